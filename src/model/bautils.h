@@ -1,0 +1,26 @@
+#pragma once
+// Leaving a trace and reporting failures: the log is the only output of a batch run
+// besides its distribution's results, so errors become log lines in batch mode.
+
+#include <QByteArray>
+#include <QString>
+
+// A failure caught from the data layer: where it came from and what it said.
+struct BAErrorInfo {
+    QString source;
+    QString description;
+};
+
+// Appends "DD/MM/YY HH:MM:SS (line) : text" to the log; a lost entry is not reported.
+void BASaveLog(const QString& text, const char* sourceFile, int line);
+// Reports a failed call by its error number (an errno value).
+void BAError(unsigned long code, const char* sourceFile, int line, const QString& text = QString());
+void BAError(const BAErrorInfo& error, const char* sourceFile, int line,
+             const QString& text = QString());
+// Writes `text` as the whole content of the file, in windows-1251; empty text writes nothing.
+// Returns false (after its box) when the file could not be written.
+bool BAWriteFile(const QString& path, const QString& text);
+// Position of the image writer for `mimeType` (exact), its format in `format`; -1 if none.
+int GetEncoderClsid(const QString& mimeType, QByteArray* format);
+
+QString LogFilePath();

@@ -1,0 +1,43 @@
+#include "model/binfods.h"
+
+#include "model/mainframe.h"
+#include "model/uiservices.h"
+#include "model/zorvekapp.h"
+
+namespace {
+CBInfoProp member(CBInfoDS* owner, int group, const char* key, const char* title,
+                  const char* defaultValue, unsigned int kind, quintptr data = 0)
+{
+    return CBInfoProp(owner, group, QString::fromLatin1(key), QString::fromLatin1(title),
+                      QString::fromLatin1(defaultValue), 0x25, kind, data, 0, 0, -1);
+}
+}
+
+CBInfoDS::CBInfoDS(int group)
+    : m_propName(member(this, group, "Name", "Name", "", KIND_TEXT)),
+      m_propType(member(this, group, "tpDS", "Type", "SQL", KIND_COMBO, 1)),
+      m_propConn(member(this, group, "DSN", "DS Connection", "", KIND_EDITOR)),
+      m_propQuery(member(this, group, "Qry", "Query", "", KIND_EDITOR))
+{
+    m_arProps = {&m_propName, &m_propType, &m_propConn, &m_propQuery};
+    theApp.m_arMainProps.append(m_arProps);
+}
+
+CBInfoDS::~CBInfoDS()
+{
+    for (CBInfoProp* prop : {&m_propName, &m_propType, &m_propConn, &m_propQuery})
+        theApp.m_arMainProps.removeOne(prop);
+}
+
+void CBInfoDS::ShowProp()
+{
+    Ui().ShowProps(&m_arProps, 'D');
+    if (g_pMainFrame)
+        g_pMainFrame->m_pMdxDS = this;
+}
+
+void CBInfoDS::ChangeExplName(const QString& text)
+{
+    if (m_hTreeItem)
+        Ui().SetExplorerItemText(m_hTreeItem, text);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The stored formats (documents, report pages, language files) are windows-1251.
+// A character that code page cannot hold is written as a numeric character reference
+// so that nothing typed on a Unicode desktop is lost; the readers decode them back.
+
+#include <QByteArray>
+#include <QString>
+
+QByteArray EncodeCp1251(const QString& text);
+// Plain decoding; references are left to the format's own reader.
+QString DecodeCp1251(const QByteArray& bytes);
+// Replaces "&#NNNN;" and "&#xHHHH;" by their characters; other text stays as it is.
+QString DecodeCharReferences(const QString& text);

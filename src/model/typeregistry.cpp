@@ -1,0 +1,110 @@
+#include "model/typeregistry.h"
+
+#include "model/uiservices.h"
+#include "model/zorvekapp.h"
+
+CBICombos* AddComboValue(int list, const QString& key, const QString& title, int plugIn)
+{
+    for (const CBICombos* combo : theApp.m_arCombos) {
+        if (combo->m_nList == list && combo->m_strKey == key) {
+            Ui().MessageBox(QStringLiteral("Not Uniq Combo Value = '%1'").arg(key));
+            return nullptr;
+        }
+    }
+    auto* combo = new CBICombos(list, key, title, plugIn);
+    theApp.m_arCombos.append(combo);
+    return combo;
+}
+
+CBICombos* AddDSNType(const QString& key, const QString& title)
+{
+    return AddComboValue(LIST_DS_TYPES, key, title, theApp.CurrentPlugIn());
+}
+
+CBICombos* AddListType(const QString& key, const QString& title)
+{
+    return AddComboValue(LIST_VIEW_TYPES, key, title, theApp.CurrentPlugIn());
+}
+
+CBICombos* AddExportType(const QString& key, const QString& title)
+{
+    return AddComboValue(LIST_STEP_TYPES, key, title, theApp.CurrentPlugIn());
+}
+
+CBICombos* AddExportFormat(const QString& key, const QString& title)
+{
+    return AddComboValue(LIST_EXPORT_FORMATS, key, title, theApp.CurrentPlugIn());
+}
+
+int AddUserCombo()
+{
+    return theApp.m_nUserCombos++;
+}
+
+CBICombos* AddUserComboValue(int list, const QString& key, const QString& title)
+{
+    return AddComboValue(list, key, title, theApp.CurrentPlugIn());
+}
+
+int AddPropGrpsInfo(const QString& title)
+{
+    auto* group = new CBInfoPropGrps(title);
+    group->m_nIndex = int(theApp.m_arPropGrps.size());
+    theApp.m_arPropGrps.append(group);
+    return group->m_nIndex;
+}
+
+CBInfoProp* AddProp(CBICombos* type, int group, const QString& key, const QString& title,
+                    const QString& defaultValue, unsigned int flags, unsigned int kind,
+                    quintptr data, quintptr combo)
+{
+    auto* prop = new CBInfoProp(type, group, key, title, defaultValue, flags, kind, data, combo, 0,
+                                theApp.CurrentPlugIn());
+    theApp.m_arTypeProps.append(prop);
+    return prop;
+}
+
+void PrepareNewCombo(CBInfoProp* typeProperty, PropList* list, bool useDefaults)
+{
+    const QString current = typeProperty->m_strValue;
+    typeProperty->PISetCombo(current, &theApp.m_arCombos, int(typeProperty->m_dwData));
+    void* type = typeProperty->SelectedCombo();
+    if (!type)
+        return;
+    // Copies appended during the walk have instance 1 and are passed over.
+    for (qsizetype i = 0; i < theApp.m_arTypeProps.size(); ++i) {
+        const CBInfoProp* templ = theApp.m_arTypeProps[i];
+        if (templ->m_nInstance != 0 || templ->m_pOwner != type)
+            continue;
+        auto* copy = new CBInfoProp(templ, 1);
+        copy->m_pOwner = typeProperty;
+        if (useDefaults)
+            copy->m_strValue = copy->m_strDefault;
+        theApp.m_arTypeProps.append(copy);
+        list->append(copy);
+    }
+}
+
+int OwnerPlugIn(const CBInfoProp& typeProperty)
+{
+    const CBICombos* type = typeProperty.SelectedCombo();
+    if (!type || type->m_nPlugIn < 0 || type->m_nPlugIn >= theApp.m_arPlugIns.size())
+        return -1;
+    return type->m_nPlugIn;
+}
+
+void FreeTypeRegistry()
+{
+    theApp.m_mapLangText.clear();
+    qDeleteAll(theApp.m_arCombos);
+    theApp.m_arCombos.clear();
+    qDeleteAll(theApp.m_arPropGrps);
+    theApp.m_arPropGrps.clear();
+    qDeleteAll(theApp.m_arOptions);
+    theApp.m_arOptions.clear();
+    qDeleteAll(theApp.m_arTypeProps);
+    theApp.m_arTypeProps.clear();
+    theApp.m_arMainProps.clear();
+    theApp.m_nMainPropsBase = 0;
+    theApp.m_nUserCombos = 0;
+}

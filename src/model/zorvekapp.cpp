@@ -1,0 +1,3 @@
+#include "model/zorvekapp.h"
+
+CZorvekApp theApp;

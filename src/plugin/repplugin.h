@@ -1,0 +1,56 @@
+#pragma once
+// The interface between the program and its plug-in modules ("*.rll"). A module
+// exports `extern "C" IRepPlugIn* GetRepPlugIn()`, returning its one static object;
+// the host fills the context fields, calls Init, and later hands every object whose
+// type the plug-in registered to the operations below. The host's model classes are
+// shared with the modules through the headers included here.
+
+#include <QString>
+
+#include "model/binfods.h"
+#include "model/binfoprm.h"
+#include "model/binfoprop.h"
+#include "model/binfosheet.h"
+#include "model/typeregistry.h"
+#include "model/zorvekapp.h"
+
+class CBInfoAct;
+class CZorvekDoc;
+
+class IRepPlugIn {
+public:
+    IRepPlugIn() = default;
+    IRepPlugIn(const IRepPlugIn&) = delete;
+    IRepPlugIn& operator=(const IRepPlugIn&) = delete;
+
+    virtual void Init()
+    {
+        m_strName = QStringLiteral("noname");
+        m_strVer = QStringLiteral("0.0");
+    }
+    // 1: `fragment` is the sheet's part of the page; 0: the page build fails;
+    // anything else: the host renders the sheet itself.
+    virtual int ExportSheet(CBInfoSheet*, CBInfoAct*, QString*) { return -1; }
+    virtual void RunAction(const QString&, CBInfoAct*) {}
+    virtual void SendExport(CBInfoAct*) {}
+    virtual int OpenConnectDS(CBInfoSheet*) { return 0; }
+    virtual CZorvekDoc* CreateViewDS(CBInfoSheet*) { return nullptr; }
+    virtual void OnPropChanged(CBInfoProp*) {}
+    virtual void OnPrmValChanged(CBInfoProp*) {}
+
+    CZorvekApp* m_pApp = nullptr;
+    CZorvekDoc* m_pDoc = nullptr;
+    QString m_strFile;
+    QString m_strCode;
+    QString m_strName;
+    QString m_strVer;
+    int m_nIndex = 0;
+
+protected:
+    // The object is static in its module and lives until the process ends.
+    ~IRepPlugIn() = default;
+};
+
+extern "C" {
+using GetRepPlugInFn = IRepPlugIn* (*)();
+}

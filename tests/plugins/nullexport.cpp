@@ -1,0 +1,7 @@
+// A module whose export declines: GetRepPlugIn returns no object.
+#include "plugin/repplugin.h"
+
+extern "C" __attribute__((visibility("default"))) IRepPlugIn* GetRepPlugIn()
+{
+    return nullptr;
+}

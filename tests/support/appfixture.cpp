@@ -1,0 +1,44 @@
+#include "support/appfixture.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include "model/appfolders.h"
+#include "model/registration.h"
+#include "model/typeregistry.h"
+#include "model/zorvekapp.h"
+
+namespace {
+void resetApp()
+{
+    FreeTypeRegistry();
+    theApp.m_arPlugIns.clear();
+    theApp.m_arPrms.clear();
+    theApp.m_arDSs.clear();
+    theApp.m_arSheets.clear();
+    theApp.m_arActs.clear();
+    theApp.m_pDefSheet = nullptr;
+    theApp.m_bBatch = false;
+    theApp.m_bAct = false;
+}
+}
+
+void AppFixture::SetUp()
+{
+    resetApp();
+    SetProgramFolder(program.path());
+    qputenv("ZORVEK_HOME", data.path().toUtf8());
+    theApp.m_strDataDir = dataDir();
+    QFile::remove(OpenSettings()->fileName());
+}
+
+void AppFixture::TearDown()
+{
+    resetApp();
+    SetProgramFolder(QString());
+}
+
+void AppFixture::Register()
+{
+    RegisterTypesAndPlugIns();
+}

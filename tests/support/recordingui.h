@@ -1,0 +1,33 @@
+#pragma once
+// Stands in for the window: records every box and answers with its default.
+
+#include <QStringList>
+
+#include "model/uiservices.h"
+
+class RecordingUi : public UiServices {
+public:
+    RecordingUi() { SetUiServices(this); }
+    ~RecordingUi() override { SetUiServices(nullptr); }
+
+    Answer MessageBox(const QString& text, Buttons, Icon, Answer byDefault) override
+    {
+        boxes << text;
+        return answers.isEmpty() ? byDefault : answers.takeFirst();
+    }
+    void StatusText(const QString& text) override { statusTexts << text; }
+    void WaitCursor(bool) override {}
+    void ShowProps(PropList* props, char mode) override
+    {
+        shownProps = props;
+        shownMode = mode;
+    }
+    void SetExplorerItemText(void*, const QString& text) override { explorerTexts << text; }
+
+    QStringList boxes;
+    QList<Answer> answers;  // given in order instead of the defaults
+    QStringList statusTexts;
+    QStringList explorerTexts;
+    PropList* shownProps = nullptr;
+    char shownMode = 0;
+};
