@@ -1,0 +1,24 @@
+#include "output/binfoact.h"
+
+#include "model/typeregistry.h"
+#include "model/uiservices.h"
+
+CBInfoAct::CBInfoAct(int group)
+    : m_propName(this, group, QStringLiteral("Name"), QStringLiteral("Name"), QString(), 0,
+                 KIND_TEXT, 0, 0, 0, -1),
+      m_propType(this, group, QStringLiteral("AType"), QStringLiteral("Type"), QString(), 0,
+                 KIND_COMBO, LIST_STEP_TYPES, 0, 0, -1)
+{
+    m_arProps = {&m_propName, &m_propType};
+}
+
+void CBInfoAct::ShowProp()
+{
+    Ui().ShowProps(&m_arProps, 'T');
+}
+
+void CBInfoAct::ChangeExplName(const QString& text)
+{
+    if (m_hTreeItem)
+        Ui().SetExplorerItemText(m_hTreeItem, text);
+}

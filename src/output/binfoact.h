@@ -1,0 +1,23 @@
+#pragma once
+// A distribution (no parent) or one of its steps (parent = the distribution). Both
+// live in CZorvekApp::m_arActs in document order; a step's type key says what it does.
+
+#include "model/binfoprop.h"
+
+class CBInfoAct {
+public:
+    explicit CBInfoAct(int group);
+    CBInfoAct(const CBInfoAct&) = delete;
+    CBInfoAct& operator=(const CBInfoAct&) = delete;
+
+    CBInfoProp* GetPropByName(const QString& key) { return FindPropByName(key, &m_arProps); }
+    void ShowProp();
+    void ChangeExplName(const QString& text);
+
+    char m_cTag = 'T';
+    PropList m_arProps;
+    CBInfoProp m_propName;
+    CBInfoProp m_propType;
+    CBInfoAct* m_pParent = nullptr;
+    void* m_hTreeItem = nullptr;
+};
