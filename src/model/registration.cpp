@@ -92,13 +92,19 @@ void addDataSourceTypes()
 
 void addColumnTypes()
 {
+    const int pictureTypes = AddUserCombo();
+    AddUserComboValue(pictureTypes, QStringLiteral("GPO"), QStringLiteral("Picture Only"));
+    AddUserComboValue(pictureTypes, QStringLiteral("GSPT"), QStringLiteral("Picture + Text"));
+    AddUserComboValue(pictureTypes, QStringLiteral("GTSP"), QStringLiteral("Text + Picture"));
+    AddUserComboValue(pictureTypes, QStringLiteral("GI"), QStringLiteral("Picture + Info Text"));
     type(7, "DEF", "Default");
     if (CBICombos* bar = type(7, "BT", "Bar + Text")) {
         templ(bar, G_COLUMNS, "BCP", "Positive Color", "0,255,0", 0x25, KIND_COLOR);
         templ(bar, G_COLUMNS, "BCN", "Negative Color", "255,0,0", 0x25, KIND_COLOR);
     }
     if (CBICombos* pictures = type(7, "GSP", "Serial Pictures")) {
-        templ(pictures, G_COLUMNS, "SPT", "Picture Type", "GP", 0x25, KIND_COMBO, 103);
+        templ(pictures, G_COLUMNS, "SPT", "Picture Type", "GP", 0x25, KIND_COMBO,
+              quintptr(pictureTypes));
         templ(pictures, G_COLUMNS, "SPF", "Image File", "", 0x25, KIND_FILE);
     }
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/qtprint.h"
 #include "support/recordingui.h"
 
 class AppFixture : public ::testing::Test {

@@ -1,0 +1,84 @@
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "model/bautils.h"
+#include "model/zorvekapp.h"
+#include "support/appfixture.h"
+
+namespace {
+QString readLog()
+{
+    QFile file(LogFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+}
+
+class Log : public AppFixture {};
+
+TEST_F(Log, EntryFormatAndLeadingLineEnd)
+{
+    BASaveLog("x", __FILE__, 12);
+    BASaveLog("\ny", __FILE__, 3);
+    BASaveLog("z\n\n", __FILE__, 4);
+    const QString log = readLog();
+    const QRegularExpression format(
+        R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d \(12\) : x\n\n\d\d/\d\d/\d\d \d\d:\d\d:\d\d \(3\) : y\n)"
+        R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d \(4\) : z\n\n\n$)");
+    EXPECT_TRUE(format.match(log).hasMatch()) << log.toStdString();
+    EXPECT_TRUE(log.startsWith(QDateTime::currentDateTime().toString("dd/MM/yy")));
+}
+
+TEST_F(Log, ErrorInBatchModeGoesToTheLog)
+{
+    theApp.m_bBatch = true;
+    BAError(BAErrorInfo{"QSQLITE", "no such table: t"}, "db.cpp", 42, "SELECT * FROM t");
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    const QString log = readLog();
+    EXPECT_TRUE(log.contains(": BAError: COM Error (in file=db.cpp; line=42)\nSource = QSQLITE\n"
+                             "Description = no such table: t\n\nText = SELECT * FROM t\n"))
+        << log.toStdString();
+}
+
+TEST_F(Log, ErrorInteractiveShowsABox)
+{
+    BAError(2ul, "f.cpp", 7);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(ui.boxes[0], "COM Error (in file=f.cpp; line=7)\nErrorMessage = No such file or directory");
+    EXPECT_TRUE(readLog().isEmpty());
+}
+
+TEST_F(Log, WriteFileEncodesAndEmptyTextLeavesTheFile)
+{
+    const QString path = dataDir() + "page.htm";
+    ASSERT_TRUE(BAWriteFile(path, QString::fromUtf8("Отчёт €")));
+    EXPECT_EQ(QFile(path).size(), 7);  // six windows-1251 bytes and the euro sign (0x88)
+    ASSERT_TRUE(BAWriteFile(path, "kept"));
+    EXPECT_TRUE(BAWriteFile(path, ""));
+    EXPECT_EQ(readFile(path), "kept");
+    EXPECT_TRUE(BAWriteFile(path, QString::fromUtf8("a\u4e2d")));
+    EXPECT_EQ(readFile(path), "a&#20013;");
+}
+
+TEST_F(Log, WriteFileFailureIsReported)
+{
+    EXPECT_FALSE(BAWriteFile(dataDir() + "missing/dir/page.htm", "x"));
+    EXPECT_EQ(ui.boxes.size(), 1);
+}
+
+TEST_F(Log, EncoderLookupIsExact)
+{
+    QByteArray format;
+    EXPECT_GE(GetEncoderClsid("image/png", &format), 0);
+    EXPECT_EQ(format, "png");
+    format = "unchanged";
+    EXPECT_EQ(GetEncoderClsid("IMAGE/PNG", &format), -1);
+    EXPECT_EQ(format, "unchanged");
+}
