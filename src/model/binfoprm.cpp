@@ -2,22 +2,23 @@
 
 #include "model/typeregistry.h"
 #include "model/uiservices.h"
+#include "model/uitext.h"
 
 namespace {
-CBInfoProp member(CBInfoPrm* owner, int group, const char* key, const char* title,
+CBInfoProp member(CBInfoPrm* owner, int group, const char* key, const QString& title,
                   const char* defaultValue, unsigned int flags, unsigned int kind, quintptr data = 0)
 {
-    return CBInfoProp(owner, group, QString::fromLatin1(key), QString::fromLatin1(title),
+    return CBInfoProp(owner, group, QString::fromLatin1(key), title,
                       QString::fromLatin1(defaultValue), flags, kind, data, 0, 0, -1);
 }
 }
 
 CBInfoPrm::CBInfoPrm(int group)
-    : m_propName(member(this, group, "Name", "Name", "", 0x25, KIND_TEXT)),
-      m_propType(member(this, group, "Type", "Type", "str", 0x25, KIND_COMBO, 8)),
-      m_propValue(member(this, group, "PrmVal", "Param Value", "", 0x25, KIND_TEXT)),
-      m_propTitle(member(this, group, "Tit", "Title", "", 0x25, KIND_TEXT)),
-      m_propVisible(member(this, group, "bVis", "Visible", "1", 0x15, KIND_BOOL))
+    : m_propName(member(this, group, "Name", LTxt(1025), "", 0x25, KIND_TEXT)),
+      m_propType(member(this, group, "Type", LTxt(1022), "str", 0x25, KIND_COMBO, 8)),
+      m_propValue(member(this, group, "PrmVal", LTxt(1026), "", 0x25, KIND_TEXT)),
+      m_propTitle(member(this, group, "Tit", LTxt(1333), "", 0x25, KIND_TEXT)),
+      m_propVisible(member(this, group, "bVis", QStringLiteral("Visible"), "1", 0x15, KIND_BOOL))
 {
     m_arProps = {&m_propName, &m_propType, &m_propValue, &m_propTitle, &m_propVisible};
     // Every parameter gets its own layout group; the layout properties live in the

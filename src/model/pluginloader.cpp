@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <dlfcn.h>
 
+#include "model/uitext.h"
 #include "model/zorvekapp.h"
 #include "plugin/repplugin.h"
 
@@ -36,6 +37,7 @@ void bind(const QString& folder, const QString& file)
     theApp.m_arPlugIns.append(plugIn);
     plugIn->Init();
     plugIn->m_strFile = file;
+    TranslatePropRes(plugIn->m_nIndex);
 }
 }
 

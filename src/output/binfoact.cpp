@@ -2,11 +2,12 @@
 
 #include "model/typeregistry.h"
 #include "model/uiservices.h"
+#include "model/uitext.h"
 
 CBInfoAct::CBInfoAct(int group)
-    : m_propName(this, group, QStringLiteral("Name"), QStringLiteral("Name"), QString(), 0,
+    : m_propName(this, group, QStringLiteral("Name"), LTxt(1025), QString(), 0,
                  KIND_TEXT, 0, 0, 0, -1),
-      m_propType(this, group, QStringLiteral("AType"), QStringLiteral("Type"), QString(), 0,
+      m_propType(this, group, QStringLiteral("AType"), LTxt(1022), QString(), 0,
                  KIND_COMBO, LIST_STEP_TYPES, 0, 0, -1)
 {
     m_arProps = {&m_propName, &m_propType};
