@@ -1,0 +1,253 @@
+#include "output/formatting.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <ctime>
+
+namespace {
+constexpr int kDpi = 96;
+
+// atoi as the stored texts were written for: leading white space, a sign, digits up
+// to the first other character; out of range clamps instead of being undefined.
+int ToInt(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    qint64 number = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        number = std::min<qint64>(number * 10 + (text[i].unicode() - u'0'), qint64(INT_MAX) + 1);
+    return int(std::clamp<qint64>(negative ? -number : number, INT_MIN, INT_MAX));
+}
+
+QStringView UpToComma(QStringView text)
+{
+    const qsizetype comma = text.indexOf(u',');
+    return comma < 0 ? text : text.left(comma);
+}
+
+// Blanks between the groups of three digits of the integer part, at most three: a
+// larger number keeps its leading digits together.
+QString GroupThousands(QString text)
+{
+    const qsizetype start = text.startsWith(u'-') ? 1 : 0;
+    qsizetype end = start;
+    while (end < text.size() && text[end].isDigit())
+        ++end;
+    for (qsizetype blanks = 0, at = end - 3; blanks < 3 && at > start; ++blanks, at -= 3)
+        text.insert(at, u' ');
+    return text;
+}
+
+// The C library's date and time forms in the user's LC_TIME, as the report always
+// showed dates in the user's own notation.
+QString FormatTime(const char* format, QDate date, QTime time)
+{
+    std::tm tm{};
+    if (date.isValid()) {
+        tm.tm_year = date.year() - 1900;
+        tm.tm_mon = date.month() - 1;
+        tm.tm_mday = date.day();
+        tm.tm_wday = date.dayOfWeek() % 7;
+        tm.tm_yday = date.dayOfYear() - 1;
+    }
+    tm.tm_hour = time.hour();
+    tm.tm_min = time.minute();
+    tm.tm_sec = time.second();
+    tm.tm_isdst = -1;
+    std::array<char, 256> buffer;
+    const size_t length = std::strftime(buffer.data(), buffer.size(), format, &tm);
+    return QString::fromLocal8Bit(buffer.data(), qsizetype(length));
+}
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0, last = text.size();
+    while (first < last && text[first] == u' ')
+        ++first;
+    while (last > first && text[last - 1] == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+}
+
+QFont LogFont::ToQFont() const
+{
+    QFont font;
+    if (!lfFaceName.isEmpty())
+        font.setFamily(lfFaceName);
+    if (lfHeight != 0)
+        font.setPixelSize(std::abs(lfHeight));
+    font.setWeight(lfWeight == 0 ? QFont::Normal : QFont::Weight(std::clamp(lfWeight, 1, 1000)));
+    font.setItalic(lfItalic);
+    font.setUnderline(lfUnderline);
+    font.setStrikeOut(lfStrikeOut);
+    return font;
+}
+
+LogFont LogFont::FromQFont(const QFont& font, int charSet)
+{
+    LogFont result;
+    result.lfHeight = font.pixelSize() > 0
+        ? -font.pixelSize()
+        : -int(std::lround(font.pointSizeF() * kDpi / 72.0));
+    result.lfWeight = font.weight();
+    result.lfItalic = font.italic();
+    result.lfUnderline = font.underline();
+    result.lfStrikeOut = font.strikeOut();
+    result.lfCharSet = charSet;
+    result.lfFaceName = font.family().left(31);
+    return result;
+}
+
+QString ColorToHex(const QColor& color)
+{
+    return QString::asprintf("%02x%02x%02x", color.red(), color.green(), color.blue());
+}
+
+// A missing comma leaves the rest as it is, so "255" alone is white.
+QColor ParseColor(const QString& text)
+{
+    QStringView rest(text);
+    std::array<int, 3> parts{};
+    for (int& part : parts) {
+        const qsizetype comma = rest.indexOf(u',');
+        part = ToInt(UpToComma(rest)) & 0xff;
+        if (comma >= 0)
+            rest = rest.mid(comma + 1);
+    }
+    return QColor(parts[0], parts[1], parts[2]);
+}
+
+// The fields after the face are size, styles and character set; an empty field ends
+// the parse, so later fields keep their defaults.
+LogFont ParseFont(const QString& text)
+{
+    QStringView rest(text);
+    const QStringView face = UpToComma(rest);
+    int size = 10;
+    int charSet = 1;
+    QStringView styles;
+    for (int field = 0; field < 3; ++field) {
+        const qsizetype comma = rest.indexOf(u',');
+        if (comma <= 0)
+            break;
+        rest = rest.mid(comma + 1);
+        if (field == 0)
+            size = ToInt(UpToComma(rest));
+        else if (field == 1)
+            styles = UpToComma(rest);
+        else
+            charSet = ToInt(UpToComma(rest));
+    }
+    LogFont font;
+    font.lfHeight = -int(std::lround(double(size) * kDpi / 720.0));
+    font.lfFaceName = face.left(31).toString();
+    font.lfCharSet = charSet;
+    if (styles.contains(u'B'))
+        font.lfWeight = 700;
+    font.lfItalic = styles.contains(u'I');
+    font.lfStrikeOut = styles.contains(u'S');
+    font.lfUnderline = styles.contains(u'U');
+    return font;
+}
+
+int LogFontPointSize(const LogFont& font)
+{
+    return int(std::ceil(-font.lfHeight * 72.0 / kDpi) * 10);
+}
+
+QString FontToCss(const LogFont& font)
+{
+    QString decoration;
+    if (font.lfUnderline || font.lfStrikeOut)
+        decoration = QStringLiteral(" text-decoration:") +
+            (font.lfUnderline ? QStringLiteral("underline ") : QString()) +
+            (font.lfStrikeOut ? QStringLiteral("line-through") : QString()) + u';';
+    return QStringLiteral("font:") + (font.lfItalic ? QStringLiteral("italic") : QString()) +
+        u' ' + (font.lfWeight >= 700 ? QStringLiteral("bold") : QString()) + u' ' +
+        QString::number(LogFontPointSize(font) / 10) + QStringLiteral("pt \"") + font.lfFaceName +
+        QStringLiteral("\";") + decoration;
+}
+
+QString FormatFixed(double value, int decimals)
+{
+    Q_ASSERT(decimals >= 0 && decimals <= 22);
+    // A value is an exact half at this precision when value * 2 * 10^decimals is an odd
+    // integer; fma tells whether the product was exact. Moving such a value one step
+    // away from zero makes the correctly rounding conversion round it away from zero.
+    const double scale = 2 * std::pow(10.0, decimals);
+    const double product = value * scale;
+    if (std::isfinite(product) && std::fma(value, scale, -product) == 0 &&
+        product == std::trunc(product) && std::fmod(product, 2.0) != 0)
+        value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
+    std::array<char, 340> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
+    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+}
+
+QString FormatVariant(const QVariant& value)
+{
+    QString text;
+    if (!value.isNull()) {
+        switch (value.metaType().id()) {
+        case QMetaType::Bool:
+            text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+            break;
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::Short:
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+            text = QString::number(value.toLongLong());
+            break;
+        case QMetaType::UChar:
+        case QMetaType::UShort:
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            text = QString::number(value.toULongLong());
+            break;
+        case QMetaType::Float:
+            text = FormatFixed(value.toFloat(), 6);
+            break;
+        case QMetaType::Double:
+            text = GroupThousands(FormatFixed(value.toDouble(), 2));
+            break;
+        case QMetaType::QDate:
+            if (value.toDate().isValid())
+                text = FormatTime("%x", value.toDate(), QTime(0, 0));
+            break;
+        case QMetaType::QTime:
+            if (value.toTime().isValid())
+                text = FormatTime("%X", QDate(), value.toTime());
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime moment = value.toDateTime();
+            if (moment.isValid())
+                text = FormatTime(moment.time() == QTime(0, 0) ? "%x" : "%x  %X", moment.date(),
+                                  moment.time());
+            break;
+        }
+        default:
+            text = value.toString();
+            break;
+        }
+    }
+    text = TrimBlanks(text);
+    text.remove(QChar(0xA0));
+    text.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return text;
+}
