@@ -10,7 +10,7 @@
 class UiServices {
 public:
     enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum Icon { Information, Warning, Error, Question };
+    enum Icon { Information, Warning, Error, Question, NoIcon };
     enum Answer { AnswerOk, AnswerCancel, AnswerYes, AnswerNo };
 
     virtual ~UiServices() = default;

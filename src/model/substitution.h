@@ -1,0 +1,16 @@
+#pragma once
+// Markers in outgoing texts: parameter values, date expressions, the program folder,
+// option values and today's date. Pure text functions over the current model, the
+// options and the clock.
+
+#include <QDateTime>
+#include <functional>
+
+// `text` with every marker replaced: `Name (parameter value), ~date(expr)~ and
+// ~дата(expr)~, ~Dir~, ~OptionKey~, "#Дата#", "#Период_начало#", "#Период_конец#".
+QString DSetParam(const QString& text);
+// The date that `expression` describes, formatted ("'%Y%m%d'" unless "f=" gives one).
+QString ParseDateExpr(const QString& expression);
+
+// The clock that date expressions read; an empty function puts back the system's.
+void SetDateExprClock(std::function<QDateTime()> clock);

@@ -1,0 +1,201 @@
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+#include "model/binfoprm.h"
+#include "model/binfosheet.h"
+#include "model/mainframe.h"
+#include "model/substitution.h"
+#include "model/zorvekapp.h"
+#include "support/appfixture.h"
+#include "support/qtprint.h"
+
+namespace {
+const QDate kWednesday(2024, 5, 15);
+
+class SubstitutionTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        setToday(kWednesday);
+    }
+    void TearDown() override
+    {
+        SetDateExprClock({});
+        qDeleteAll(params);
+        delete frame.m_pDefSheet;
+        AppFixture::TearDown();
+    }
+    void setToday(const QDate& day)
+    {
+        SetDateExprClock([day] { return QDateTime(day, QTime(13, 45, 30)); });
+    }
+    // The root sheet's list holds each parameter's value property, titled by its name.
+    void addParam(const QString& name, const QString& value, bool visible = true)
+    {
+        if (!frame.m_pDefSheet) {
+            frame.m_pDefSheet = new CBInfoSheet(2);
+            frame.m_pDefSheet->m_arProps.clear();
+        }
+        auto* prm = new CBInfoPrm(5);
+        prm->m_propName.m_strValue = name;
+        prm->m_propValue.m_strTitle = name;
+        prm->m_propValue.m_strValue = value;
+        if (!visible)
+            prm->m_propValue.m_nFlags &= ~PROP_VISIBLE;
+        params.append(prm);
+        frame.m_pDefSheet->m_arProps.append(&prm->m_propValue);
+    }
+
+    CMainFrame frame;
+    QList<CBInfoPrm*> params;
+};
+
+struct DateCase {
+    QDate today;
+    const char* expression;
+    const char* expected;
+};
+
+TEST_F(SubstitutionTest, DateExpressions)
+{
+    const QDate sunday(2024, 5, 12);
+    const QDate firstOfMay(2024, 5, 1);
+    const QDate january(2024, 1, 10);
+    const DateCase cases[] = {
+        {kWednesday, "w-1", "'20240506'"},
+        {kWednesday, "w-1,5", "'20240510'"},
+        {kWednesday, "w-1,0", "'20240508'"},
+        {kWednesday, "w+0,1", "'20240520'"},
+        {kWednesday, "w-2", "'20240430'"},
+        {kWednesday, "y-1", "'20230515'"},
+        {kWednesday, "m1d1", "'20240101'"},
+        {kWednesday, "m-1d1", "'20240401'"},
+        {kWednesday, "f=%d.%m.%Y;d-1", "14.05.2024"},
+        {sunday, "w-1", "'20240506'"},
+        {kWednesday, "", "'20240515'"},
+        {kWednesday, "w+1,7", "'20240526'"},
+        // the day part reuses the year's sign with count 1
+        {kWednesday, "y-1d", "'20230514'"},
+        // "w" counts only as the first character
+        {kWednesday, "y-1w-1", "'20230515'"},
+        {kWednesday, "f=%d.%m.%Y;w-1", "15.05.2024"},
+        {kWednesday, "w-1;f=%d.%m.%Y", "06.05.2024"},
+        {kWednesday, "f=;d-1", "'20240514'"},
+        {kWednesday, "f=%d %m;d-1", "14 05"},
+        {kWednesday, " m - 1 d 1 ", "'20240401'"},
+        {kWednesday, "г-1", "'20230515'"},
+        {kWednesday, "н-1", "'20240506'"},
+        {kWednesday, "м-1д1", "'20240401'"},
+        {kWednesday, "Y-1D-1", "'20240515'"},
+        // relative parts without any sign keep today's value
+        {kWednesday, "d0", "'20240515'"},
+        {kWednesday, "ymd", "'20240515'"},
+        {firstOfMay, "d-1", "'20240501'"},
+        {january, "m-1", "'20240110'"},
+        {kWednesday, "w-1;f=%H:%M:%S", "13:45:30"},
+        {kWednesday, "d-1;f=%H:%M:%S", "00:00:00"},
+        {kWednesday, "f=%A %B;d-1", "Tuesday May"},
+    };
+    for (const DateCase& c : cases) {
+        setToday(c.today);
+        EXPECT_EQ(ParseDateExpr(QString::fromUtf8(c.expression)), QString::fromUtf8(c.expected))
+            << c.expression << " on " << c.today.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join(u'|').toStdString();
+}
+
+TEST_F(SubstitutionTest, InvalidDatesShowTheirBoxAndSubstituteTheText)
+{
+    const DateCase cases[] = {
+        {QDate(2024, 5, 1), "d-2", "Invalid DateTime = <d-2>; <'%Y%m%d'>; <-2>; -1--1--1"},
+        {kWednesday, "m13", "Invalid DateTime = <m13>; <'%Y%m%d'>; <13>; -1--1--1"},
+        {kWednesday, "d+20", "Invalid DateTime = <d+20>; <'%Y%m%d'>; <+20>; -1--1--1"},
+        {kWednesday, "m2d30", "Invalid DateTime = <m2d30>; <'%Y%m%d'>; <30>; -1--1--1"},
+        {kWednesday, "y10000", "Invalid DateTime = <y10000>; <'%Y%m%d'>; <10000>; -1--1--1"},
+        {kWednesday, "y-3000", "Invalid DateTime = <y-3000>; <'%Y%m%d'>; <-3000>; -1--1--1"},
+        {kWednesday, "w1", "Invalid DateTime = <w1>; <'%Y%m%d'>; <>; -1--1--1"},
+        {kWednesday, "w", "Invalid DateTime = <w>; <'%Y%m%d'>; <>; -1--1--1"},
+        {kWednesday, "w+99999999999", "Invalid DateTime = <w+99999999999>; <'%Y%m%d'>; <>; -1--1--1"},
+        {kWednesday, "f=Invalid %Y;d-1", "Invalid 2024 = <;d-1>; <Invalid %Y>; <-1>; 2024-5-14"},
+    };
+    for (const DateCase& c : cases) {
+        setToday(c.today);
+        ui.boxes.clear();
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(ParseDateExpr(QString::fromUtf8(c.expression)), expected.section(" = ", 0, 0))
+            << c.expression;
+        EXPECT_EQ(ui.boxes, QStringList{expected}) << c.expression;
+    }
+}
+
+TEST_F(SubstitutionTest, TextsWithoutMarkersComeBackUnchanged)
+{
+    addParam("P1", "one");
+    EXPECT_EQ(DSetParam(QString()), QString());
+    EXPECT_EQ(DSetParam("select * from t where a = 1 # x"), "select * from t where a = 1 # x");
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+TEST_F(SubstitutionTest, ParameterMarkers)
+{
+    addParam("P1", "[A]");
+    addParam("P10", "ten");
+    addParam("Hidden", "secret", false);
+    addParam("When", "~date(d-1)~");
+    EXPECT_EQ(DSetParam("`P10,`P1,`P1`P10"), "ten,'A','A'ten");
+    EXPECT_EQ(DSetParam("`Hidden"), "`Hidden");
+    // a value may itself hold date markers
+    EXPECT_EQ(DSetParam("`When"), "'20240514'");
+}
+
+TEST_F(SubstitutionTest, ParametersNeedTheRootSheet)
+{
+    EXPECT_EQ(DSetParam("`P1"), "`P1");
+    addParam("P1", "one");
+    frame.m_pDefSheet->m_arProps.clear();
+    EXPECT_EQ(DSetParam("`P1"), "`P1");
+}
+
+TEST_F(SubstitutionTest, DateMarkers)
+{
+    EXPECT_EQ(DSetParam("~date(d-1)~.xls"), "'20240514'.xls");
+    EXPECT_EQ(DSetParam("a~дата(y-1)~b~date(y-1)~"), "a'20230515'b'20230515'");
+    EXPECT_EQ(DSetParam("~date(f=%Y)~-~date(f=%m)~"), "2024-05");
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+TEST_F(SubstitutionTest, UnclosedDateMarkerIsReportedOnceAndDisabled)
+{
+    EXPECT_EQ(DSetParam("x~date(d-1"), "x~-date(d-1");
+    EXPECT_EQ(ui.boxes, QStringList{"Ошибочный параметр <~date(d-1>"});
+
+    // The snippet runs two characters past the next tilde; later markers still work.
+    ui.boxes.clear();
+    EXPECT_EQ(DSetParam("~date(d-1 and ~Dir~ ~date(d-2)"),
+              "~-date(d-1 and " + theApp.m_strAppDir + " ~-date(d-2)");
+    EXPECT_EQ(ui.boxes, (QStringList{"Ошибочный параметр <~date(d-1 and ~D>",
+                                     "Ошибочный параметр <~date(d-2)>"}));
+}
+
+TEST_F(SubstitutionTest, FolderAndOptionMarkers)
+{
+    Register();
+    theApp.m_strAppDir = programDir();
+    FindPropByName("DefSrvMail", nullptr)->m_strValue = "smtp.example.org";
+    FindPropByName("DefSrvFTP", nullptr)->m_strValue.clear();
+    FindPropByName("DefAdrTo", nullptr)->m_strValue = "~date(d-1)~";
+
+    EXPECT_EQ(DSetParam("~Dir~Images/a.png"), programDir() + "Images/a.png");
+    EXPECT_TRUE(programDir().endsWith('/'));
+    EXPECT_EQ(DSetParam("~DefSrvMail~:25 ~DefSrvFTP~"), "smtp.example.org:25 ~DefSrvFTP~");
+    // option values are not searched for date markers
+    EXPECT_EQ(DSetParam("~DefAdrTo~"), "~date(d-1)~");
+}
+
+TEST_F(SubstitutionTest, FixedDateMarkers)
+{
+    EXPECT_EQ(DSetParam("#Дата#|#Период_начало#|#Период_конец#"),
+              "'20240515'|'20240515'|'20240515'");
+}
+}
