@@ -62,6 +62,10 @@ public:
     bool IsReadOnly() const { return m_nFlags & PROP_READONLY; }
     bool IsOption(unsigned int mask) const { return (m_nFlags & mask) == mask; }
 
+    // The value with its formulas between tildes evaluated, for the sheet of `view`'s
+    // document. Only text properties carry formulas.
+    QString PGetParsedValue(void* view) const;
+
     CBICombos* SelectedCombo() const { return reinterpret_cast<CBICombos*>(m_dwCombo); }
 
     char m_cTag = 'P';

@@ -1,10 +1,10 @@
 #include "model/substitution.h"
 
 #include <algorithm>
-#include <climits>
 #include <ctime>
 #include <locale.h>
 
+#include "model/atoi.h"
 #include "model/binfoprop.h"
 #include "model/binfosheet.h"
 #include "model/mainframe.h"
@@ -23,22 +23,6 @@ std::function<QDateTime()>& dateClock()
 QDateTime now()
 {
     return dateClock() ? dateClock()() : QDateTime::currentDateTime();
-}
-
-// C atoi: blanks, an optional sign, then digits up to the first non-digit. Saturates
-// instead of overflowing.
-qint64 cAtoi(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    qint64 value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        value = std::min<qint64>(value * 10 + (text[i].unicode() - u'0'), INT_MAX);
-    return negative ? -value : value;
 }
 
 locale_t cLocale()
@@ -156,12 +140,12 @@ QString ParseDateExpr(const QString& expression)
         valid = sign == u'-' || sign == u'+';
         if (valid) {
             const QString countText = expr.mid(2);
-            qint64 count = cAtoi(countText);
+            qint64 count = CAtoi(countText);
             if (count == 0)
                 count = 1;
             qint64 shift = (sign == u'-' ? -7 : 7) * count;
             const qsizetype comma = countText.indexOf(u',');
-            const qint64 weekday = cAtoi(comma >= 0 ? QStringView(countText).mid(comma + 1)
+            const qint64 weekday = CAtoi(comma >= 0 ? QStringView(countText).mid(comma + 1)
                                                     : QStringView(countText));
             if (weekday != 0)
                 shift += weekday - weekdayFromSunday(today) + 1;
@@ -186,9 +170,9 @@ QString ParseDateExpr(const QString& expression)
             else if (t.startsWith(u'+'))
                 sign = 1;
             else
-                parts[i] = cAtoi(t);
+                parts[i] = CAtoi(t);
             if (parts[i] == 0) {
-                qint64 count = cAtoi(QStringView(t).mid(std::min<qsizetype>(1, t.size())));
+                qint64 count = CAtoi(QStringView(t).mid(std::min<qsizetype>(1, t.size())));
                 if (count == 0)
                     count = 1;
                 parts[i] = todays[i] + sign * count;

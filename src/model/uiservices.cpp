@@ -1,11 +1,17 @@
 #include "model/uiservices.h"
 
 #include "model/bautils.h"
+#include "model/zorvekapp.h"
 
 UiServices::Answer LogUiServices::MessageBox(const QString& text, Buttons, Icon, Answer byDefault)
 {
     BASaveLog(text, __FILE__, __LINE__);
     return byDefault;
+}
+
+void LogUiServices::ShowProps(PropList* props, char mode)
+{
+    m_pProps = mode == 'P' ? &theApp.m_arOptions : props;
 }
 
 namespace {

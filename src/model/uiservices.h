@@ -7,6 +7,8 @@
 
 #include "model/binfoprop.h"
 
+class CBInfoSheet;
+
 class UiServices {
 public:
     enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -23,6 +25,11 @@ public:
     // Shows `props` in the property bar; `mode` tags the kind of list ('P', 'R', 'S'...).
     virtual void ShowProps(PropList* props, char mode) = 0;
     virtual void SetExplorerItemText(void* treeItem, const QString& text) = 0;
+    // The list the property bar shows now (the options in mode 'P'); null before the
+    // first ShowProps.
+    virtual PropList* ShownProps() const { return nullptr; }
+    // The sheet of the document that `view` belongs to; null when there is none.
+    virtual CBInfoSheet* SheetOfView(void* /*view*/) const { return nullptr; }
 };
 
 // Used where there is no window: a box becomes a log line and takes its default answer.
@@ -31,8 +38,13 @@ public:
     Answer MessageBox(const QString& text, Buttons buttons, Icon icon, Answer byDefault) override;
     void StatusText(const QString&) override {}
     void WaitCursor(bool) override {}
-    void ShowProps(PropList*, char) override {}
+    // Batch runs keep the hidden property bar's list, which formulas read.
+    void ShowProps(PropList* props, char mode) override;
     void SetExplorerItemText(void*, const QString&) override {}
+    PropList* ShownProps() const override { return m_pProps; }
+
+private:
+    PropList* m_pProps = nullptr;
 };
 
 UiServices& Ui();

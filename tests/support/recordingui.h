@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the window: records every box and answers with its default.
 
+#include <QHash>
 #include <QStringList>
 
 #include "model/uiservices.h"
@@ -23,6 +24,8 @@ public:
         shownMode = mode;
     }
     void SetExplorerItemText(void*, const QString& text) override { explorerTexts << text; }
+    PropList* ShownProps() const override { return shownProps; }
+    CBInfoSheet* SheetOfView(void* view) const override { return viewSheets.value(view); }
 
     QStringList boxes;
     QList<Answer> answers;  // given in order instead of the defaults
@@ -30,4 +33,5 @@ public:
     QStringList explorerTexts;
     PropList* shownProps = nullptr;
     char shownMode = 0;
+    QHash<void*, CBInfoSheet*> viewSheets;  // the sheet of each view's document
 };
