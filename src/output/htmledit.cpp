@@ -1,0 +1,742 @@
+#include "output/htmledit.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <QByteArray>
+
+#include <mutex>
+
+#include "model/mainframe.h"
+
+using namespace CHtmlEditor;
+
+namespace {
+
+// The text arrives decoded, so a META charset in it must not re-decode it; the
+// parser recovers from anything, says nothing and never fetches.
+constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
+                              | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC;
+
+const xmlChar* X(const char* text)
+{
+    return reinterpret_cast<const xmlChar*>(text);
+}
+
+const char* C(const xmlChar* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+bool IsDocument(const xmlNode* node)
+{
+    return node->type == XML_HTML_DOCUMENT_NODE || node->type == XML_DOCUMENT_NODE;
+}
+
+bool IsElement(const xmlNode* node, const char* upperName)
+{
+    return node && node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, X(upperName));
+}
+
+// The node after `node` in document order; walks without recursion, since a
+// recovered tree may be nested deeper than the stack allows.
+xmlNode* NextNode(xmlNode* node)
+{
+    if (node->type == XML_ELEMENT_NODE && node->children)
+        return node->children;
+    for (; node && !IsDocument(node); node = node->parent) {
+        if (node->next)
+            return node->next;
+    }
+    return nullptr;
+}
+
+xmlAttr* FindAttr(const xmlNode* element, const QByteArray& name)
+{
+    for (xmlAttr* attr = element->properties; attr; attr = attr->next) {
+        if (xmlStrcasecmp(attr->name, X(name.constData())) == 0)
+            return attr;
+    }
+    return nullptr;
+}
+
+QByteArray AttrValue(const xmlAttr* attr)
+{
+    QByteArray value;
+    for (const xmlNode* part = attr->children; part; part = part->next) {
+        if (part->content)
+            value += C(part->content);
+    }
+    return value;
+}
+
+QByteArray AttrValue(const xmlNode* element, const char* name)
+{
+    const xmlAttr* attr = FindAttr(element, name);
+    return attr ? AttrValue(attr) : QByteArray();
+}
+
+// Sets the attribute, keeping the name and place of one already there.
+void SetAttr(xmlNode* element, const QString& name, const QString& value)
+{
+    const QByteArray key = name.toUtf8();
+    const xmlAttr* attr = FindAttr(element, key);
+    xmlSetProp(element, attr ? attr->name : X(key.toLower().constData()), X(value.toUtf8().constData()));
+}
+
+void UpperCaseTagNames(xmlDoc* doc)
+{
+    for (xmlNode* node = doc->children; node; node = NextNode(node)) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        QByteArray name(C(node->name));
+        bool lower = false;
+        for (char& c : name) {
+            if (c >= 'a' && c <= 'z') {
+                c = char(c - 'a' + 'A');
+                lower = true;
+            }
+        }
+        if (lower)
+            xmlNodeSetName(node, X(name.constData()));
+    }
+}
+
+// A part, or a page that starts with text, is read as body content: libxml2 would
+// otherwise wrap leading text in a paragraph no browser makes.
+xmlDoc* Parse(const QString& html, bool part)
+{
+    static std::once_flag init;
+    std::call_once(init, [] { xmlInitParser(); });
+    QByteArray text = html.toUtf8();
+    if (text.isEmpty() && !part)
+        return nullptr;
+    const QByteArray lead = text.trimmed();
+    if (part || (!lead.isEmpty() && !lead.startsWith('<')))
+        text.prepend("<BODY>");
+    xmlDoc* doc = htmlReadMemory(text.constData(), int(text.size()), nullptr, "UTF-8", kParseOptions);
+    if (doc)
+        UpperCaseTagNames(doc);
+    return doc;
+}
+
+// Adds `node` at the end of `target`; the HTML, HEAD and BODY wrappers of a second
+// document are dropped and only their content is moved.
+void MoveInto(xmlNode* target, xmlNode* node)
+{
+    if (IsElement(node, "HTML") || IsElement(node, "HEAD") || IsElement(node, "BODY")) {
+        while (xmlNode* child = node->children) {
+            xmlUnlinkNode(child);
+            MoveInto(target, child);
+        }
+        xmlFreeNode(node);
+        return;
+    }
+    xmlAddChild(target, node);
+}
+
+// Brings libxml2's tree to the shape a browser gives the same text. What follows
+// </BODY> or </HTML> (libxml2 opens a second HTML element for it) goes to the end of
+// the body: the page builder appends a part the layout has no place for after the
+// whole page. And every page has a HEAD, so a layout written without one still gets
+// the style sheet the grid rules are copied into.
+void NormalizeDocument(xmlDoc* doc)
+{
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!IsElement(root, "HTML"))
+        return;
+    xmlNode* body = nullptr;
+    bool head = false;
+    for (xmlNode* child = root->children; child && !body; child = child->next) {
+        head = head || IsElement(child, "HEAD");
+        if (IsElement(child, "BODY"))
+            body = child;
+    }
+    if (body) {
+        while (xmlNode* after = body->next) {
+            xmlUnlinkNode(after);
+            MoveInto(body, after);
+        }
+    }
+    if (!head) {
+        xmlNode* newHead = xmlNewDocNode(doc, nullptr, X("HEAD"), nullptr);
+        if (root->children)
+            xmlAddPrevSibling(root->children, newHead);
+        else
+            xmlAddChild(root, newHead);
+    }
+}
+
+void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute)
+{
+    for (const xmlChar* p = text; *p; ++p) {
+        switch (*p) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += attribute ? "<" : "&lt;";
+            break;
+        case '>':
+            out += attribute ? ">" : "&gt;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case 0xC2:
+            if (p[1] == 0xA0) {
+                out += "&nbsp;";
+                ++p;
+                break;
+            }
+            out += char(*p);
+            break;
+        default:
+            out += char(*p);
+        }
+    }
+}
+
+bool HasEndTag(const xmlNode* node)
+{
+    if (node->type != XML_ELEMENT_NODE)
+        return false;
+    const htmlElemDesc* desc = htmlTagLookup(node->name);
+    return !(desc && desc->empty);
+}
+
+void WriteStart(QByteArray& out, const xmlNode* node)
+{
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+        out += '<';
+        out += C(node->name);
+        for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
+            out += ' ';
+            out += C(attr->name);
+            if (!attr->children)
+                continue;
+            out += "=\"";
+            for (const xmlNode* part = attr->children; part; part = part->next) {
+                if (part->content)
+                    AppendEscaped(out, part->content, true);
+            }
+            out += '"';
+        }
+        out += '>';
+        break;
+    case XML_TEXT_NODE:
+        if (!node->content)
+            break;
+        if (IsElement(node->parent, "SCRIPT") || IsElement(node->parent, "STYLE"))
+            out += C(node->content);
+        else
+            AppendEscaped(out, node->content, false);
+        break;
+    case XML_CDATA_SECTION_NODE: // libxml2 keeps SCRIPT and STYLE text so
+        if (node->content)
+            out += C(node->content);
+        break;
+    case XML_COMMENT_NODE:
+        out += "<!--";
+        if (node->content)
+            out += C(node->content);
+        out += "-->";
+        break;
+    case XML_PI_NODE:
+        out += "<?";
+        out += C(node->name);
+        if (node->content) {
+            out += ' ';
+            out += C(node->content);
+        }
+        out += '>';
+        break;
+    case XML_ENTITY_REF_NODE:
+        out += '&';
+        out += C(node->name);
+        out += ';';
+        break;
+    case XML_DTD_NODE: {
+        const xmlDtd* dtd = reinterpret_cast<const xmlDtd*>(node);
+        out += "<!DOCTYPE ";
+        out += C(dtd->name);
+        if (dtd->ExternalID) {
+            out += " PUBLIC \"";
+            out += C(dtd->ExternalID);
+            out += '"';
+            if (dtd->SystemID) {
+                out += " \"";
+                out += C(dtd->SystemID);
+                out += '"';
+            }
+        } else if (dtd->SystemID) {
+            out += " SYSTEM \"";
+            out += C(dtd->SystemID);
+            out += '"';
+        }
+        out += '>';
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WriteEnd(QByteArray& out, const xmlNode* node)
+{
+    if (!HasEndTag(node))
+        return;
+    out += "</";
+    out += C(node->name);
+    out += '>';
+}
+
+QByteArray Serialize(const xmlDoc* doc)
+{
+    QByteArray out;
+    const xmlNode* node = doc->children;
+    while (node) {
+        WriteStart(out, node);
+        if (HasEndTag(node) && node->children) {
+            node = node->children;
+            continue;
+        }
+        for (;;) {
+            WriteEnd(out, node);
+            if (node->next) {
+                node = node->next;
+                break;
+            }
+            node = node->parent;
+            if (!node || IsDocument(node)) {
+                node = nullptr;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The nodes of a part, copied into `doc`: what a browser inserts for the text, the
+// HTML, HEAD and BODY wrappers of a whole page dropped.
+void CollectPart(xmlNode* first, xmlDoc* doc, QList<xmlNode*>& nodes)
+{
+    for (xmlNode* node = first; node; node = node->next) {
+        if (IsElement(node, "HTML") || IsElement(node, "HEAD") || IsElement(node, "BODY"))
+            CollectPart(node->children, doc, nodes);
+        else if (node->type != XML_DTD_NODE)
+            nodes += xmlDocCopyNode(node, doc, 1);
+    }
+}
+
+// --- CSS text, as far as rules by selector and their declarations go ---
+
+// Past a comment or a quoted string that starts at i; i itself when none does.
+qsizetype SkipCommentOrString(const QString& css, qsizetype i)
+{
+    const qsizetype n = css.size();
+    if (css.at(i) == u'/' && i + 1 < n && css.at(i + 1) == u'*') {
+        const qsizetype end = css.indexOf(QLatin1String("*/"), i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    const QChar quote = css.at(i);
+    if (quote != u'"' && quote != u'\'')
+        return i;
+    for (++i; i < n; ++i) {
+        if (css.at(i) == u'\\')
+            ++i;
+        else if (css.at(i) == quote)
+            return i + 1;
+    }
+    return n;
+}
+
+// The text without comments and without the "<!--" and "-->" that old pages wrap
+// style text in, blanks collapsed.
+QString CleanCss(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype next = SkipCommentOrString(text, i);
+        if (next != i && text.at(i) == u'/') {
+            out += u' ';
+            i = next;
+        } else if (next != i) {
+            out += QStringView(text).mid(i, next - i);
+            i = next;
+        } else {
+            out += text.at(i++);
+        }
+    }
+    out.replace(QLatin1String("<!--"), QLatin1String(" "));
+    out.replace(QLatin1String("-->"), QLatin1String(" "));
+    return out.simplified();
+}
+
+struct CssRule {
+    QString selector;
+    qsizetype bodyBegin;
+    qsizetype bodyEnd;
+};
+
+// The top-level rules; at-rules and what they hold are passed over.
+QList<CssRule> ParseRules(const QString& css)
+{
+    QList<CssRule> rules;
+    const qsizetype n = css.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        int parens = 0;
+        while (i < n) {
+            const qsizetype next = SkipCommentOrString(css, i);
+            if (next != i) {
+                i = next;
+                continue;
+            }
+            const QChar c = css.at(i);
+            if (c == u'(')
+                ++parens;
+            else if (c == u')' && parens > 0)
+                --parens;
+            else if (parens == 0 && (c == u'{' || c == u';' || c == u'}'))
+                break;
+            ++i;
+        }
+        if (i >= n)
+            break;
+        if (css.at(i) != u'{') {
+            ++i;
+            continue;
+        }
+        const qsizetype open = i++;
+        int depth = 1;
+        while (i < n) {
+            const qsizetype next = SkipCommentOrString(css, i);
+            if (next != i) {
+                i = next;
+                continue;
+            }
+            if (css.at(i) == u'{')
+                ++depth;
+            else if (css.at(i) == u'}' && --depth == 0)
+                break;
+            ++i;
+        }
+        const QString selector = CleanCss(css.mid(start, open - start));
+        if (!selector.startsWith(u'@'))
+            rules += CssRule{selector, open + 1, i};
+        ++i;
+    }
+    return rules;
+}
+
+struct CssDeclaration {
+    QString name;
+    qsizetype valueBegin;
+    qsizetype valueEnd;
+};
+
+QList<CssDeclaration> ParseDeclarations(const QString& css, qsizetype begin, qsizetype end)
+{
+    QList<CssDeclaration> declarations;
+    qsizetype start = begin;
+    int parens = 0;
+    qsizetype colon = -1;
+    for (qsizetype i = begin; i <= end;) {
+        if (i < end) {
+            const qsizetype next = SkipCommentOrString(css, i);
+            if (next != i) {
+                i = std::min(next, end);
+                continue;
+            }
+        }
+        const QChar c = i < end ? css.at(i) : QChar(u';');
+        if (c == u'(') {
+            ++parens;
+        } else if (c == u')' && parens > 0) {
+            --parens;
+        } else if (c == u':' && colon < 0) {
+            colon = i;
+        } else if (c == u';' && parens == 0) {
+            if (colon >= 0) {
+                qsizetype valueBegin = colon + 1;
+                qsizetype valueEnd = i;
+                while (valueBegin < valueEnd && css.at(valueBegin).isSpace())
+                    ++valueBegin;
+                while (valueEnd > valueBegin && css.at(valueEnd - 1).isSpace())
+                    --valueEnd;
+                declarations += CssDeclaration{CleanCss(css.mid(start, colon - start)),
+                                               valueBegin, valueEnd};
+            }
+            start = i + 1;
+            colon = -1;
+        }
+        ++i;
+    }
+    return declarations;
+}
+
+QString PropertyName(int property)
+{
+    switch (property) {
+    case BackgroundColor:
+        return QStringLiteral("background-color");
+    case BorderWidth:
+        return QStringLiteral("border-width");
+    case BorderStyle:
+        return QStringLiteral("border-style");
+    case TextDecoration:
+        return QStringLiteral("text-decoration");
+    case Font:
+        return QStringLiteral("font");
+    case Filter:
+        return QStringLiteral("filter");
+    default:
+        return QString();
+    }
+}
+
+QString StyleText(const xmlNode* style)
+{
+    QByteArray text;
+    for (const xmlNode* child = style->children; child; child = child->next) {
+        if (child->content)
+            text += C(child->content);
+    }
+    return QString::fromUtf8(text);
+}
+
+void SetStyleText(xmlNode* style, const QString& css)
+{
+    while (xmlNode* child = style->children) {
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+    }
+    const QByteArray text = css.toUtf8();
+    xmlAddChild(style, xmlNewCDataBlock(style->doc, X(text.constData()), int(text.size())));
+}
+
+// "WIDTH:w; HEIGHT:h" of the element's inline style, the part of it there is.
+QString InlineSize(const xmlNode* element)
+{
+    const QString style = QString::fromUtf8(AttrValue(element, "style"));
+    QString width;
+    QString height;
+    for (const CssDeclaration& d : ParseDeclarations(style, 0, style.size())) {
+        if (d.name.compare(QLatin1String("width"), Qt::CaseInsensitive) == 0)
+            width = style.mid(d.valueBegin, d.valueEnd - d.valueBegin);
+        else if (d.name.compare(QLatin1String("height"), Qt::CaseInsensitive) == 0)
+            height = style.mid(d.valueBegin, d.valueEnd - d.valueBegin);
+    }
+    QString size;
+    if (!width.isEmpty())
+        size = "WIDTH:" + width;
+    if (!height.isEmpty())
+        size += (size.isEmpty() ? "" : "; ") + QStringLiteral("HEIGHT:") + height;
+    return size;
+}
+
+// Gives the element a style attribute holding only `style`, as its first attribute:
+// the attribute a browser keeps when the part's own one comes after it.
+void SetFirstStyle(xmlNode* element, const QString& style)
+{
+    if (xmlAttr* own = FindAttr(element, "style"))
+        xmlRemoveProp(own);
+    xmlAttr* attr = xmlNewProp(element, X("style"), X(style.toUtf8().constData()));
+    if (attr == element->properties)
+        return;
+    attr->prev->next = nullptr;
+    attr->prev = nullptr;
+    attr->next = element->properties;
+    element->properties->prev = attr;
+    element->properties = attr;
+}
+
+} // namespace
+
+QString cHtmlElement::GetTagName() const
+{
+    return m_pNode ? QString::fromUtf8(C(m_pNode->name)) : QString();
+}
+
+QString cHtmlElement::GetAttribute(const QString& name) const
+{
+    if (!m_pNode)
+        return QString();
+    return QString::fromUtf8(AttrValue(m_pNode, name.toUtf8().constData()));
+}
+
+void cHtmlElement::SetAttribute(const QString& name, const QString& value)
+{
+    if (m_pNode)
+        SetAttr(m_pNode, name, value);
+}
+
+bool cHtmlStyleSheet::SetRuleProperty(const QString& selector, int property, const QString& value)
+{
+    const QString name = PropertyName(property);
+    if (!m_pStyle || name.isEmpty())
+        return false;
+    QString css = StyleText(m_pStyle);
+    const QList<CssRule> rules = ParseRules(css);
+    const QString wanted = selector.simplified();
+    for (qsizetype r = rules.size() - 1; r >= 0; --r) {
+        if (rules[r].selector != wanted)
+            continue;
+        const QList<CssDeclaration> declarations = ParseDeclarations(css, rules[r].bodyBegin, rules[r].bodyEnd);
+        for (qsizetype d = declarations.size() - 1; d >= 0; --d) {
+            if (declarations[d].name.compare(name, Qt::CaseInsensitive) == 0) {
+                css.replace(declarations[d].valueBegin, declarations[d].valueEnd - declarations[d].valueBegin, value);
+                SetStyleText(m_pStyle, css);
+                return true;
+            }
+        }
+        qsizetype at = rules[r].bodyEnd;
+        while (at > rules[r].bodyBegin && css.at(at - 1).isSpace())
+            --at;
+        QString declaration = name + u':' + value;
+        if (at > rules[r].bodyBegin)
+            declaration.prepend(css.at(at - 1) == u';' ? QStringLiteral(" ") : QStringLiteral("; "));
+        css.insert(at, declaration);
+        SetStyleText(m_pStyle, css);
+        return true;
+    }
+    return false;
+}
+
+void cHtmlStyleSheet::AddRule(const QString& selector, int property, const QString& value)
+{
+    const QString name = PropertyName(property);
+    if (!m_pStyle || name.isEmpty())
+        return;
+    QString css = StyleText(m_pStyle);
+    if (!css.isEmpty() && !css.endsWith(u'\n'))
+        css += u'\n';
+    css += selector + " {" + name + u':' + value + "}\n";
+    SetStyleText(m_pStyle, css);
+}
+
+CHTMLEdit::CHTMLEdit()
+{
+    if (g_pMainFrame)
+        SetDocumentHTML(g_pMainFrame->m_strHTML);
+}
+
+CHTMLEdit::~CHTMLEdit()
+{
+    if (m_pDoc)
+        xmlFreeDoc(m_pDoc);
+}
+
+bool CHTMLEdit::SetDocumentHTML(const QString& html)
+{
+    if (m_pDoc)
+        xmlFreeDoc(m_pDoc);
+    m_pDoc = Parse(html, false);
+    if (!m_pDoc)
+        return html.isEmpty();
+    NormalizeDocument(m_pDoc);
+    return true;
+}
+
+QString CHTMLEdit::GetDocumentHTML() const
+{
+    return m_pDoc ? QString::fromUtf8(Serialize(m_pDoc)) : QString();
+}
+
+long CHTMLEdit::GetTagElements(const QString& tag, QList<cHtmlElement>& elements) const
+{
+    elements.clear();
+    if (!m_pDoc)
+        return 0;
+    const QByteArray name = tag.toUtf8().toUpper();
+    for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
+        if (IsElement(node, name.constData()))
+            elements += cHtmlElement(node);
+    }
+    return long(elements.size());
+}
+
+int CHTMLEdit::PlaceHTML(const QString& id, const std::optional<QString>& html)
+{
+    // An empty id would match every element that has none.
+    if (!m_pDoc || id.isEmpty())
+        return 0;
+    const QByteArray key = id.toUtf8();
+    QList<xmlNode*> found;
+    for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
+        if (node->type == XML_ELEMENT_NODE && (AttrValue(node, "id") == key || AttrValue(node, "name") == key))
+            found += node;
+    }
+    // An element inside another one found goes with the outer one.
+    QList<xmlNode*> outer;
+    for (xmlNode* node : std::as_const(found)) {
+        bool inside = false;
+        for (xmlNode* up = node->parent; up && !IsDocument(up) && !inside; up = up->parent)
+            inside = found.contains(up);
+        if (!inside)
+            outer += node;
+    }
+    for (xmlNode* element : std::as_const(outer)) {
+        const QString size = InlineSize(element);
+        QList<xmlNode*> part;
+        if (html) {
+            if (xmlDoc* doc = Parse(*html, true)) {
+                CollectPart(doc->children, m_pDoc, part);
+                xmlFreeDoc(doc);
+            }
+            if (!size.isEmpty()) {
+                for (xmlNode* node : std::as_const(part)) {
+                    if (node->type == XML_ELEMENT_NODE) {
+                        SetFirstStyle(node, size);
+                        break;
+                    }
+                }
+            }
+        } else {
+            xmlNode* div = xmlNewDocNode(m_pDoc, nullptr, X("DIV"), nullptr);
+            xmlNewProp(div, X("id"), X(key.constData()));
+            if (!size.isEmpty())
+                xmlNewProp(div, X("style"), X(size.toUtf8().constData()));
+            part += div;
+        }
+        for (xmlNode* node : std::as_const(part))
+            xmlAddPrevSibling(element, node);
+        xmlUnlinkNode(element);
+        xmlFreeNode(element);
+    }
+    return int(found.size());
+}
+
+CHtmlEditor::cHtmlStyleSheet CHTMLEdit::GetStyleSheet()
+{
+    if (!m_pDoc)
+        return cHtmlStyleSheet();
+    xmlNode* head = nullptr;
+    for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
+        if (IsElement(node, "STYLE"))
+            return cHtmlStyleSheet(node);
+        if (!head && IsElement(node, "HEAD"))
+            head = node;
+    }
+    if (!head)
+        return cHtmlStyleSheet();
+    xmlNode* style = xmlNewDocNode(m_pDoc, nullptr, X("STYLE"), nullptr);
+    xmlAddChild(head, style);
+    return cHtmlStyleSheet(style);
+}
+
+void SetStyleRuleProp(CHtmlEditor::cHtmlStyleSheet sheet, const QString& selector,
+                      const QString& rules, const QString& prefix, int property)
+{
+    const qsizetype at = rules.indexOf(prefix);
+    if (at < 0)
+        return;
+    const qsizetype begin = at + prefix.size();
+    const qsizetype end = rules.indexOf(u';', begin);
+    const QString value = rules.mid(begin, end < 0 ? -1 : end - begin).trimmed();
+    if (!sheet.SetRuleProperty(selector, property, value))
+        sheet.AddRule(selector, property, value);
+}

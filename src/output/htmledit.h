@@ -1,0 +1,114 @@
+#pragma once
+// The editable HTML document into which the page builder places report parts: a
+// user's layout is loaded, the elements whose id names a part ("ZorvekParam%d",
+// "ZorvekSheet%d") are replaced by that part, the grid rules' values are copied into
+// the layout's style sheet, and the text is read back as the report page.
+//
+// The document is a libxml2 HTML tree. Loading is synchronous and needs no window,
+// so batch runs use it as they are. Malformed text is read as libxml2 recovers it;
+// an empty text gives an empty document, in which lookups find nothing.
+//
+// The text read back is always written the same way, so callers and tests can rely
+// on it: tag names in upper case (the system's own HTML convention), attribute names
+// as parsed (lower case), every attribute value in double quotes, '&', '<' and '>'
+// of text and '&' and '"' of values escaped, U+00A0 as "&nbsp;", other characters as
+// they are (the file writer turns those windows-1251 lacks into references), SCRIPT
+// and STYLE text verbatim. Nothing is indented or re-flowed, and no URL is escaped:
+// a picture path must still name its file when the page is read again.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct _xmlDoc;
+struct _xmlNode;
+class CHTMLEdit;
+
+namespace CHtmlEditor {
+
+// Codes of the style properties that the grid rules carry into a layout's rules.
+enum StyleProperty {
+    BackgroundColor = 0,
+    BorderWidth = 3,
+    BorderStyle = 4,
+    TextDecoration = 9,
+    Font = 10,
+    Filter = 11,
+};
+
+// One element of a CHTMLEdit document. It stays valid until the document is loaded
+// again or the element is replaced by CHTMLEdit::PlaceHTML.
+class cHtmlElement {
+public:
+    cHtmlElement() = default;
+    bool IsEmpty() const { return m_pNode == nullptr; }
+    QString GetTagName() const;
+    // Attribute names are matched without regard to case; a missing one reads as empty.
+    QString GetAttribute(const QString& name) const;
+    void SetAttribute(const QString& name, const QString& value);
+
+private:
+    friend class ::CHTMLEdit;
+    explicit cHtmlElement(_xmlNode* node) : m_pNode(node) {}
+    _xmlNode* m_pNode = nullptr;
+};
+
+// An embedded style sheet (a STYLE element) of a CHTMLEdit document, or none. The
+// rules are edited in the element's text, so the user's own rules, comments and
+// layout of the text stay as they were. Valid as long as its document is.
+class cHtmlStyleSheet {
+public:
+    cHtmlStyleSheet() = default;
+    bool IsEmpty() const { return m_pStyle == nullptr; }
+    // Sets the property in the last rule whose selector is exactly `selector` (the
+    // one that wins the cascade); false when no rule has that selector or the code
+    // is unknown.
+    bool SetRuleProperty(const QString& selector, int property, const QString& value);
+    // Appends a rule for `selector` holding only that property.
+    void AddRule(const QString& selector, int property, const QString& value);
+
+private:
+    friend class ::CHTMLEdit;
+    explicit cHtmlStyleSheet(_xmlNode* style) : m_pStyle(style) {}
+    _xmlNode* m_pStyle = nullptr;
+};
+
+} // namespace CHtmlEditor
+
+class CHTMLEdit {
+public:
+    // Starts on the page text last built (g_pMainFrame->m_strHTML), so a new editor
+    // shows the current page with its placed parts.
+    CHTMLEdit();
+    ~CHTMLEdit();
+    CHTMLEdit(const CHTMLEdit&) = delete;
+    CHTMLEdit& operator=(const CHTMLEdit&) = delete;
+
+    // Replaces the whole document; false (and an empty document) when libxml2 could
+    // not make a document of a non-empty text.
+    bool SetDocumentHTML(const QString& html);
+    QString GetDocumentHTML() const;
+    // Loading is synchronous: the document is complete when SetDocumentHTML returns.
+    // Kept so the callers' load-and-wait sequence reads as it should.
+    bool WaitComplete() const { return true; }
+
+    // The elements with that tag name (any case), in document order; returns their number.
+    long GetTagElements(const QString& tag, QList<CHtmlEditor::cHtmlElement>& elements) const;
+    // Replaces every element whose id or name is `id` by `html`, or, without html, by
+    // an empty DIV of that id; the placeholder's inline width and height stay on the
+    // part. Returns the number of elements found: 0 means nothing was placed.
+    int PlaceHTML(const QString& id, const std::optional<QString>& html);
+    // The first embedded style sheet; one is added to the HEAD when there is none.
+    // Empty when the document has no HEAD.
+    CHtmlEditor::cHtmlStyleSheet GetStyleSheet();
+
+private:
+    _xmlDoc* m_pDoc = nullptr;
+};
+
+// Copies the value that follows `prefix` (up to the next ';') in the CSS text `rules`
+// into the sheet's rule for `selector`, adding the rule when there is none. Without
+// the prefix in `rules` nothing happens.
+void SetStyleRuleProp(CHtmlEditor::cHtmlStyleSheet sheet, const QString& selector,
+                      const QString& rules, const QString& prefix, int property);
