@@ -1,16 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include "model/mainframe.h"
 #include "model/textcodec.h"
 #include "output/htmledit.h"
-
-// Readable failures: the texts compared here are whole pages.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "support/qtprint.h"
 
 using CHtmlEditor::cHtmlElement;
 using CHtmlEditor::cHtmlStyleSheet;
