@@ -1,5 +1,7 @@
 #include "model/binfods.h"
 
+#include "model/db/dbconnection.h"
+#include "model/db/dbrecordset.h"
 #include "model/mainframe.h"
 #include "model/uiservices.h"
 #include "model/zorvekapp.h"
@@ -25,6 +27,8 @@ CBInfoDS::CBInfoDS(int group)
 
 CBInfoDS::~CBInfoDS()
 {
+    delete m_pData;
+    delete m_pDB;
     for (CBInfoProp* prop : {&m_propName, &m_propType, &m_propConn, &m_propQuery})
         theApp.m_arMainProps.removeOne(prop);
 }

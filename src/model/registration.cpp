@@ -3,6 +3,8 @@
 #include <QDir>
 
 #include "model/appfolders.h"
+#include "model/binfods.h"
+#include "model/formula.h"
 #include "model/options.h"
 #include "model/pluginloader.h"
 #include "model/typeregistry.h"
@@ -179,6 +181,7 @@ void RegisterTypesAndPlugIns()
     addColumnTypes();
     addViewTypes();
     addStepTypes();
+    SetDSTableReader(&DataSourceTableReader());
 
     LoadPlugIns(theApp.m_strAppDir);
 }

@@ -1,0 +1,123 @@
+#include "model/db/connectionstring.h"
+
+namespace {
+bool isPasswordKey(const QString& key)
+{
+    return key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+           key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0;
+}
+
+// Reads a value that starts with `open` at `pos` up to its `close`; a doubled `close`
+// stands for itself. Returns the position after the closing character, or -1.
+qsizetype readQuoted(const QString& text, qsizetype pos, QChar close, QString* value)
+{
+    for (qsizetype i = pos + 1; i < text.size(); ++i) {
+        if (text[i] != close) {
+            *value += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == close) {
+            *value += close;
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return -1;
+}
+}
+
+ConnectionString::ConnectionString(const QString& text) : m_strText(text)
+{
+    qsizetype pos = 0;
+    while (pos <= text.size()) {
+        const qsizetype start = pos;
+        Item item;
+        const qsizetype equals = text.indexOf(u'=', pos);
+        const qsizetype semicolon = text.indexOf(u';', pos);
+        if (equals < 0 || (semicolon >= 0 && semicolon < equals)) {
+            // An item without "=" is only allowed when it is blank.
+            const qsizetype end = semicolon < 0 ? text.size() : semicolon;
+            item.raw = text.mid(start, end - start);
+            if (!item.raw.trimmed().isEmpty() && m_strError.isEmpty())
+                m_strError = QStringLiteral("Format of the initialization string does not conform to "
+                                            "specification starting at index %1.").arg(start);
+            m_items << item;
+            pos = end + 1;
+            continue;
+        }
+        item.key = text.mid(start, equals - start).trimmed();
+        if (item.key.isEmpty() && m_strError.isEmpty())
+            m_strError = QStringLiteral("Missing key before \"=\" at index %1.").arg(start);
+        qsizetype i = equals + 1;
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        qsizetype end;
+        const QChar first = i < text.size() ? text[i] : QChar();
+        if (first == u'\'' || first == u'"' || first == u'{') {
+            const qsizetype after = readQuoted(text, i, first == u'{' ? QChar(u'}') : first, &item.value);
+            if (after < 0) {
+                if (m_strError.isEmpty())
+                    m_strError = QStringLiteral("Unterminated quoted value starting at index %1.").arg(i);
+                end = text.size();
+            } else {
+                end = text.indexOf(u';', after);
+                if (end < 0)
+                    end = text.size();
+                if (!text.mid(after, end - after).trimmed().isEmpty() && m_strError.isEmpty())
+                    m_strError = QStringLiteral("Unexpected text after the quoted value at index %1.").arg(after);
+            }
+        } else {
+            end = semicolon < 0 ? text.size() : semicolon;
+            item.value = text.mid(i, end - i).trimmed();
+        }
+        item.raw = text.mid(start, end - start);
+        m_items << item;
+        pos = end + 1;
+    }
+}
+
+bool ConnectionString::Has(const QString& key) const
+{
+    for (const Item& item : m_items) {
+        if (item.key.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString ConnectionString::Value(const QString& key) const
+{
+    for (auto it = m_items.crbegin(); it != m_items.crend(); ++it) {
+        if (it->key.compare(key, Qt::CaseInsensitive) == 0)
+            return it->value;
+    }
+    return QString();
+}
+
+QString ConnectionString::Without(const QString& key) const
+{
+    QStringList kept;
+    for (const Item& item : m_items) {
+        if (item.key.compare(key, Qt::CaseInsensitive) != 0)
+            kept << item.raw;
+    }
+    return kept.join(u';');
+}
+
+QString ConnectionString::Masked() const
+{
+    QStringList items;
+    for (const Item& item : m_items) {
+        if (isPasswordKey(item.key))
+            items << item.raw.left(item.raw.indexOf(u'=') + 1) + QStringLiteral("***");
+        else
+            items << item.raw;
+    }
+    return items.join(u';');
+}
+
+QString MaskPassword(const QString& text)
+{
+    return ConnectionString(text).Masked();
+}

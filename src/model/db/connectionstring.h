@@ -1,0 +1,41 @@
+#pragma once
+// ADO-style connection strings: "Key=Value" items separated by ";". Keys compare
+// ignoring case; a value may be quoted with '...' or "..." (the quote doubled stands
+// for itself) or, as ODBC writes it, with {...} ("}}" stands for "}"), so that it can
+// hold ";". Every item keeps its text as written for passing the string on.
+
+#include <QList>
+#include <QString>
+
+class ConnectionString {
+public:
+    struct Item {
+        QString key;
+        QString value;
+        QString raw;  // the item as written, blanks included
+    };
+
+    explicit ConnectionString(const QString& text = QString());
+
+    // False when the text breaks the syntax; Error() then says where.
+    bool IsValid() const { return m_strError.isEmpty(); }
+    const QString& Error() const { return m_strError; }
+    const QString& Text() const { return m_strText; }
+    const QList<Item>& Items() const { return m_items; }
+
+    bool Has(const QString& key) const;
+    // Value of the last item with that key; empty when there is none.
+    QString Value(const QString& key) const;
+    // The text without the items of `key`, the others as written.
+    QString Without(const QString& key) const;
+    // The text with every password value replaced by "***".
+    QString Masked() const;
+
+private:
+    QString m_strText;
+    QString m_strError;
+    QList<Item> m_items;
+};
+
+// `text` as it may be shown or logged: "Password=***", "PWD=***".
+QString MaskPassword(const QString& text);

@@ -1,0 +1,301 @@
+#include "model/db/dbconnection.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <limits>
+
+#include "model/appfolders.h"
+#include "model/db/dberror.h"
+#include "model/db/dbrecordset.h"
+
+namespace {
+constexpr int kDefaultCommandTimeout = 5000;  // seconds, as ADO commands have always had
+constexpr int kDefaultConnectTimeout = 15;    // seconds, ADO's default
+constexpr int kPostgresNumeric = 1700;        // type oid of numeric
+constexpr int kOdbcNumeric = 2;               // SQL_NUMERIC
+constexpr int kOdbcDecimal = 3;               // SQL_DECIMAL
+
+bool startsWith(const QString& text, const char* prefix)
+{
+    return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+int commandTimeoutSetting()
+{
+    bool ok = false;
+    const int seconds = OpenSettings()->value(QStringLiteral("CommandTimeout"), kDefaultCommandTimeout).toInt(&ok);
+    return ok && seconds >= 0 ? seconds : kDefaultCommandTimeout;
+}
+
+// A whole number from the connection string, `fallback` when the key is missing.
+int numberValue(const ConnectionString& connection, const QString& key, int fallback, int maximum)
+{
+    const QString text = connection.Value(key);
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > maximum)
+        throw DbError(QStringLiteral("Connection string"),
+                      QStringLiteral("The value of %1 is not a valid number: %2").arg(key, text));
+    return value;
+}
+
+bool isDecimal(DbKind kind, const QSqlField& field)
+{
+    if (kind == DbKind::PostgreSql)
+        return field.typeID() == kPostgresNumeric;
+    if (kind == DbKind::Odbc)
+        return field.typeID() == kOdbcNumeric || field.typeID() == kOdbcDecimal;
+    return false;
+}
+
+bool isWideInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool fitsInt(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
+        return value.toULongLong() <= quint64(std::numeric_limits<int>::max());
+    const qlonglong number = value.toLongLong();
+    return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+}
+
+// The databases hand out 64-bit integers (PostgreSQL's positive ones even unsigned); a
+// column whose integers all fit 32 bits gets 32-bit ones, which the grid aligns as
+// numbers, any other qlonglong.
+void narrowIntegers(DbTable* table)
+{
+    for (qsizetype c = 0; c < table->fields.size(); ++c) {
+        bool narrow = true;
+        for (const QVariantList& row : std::as_const(table->rows)) {
+            if (isWideInteger(row[c]) && !fitsInt(row[c])) {
+                narrow = false;
+                break;
+            }
+        }
+        for (QVariantList& row : table->rows) {
+            QVariant& value = row[c];
+            if (!isWideInteger(value))
+                continue;
+            if (narrow)
+                value = QVariant(value.toInt());
+            else if (value.toULongLong() <= quint64(std::numeric_limits<qlonglong>::max()) ||
+                     value.typeId() != QMetaType::ULongLong)
+                value = QVariant(value.toLongLong());
+        }
+    }
+}
+}
+
+DbConnection::DbConnection() = default;
+
+DbConnection::~DbConnection()
+{
+    if (m_strName.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_strName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_strName);
+}
+
+QSqlDatabase DbConnection::Database() const
+{
+    return m_strName.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_strName, false);
+}
+
+QString DbConnection::sourceName() const
+{
+    switch (m_kind) {
+    case DbKind::Sqlite:
+        return QStringLiteral("QSQLITE");
+    case DbKind::Odbc:
+        return QStringLiteral("QODBC");
+    case DbKind::PostgreSql:
+        break;
+    }
+    return QStringLiteral("QPSQL");
+}
+
+void DbConnection::Open(const QString& connectionString)
+{
+    m_connection = ConnectionString(connectionString);
+    m_nCommandTimeout = commandTimeoutSetting();
+    const QString trimmed = connectionString.trimmed();
+    if (!trimmed.contains(u'=')) {
+        m_kind = DbKind::Sqlite;
+        openSql(trimmed);
+        return;
+    }
+    if (!m_connection.IsValid())
+        throw DbError(QStringLiteral("Connection string"), m_connection.Error());
+    const QString provider = m_connection.Value(QStringLiteral("Provider"));
+    if (provider.isEmpty() || startsWith(provider, "MSDASQL"))
+        m_kind = DbKind::Odbc;
+    else if (startsWith(provider, "SQLite"))
+        m_kind = DbKind::Sqlite;
+    else if (startsWith(provider, "PostgreSQL"))
+        m_kind = DbKind::PostgreSql;
+    else
+        throw DbError(QStringLiteral("ADODB.Connection"),
+                      QStringLiteral("Provider cannot be found. It may not be properly installed."),
+                      DbError::ProviderNotFound);
+    openSql(m_connection.Value(QStringLiteral("Data Source")));
+}
+
+void DbConnection::openSql(const QString& dataSource)
+{
+    static int counter = 0;
+    const QString source = sourceName();
+    const int connectTimeout =
+        numberValue(m_connection, QStringLiteral("Connect Timeout"), kDefaultConnectTimeout, 1000000);
+    const QString name = QStringLiteral("zorvek-db-%1").arg(++counter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(source, name);
+        bool opened = false;
+        QString message;
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(source, QStringLiteral("The Qt SQL driver %1 is not installed.").arg(source));
+        }
+        switch (m_kind) {
+        case DbKind::Sqlite:
+            // Opening a missing file would create an empty database in its place.
+            if (dataSource.isEmpty() || !QFileInfo(dataSource).isFile())
+                break;
+            db.setDatabaseName(dataSource);
+            opened = db.open();
+            break;
+        case DbKind::Odbc: {
+            QString odbc = m_connection.Without(QStringLiteral("Provider"));
+            // Qt's driver puts "DSN=" in front of a string that names no driver or server.
+            if (!odbc.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) &&
+                !odbc.contains(QLatin1String("SERVER="), Qt::CaseInsensitive)) {
+                ConnectionString rest(odbc);
+                odbc = rest.Value(QStringLiteral("DSN"));
+                const QString others = rest.Without(QStringLiteral("DSN"));
+                if (!others.trimmed().isEmpty())
+                    odbc += u';' + others;
+            }
+            db.setDatabaseName(odbc);
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout));
+            opened = db.open();
+            break;
+        }
+        case DbKind::PostgreSql: {
+            db.setHostName(dataSource);
+            db.setDatabaseName(m_connection.Value(QStringLiteral("Initial Catalog")));
+            db.setUserName(m_connection.Value(QStringLiteral("User ID")));
+            db.setPassword(m_connection.Value(QStringLiteral("Password")));
+            const int port = numberValue(m_connection, QStringLiteral("Port"), -1, 65535);
+            if (port >= 0)
+                db.setPort(port);
+            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeout));
+            opened = db.open();
+            if (opened) {
+                QSqlQuery query(db);
+                opened = query.exec(QStringLiteral("SET statement_timeout = %1")
+                                        .arg(qint64(m_nCommandTimeout) * 1000));
+                if (!opened) {
+                    message = query.lastError().text().trimmed();
+                    query = QSqlQuery();
+                    db.close();
+                }
+            }
+            break;
+        }
+        }
+        if (!opened) {
+            if (message.isEmpty())
+                message = db.lastError().text().trimmed();
+            if (m_kind == DbKind::Sqlite)
+                message = dataSource.isEmpty()
+                              ? QStringLiteral("The connection string names no database file (Data Source).")
+                              : QStringLiteral("unable to open database file: ") + dataSource;
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(source, message);
+        }
+    }
+    m_strName = name;
+    m_bOpen = true;
+}
+
+bool DbConnection::Run(const QString& statement, int option, DbTable* table)
+{
+    if (!m_bOpen)
+        throw DbError(sourceName(), QStringLiteral("Operation is not allowed when the object is closed."));
+    QString sql = statement;
+    if (option == DbRecordset::openStoredProc) {
+        QString call = statement.trimmed();
+        if (call.startsWith(QLatin1String("exec ")))
+            call = call.mid(5).trimmed();
+        if (!call.contains(u'(')) {
+            // "name arg, arg" as the exec statement writes it
+            const qsizetype blank = call.indexOf(u' ');
+            call = blank < 0 ? call + QStringLiteral("()")
+                             : call.left(blank) + u'(' + call.mid(blank + 1).trimmed() + u')';
+        }
+        if (m_kind == DbKind::Sqlite)
+            throw DbError(sourceName(), QStringLiteral("SQLite has no stored procedures: ") + statement);
+        sql = m_kind == DbKind::Odbc ? QStringLiteral("{call ") + call + u'}'
+                                     : QStringLiteral("SELECT * FROM ") + call;
+    }
+
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    // Decimals as their exact digits (SQLite has none, and would give its floats as text).
+    if (m_kind != DbKind::Sqlite)
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query.exec(sql))
+        throw DbError(sourceName(), query.lastError().text().trimmed());
+    if (!query.isSelect())
+        return false;
+
+    const QSqlRecord record = query.record();
+    const int count = record.count();
+    QList<bool> decimal(count), floating(count);
+    DbTable result;
+    for (int i = 0; i < count; ++i) {
+        result.fields << record.fieldName(i);
+        decimal[i] = isDecimal(m_kind, record.field(i));
+        floating[i] = !decimal[i] && record.field(i).metaType().id() == QMetaType::Double;
+    }
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            QVariant value = query.value(i);
+            if (value.isNull())
+                value = DbNull();
+            else if (decimal[i])
+                value = value.toString();  // the exact digits
+            else if (floating[i] && value.typeId() == QMetaType::QString)
+                value = value.toString().toDouble();
+            row << value;
+        }
+        result.rows << row;
+    }
+    if (query.lastError().isValid())
+        throw DbError(sourceName(), query.lastError().text().trimmed());
+    narrowIntegers(&result);
+    *table = std::move(result);
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// An open connection, made from an ADO-style connection string:
+//   "Provider=SQLite...;Data Source=<file>", or a bare file name   -> SQLite (QSQLITE)
+//   "DSN=..." or "Driver=..." (with or without "Provider=MSDASQL") -> ODBC (QODBC), the
+//       string passed on to the driver manager without its Provider item
+//   "Provider=PostgreSQL...;Data Source=<host>;Initial Catalog=<database>;User ID=...;
+//       Password=...;Port=..."                                       -> PostgreSQL (QPSQL)
+// Any other provider is not found, as ADO reports a provider that is not installed.
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "model/db/connectionstring.h"
+
+struct DbTable;
+
+enum class DbKind { Sqlite, Odbc, PostgreSql };
+
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    // Connects; throws DbError when it cannot (code DbError::ProviderNotFound when the
+    // provider is not one of the above). "Connect Timeout" (seconds, 15 by default)
+    // bounds the wait for a server.
+    void Open(const QString& connectionString);
+    bool IsOpen() const { return m_bOpen; }
+    DbKind Kind() const { return m_kind; }
+    const ConnectionString& Connection() const { return m_connection; }
+    // The Qt SQL connection of the SQL kinds: its driver quotes identifiers.
+    QSqlDatabase Database() const;
+    // Seconds a statement may run where the database can bound it (PostgreSQL): the
+    // setting "CommandTimeout", 5000 by default.
+    int CommandTimeout() const { return m_nCommandTimeout; }
+
+    // Runs one statement (DbRecordset::Option) and reads its rows whole into `table`.
+    // False when it gave no row set; throws DbError when the database refuses it.
+    bool Run(const QString& statement, int option, DbTable* table);
+
+private:
+    void openSql(const QString& driver);
+    QString sourceName() const;
+
+    ConnectionString m_connection;
+    DbKind m_kind = DbKind::Sqlite;
+    QString m_strName;
+    int m_nCommandTimeout = 5000;
+    bool m_bOpen = false;
+};

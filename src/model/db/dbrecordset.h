@@ -1,0 +1,74 @@
+#pragma once
+// The result of a query, read whole into memory so that its record count and any
+// absolute position are known at once, and a cursor over it as the grid and the
+// result accessors walk it.
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+class DbConnection;
+
+// What a data source holds as its open result: a recordset or a cell set.
+class DataResult {
+public:
+    virtual ~DataResult() = default;
+};
+
+// Values are QVariants: empty (invalid), null (DbNull()), bool, int (32-bit
+// integers, and 64-bit ones of columns whose values all fit in 32 bits), qlonglong,
+// double, QString (text, and decimals as their exact digits), QDate, QDateTime,
+// QTime, QByteArray.
+struct DbTable {
+    QStringList fields;
+    QList<QVariantList> rows;
+};
+
+// The database NULL, as distinct from an empty value.
+QVariant DbNull();
+bool IsDbNull(const QVariant& value);
+
+class DbRecordset : public DataResult {
+public:
+    // How Open runs its text.
+    enum Option {
+        openUnknown = 0,     // a statement, as the database reads it
+        openStoredProc = 3,  // a procedure call: "name args" or "name(args)"
+    };
+
+    // A recordset that runs its texts on `connection` (not owned).
+    explicit DbRecordset(DbConnection* connection);
+    // An open recordset over rows made by other means (a provider's schema rowset).
+    explicit DbRecordset(DbTable table);
+
+    // Runs `text`; true when it gave a row set, which replaces the previous one and is
+    // positioned on its first record. Throws DbError when the database refuses it.
+    bool Open(const QString& text, int option = openUnknown);
+    void Close();
+    bool IsOpen() const { return m_bOpen; }
+
+    int GetRecordCount() const;
+    int GetFieldCount() const;
+    // The following throw DbError when the recordset is closed or the index is
+    // outside the fields.
+    QString GetFieldName(int index) const;
+    // Value of field `index` of the current record; throws as well without one.
+    QVariant GetFieldValue(int index) const;
+
+    // Records are numbered from 1; throws DbError for a number outside the records.
+    void SetAbsolutePosition(int position);
+    int GetAbsolutePosition() const { return m_nPos + 1; }
+    // Before the first record (an empty result is at both ends).
+    bool IsBOF() const { return m_nPos < 0 || m_table.rows.isEmpty(); }
+    bool IsEOF() const { return m_nPos >= m_table.rows.size(); }
+    void MoveFirst() { m_nPos = 0; }
+    void MoveNext();
+
+private:
+    void requireOpen() const;
+
+    DbConnection* m_pDB = nullptr;
+    DbTable m_table;
+    qsizetype m_nPos = 0;
+    bool m_bOpen = false;
+};

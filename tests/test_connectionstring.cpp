@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "model/db/connectionstring.h"
+
+namespace {
+struct ParseCase {
+    const char* text;
+    const char* key;
+    const char* value;
+};
+}
+
+TEST(ConnectionString, KeysIgnoreCaseAndValuesMayBeQuoted)
+{
+    const ParseCase cases[] = {
+        {"Provider=SQLite;Data Source=/tmp/a.db", "data source", "/tmp/a.db"},
+        {"  PROVIDER = MSOLAP.3 ; Data Source = srv ", "Provider", "MSOLAP.3"},
+        {"Password='a;b';User ID=u", "password", "a;b"},
+        {"Password=\"it\"\"s\";x=1", "Password", "it\"s"},
+        {"Password='it''s'", "Password", "it's"},
+        {"Driver={SQLite3};Database={/tmp/x;y.db}", "Database", "/tmp/x;y.db"},
+        {"PWD={a}}b}", "pwd", "a}b"},
+        {"Password=ab'c", "Password", "ab'c"},  // a quote inside a value is a character
+        {"a=1;a=2", "A", "2"},                   // the last one counts
+        {"a=1;;b=2;", "b", "2"},
+        {"a=1", "missing", ""},
+    };
+    for (const ParseCase& c : cases) {
+        const ConnectionString cs(QString::fromUtf8(c.text));
+        EXPECT_TRUE(cs.IsValid()) << c.text << ": " << cs.Error().toStdString();
+        EXPECT_EQ(cs.Value(QString::fromUtf8(c.key)), QString::fromUtf8(c.value)) << c.text;
+    }
+}
+
+TEST(ConnectionString, BrokenSyntaxIsReported)
+{
+    for (const char* text : {"Password='open;User=x", "Data Source", "=value", "a='x' y", "a={b"}) {
+        const ConnectionString cs(QString::fromUtf8(text));
+        EXPECT_FALSE(cs.IsValid()) << text;
+        EXPECT_FALSE(cs.Error().isEmpty()) << text;
+    }
+}
+
+TEST(ConnectionString, WithoutKeepsTheOtherItemsAsWritten)
+{
+    const ConnectionString cs(QStringLiteral("Provider=MSDASQL; Driver={SQLite3} ;Database=/x.db"));
+    EXPECT_EQ(cs.Without(QStringLiteral("provider")), QStringLiteral(" Driver={SQLite3} ;Database=/x.db"));
+}
+
+TEST(ConnectionString, PasswordsAreMasked)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Provider=PostgreSQL;User ID=u;Password=secret;Port=5", "Provider=PostgreSQL;User ID=u;Password=***;Port=5"},
+        {"Driver=X;UID=u;pwd={se;cret};x=1", "Driver=X;UID=u;pwd=***;x=1"},
+        {"password = 'se;cret' ;a=1", "password =***;a=1"},
+        {"Password='never closed;User=x", "Password=***"},
+        {"Data Source=x", "Data Source=x"},
+        {"/tmp/plain.db", "/tmp/plain.db"},
+        {"", ""},
+    };
+    for (const auto& [text, masked] : cases)
+        EXPECT_EQ(MaskPassword(QString::fromUtf8(text)), QString::fromUtf8(masked)) << text;
+}

@@ -1,0 +1,192 @@
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "model/appfolders.h"
+#include "model/db/dbconnection.h"
+#include "model/db/dberror.h"
+#include "model/db/dbrecordset.h"
+#include "support/sqlitefile.h"
+
+namespace {
+class DbConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("sales.db"));
+        ASSERT_TRUE(CreateSqliteFile(path, {
+            "create table sales (id integer, region text, amount real, big integer, note text)",
+            "insert into sales values (1, 'Север', 1234.5, 5000000000, null)",
+            "insert into sales values (2, 'Юг', 10, 7, 'x')",
+        }));
+    }
+
+    // Opens `connection`, runs `sql` and returns its rows; fails the test on error.
+    DbTable query(const QString& connection, const QString& sql)
+    {
+        DbConnection db;
+        DbTable table;
+        try {
+            db.Open(connection);
+            EXPECT_TRUE(db.Run(sql, DbRecordset::openUnknown, &table));
+        } catch (const DbError& error) {
+            ADD_FAILURE() << connection.toStdString() << ": " << error.Description().toStdString();
+        }
+        return table;
+    }
+
+    // The error that opening `connection` throws.
+    static DbError openError(const QString& connection)
+    {
+        DbConnection db;
+        try {
+            db.Open(connection);
+        } catch (const DbError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "opened: " << connection.toStdString();
+        return DbError(QString(), QString());
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+}
+
+TEST_F(DbConnectionTest, SqliteValuesAndTypes)
+{
+    for (const QString& connection : {QStringLiteral("Provider=SQLite;Data Source=") + path, path,
+                                      QStringLiteral("Provider=SQLiteOLEDB;Data Source='") + path + u'\''}) {
+        const DbTable table = query(connection, QStringLiteral("select * from sales order by id"));
+        ASSERT_EQ(table.rows.size(), 2) << connection.toStdString();
+        EXPECT_EQ(table.fields, (QStringList{"id", "region", "amount", "big", "note"}));
+        const QVariantList& first = table.rows[0];
+        // 32-bit integers align as numbers; a column that needs 64 bits keeps them.
+        EXPECT_EQ(first[0].typeId(), QMetaType::Int);
+        EXPECT_EQ(first[3].typeId(), QMetaType::LongLong);
+        EXPECT_EQ(table.rows[1][3].typeId(), QMetaType::LongLong);
+        EXPECT_EQ(first[1].toString(), QStringLiteral("Север"));
+        EXPECT_EQ(first[2].typeId(), QMetaType::Double);
+        EXPECT_TRUE(IsDbNull(first[4]));
+        EXPECT_TRUE(first[4].isNull());
+    }
+}
+
+TEST_F(DbConnectionTest, OdbcWithTheSqliteDriver)
+{
+    for (const QString& connection : {QStringLiteral("Driver=SQLite3;Database=") + path,
+                                      QStringLiteral("Provider=MSDASQL.1;Driver={SQLite3};Database=") + path}) {
+        const DbTable table = query(connection, QStringLiteral("select id, region, amount from sales order by id"));
+        ASSERT_EQ(table.rows.size(), 2) << connection.toStdString();
+        EXPECT_EQ(table.rows[0][0].typeId(), QMetaType::Int);
+        EXPECT_EQ(table.rows[1][1].toString(), QStringLiteral("Юг"));
+        EXPECT_EQ(table.rows[0][2], QVariant(1234.5));
+    }
+
+    // A data source name from the user's ODBC file.
+    const QString ini = dir.filePath(QStringLiteral("odbc.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[zorvek_sales]\nDriver=SQLite3\nDatabase=" + path.toUtf8() + "\n");
+    file.close();
+    const QByteArray saved = qgetenv("ODBCINI");
+    qputenv("ODBCINI", ini.toUtf8());
+    const DbTable table = query(QStringLiteral("DSN=zorvek_sales;Timeout=1000"), QStringLiteral("select count(*) from sales"));
+    qputenv("ODBCINI", saved);
+    ASSERT_EQ(table.rows.size(), 1);
+    EXPECT_EQ(table.rows[0][0].toInt(), 2);
+}
+
+TEST_F(DbConnectionTest, StatementsWithoutRowsAndRefusedStatements)
+{
+    DbConnection db;
+    db.Open(path);
+    DbTable table;
+    EXPECT_FALSE(db.Run(QStringLiteral("update sales set note = 'y'"), DbRecordset::openUnknown, &table));
+    EXPECT_THROW(db.Run(QStringLiteral("select nothing from nowhere"), DbRecordset::openUnknown, &table), DbError);
+    try {
+        db.Run(QStringLiteral("exec report 1"), DbRecordset::openStoredProc, &table);
+        ADD_FAILURE() << "SQLite ran a stored procedure";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.Description().contains(QStringLiteral("stored procedures")));
+    }
+}
+
+TEST_F(DbConnectionTest, ConnectionFailures)
+{
+    struct Case {
+        QString connection;
+        unsigned long code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv"), DbError::ProviderNotFound, "Provider cannot be found"},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"), DbError::ProviderNotFound, ""},
+        // A missing file is not created empty.
+        {dir.filePath(QStringLiteral("missing.db")), DbError::Failed, "missing.db"},
+        {QStringLiteral("Provider=SQLite"), DbError::Failed, "names no database file"},
+        {QStringLiteral("Provider=SQLite;Data Source='") + path, DbError::Failed, "Unterminated"},
+        {QStringLiteral("Driver=NoSuchDriver;Database=x"), DbError::Failed, ""},
+        {QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=high"), DbError::Failed, "Port"},
+    };
+    for (const Case& c : cases) {
+        const DbError error = openError(c.connection);
+        EXPECT_EQ(error.Code(), c.code) << c.connection.toStdString();
+        EXPECT_FALSE(error.Description().isEmpty()) << c.connection.toStdString();
+        EXPECT_TRUE(error.Description().contains(QString::fromUtf8(c.says)))
+            << c.connection.toStdString() << ": " << error.Description().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.db"))));
+}
+
+TEST_F(DbConnectionTest, CommandTimeoutIsASetting)
+{
+    {
+        DbConnection db;
+        db.Open(path);
+        EXPECT_EQ(db.CommandTimeout(), 5000);
+    }
+    OpenSettings()->setValue(QStringLiteral("CommandTimeout"), 30);
+    DbConnection db;
+    db.Open(path);
+    EXPECT_EQ(db.CommandTimeout(), 30);
+    OpenSettings()->remove(QStringLiteral("CommandTimeout"));
+}
+
+TEST_F(DbConnectionTest, RecordsetCursor)
+{
+    DbConnection db;
+    db.Open(path);
+    DbRecordset empty(&db);
+    EXPECT_FALSE(empty.IsOpen());
+    EXPECT_EQ(empty.GetRecordCount(), 0);
+    EXPECT_THROW(empty.GetFieldName(0), DbError);
+
+    DbRecordset rs(&db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("select id, region from sales order by id")));
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    EXPECT_EQ(rs.GetFieldCount(), 2);
+    EXPECT_FALSE(rs.IsBOF());
+    int rows = 0;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+        EXPECT_EQ(rs.GetFieldValue(0).toInt(), ++rows);
+    EXPECT_EQ(rows, 2);
+    EXPECT_THROW(rs.GetFieldValue(0), DbError);  // past the end
+    rs.SetAbsolutePosition(2);
+    EXPECT_EQ(rs.GetFieldValue(1).toString(), QStringLiteral("Юг"));
+    EXPECT_THROW(rs.SetAbsolutePosition(3), DbError);
+    EXPECT_THROW(rs.SetAbsolutePosition(0), DbError);
+    EXPECT_THROW(rs.GetFieldName(2), DbError);
+
+    // A statement without rows leaves the previous row set in place.
+    EXPECT_FALSE(rs.Open(QStringLiteral("delete from sales where id = 99")));
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+
+    ASSERT_TRUE(rs.Open(QStringLiteral("select * from sales where id = 99")));
+    EXPECT_TRUE(rs.IsBOF());
+    EXPECT_TRUE(rs.IsEOF());
+    rs.Close();
+    EXPECT_FALSE(rs.IsOpen());
+}

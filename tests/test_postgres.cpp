@@ -1,0 +1,126 @@
+// Data sources on a real PostgreSQL server that each test starts for itself, through
+// Qt's own driver and through the PostgreSQL ODBC driver.
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include "model/binfods.h"
+#include "model/db/dbconnection.h"
+#include "model/db/dberror.h"
+#include "model/db/dbrecordset.h"
+#include "support/appfixture.h"
+#include "support/postgresserver.h"
+#include "support/silentlistener.h"
+
+namespace {
+class Postgres : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        if (PostgresServer::BinFolder().isEmpty())
+            GTEST_SKIP() << "PostgreSQL server binaries are not installed (package postgresql)";
+        ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+        setUp = QStringLiteral("Provider=PostgreSQL OLE DB Provider;Data Source=127.0.0.1;Port=%1;"
+                               "Initial Catalog=postgres;User ID=test;Password=secret")
+                    .arg(server.Port());
+        DbConnection db;
+        db.Open(setUp);
+        DbTable none;
+        for (const char* sql : {
+                 "create table sales (id integer, region text, amount numeric(10,2), total bigint, "
+                 "ratio double precision, day date)",
+                 "insert into sales values (1, 'Север', 12.50, 5000000000, 0.5, '2024-05-15'), "
+                 "(2, 'Юг', null, 3, 1234.5, null)",
+                 "create function top_sales(n integer) returns table (id integer, region text) "
+                 "language sql as 'select id, region from sales order by id limit n'",
+             })
+            db.Run(QString::fromUtf8(sql), DbRecordset::openUnknown, &none);
+    }
+
+    int open(const QString& connection, const QString& query)
+    {
+        ds.m_propType.m_strValue = QStringLiteral("SQL");
+        ds.m_propConn.m_strValue = connection;
+        ds.m_propQuery.m_strValue = query;
+        return ds.OpenConnectDS(true);
+    }
+
+    PostgresServer server;
+    QString setUp;
+    CBInfoDS ds{4};
+};
+}
+
+TEST_F(Postgres, QueriesThroughTheQtDriver)
+{
+    ASSERT_EQ(open(setUp, QStringLiteral("select * from sales order by id")), 1) << ui.boxes.join('|').toStdString();
+    EXPECT_EQ(ds.GetDSRowCount(), 2);
+    EXPECT_EQ(ds.GetDSColCount(), 6);
+    EXPECT_EQ(ds.GetDSvarRC(1, 0).typeId(), QMetaType::Int);
+    EXPECT_EQ(ds.GetDSTextRC(1, 1), QStringLiteral("Север"));
+    // Decimals keep their digits and are no floating-point numbers.
+    EXPECT_EQ(ds.GetDSvarRC(1, 2), QVariant(QStringLiteral("12.50")));
+    EXPECT_EQ(ds.GetDSTextRC(2, 2), QString());
+    EXPECT_EQ(ds.GetDSvarRC(1, 3).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(ds.GetDSTextRC(2, 4), QStringLiteral("1 234.50"));
+    EXPECT_EQ(ds.GetDSvarRC(1, 5), QVariant(QDate(2024, 5, 15)));
+
+    // count(*) is a 64-bit integer that fits in 32 bits.
+    ASSERT_EQ(open(setUp, QStringLiteral("select count(*) as n from sales")), 1);
+    EXPECT_EQ(ds.GetDSvarRC(1, 0), QVariant(2));
+
+    ASSERT_EQ(open(setUp, QStringLiteral("exec top_sales 1")), 1) << ui.boxes.join('|').toStdString();
+    EXPECT_EQ(ds.GetDSRowCount(), 1);
+    EXPECT_EQ(ds.GetDSHeader(1), QStringLiteral("region"));
+
+    ASSERT_EQ(open(setUp, QStringLiteral(";select 2 as b")), 1);
+    EXPECT_EQ(ds.GetDSHeader(0), QStringLiteral("b"));
+
+    ASSERT_EQ(open(setUp, QStringLiteral("show statement_timeout")), 1);
+    EXPECT_EQ(ds.GetDSTextRC(1, 0), QStringLiteral("5000s"));
+
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_EQ(open(setUp, QStringLiteral("select * from nowhere")), 0);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("nowhere")));
+    EXPECT_EQ(ds.m_pData, nullptr);
+}
+
+TEST_F(Postgres, ProceduresThroughOdbc)
+{
+    const QString odbc = QStringLiteral("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;"
+                                        "Database=postgres;Uid=test;Pwd=secret")
+                             .arg(server.Port());
+    ASSERT_EQ(open(odbc, QStringLiteral("exec top_sales(2)")), 1) << ui.boxes.join('|').toStdString();
+    EXPECT_EQ(ds.GetDSRowCount(), 2);
+    EXPECT_EQ(ds.GetDSTextRC(2, 1), QStringLiteral("Юг"));
+    ASSERT_EQ(open(odbc, QStringLiteral("select id, total from sales order by id")), 1);
+    EXPECT_EQ(ds.GetDSvarRC(2, 1), QVariant(3));
+    EXPECT_EQ(ds.GetDSvarRC(1, 1).typeId(), QMetaType::LongLong);
+    ASSERT_EQ(open(odbc, QStringLiteral("select amount, ratio from sales order by id")), 1);
+    EXPECT_EQ(ds.GetDSvarRC(1, 0), QVariant(QStringLiteral("12.50")));
+    EXPECT_EQ(ds.GetDSvarRC(2, 1), QVariant(1234.5));
+}
+
+TEST(PostgresUnreachable, FailsWithAClearErrorSoon)
+{
+    SilentListener hanging;
+    ASSERT_NE(hanging.Port(), 0);
+    const int closed = SilentListener().Port();
+    for (const QString& connection :
+         {QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=%1;Connect Timeout=2;User ID=test")
+              .arg(hanging.Port()),
+          QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=%1;User ID=test").arg(closed)}) {
+        DbConnection db;
+        try {
+            db.Open(connection);
+            ADD_FAILURE() << "connected: " << connection.toStdString();
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.Source(), QStringLiteral("QPSQL"));
+            EXPECT_TRUE(error.Description().contains(QStringLiteral("127.0.0.1")) ||
+                        error.Description().contains(QStringLiteral("timeout")))
+                << error.Description().toStdString();
+        }
+        EXPECT_FALSE(db.IsOpen());
+    }
+}
