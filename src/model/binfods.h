@@ -28,6 +28,8 @@ public:
     // Runs the query again ("SQL" statements, "OLAP" MDX): 1 when the result was
     // (re)opened or the type needs none, 0 on failure.
     int OpenRSDS();
+    // Makes the data tree bar of an OLAP data source, once.
+    void IniTreeBar();
 
     // The open result as a table: rows from 1, columns from 0, row-header columns
     // first. A data source without an open result reads as an empty table; a failed

@@ -3,6 +3,8 @@
 
 #include "model/bautils.h"
 #include "model/binfods.h"
+#include "model/binfosheet.h"
+#include "model/db/cellset.h"
 #include "model/db/connectionstring.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
@@ -103,5 +105,33 @@ int CBInfoDS::OpenRSDS()
         m_pData = recordset.release();
         return 1;
     }
+
+    if (type == QLatin1String("OLAP")) {
+        delete m_pData;
+        m_pData = nullptr;
+        auto cellSet = std::make_unique<CADOMDCellSet>();
+        IniTreeBar();
+        Ui().UpdateMDXQuery(this);
+        // Without a query the cell set stays closed, and the views show nothing.
+        if (!m_propQuery.m_strValue.isEmpty() &&
+            !cellSet->Open(DSetParam(m_propQuery.m_strValue), DSetParam(m_propConn.m_strValue))) {
+            BAError(cellSet->LastErrorInfo(), __FILE__, __LINE__);
+            return 0;
+        }
+        m_pData = cellSet.release();
+        if (m_pTreeBar)
+            Ui().FillDataTree(this);
+        for (CBInfoSheet* sheet : theApp.m_arSheets) {
+            if (sheet->m_pView && sheet->GetDS() == this)
+                Ui().ReloadView(sheet->m_pView);
+        }
+        return 1;
+    }
     return 1;
+}
+
+void CBInfoDS::IniTreeBar()
+{
+    if (!m_pTreeBar)
+        m_pTreeBar = Ui().CreateDataTreeBar(this);
 }

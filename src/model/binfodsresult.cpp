@@ -4,6 +4,7 @@
 
 #include "model/bautils.h"
 #include "model/binfods.h"
+#include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
 #include "model/formula.h"
@@ -36,6 +37,34 @@ T readOrReport(Read read, T empty)
     }
 }
 
+CADOMDCellSet* openCellSet(const CBInfoDS* ds)
+{
+    if (ds->m_propType.m_strValue != QLatin1String("OLAP"))
+        return nullptr;
+    auto* cellSet = dynamic_cast<CADOMDCellSet*>(ds->m_pData);
+    return cellSet && cellSet->IsOpen() ? cellSet : nullptr;
+}
+
+// How a cell set lies as a table: `columns` data columns (positions of axis 0) after
+// `headers` row-header columns (members of a row position), `rows` rows (positions of
+// axis 1, or one without a row axis).
+struct CellSetShape {
+    int columns = 0;
+    int rows = 1;
+    int headers = 0;
+};
+
+CellSetShape shapeOf(const CADOMDCellSet& cellSet)
+{
+    CellSetShape shape;
+    shape.columns = cellSet.PositionCount(0);
+    if (cellSet.AxisCount() > 1) {
+        shape.rows = cellSet.PositionCount(1);
+        shape.headers = cellSet.MemberCount(1, 0);
+    }
+    return shape;
+}
+
 class Reader : public DSTableReader {
 public:
     int GetDSRowCount(CBInfoDS* ds) override { return ds->GetDSRowCount(); }
@@ -52,20 +81,36 @@ DSTableReader& DataSourceTableReader()
 
 int CBInfoDS::GetDSRowCount()
 {
-    const DbRecordset* recordset = openRecordset(this);
-    return recordset ? recordset->GetRecordCount() : 0;
+    if (const DbRecordset* recordset = openRecordset(this))
+        return recordset->GetRecordCount();
+    if (const CADOMDCellSet* cellSet = openCellSet(this))
+        return readOrReport([&] { return shapeOf(*cellSet).rows; }, 0);
+    return 0;
 }
 
 int CBInfoDS::GetDSColCount()
 {
-    const DbRecordset* recordset = openRecordset(this);
-    return recordset ? recordset->GetFieldCount() : 0;
+    if (const DbRecordset* recordset = openRecordset(this))
+        return recordset->GetFieldCount();
+    if (const CADOMDCellSet* cellSet = openCellSet(this)) {
+        return readOrReport(
+            [&] {
+                const CellSetShape shape = shapeOf(*cellSet);
+                return shape.headers + shape.columns;
+            },
+            0);
+    }
+    return 0;
 }
 
 int CBInfoDS::GetDSCol2Count()
 {
     // The first field labels the row, open or not.
-    return m_propType.m_strValue == QLatin1String("SQL") ? 1 : 0;
+    if (m_propType.m_strValue == QLatin1String("SQL"))
+        return 1;
+    if (const CADOMDCellSet* cellSet = openCellSet(this))
+        return readOrReport([&] { return shapeOf(*cellSet).headers; }, 0);
+    return 0;
 }
 
 QString CBInfoDS::GetDSHeader(long column)
@@ -73,6 +118,20 @@ QString CBInfoDS::GetDSHeader(long column)
     QString header;
     if (const DbRecordset* recordset = openRecordset(this))
         header = readOrReport([&] { return recordset->GetFieldName(index(column)); }, QString());
+    if (const CADOMDCellSet* cellSet = openCellSet(this)) {
+        header = readOrReport(
+            [&] {
+                const CellSetShape shape = shapeOf(*cellSet);
+                QStringList captions;
+                if (column >= shape.headers && column < shape.headers + shape.columns) {
+                    const int position = int(column) - shape.headers;
+                    for (int m = 0; m < cellSet->MemberCount(0, position); ++m)
+                        captions << cellSet->MemberCaption(0, position, m);
+                }
+                return captions.join(QStringLiteral(" . "));
+            },
+            QString());
+    }
     qsizetype start = 0;
     while (start < header.size() && header[start].isSpace())
         ++start;
@@ -92,7 +151,20 @@ QVariant CBInfoDS::GetDSvarRC(long row, long column)
             },
             QVariant());
     }
-    return QVariant();
+    const CADOMDCellSet* cellSet = openCellSet(this);
+    if (!cellSet || row < 1 || column < 0)
+        return QVariant();
+    return readOrReport(
+        [&] {
+            const CellSetShape shape = shapeOf(*cellSet);
+            const long count = shape.headers + shape.columns;
+            if (column >= count)
+                return column >= count + 2 ? DbNull() : QVariant();
+            if (column < shape.headers)
+                return QVariant(cellSet->MemberCaption(1, index(row - 1), int(column)));
+            return cellSet->CellValue(index((row - 1) * shape.columns + column - shape.headers));
+        },
+        QVariant());
 }
 
 QString CBInfoDS::GetDSTextRC(long row, long column)

@@ -7,6 +7,7 @@
 
 #include "model/binfoprop.h"
 
+class CBInfoDS;
 class CBInfoSheet;
 
 class UiServices {
@@ -30,6 +31,13 @@ public:
     virtual PropList* ShownProps() const { return nullptr; }
     // The sheet of the document that `view` belongs to; null when there is none.
     virtual CBInfoSheet* SheetOfView(void* /*view*/) const { return nullptr; }
+    // Sends the reload message (0x40A) to a sheet's view and returns when it is done.
+    virtual void ReloadView(void* /*view*/) {}
+    // The data tree bar of an OLAP data source: made once (null when it cannot be),
+    // it brings the data source's query up to date and refills its cube tree.
+    virtual void* CreateDataTreeBar(CBInfoDS* /*ds*/) { return nullptr; }
+    virtual void UpdateMDXQuery(CBInfoDS* /*ds*/) {}
+    virtual void FillDataTree(CBInfoDS* /*ds*/) {}
 };
 
 // Used where there is no window: a box becomes a log line and takes its default answer.

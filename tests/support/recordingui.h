@@ -24,6 +24,14 @@ public:
         shownMode = mode;
     }
     void SetExplorerItemText(void*, const QString& text) override { explorerTexts << text; }
+    void ReloadView(void* view) override { reloadedViews << view; }
+    void* CreateDataTreeBar(CBInfoDS*) override
+    {
+        ++treeBarsMade;
+        return treeBar;
+    }
+    void UpdateMDXQuery(CBInfoDS* ds) override { mdxUpdates << ds; }
+    void FillDataTree(CBInfoDS* ds) override { filledTrees << ds; }
     PropList* ShownProps() const override { return shownProps; }
     CBInfoSheet* SheetOfView(void* view) const override { return viewSheets.value(view); }
 
@@ -31,6 +39,11 @@ public:
     QList<Answer> answers;  // given in order instead of the defaults
     QStringList statusTexts;
     QStringList explorerTexts;
+    QList<void*> reloadedViews;
+    void* treeBar = nullptr;  // what CreateDataTreeBar gives
+    int treeBarsMade = 0;
+    QList<CBInfoDS*> mdxUpdates;
+    QList<CBInfoDS*> filledTrees;
     PropList* shownProps = nullptr;
     char shownMode = 0;
     QHash<void*, CBInfoSheet*> viewSheets;  // the sheet of each view's document

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "model/appfolders.h"
+#include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
 
@@ -128,9 +129,11 @@ QString DbConnection::sourceName() const
     case DbKind::Odbc:
         return QStringLiteral("QODBC");
     case DbKind::PostgreSql:
+        return QStringLiteral("QPSQL");
+    case DbKind::Olap:
         break;
     }
-    return QStringLiteral("QPSQL");
+    return QStringLiteral("MSOLAP");
 }
 
 void DbConnection::Open(const QString& connectionString)
@@ -152,10 +155,18 @@ void DbConnection::Open(const QString& connectionString)
         m_kind = DbKind::Sqlite;
     else if (startsWith(provider, "PostgreSQL"))
         m_kind = DbKind::PostgreSql;
+    else if (startsWith(provider, "MSOLAP"))
+        m_kind = DbKind::Olap;
     else
         throw DbError(QStringLiteral("ADODB.Connection"),
                       QStringLiteral("Provider cannot be found. It may not be properly installed."),
                       DbError::ProviderNotFound);
+
+    if (m_kind == DbKind::Olap) {
+        RequireCellSetProvider(m_connection).Connect(m_connection);
+        m_bOpen = true;
+        return;
+    }
     openSql(m_connection.Value(QStringLiteral("Data Source")));
 }
 
@@ -221,6 +232,8 @@ void DbConnection::openSql(const QString& dataSource)
             }
             break;
         }
+        case DbKind::Olap:
+            break;
         }
         if (!opened) {
             if (message.isEmpty())
@@ -242,6 +255,13 @@ bool DbConnection::Run(const QString& statement, int option, DbTable* table)
 {
     if (!m_bOpen)
         throw DbError(sourceName(), QStringLiteral("Operation is not allowed when the object is closed."));
+    if (m_kind == DbKind::Olap) {
+        if (option == DbRecordset::openStoredProc)
+            throw DbError(sourceName(), QStringLiteral("An OLAP provider runs no stored procedures."));
+        *table = FlattenCellSet(RequireCellSetProvider(m_connection).Execute(m_connection, statement));
+        return true;
+    }
+
     QString sql = statement;
     if (option == DbRecordset::openStoredProc) {
         QString call = statement.trimmed();
@@ -298,4 +318,12 @@ bool DbConnection::Run(const QString& statement, int option, DbTable* table)
     narrowIntegers(&result);
     *table = std::move(result);
     return true;
+}
+
+DbTable DbConnection::OpenSchema(const QString& schema, const QVariantList& restrictions)
+{
+    if (!m_bOpen || m_kind != DbKind::Olap)
+        throw DbError(sourceName(),
+                      QStringLiteral("Object or provider is not capable of performing requested operation."));
+    return RequireCellSetProvider(m_connection).SchemaRows(m_connection, schema, restrictions);
 }

@@ -5,16 +5,18 @@
 //       string passed on to the driver manager without its Provider item
 //   "Provider=PostgreSQL...;Data Source=<host>;Initial Catalog=<database>;User ID=...;
 //       Password=...;Port=..."                                       -> PostgreSQL (QPSQL)
+//   "Provider=MSOLAP..."                                             -> the OLAP cell-set provider
 // Any other provider is not found, as ADO reports a provider that is not installed.
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include "model/db/connectionstring.h"
 
 struct DbTable;
 
-enum class DbKind { Sqlite, Odbc, PostgreSql };
+enum class DbKind { Sqlite, Odbc, PostgreSql, Olap };
 
 class DbConnection {
 public:
@@ -38,7 +40,11 @@ public:
 
     // Runs one statement (DbRecordset::Option) and reads its rows whole into `table`.
     // False when it gave no row set; throws DbError when the database refuses it.
+    // On an OLAP connection the statement is MDX, and its cell set is read flattened.
     bool Run(const QString& statement, int option, DbTable* table);
+    // A schema rowset of the OLAP provider: `schema` is its identifier (a GUID text),
+    // `restrictions` its restriction values in order (an empty value restricts nothing).
+    DbTable OpenSchema(const QString& schema, const QVariantList& restrictions);
 
 private:
     void openSql(const QString& driver);

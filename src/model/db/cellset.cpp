@@ -1,0 +1,174 @@
+#include "model/db/cellset.h"
+
+#include "model/db/connectionstring.h"
+#include "model/db/dberror.h"
+
+namespace {
+CellSetProvider* g_provider = nullptr;
+
+const QString kSource = QStringLiteral("CellSet");
+
+QString codeMeaning(unsigned long code)
+{
+    return code == DbError::ProviderNotFound
+               ? QStringLiteral("Provider cannot be found. It may not be properly installed.")
+               : QStringLiteral("Unspecified error");
+}
+
+// "[Date].[Calendar Year].&[2004]" belongs to "[Date].[Calendar Year]".
+QString hierarchyOf(const QString& uniqueName)
+{
+    const qsizetype cut = uniqueName.lastIndexOf(QLatin1String("]."));
+    return cut > 0 ? uniqueName.left(cut + 1) : uniqueName;
+}
+}
+
+void SetCellSetProvider(CellSetProvider* provider)
+{
+    g_provider = provider;
+}
+
+CellSetProvider* GetCellSetProvider()
+{
+    return g_provider;
+}
+
+CellSetProvider& RequireCellSetProvider(const ConnectionString& connection)
+{
+    if (!g_provider)
+        throw DbError(QStringLiteral("ADODB.Connection"),
+                      QStringLiteral("Provider cannot be found. It may not be properly installed. (%1)")
+                          .arg(connection.Value(QStringLiteral("Provider"))),
+                      DbError::ProviderNotFound);
+    return *g_provider;
+}
+
+DbTable FlattenCellSet(const CellSetData& data)
+{
+    DbTable table;
+    const CellSetAxis noAxis;
+    const CellSetAxis& columns = data.axes.isEmpty() ? noAxis : data.axes[0];
+    const bool hasRows = data.axes.size() > 1;
+    const qsizetype headers = hasRows && !data.axes[1].isEmpty() ? data.axes[1][0].size() : 0;
+    for (qsizetype m = 0; m < headers; ++m)
+        table.fields << hierarchyOf(data.axes[1][0][m].uniqueName) + QStringLiteral(".[MEMBER_CAPTION]");
+    for (const CellSetPosition& position : columns) {
+        QStringList names;
+        for (const CellSetMember& member : position)
+            names << member.uniqueName;
+        table.fields << names.join(u'.');
+    }
+    const qsizetype rowCount = hasRows ? data.axes[1].size() : 1;
+    for (qsizetype r = 0; r < rowCount; ++r) {
+        QVariantList row;
+        for (qsizetype m = 0; m < headers; ++m)
+            row << data.axes[1][r].value(m).caption;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            row << data.cells.value(r * columns.size() + c).value;
+        table.rows << row;
+    }
+    return table;
+}
+
+CADOMDCellSet::CADOMDCellSet() = default;
+
+CADOMDCellSet::~CADOMDCellSet()
+{
+    Close();
+}
+
+void CADOMDCellSet::Close()
+{
+    m_data = CellSetData();
+    m_bOpen = false;
+}
+
+bool CADOMDCellSet::Open(const QString& mdx, const QString& connection)
+{
+    Close();
+    m_strQuery = mdx;
+    try {
+        const ConnectionString parsed(connection);
+        if (!parsed.IsValid())
+            throw DbError(QStringLiteral("Connection string"), parsed.Error());
+        m_data = RequireCellSetProvider(parsed).Execute(parsed, mdx);
+    } catch (const DbError& error) {
+        m_data = CellSetData();
+        m_lastError = error.Info();
+        m_dwLastError = error.Code();
+        m_strLastError = QStringLiteral("Query = ") + m_strQuery + u'\n' +
+                         QStringLiteral("CADOMDCellSet Error\n\tCode = %1\n\tCode meaning = %2\n\tSource = %3\n\t"
+                                        "Description = %4\n")
+                             .arg(error.Code(), 8, 16, QChar(u'0'))
+                             .arg(codeMeaning(error.Code()), error.Source(), error.Description());
+        return false;
+    }
+    m_bOpen = true;
+    return true;
+}
+
+void CADOMDCellSet::requireOpen() const
+{
+    if (!m_bOpen)
+        throw DbError(kSource, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+int CADOMDCellSet::AxisCount() const
+{
+    requireOpen();
+    return int(m_data.axes.size());
+}
+
+int CADOMDCellSet::PositionCount(int axis) const
+{
+    requireOpen();
+    if (axis < 0 || axis >= m_data.axes.size())
+        throw DbError(kSource, QStringLiteral("Axis %1 is not in the cell set (%2 axes).")
+                                   .arg(axis).arg(m_data.axes.size()));
+    return int(m_data.axes[axis].size());
+}
+
+int CADOMDCellSet::MemberCount(int axis, int position) const
+{
+    if (position < 0 || position >= PositionCount(axis))
+        throw DbError(kSource, QStringLiteral("Position %1 is not on axis %2 (%3 positions).")
+                                   .arg(position).arg(axis).arg(m_data.axes[axis].size()));
+    return int(m_data.axes[axis][position].size());
+}
+
+const CellSetMember& CADOMDCellSet::member(int axis, int position, int index) const
+{
+    if (index < 0 || index >= MemberCount(axis, position))
+        throw DbError(kSource, QStringLiteral("Member %1 is not in position %2 of axis %3.")
+                                   .arg(index).arg(position).arg(axis));
+    return m_data.axes[axis][position][index];
+}
+
+QString CADOMDCellSet::MemberCaption(int axis, int position, int index) const
+{
+    return member(axis, position, index).caption;
+}
+
+QString CADOMDCellSet::MemberUniqueName(int axis, int position, int index) const
+{
+    return member(axis, position, index).uniqueName;
+}
+
+const CellSetCell& CADOMDCellSet::cell(int ordinal) const
+{
+    requireOpen();
+    if (ordinal < 0 || ordinal >= m_data.cells.size())
+        throw DbError(kSource, QStringLiteral("Cell %1 is not in the cell set (%2 cells).")
+                                   .arg(ordinal).arg(m_data.cells.size()));
+    return m_data.cells[ordinal];
+}
+
+QVariant CADOMDCellSet::CellValue(int ordinal) const
+{
+    return cell(ordinal).value;
+}
+
+QString CADOMDCellSet::CellFormattedValue(int ordinal) const
+{
+    return cell(ordinal).formattedValue;
+}

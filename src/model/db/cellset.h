@@ -1,0 +1,97 @@
+#pragma once
+// Cell sets: the answer of an OLAP provider to an MDX query. Axis 0 holds the
+// columns, axis 1 (when present) the rows; each axis is a list of positions, each
+// position one member per hierarchy on the axis; the cells are numbered by a single
+// ordinal in which axis 0 varies fastest. The providers that reach real OLAP servers
+// implement CellSetProvider; the program installs one at start-up.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include "model/bautils.h"
+#include "model/db/dbrecordset.h"
+
+class ConnectionString;
+
+struct CellSetMember {
+    QString caption;
+    QString uniqueName;
+};
+using CellSetPosition = QList<CellSetMember>;
+using CellSetAxis = QList<CellSetPosition>;
+
+struct CellSetCell {
+    QVariant value;          // the raw value (DbRecordset's value types)
+    QString formattedValue;  // as the provider formats it
+};
+
+struct CellSetData {
+    QList<CellSetAxis> axes;
+    QList<CellSetCell> cells;  // one per combination of positions, axis 0 fastest
+};
+
+// What an OLAP provider offers. Every operation throws DbError when it fails.
+class CellSetProvider {
+public:
+    virtual ~CellSetProvider() = default;
+    // Makes sure the server that `connection` names can be reached.
+    virtual void Connect(const ConnectionString& connection) = 0;
+    virtual CellSetData Execute(const ConnectionString& connection, const QString& mdx) = 0;
+    // A schema rowset: `schema` is its identifier (a GUID text), `restrictions` its
+    // restriction values in order, an empty value restricting nothing.
+    virtual DbTable SchemaRows(const ConnectionString& connection, const QString& schema,
+                               const QVariantList& restrictions) = 0;
+};
+
+// Installs the provider (not owned); null leaves OLAP connections without one.
+void SetCellSetProvider(CellSetProvider* provider);
+CellSetProvider* GetCellSetProvider();
+// The provider, or DbError::ProviderNotFound naming the connection's provider.
+CellSetProvider& RequireCellSetProvider(const ConnectionString& connection);
+
+// A cell set read as a recordset: the row-header columns first (one per member of a
+// row position, named after its hierarchy and ".[MEMBER_CAPTION]", holding the
+// captions), then one column per position of axis 0, named by the unique names of its
+// members joined by "."; one record per row position, a single one without a row axis.
+DbTable FlattenCellSet(const CellSetData& data);
+
+// An MDX query's result as a data source holds it.
+class CADOMDCellSet : public DataResult {
+public:
+    CADOMDCellSet();
+    ~CADOMDCellSet() override;
+    CADOMDCellSet(const CADOMDCellSet&) = delete;
+    CADOMDCellSet& operator=(const CADOMDCellSet&) = delete;
+
+    // Closes, then runs `mdx` on the provider that `connection` names. False when that
+    // fails; m_strLastError, m_dwLastError and LastErrorInfo() then say why.
+    bool Open(const QString& mdx, const QString& connection);
+    void Close();
+    bool IsOpen() const { return m_bOpen; }
+
+    // The following throw DbError when the cell set is closed or an index is out of range.
+    int AxisCount() const;
+    int PositionCount(int axis) const;
+    int MemberCount(int axis, int position) const;
+    QString MemberCaption(int axis, int position, int index) const;
+    QString MemberUniqueName(int axis, int position, int index) const;
+    QVariant CellValue(int ordinal) const;
+    QString CellFormattedValue(int ordinal) const;
+
+    const BAErrorInfo& LastErrorInfo() const { return m_lastError; }
+
+    QString m_strQuery;      // the MDX text of the last open
+    QString m_strLastError;  // "Query = ..." and the error's code, source and description
+    unsigned long m_dwLastError = 0;
+
+private:
+    const CellSetMember& member(int axis, int position, int index) const;
+    const CellSetCell& cell(int ordinal) const;
+    void requireOpen() const;
+
+    CellSetData m_data;
+    BAErrorInfo m_lastError;
+    bool m_bOpen = false;
+};

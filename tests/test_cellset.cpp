@@ -1,0 +1,266 @@
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "model/binfods.h"
+#include "model/binfosheet.h"
+#include "model/db/cellset.h"
+#include "model/db/dbconnection.h"
+#include "model/db/dberror.h"
+#include "model/db/dbrecordset.h"
+#include "model/zorvekapp.h"
+#include "support/appfixture.h"
+#include "support/memorycellset.h"
+
+namespace {
+const QString kConnection = QStringLiteral("Provider=MSOLAP.3;Data Source=olap;Initial Catalog=Sales");
+
+// Two hierarchies on rows, three columns: cell n holds 10 * n.
+CellSetData twoByThree()
+{
+    return MakeCellSet({{"Year", "2004"}, {"Year", "2005"}, {"Total", ""}},
+                       {{"Bikes", "North"}, {"Bikes", "South"}},
+                       {0, 10, 20, 30, 40, 50});
+}
+}
+
+TEST(CellSet, AxesPositionsMembersAndCells)
+{
+    MemoryCellSetProvider provider;
+    provider.answers[QStringLiteral("select")] = twoByThree();
+    CADOMDCellSet cellSet;
+    EXPECT_FALSE(cellSet.IsOpen());
+    EXPECT_THROW(cellSet.AxisCount(), DbError);
+
+    ASSERT_TRUE(cellSet.Open(QStringLiteral("select"), kConnection));
+    EXPECT_TRUE(cellSet.IsOpen());
+    EXPECT_EQ(cellSet.m_strQuery, QStringLiteral("select"));
+    EXPECT_EQ(provider.connections, QStringList{kConnection});
+    EXPECT_EQ(cellSet.AxisCount(), 2);
+    EXPECT_EQ(cellSet.PositionCount(0), 3);
+    EXPECT_EQ(cellSet.PositionCount(1), 2);
+    EXPECT_EQ(cellSet.MemberCount(1, 0), 2);
+    EXPECT_EQ(cellSet.MemberCaption(0, 1, 1), QStringLiteral("2005"));
+    EXPECT_EQ(cellSet.MemberUniqueName(1, 1, 1), QStringLiteral("[H1].&[South]"));
+    EXPECT_EQ(cellSet.CellValue(5), QVariant(50));
+    EXPECT_EQ(cellSet.CellFormattedValue(4), QStringLiteral("40"));
+    for (const auto& outside : std::initializer_list<std::function<void()>>{
+             [&] { cellSet.PositionCount(2); }, [&] { cellSet.MemberCount(1, 2); },
+             [&] { cellSet.MemberCaption(0, 0, 2); }, [&] { cellSet.CellValue(6); },
+             [&] { cellSet.CellValue(-1); }})
+        EXPECT_THROW(outside(), DbError);
+
+    cellSet.Close();
+    EXPECT_FALSE(cellSet.IsOpen());
+    EXPECT_THROW(cellSet.CellValue(0), DbError);
+}
+
+TEST(CellSet, FailedOpenSaysWhy)
+{
+    CADOMDCellSet cellSet;
+    // No provider installed.
+    EXPECT_FALSE(cellSet.Open(QStringLiteral("select x"), kConnection));
+    EXPECT_FALSE(cellSet.IsOpen());
+    EXPECT_EQ(cellSet.m_dwLastError, DbError::ProviderNotFound);
+    EXPECT_TRUE(cellSet.m_strLastError.startsWith(
+        QStringLiteral("Query = select x\nCADOMDCellSet Error\n\tCode = 800a0e7a\n\tCode meaning = ")))
+        << cellSet.m_strLastError.toStdString();
+
+    MemoryCellSetProvider provider;
+    provider.answers[QStringLiteral("good")] = twoByThree();
+    ASSERT_TRUE(cellSet.Open(QStringLiteral("good"), kConnection));
+    EXPECT_FALSE(cellSet.Open(QStringLiteral("bad"), kConnection));
+    EXPECT_FALSE(cellSet.IsOpen());  // the earlier result is gone as well
+    EXPECT_EQ(cellSet.m_dwLastError, DbError::Failed);
+    EXPECT_TRUE(cellSet.m_strLastError.contains(QStringLiteral("\tDescription = Query (1, 1) Parser: syntax error in bad\n")));
+    EXPECT_EQ(cellSet.LastErrorInfo().source, QStringLiteral("MemoryCellSet"));
+}
+
+TEST(CellSet, OlapConnectionReadsCellSetsFlattenedAndSchemaRows)
+{
+    MemoryCellSetProvider provider;
+    provider.answers[QStringLiteral("kpi")] = MakeCellSet({{"KPI_Path"}, {"KPI_Name"}}, {}, {"Folder", "Sales"});
+    provider.answers[QStringLiteral("rows")] = twoByThree();
+    provider.schemas[QStringLiteral("{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}")] =
+        DbTable{{"CATALOG_NAME", "SCHEMA_NAME", "CUBE_NAME"}, {{"db", DbNull(), "Adventure Works"}}};
+
+    DbConnection db;
+    db.Open(kConnection);
+    EXPECT_EQ(db.Kind(), DbKind::Olap);
+    DbRecordset rs(&db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("kpi")));
+    EXPECT_EQ(rs.GetRecordCount(), 1);
+    EXPECT_EQ(rs.GetFieldName(1), QStringLiteral("[H0].&[KPI_Name]"));
+    EXPECT_EQ(rs.GetFieldValue(0), QVariant(QStringLiteral("Folder")));
+
+    ASSERT_TRUE(rs.Open(QStringLiteral("rows")));
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    EXPECT_EQ(rs.GetFieldCount(), 5);
+    EXPECT_EQ(rs.GetFieldName(0), QStringLiteral("[H0].[MEMBER_CAPTION]"));
+    EXPECT_EQ(rs.GetFieldName(2), QStringLiteral("[H0].&[Year].[H1].&[2004]"));
+    rs.SetAbsolutePosition(2);
+    EXPECT_EQ(rs.GetFieldValue(1), QVariant(QStringLiteral("South")));
+    EXPECT_EQ(rs.GetFieldValue(4), QVariant(50));
+    EXPECT_THROW(rs.Open(QStringLiteral("exec kpi"), DbRecordset::openStoredProc), DbError);
+
+    const QVariantList restriction{QVariant(), QVariant(), QStringLiteral("Adventure Works")};
+    DbRecordset schema(db.OpenSchema(QStringLiteral("{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"), restriction));
+    EXPECT_EQ(schema.GetRecordCount(), 1);
+    EXPECT_EQ(schema.GetFieldValue(2), QVariant(QStringLiteral("Adventure Works")));
+    EXPECT_EQ(provider.restrictions.value(0), restriction);
+
+    DbConnection unreachable;
+    EXPECT_THROW(unreachable.Open(QStringLiteral("Provider=MSOLAP;Data Source=unreachable")), DbError);
+}
+
+namespace {
+class OlapDataSource : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        Register();
+        ds.m_propName.m_strValue = QStringLiteral("Cube");
+        ds.m_propType.m_strValue = QStringLiteral("OLAP");
+        ds.m_propConn.m_strValue = QStringLiteral("Provider=MSOLAP.3;Data Source=olap;Initial Catalog=~Dir~");
+        provider.answers[QStringLiteral("two by three")] = twoByThree();
+        provider.answers[QStringLiteral("columns only")] =
+            MakeCellSet({{"Sales"}, {"Profit"}}, {}, {1.5, QStringLiteral("Прод. a  b")});
+    }
+
+    int open(const QString& mdx)
+    {
+        ds.m_propQuery.m_strValue = mdx;
+        return ds.m_pDB ? ds.OpenRSDS() : ds.OpenConnectDS(true);
+    }
+
+    MemoryCellSetProvider provider;
+    CBInfoDS ds{4};
+};
+}
+
+TEST_F(OlapDataSource, RowHeaderColumnsComeFirst)
+{
+    ASSERT_EQ(open(QStringLiteral("two by three")), 1) << ui.boxes.join('|').toStdString();
+    // The cell set gets the substituted connection string.
+    EXPECT_EQ(provider.connections.last(), QStringLiteral("Provider=MSOLAP.3;Data Source=olap;Initial Catalog=") + programDir());
+    EXPECT_EQ(ds.GetDSRowCount(), 2);
+    EXPECT_EQ(ds.GetDSColCount(), 5);
+    EXPECT_EQ(ds.GetDSCol2Count(), 2);
+    EXPECT_EQ(ds.GetDSTextRC(1, 0), QStringLiteral("Bikes"));
+    EXPECT_EQ(ds.GetDSvarRC(1, 1), QVariant(QStringLiteral("North")));
+    EXPECT_EQ(ds.GetDSvarRC(1, 2), QVariant(0));
+    EXPECT_EQ(ds.GetDSvarRC(2, 4), QVariant(50));
+    EXPECT_EQ(ds.GetDSHeader(0), QString());
+    EXPECT_EQ(ds.GetDSHeader(1), QString());
+    EXPECT_EQ(ds.GetDSHeader(2), QStringLiteral("Year.2004"));
+    EXPECT_EQ(ds.GetDSHeader(4), QStringLiteral("Total."));
+    EXPECT_EQ(ds.GetDSHeader(5), QString());
+    // Beyond the columns: empty, and from two columns on, null.
+    EXPECT_FALSE(ds.GetDSvarRC(1, 5).isValid());
+    EXPECT_FALSE(ds.GetDSvarRC(1, 6).isValid());
+    EXPECT_TRUE(IsDbNull(ds.GetDSvarRC(1, 7)));
+    EXPECT_FALSE(ds.GetDSvarRC(0, 2).isValid());
+    EXPECT_FALSE(ds.GetDSvarRC(1, -1).isValid());
+    EXPECT_TRUE(ui.boxes.isEmpty());
+
+    // A row beyond the last position is an error.
+    EXPECT_FALSE(ds.GetDSvarRC(3, 0).isValid());
+    EXPECT_FALSE(ds.GetDSvarRC(3, 2).isValid());
+    EXPECT_EQ(ui.boxes.size(), 2);
+}
+
+TEST_F(OlapDataSource, ColumnsOnlyMakeOneRow)
+{
+    ASSERT_EQ(open(QStringLiteral("columns only")), 1);
+    EXPECT_EQ(ds.GetDSRowCount(), 1);
+    EXPECT_EQ(ds.GetDSColCount(), 2);
+    EXPECT_EQ(ds.GetDSCol2Count(), 0);
+    EXPECT_EQ(ds.GetDSHeader(0), QStringLiteral("Sales"));
+    EXPECT_EQ(ds.GetDSTextRC(1, 0), QStringLiteral("1.50"));
+    EXPECT_EQ(ds.GetDSTextRC(1, 1), QStringLiteral("a b"));
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_EQ(ds.GetDSTextRC(2, 0), QString());
+    EXPECT_EQ(ui.boxes.size(), 1);
+}
+
+TEST_F(OlapDataSource, EmptyQueryGivesAClosedCellSetAndReloadsTheViews)
+{
+    int viewA = 0, viewB = 0;
+    CBInfoSheet bound(2), boundToo(2), noView(2), other(2);
+    for (CBInfoSheet* sheet : {&bound, &boundToo, &noView})
+        sheet->m_propDS.m_strValue = QStringLiteral("Cube");
+    other.m_propDS.m_strValue = QStringLiteral("Elsewhere");
+    bound.m_pView = &viewA;
+    boundToo.m_pView = &viewB;
+    other.m_pView = &viewA;
+    theApp.m_arDSs << &ds;
+    theApp.m_arSheets << &bound << &noView << &other << &boundToo;
+
+    ASSERT_EQ(open(QString()), 1);
+    ASSERT_NE(ds.m_pData, nullptr);
+    EXPECT_TRUE(provider.queries.isEmpty());
+    EXPECT_EQ(ui.reloadedViews, (QList<void*>{&viewA, &viewB}));
+    EXPECT_EQ(ui.treeBarsMade, 1);
+    EXPECT_EQ(ui.mdxUpdates, QList<CBInfoDS*>{&ds});
+    EXPECT_TRUE(ui.filledTrees.isEmpty());  // no bar, no tree
+    EXPECT_EQ(ds.GetDSRowCount(), 0);
+    EXPECT_EQ(ds.GetDSColCount(), 0);
+    EXPECT_EQ(ds.GetDSCol2Count(), 0);
+    EXPECT_EQ(ds.GetDSHeader(0), QString());
+    EXPECT_EQ(ds.GetDSTextRC(1, 0), QString());
+
+    // Re-running reloads them again; a failed run neither keeps a result nor reloads.
+    ASSERT_EQ(open(QStringLiteral("two by three")), 1);
+    EXPECT_EQ(ui.reloadedViews.size(), 4);
+    EXPECT_EQ(open(QStringLiteral("no such query")), 0);
+    EXPECT_EQ(ds.m_pData, nullptr);
+    EXPECT_EQ(ui.reloadedViews.size(), 4);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("syntax error in no such query")));
+    theApp.m_arSheets.clear();
+    theApp.m_arDSs.clear();
+}
+
+TEST_F(OlapDataSource, TreeBarIsMadeOnceAndBuildsTheQuery)
+{
+    // A data tree that writes the query from its placements.
+    class TreeUi : public RecordingUi {
+    public:
+        void UpdateMDXQuery(CBInfoDS* ds) override { ds->m_propQuery.m_strValue = QStringLiteral("two by three"); }
+    } treeUi;
+    int bar = 0;
+    treeUi.treeBar = &bar;
+
+    ASSERT_EQ(open(QStringLiteral("stale")), 1) << treeUi.boxes.join('|').toStdString();
+    ASSERT_EQ(open(QString()), 1);
+    EXPECT_EQ(ds.m_pTreeBar, &bar);
+    EXPECT_EQ(treeUi.treeBarsMade, 1);
+    EXPECT_EQ(treeUi.filledTrees, (QList<CBInfoDS*>{&ds, &ds}));
+    EXPECT_EQ(provider.queries, (QStringList{"two by three", "two by three"}));
+    ds.m_pTreeBar = nullptr;
+}
+
+TEST_F(OlapDataSource, ConnectionFailuresAndTypeMismatch)
+{
+    ds.m_propConn.m_strValue = QStringLiteral("Provider=MSOLAP;Data Source=unreachable;Password=secret");
+    EXPECT_EQ(ds.OpenConnectDS(true), 0);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("does not answer")));
+    EXPECT_FALSE(ui.boxes[0].contains(QStringLiteral("secret")));
+
+    // No OLAP provider installed.
+    SetCellSetProvider(nullptr);
+    ds.m_propConn.m_strValue = kConnection;
+    ui.boxes.clear();
+    EXPECT_EQ(ds.OpenConnectDS(true), 0);
+    ASSERT_EQ(ui.boxes.size(), 2);
+    EXPECT_TRUE(ui.boxes[0].startsWith(QStringLiteral("\n\nADO could not find the specified provider 'MSOLAP.3'\n")));
+    SetCellSetProvider(&provider);
+
+    // A result read as the other kind after the type changed is no table at all.
+    ASSERT_EQ(open(QStringLiteral("two by three")), 1);
+    ds.m_propType.m_strValue = QStringLiteral("SQL");
+    EXPECT_EQ(ds.GetDSRowCount(), 0);
+    EXPECT_EQ(ds.GetDSTextRC(1, 2), QString());
+    EXPECT_EQ(ds.GetDSCol2Count(), 1);
+}
