@@ -69,7 +69,7 @@ QString DbRecordset::GetFieldName(int index) const
 QVariant DbRecordset::GetFieldValue(int index) const
 {
     GetFieldName(index);
-    if (m_nPos < 0 || m_nPos >= m_table.rows.size())
+    if (m_nPos >= m_table.rows.size())
         throw DbError(kSource, QStringLiteral("Either BOF or EOF is True: there is no current record."));
     return m_table.rows[m_nPos].value(index);
 }

@@ -57,9 +57,9 @@ public:
 
     // Records are numbered from 1; throws DbError for a number outside the records.
     void SetAbsolutePosition(int position);
-    int GetAbsolutePosition() const { return m_nPos + 1; }
-    // Before the first record (an empty result is at both ends).
-    bool IsBOF() const { return m_nPos < 0 || m_table.rows.isEmpty(); }
+    // Before the first record: the cursor never moves back, so only an empty result
+    // is, at both ends at once.
+    bool IsBOF() const { return m_table.rows.isEmpty(); }
     bool IsEOF() const { return m_nPos >= m_table.rows.size(); }
     void MoveFirst() { m_nPos = 0; }
     void MoveNext();
