@@ -9,7 +9,7 @@
 #include <clocale>
 #include <string>
 
-#include "output/formatting.h"
+#include "model/formatting.h"
 
 namespace {
 // Dates show in the user's notation; the expected texts are those of the C locale.

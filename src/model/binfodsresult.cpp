@@ -8,7 +8,7 @@
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
 #include "model/formula.h"
-#include "output/formatting.h"
+#include "model/formatting.h"
 
 namespace {
 // Row and column numbers beyond an int are as far outside the result as any other.

@@ -1,4 +1,4 @@
-#include "output/formatting.h"
+#include "model/formatting.h"
 
 #include <QDate>
 #include <QDateTime>
