@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include "model/xmldocument.h"
+
 class CBInfoSheet;
 class CBInfoDS;
 
@@ -18,6 +20,7 @@ public:
     CMainFrame& operator=(const CMainFrame&) = delete;
 
     QString m_strHTML;
+    CXmlDocument m_xmlDoc;
     CBInfoSheet* m_pDefSheet = nullptr;
     CBInfoSheet* m_pCurSheet = nullptr;
     CBInfoDS* m_pMdxDS = nullptr;
