@@ -34,15 +34,17 @@ void fillSample(CXmlDocument& doc)
     root->m_strName = QStringLiteral("root");
     CXmlElement* ds = doc.AddElement(root, QStringLiteral("DS"), QStringLiteral("Sales"));
     doc.AddElement(ds, QStringLiteral("Name"), QStringLiteral("Sales"));
-    doc.AddElement(ds, QStringLiteral("Qry"), QStringLiteral("select * from t\r\nwhere x<y & z=\"1\""));
+    doc.AddElement(ds, QStringLiteral("Qry"),
+                   QStringLiteral("select * from t\r\nwhere x<y & z=\"1\""));
     doc.AddElement(ds, QStringLiteral(" MDXC "), QStringLiteral("[Time]"),
                    CXmlDocument::Attribute(QStringLiteral("Filter"), QStringLiteral("a\"b<c>&d")));
     CXmlElement* sheet = doc.AddElement(root, QStringLiteral("SHEET"));
     doc.AddElement(sheet, QStringLiteral("Name"), QString::fromUtf8("Отчёт ∑ 😀"));
     CXmlElement* cols = doc.AddElement(sheet, QStringLiteral("GCols"));
-    doc.AddElement(cols, QStringLiteral("C0_3"), QString(),
-                   CXmlDocument::Attribute(QStringLiteral("ColN"), QStringLiteral("Sum \"net\"")) + u' ' +
-                       CXmlDocument::Attribute(QStringLiteral("ColT"), QStringLiteral("BT")) + u' ');
+    doc.AddElement(
+        cols, QStringLiteral("C0_3"), QString(),
+        CXmlDocument::Attribute(QStringLiteral("ColN"), QStringLiteral("Sum \"net\"")) + u' ' +
+            CXmlDocument::Attribute(QStringLiteral("ColT"), QStringLiteral("BT")) + u' ');
 }
 }
 
@@ -54,21 +56,21 @@ TEST(XmlDocument, WritesTheFormatAndReadsItBack)
     fillSample(doc);
     ASSERT_TRUE(doc.Save(path)) << doc.ErrorString().toStdString();
 
-    const QByteArray expected =
-        QByteArray(kDeclaration) + "\r\n"
-        "<root>\r\n"
-        "\t<DS>Sales\r\n"
-        "\t\t<Name>Sales</Name>\r\n"
-        "\t\t<Qry>select * from t\r\nwhere x&lt;y &amp; z=\"1\"</Qry>\r\n"
-        "\t\t<MDXC Filter=\"a&quot;b&lt;c&gt;&amp;d\">[Time]</MDXC>\r\n"
-        "\t</DS>\r\n"
-        "\t<SHEET>\r\n"
-        "\t\t<Name>\xCE\xF2\xF7\xB8\xF2 &#8721; &#128512;</Name>\r\n"
-        "\t\t<GCols>\r\n"
-        "\t\t\t<C0_3 ColN=\"Sum &quot;net&quot;\" ColT=\"BT\"  />\r\n"
-        "\t\t</GCols>\r\n"
-        "\t</SHEET>\r\n"
-        "</root>\r\n";
+    const QByteArray expected = QByteArray(kDeclaration) +
+                                "\r\n"
+                                "<root>\r\n"
+                                "\t<DS>Sales\r\n"
+                                "\t\t<Name>Sales</Name>\r\n"
+                                "\t\t<Qry>select * from t\r\nwhere x&lt;y &amp; z=\"1\"</Qry>\r\n"
+                                "\t\t<MDXC Filter=\"a&quot;b&lt;c&gt;&amp;d\">[Time]</MDXC>\r\n"
+                                "\t</DS>\r\n"
+                                "\t<SHEET>\r\n"
+                                "\t\t<Name>\xCE\xF2\xF7\xB8\xF2 &#8721; &#128512;</Name>\r\n"
+                                "\t\t<GCols>\r\n"
+                                "\t\t\t<C0_3 ColN=\"Sum &quot;net&quot;\" ColT=\"BT\"  />\r\n"
+                                "\t\t</GCols>\r\n"
+                                "\t</SHEET>\r\n"
+                                "</root>\r\n";
     EXPECT_EQ(readFile(path), expected);
 
     CXmlDocument back;
@@ -85,7 +87,8 @@ TEST(XmlDocument, WritesTheFormatAndReadsItBack)
     EXPECT_EQ(mdx->m_strData, "[Time]");
     EXPECT_EQ(mdx->GetAttribute(QStringLiteral("Filter")), "a\"b<c>&d");
     CXmlElement* sheet = back.FindElement(root, QStringLiteral("SHEET"));
-    EXPECT_EQ(back.FindElement(sheet, QStringLiteral("Name"))->m_strData, QString::fromUtf8("Отчёт ∑ 😀"));
+    EXPECT_EQ(back.FindElement(sheet, QStringLiteral("Name"))->m_strData,
+              QString::fromUtf8("Отчёт ∑ 😀"));
     CXmlElement* column = back.GetFirstChild(back.FindElement(sheet, QStringLiteral("GCols")));
     ASSERT_TRUE(column);
     EXPECT_EQ(column->m_strName, "C0_3");
@@ -119,7 +122,8 @@ TEST(XmlDocument, DecodesElementText)
     };
     for (const auto& c : cases) {
         CXmlDocument doc;
-        ASSERT_TRUE(doc.Parse(QStringLiteral("<r>") + QString::fromUtf8(c.written) + QStringLiteral("</r>")));
+        ASSERT_TRUE(doc.Parse(QStringLiteral("<r>") + QString::fromUtf8(c.written) +
+                              QStringLiteral("</r>")));
         EXPECT_EQ(doc.GetRootElement()->m_strData, QString::fromUtf8(c.read)) << c.written;
     }
 }
@@ -166,8 +170,12 @@ TEST(XmlDocument, ClassifiesTags)
         int kind;
         const char* content;
     } cases[] = {
-        {"<a x=\"1\">", 0, "a x=\"1\""}, {"</a>", 1, "a"},       {"<a/>", 2, "a"},
-        {"<C3 x=\"1\" />", 2, "C3 x=\"1\" "},  {"<?xml?>", -1, ""}, {"<!-- c -->", -1, ""},
+        {"<a x=\"1\">", 0, "a x=\"1\""},
+        {"</a>", 1, "a"},
+        {"<a/>", 2, "a"},
+        {"<C3 x=\"1\" />", 2, "C3 x=\"1\" "},
+        {"<?xml?>", -1, ""},
+        {"<!-- c -->", -1, ""},
         {"", -1, ""},
     };
     for (const auto& c : cases) {
@@ -182,11 +190,14 @@ TEST(XmlDocument, WritesEmptyAndLeafElements)
     CXmlDocument doc;
     EXPECT_EQ(doc.Generate(), "<?xml version=\"1.0\"?>\r\n\r\n< />\r\n");
     doc.GetRootElement()->m_strName = QStringLiteral("r");
-    doc.AddElement(doc.GetRootElement(), QStringLiteral("e"), QString(), QStringLiteral("a=\"1\" "));
-    CXmlElement* parent = doc.AddElement(doc.GetRootElement(), QStringLiteral("p"), QStringLiteral("t"));
+    doc.AddElement(doc.GetRootElement(), QStringLiteral("e"), QString(),
+                   QStringLiteral("a=\"1\" "));
+    CXmlElement* parent =
+        doc.AddElement(doc.GetRootElement(), QStringLiteral("p"), QStringLiteral("t"));
     doc.AddElement(parent, QStringLiteral("c"), QStringLiteral("x\r\ny"));
     doc.m_strHeader.clear();
-    EXPECT_EQ(doc.Generate(), "\r\n<r>\r\n\t<e a=\"1\"  />\r\n\t<p>t\r\n\t\t<c>x\r\ny</c>\r\n\t</p>\r\n</r>\r\n");
+    EXPECT_EQ(doc.Generate(),
+              "\r\n<r>\r\n\t<e a=\"1\"  />\r\n\t<p>t\r\n\t\t<c>x\r\ny</c>\r\n\t</p>\r\n</r>\r\n");
 }
 
 TEST(XmlDocument, RejectsMalformedText)
@@ -269,7 +280,8 @@ TEST(XmlDocument, FailedSaveKeepsThePreviousFile)
     EXPECT_FALSE(saved1);
     EXPECT_FALSE(doc.ErrorString().isEmpty());
     EXPECT_EQ(readFile(path), "old content");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("doc.zvk")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("doc.zvk")});
 
     EXPECT_FALSE(doc.Save(dir.filePath(QStringLiteral("no/such/folder/doc.zvk"))));
     EXPECT_FALSE(doc.ErrorString().isEmpty());

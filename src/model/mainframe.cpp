@@ -9,6 +9,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    ClearDS();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
 }

@@ -221,8 +221,8 @@ bool CXmlDocument::Parse(const QString& text)
                 if (name.isEmpty())
                     return fail(tagLine, QStringLiteral("element without a name"));
                 if (rootClosed)
-                    return fail(tagLine, QStringLiteral("element <%1> after the root element")
-                                             .arg(name));
+                    return fail(tagLine,
+                                QStringLiteral("element <%1> after the root element").arg(name));
                 if (!rootOpen) {
                     m_root.m_strName = name;
                     m_root.m_strAttributes = attributes;
@@ -239,8 +239,8 @@ bool CXmlDocument::Parse(const QString& text)
             if (kind == 1) {
                 const QString name = trimXml(content);
                 if (!rootOpen || rootClosed)
-                    return fail(tagLine, QStringLiteral("end tag </%1> outside the root element")
-                                             .arg(name));
+                    return fail(tagLine,
+                                QStringLiteral("end tag </%1> outside the root element").arg(name));
                 if (name != m_pCurrent->m_strName)
                     return fail(tagLine, QStringLiteral("end tag </%1> does not close <%2>")
                                              .arg(name, m_pCurrent->m_strName));
@@ -405,8 +405,8 @@ void CXmlDocument::GetElementText(CXmlElement* element, QString& out)
     --m_nLevel;
 }
 
-CXmlElement* CXmlDocument::AddElement(CXmlElement* parent, const QString& name,
-                                      const QString& data, const QString& attributes)
+CXmlElement* CXmlDocument::AddElement(CXmlElement* parent, const QString& name, const QString& data,
+                                      const QString& attributes)
 {
     auto* element = new CXmlElement;
     element->m_strName = trimXml(name);
