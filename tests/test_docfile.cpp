@@ -95,8 +95,7 @@ TEST_F(DocFile, RoundTripKeepsModelAndBytes)
     CBInfoGCols* pictures =
         addColumn(sheet, QStringLiteral("1_4"), QStringLiteral("Trend"), QStringLiteral("GSP"));
     set(pictures->m_arProps, "SPF", QStringLiteral("Images/arrow.png"));
-    // "GP" is no key of the picture-type list, so a stored "GP" reads back empty.
-    set(pictures->m_arProps, "SPT", QString());
+    set(pictures->m_arProps, "SPT", QStringLiteral("GI"));
     CBInfoSheet* second = addSheet(QStringLiteral("Cube view"), QString::fromUtf8("Куб ∑"));
     set(second->m_arProps, "bVis", QStringLiteral("0"));
 

@@ -5,14 +5,17 @@
 #include <QDir>
 #include <QFile>
 
+#include "model/atoi.h"
 #include "model/binfods.h"
 #include "model/binfoprm.h"
 #include "model/binfosheet.h"
 #include "model/mainframe.h"
 #include "model/typeregistry.h"
 #include "model/uiservices.h"
+#include "model/uitext.h"
 #include "model/zorvekapp.h"
 #include "output/binfoact.h"
+#include "plugin/repplugin.h"
 #include "shell/mdxdimitem.h"
 
 namespace {
@@ -27,22 +30,6 @@ QString resolvePath(const QString& path)
 bool isWritten(const CBInfoProp* prop)
 {
     return prop->IsStored() && !prop->m_strValue.isEmpty();
-}
-
-// The number at the start of `text`, as the C library's atoi reads it.
-int leadingInt(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        ++i;
-    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80)
-        ++i;
-    bool ok = false;
-    const int value = QStringView(text).mid(start, i - start).toInt(&ok);
-    return ok ? value : 0;
 }
 
 // Step types that only documents carry: list 5 does not offer them, so selecting them
@@ -224,7 +211,7 @@ int CMainFrame::ReadDocument(const QString& path)
             ReadProps(child, &act->m_arProps, false);
             const CXmlElement* parent = m_xmlDoc.FindElement(child, QStringLiteral("ActParent"));
             const int index =
-                parent && !parent->m_strData.isEmpty() ? leadingInt(parent->m_strData) : -1;
+                parent && !parent->m_strData.isEmpty() ? CAtoi(parent->m_strData) : -1;
             if (index >= 0 && index < theApp.m_arActs.size())
                 act->m_pParent = theApp.m_arActs[index];
             else
@@ -267,6 +254,9 @@ int CMainFrame::ReadDocument(const QString& path)
     for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
         Ui().RebuildParamEditor(prm);
     Ui().FillExplorer(false);
+    TranslatePropRes(-1);
+    for (qsizetype i = 0; i < theApp.m_arPlugIns.size(); ++i)
+        TranslatePropRes(int(i));
     Ui().RefreshPage();
     if (m_pDefSheet)
         m_pDefSheet->ShowProp();
@@ -294,7 +284,7 @@ CBInfoProp* CMainFrame::WraperProp(CXmlElement* element, PropList* list, int ind
     if (value.isEmpty())
         value = prop->m_strDefault;
     if (prop->m_nFlags & PROP_INT)
-        prop->m_nValue = leadingInt(value);
+        prop->m_nValue = CAtoi(value);
     // Queries keep the line ends they were typed with; the loader dropped the CRs.
     if (prop->m_strName == QLatin1String("Qry"))
         value.replace(u'\n', QLatin1String("\r\n"));

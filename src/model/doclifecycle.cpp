@@ -8,6 +8,7 @@
 #include "model/registration.h"
 #include "model/typeregistry.h"
 #include "model/uiservices.h"
+#include "model/uitext.h"
 #include "model/zorvekapp.h"
 #include "output/binfoact.h"
 #include "plugin/repplugin.h"
@@ -15,21 +16,21 @@
 #include "shell/zorvekdoc.h"
 
 namespace {
-// Texts 1315, 1316, 1317, 1329, 1331 of the string table.
-const QString kNew = QStringLiteral("New");
-const QString kSheet = QStringLiteral("Sheet");
-const QString kDataSource = QStringLiteral("Data Source");
-const QString kCreatingView = QStringLiteral("Creating View");
-const QString kSaveQuestion = QStringLiteral("Current Document was changed; Save document?");
+enum Text {
+    TEXT_NEW = 1315,
+    TEXT_SHEET = 1316,
+    TEXT_DATA_SOURCE = 1317,
+    TEXT_CREATING_VIEW = 1329,
+    TEXT_SAVE_QUESTION = 1331,
+};
 
 // Layout settings of the report page, kept by the report root sheet.
-CBInfoProp* addLayoutProp(CBInfoSheet* root, const char* key)
+void addLayoutProp(CBInfoSheet* root, const char* key)
 {
     CBInfoProp* prop = AddProp(nullptr, 6, QString::fromLatin1(key), QString(), QString(),
                                PROP_STORED | PROP_STRING, KIND_TEXT);
     prop->m_pOwner = root;
     root->m_arProps.append(prop);
-    return prop;
 }
 }
 
@@ -38,9 +39,9 @@ bool CMainFrame::QuerySave()
     if (!m_bModified)
         return true;
     // The flag changes only with the answer: a failed or unanswered save keeps it.
-    switch (Ui().MessageBox(kSaveQuestion, UiServices::YesNo, UiServices::Question,
+    switch (Ui().MessageBox(LTxt(TEXT_SAVE_QUESTION), UiServices::YesNo, UiServices::Question,
                             UiServices::AnswerNo)) {
-    case UiServices::AnswerYes: SaveDocument(); return !m_bModified;
+    case UiServices::AnswerYes: SerializeXML(QString(), 1); return !m_bModified;
     case UiServices::AnswerNo: m_bModified = 0; return true;
     default: return false;
     }
@@ -110,7 +111,7 @@ void CMainFrame::OnFileNew()
     if (!QuerySave())
         return;
     Ui().CloseAllDocuments();
-    InitZVK(kNew + QStringLiteral(".zvk"));
+    InitZVK(LTxt(TEXT_NEW) + QStringLiteral(".zvk"));
     NewSheet();
 }
 
@@ -132,7 +133,8 @@ void CMainFrame::NewSheet(const QString& name)
     m_pCurSheet = sheet;
     // The number does not avoid names that other sheets already have.
     sheet->m_propName.m_strValue =
-        name.isEmpty() ? kSheet + QStringLiteral(" %1").arg(theApp.m_arSheets.size() + 1) : name;
+        name.isEmpty() ? LTxt(TEXT_SHEET) + QStringLiteral(" %1").arg(theApp.m_arSheets.size() + 1)
+                       : name;
     sheet->m_propView.m_strValue = sheet->m_propView.m_strDefault;
     theApp.m_arSheets.append(sheet);
     CreateViewDS(sheet);
@@ -141,7 +143,7 @@ void CMainFrame::NewSheet(const QString& name)
 
     if (theApp.m_arDSs.isEmpty()) {
         auto* ds = new CBInfoDS(4);
-        const QString dsName = kDataSource + QStringLiteral(" 1");
+        const QString dsName = LTxt(TEXT_DATA_SOURCE) + QStringLiteral(" 1");
         ds->m_propName.m_strValue = dsName;
         ds->m_propName.m_dwCombo =
             reinterpret_cast<quintptr>(AddComboValue(LIST_DS_NAMES, dsName, QString(), -1));
@@ -186,7 +188,7 @@ void CMainFrame::CreateCopySheet()
         member->CopyProp(original, 0);
         member->m_pOwner = sheet;
     }
-    sheet->m_propName.m_strValue += QStringLiteral(" (") + kNew + u')';
+    sheet->m_propName.m_strValue += QStringLiteral(" (") + LTxt(TEXT_NEW) + u')';
 
     theApp.m_arSheets.append(sheet);
     CreateViewDS(sheet);
@@ -198,7 +200,8 @@ void CMainFrame::CreateCopySheet()
 
 void CMainFrame::CreateViewDS(CBInfoSheet* sheet)
 {
-    Ui().StatusText(kCreatingView + QStringLiteral(" = ") + sheet->m_propName.m_strValue);
+    Ui().StatusText(LTxt(TEXT_CREATING_VIEW) + QStringLiteral(" = ") +
+                    sheet->m_propName.m_strValue);
     // A view type without a selected entry (a new sheet, an unknown type) gets a grid.
     const int plugIn = OwnerPlugIn(sheet->m_propView);
     CZorvekDoc* doc =

@@ -9,7 +9,6 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
-    ClearDS();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
 }

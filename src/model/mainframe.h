@@ -17,7 +17,6 @@ class CMDXDimItem;
 class CMainFrame {
 public:
     CMainFrame();
-    // Clears the document first.
     ~CMainFrame();
     CMainFrame(const CMainFrame&) = delete;
     CMainFrame& operator=(const CMainFrame&) = delete;

@@ -13,7 +13,7 @@
 #include "model/zorvekapp.h"
 #include "output/binfoact.h"
 #include "support/appfixture.h"
-#include "support/qtprinters.h"
+#include "support/qtprint.h"
 
 class DocFixture : public AppFixture {
 protected:
