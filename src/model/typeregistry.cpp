@@ -3,6 +3,13 @@
 #include "model/uiservices.h"
 #include "model/zorvekapp.h"
 
+namespace {
+// The templates that AddProp hung on a type, in registration order. m_arTypeProps
+// also holds every copy ever made, so selecting a type walks this list instead: a
+// large document would otherwise walk a list that grows with every object read.
+PropList typeTemplates;
+}
+
 CBICombos* AddComboValue(int list, const QString& key, const QString& title, int plugIn)
 {
     for (const CBICombos* combo : theApp.m_arCombos) {
@@ -61,6 +68,8 @@ CBInfoProp* AddProp(CBICombos* type, int group, const QString& key, const QStrin
     auto* prop = new CBInfoProp(type, group, key, title, defaultValue, flags, kind, data, combo, 0,
                                 theApp.CurrentPlugIn());
     theApp.m_arTypeProps.append(prop);
+    if (type)
+        typeTemplates.append(prop);
     return prop;
 }
 
@@ -71,9 +80,7 @@ void PrepareNewCombo(CBInfoProp* typeProperty, PropList* list, bool useDefaults)
     void* type = typeProperty->SelectedCombo();
     if (!type)
         return;
-    // Copies appended during the walk have instance 1 and are passed over.
-    for (qsizetype i = 0; i < theApp.m_arTypeProps.size(); ++i) {
-        const CBInfoProp* templ = theApp.m_arTypeProps[i];
+    for (const CBInfoProp* templ : std::as_const(typeTemplates)) {
         if (templ->m_nInstance != 0 || templ->m_pOwner != type)
             continue;
         auto* copy = new CBInfoProp(templ, 1);
@@ -104,6 +111,7 @@ void FreeTypeRegistry()
     theApp.m_arOptions.clear();
     qDeleteAll(theApp.m_arTypeProps);
     theApp.m_arTypeProps.clear();
+    typeTemplates.clear();
     theApp.m_arMainProps.clear();
     theApp.m_nMainPropsBase = 0;
     theApp.m_nUserCombos = 0;

@@ -9,6 +9,8 @@
 
 class CBInfoDS;
 class CBInfoSheet;
+class CBInfoPrm;
+class CZorvekDoc;
 
 class UiServices {
 public:
@@ -38,6 +40,26 @@ public:
     virtual void* CreateDataTreeBar(CBInfoDS* /*ds*/) { return nullptr; }
     virtual void UpdateMDXQuery(CBInfoDS* /*ds*/) {}
     virtual void FillDataTree(CBInfoDS* /*ds*/) {}
+    // Rebuilds the object explorer tree from the model; `expandAll` opens every node.
+    virtual void FillExplorer(bool expandAll) = 0;
+    // The file dialog for opening a report document; "" when cancelled.
+    virtual QString GetOpenDocumentPath() = 0;
+    // Tabs: one document each; tab 0 is the report HTML view.
+    virtual void CloseAllDocuments() = 0;
+    // Opens the report HTML view as the first tab; the view links itself to the root sheet.
+    virtual void OpenReportView() = 0;
+    // Opens a new document of the built-in grid view; null where there are no views.
+    virtual CZorvekDoc* OpenGridView() = 0;
+    // Index of the current tab, -1 when there is none.
+    virtual int CurrentTab() = 0;
+    virtual void SetCurrentTab(int index) = 0;
+    virtual void RepaintFrame() = 0;
+    // Destroys the OLAP data tree bar of a data source that goes away.
+    virtual void DestroyTreeBar(void* treeBar) = 0;
+    // Rebuilds the value editor of a parameter whose settings were just read.
+    virtual void RebuildParamEditor(CBInfoPrm* prm) = 0;
+    // Rebuilds the report page and shows it in the report HTML view.
+    virtual void RefreshPage() = 0;
 };
 
 // Used where there is no window: a box becomes a log line and takes its default answer.
@@ -53,6 +75,17 @@ public:
 
 private:
     PropList* m_pProps = nullptr;
+    void FillExplorer(bool) override {}
+    QString GetOpenDocumentPath() override { return {}; }
+    void CloseAllDocuments() override {}
+    void OpenReportView() override {}
+    CZorvekDoc* OpenGridView() override { return nullptr; }
+    int CurrentTab() override { return -1; }
+    void SetCurrentTab(int) override {}
+    void RepaintFrame() override {}
+    void DestroyTreeBar(void*) override {}
+    void RebuildParamEditor(CBInfoPrm*) override {}
+    void RefreshPage() override {}
 };
 
 UiServices& Ui();

@@ -3,8 +3,11 @@
 
 #include <QHash>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 #include "model/uiservices.h"
+#include "shell/zorvekdoc.h"
 
 class RecordingUi : public UiServices {
 public:
@@ -34,6 +37,29 @@ public:
     void FillDataTree(CBInfoDS* ds) override { filledTrees << ds; }
     PropList* ShownProps() const override { return shownProps; }
     CBInfoSheet* SheetOfView(void* view) const override { return viewSheets.value(view); }
+    void FillExplorer(bool expandAll) override { explorerFills << expandAll; }
+    QString GetOpenDocumentPath() override { return openPath; }
+    void CloseAllDocuments() override
+    {
+        ++closeAlls;
+        currentTab = -1;
+    }
+    void OpenReportView() override
+    {
+        ++reportViews;
+        currentTab = 0;
+    }
+    CZorvekDoc* OpenGridView() override
+    {
+        gridDocs.push_back(std::make_unique<CZorvekDoc>());
+        return gridDocs.back().get();
+    }
+    int CurrentTab() override { return currentTab; }
+    void SetCurrentTab(int index) override { currentTab = index; }
+    void RepaintFrame() override {}
+    void DestroyTreeBar(void* treeBar) override { destroyedTreeBars << treeBar; }
+    void RebuildParamEditor(CBInfoPrm* prm) override { paramEditors << prm; }
+    void RefreshPage() override { ++pageRefreshes; }
 
     QStringList boxes;
     QList<Answer> answers;  // given in order instead of the defaults
@@ -47,4 +73,13 @@ public:
     PropList* shownProps = nullptr;
     char shownMode = 0;
     QHash<void*, CBInfoSheet*> viewSheets;  // the sheet of each view's document
+    QList<bool> explorerFills;  // the expand-all flag of each fill
+    QString openPath;           // what the open dialog answers
+    int closeAlls = 0;
+    int reportViews = 0;
+    std::vector<std::unique_ptr<CZorvekDoc>> gridDocs;
+    int currentTab = -1;
+    QList<void*> destroyedTreeBars;
+    QList<CBInfoPrm*> paramEditors;
+    int pageRefreshes = 0;
 };

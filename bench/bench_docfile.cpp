@@ -1,0 +1,104 @@
+// Saves and loads a report document of 10,000 objects and prints how long each took.
+// The goal is well under a second for each on an ordinary machine.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "model/appfolders.h"
+#include "model/binfods.h"
+#include "model/binfoprm.h"
+#include "model/binfosheet.h"
+#include "model/mainframe.h"
+#include "model/registration.h"
+#include "model/typeregistry.h"
+#include "model/zorvekapp.h"
+#include "output/binfoact.h"
+
+namespace {
+constexpr int kEach = 2500;  // of data sources, sheets, distributions with steps, parameters
+
+void select(CBInfoProp& type, PropList& list, const char* key)
+{
+    type.m_strValue = QString::fromLatin1(key);
+    PrepareNewCombo(&type, &list, true);
+}
+
+void buildDocument(CMainFrame& frame)
+{
+    for (int i = 0; i < kEach; ++i) {
+        auto* ds = new CBInfoDS(4);
+        ds->m_propName.m_strValue = QStringLiteral("Source %1").arg(i);
+        select(ds->m_propType, ds->m_arProps, "SQL");
+        ds->m_propConn.m_strValue = QStringLiteral("Driver=SQLite3;Database=/data/sales.db");
+        ds->m_propQuery.m_strValue =
+            QStringLiteral("select region, sum(amount)\r\nfrom sales\r\nwhere year = %1").arg(i);
+        AddComboValue(LIST_DS_NAMES, ds->m_propName.m_strValue, QString(), -1);
+        theApp.m_arDSs.append(ds);
+
+        auto* sheet = new CBInfoSheet(2);
+        sheet->m_propName.m_strValue = QStringLiteral("Sheet %1").arg(i);
+        sheet->m_propDS.m_strValue = ds->m_propName.m_strValue;
+        select(sheet->m_propView, sheet->m_arProps, "GRID");
+        theApp.m_arSheets.append(sheet);
+
+        CBInfoAct* parent = nullptr;
+        if (i % 5 == 0) {
+            parent = new CBInfoAct(1);
+            parent->m_propName.m_strValue = QStringLiteral("Daily %1").arg(i);
+            parent->m_arProps.removeOne(&parent->m_propType);
+        } else {
+            parent = new CBInfoAct(1);
+            parent->m_propName.m_strValue = QStringLiteral("Mail %1").arg(i);
+            parent->m_pParent = theApp.m_arActs.at(theApp.m_arActs.size() - (i % 5));
+            select(parent->m_propType, parent->m_arProps, "SMTP");
+        }
+        theApp.m_arActs.append(parent);
+
+        auto* prm = new CBInfoPrm(5);
+        prm->m_propName.m_strValue = QStringLiteral("P%1").arg(i);
+        select(prm->m_propType, prm->m_arProps, "str");
+        prm->m_propValue.m_strValue = QStringLiteral("value %1").arg(i);
+        theApp.m_arPrms.append(prm);
+        frame.m_pDefSheet->m_arProps.append(&prm->m_propValue);
+    }
+}
+
+double milliseconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("ZORVEK_HOME", (home.path() + "/home").toUtf8());
+    QCoreApplication app(argc, argv);
+    SetProgramFolder(home.path());
+    theApp.m_bBatch = true;
+    RegisterTypesAndPlugIns();
+
+    CMainFrame frame;
+    frame.InitZVK();
+    buildDocument(frame);
+    const QString file = home.path() + QStringLiteral("/big.zvk");
+
+    QElapsedTimer timer;
+    timer.start();
+    const int saved = frame.SerializeXML(file, 1);
+    const double save = milliseconds(timer);
+
+    timer.restart();
+    frame.InitZVK(file);
+    const double reset = milliseconds(timer);
+    timer.restart();
+    const int loaded = frame.SerializeXML(file, 0);
+    const double load = milliseconds(timer);
+
+    std::printf("objects %d, saved %d in %.1f ms, reset %.1f ms, loaded %d in %.1f ms\n", 4 * kEach,
+                saved, save, reset, loaded, load);
+    return saved && loaded ? 0 : 1;
+}
