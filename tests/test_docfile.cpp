@@ -131,7 +131,13 @@ TEST_F(DocFile, RoundTripKeepsModelAndBytes)
     EXPECT_TRUE(bytes.contains("\t<DS>\xCA\xF3\xE1 &#8721;\r\n"));
 
     ASSERT_EQ(reopen(first), 1);
-    EXPECT_EQ(ui.boxes, QStringList());
+    // Creating the views opens the data sources, whose made-up servers fail; the
+    // reading itself must report nothing.
+    QStringList readingBoxes = ui.boxes;
+    readingBoxes.removeIf([](const QString& box) {
+        return box.startsWith(QLatin1String("COM Error")) || box.contains(QLatin1String("provider"));
+    });
+    EXPECT_EQ(readingBoxes, QStringList());
     // Texts of combo settings whose lists the value editors and the data tree fill
     // later wait in the defaults; those parts put them back.
     for (CBInfoDS* ds : theApp.m_arDSs)

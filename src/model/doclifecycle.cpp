@@ -202,6 +202,8 @@ void CMainFrame::CreateViewDS(CBInfoSheet* sheet)
 {
     Ui().StatusText(LTxt(TEXT_CREATING_VIEW) + QStringLiteral(" = ") +
                     sheet->m_propName.m_strValue);
+    if (CBInfoDS* ds = sheet->GetDS(); ds && !ds->m_pDB)
+        ds->OpenConnectDS(true);
     // A view type without a selected entry (a new sheet, an unknown type) gets a grid.
     const int plugIn = OwnerPlugIn(sheet->m_propView);
     CZorvekDoc* doc =
