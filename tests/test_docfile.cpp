@@ -1,6 +1,6 @@
 #include <QDir>
 
-#include "shell/mdxdimitem.h"
+#include "model/mdxdimitem.h"
 #include "support/docfixture.h"
 
 namespace {

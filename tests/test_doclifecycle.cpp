@@ -1,7 +1,7 @@
 #include <QDir>
 
+#include "model/mdxdimitem.h"
 #include "plugin/repplugin.h"
-#include "shell/mdxdimitem.h"
 #include "support/docfixture.h"
 
 namespace {

@@ -13,6 +13,9 @@ public:
     CBInfoProp* GetPropByName(const QString& key) { return FindPropByName(key, &m_arProps); }
     void ShowProp();
     void ChangeExplName(const QString& text);
+    // Makes the value editor that the parameter's type asks for (prmeditors.cpp);
+    // `show` shows the properties again afterwards.
+    void WraperParam(bool show);
     // Appends the parameter's one-row table of the report page to `out` (defined with the
     // page formatting, in output/prmhtml.cpp).
     void MakeHTML(QString* out) const;

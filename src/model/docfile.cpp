@@ -10,13 +10,13 @@
 #include "model/binfoprm.h"
 #include "model/binfosheet.h"
 #include "model/mainframe.h"
+#include "model/mdxdimitem.h"
 #include "model/typeregistry.h"
 #include "model/uiservices.h"
 #include "model/uitext.h"
 #include "model/zorvekapp.h"
 #include "output/binfoact.h"
 #include "plugin/repplugin.h"
-#include "shell/mdxdimitem.h"
 
 namespace {
 const QString kRoot = QStringLiteral("root");

@@ -5,6 +5,7 @@
 #include "model/binfoprm.h"
 #include "model/binfosheet.h"
 #include "model/mainframe.h"
+#include "model/mdxdimitem.h"
 #include "model/registration.h"
 #include "model/typeregistry.h"
 #include "model/uiservices.h"
@@ -12,7 +13,6 @@
 #include "model/zorvekapp.h"
 #include "output/binfoact.h"
 #include "plugin/repplugin.h"
-#include "shell/mdxdimitem.h"
 #include "shell/zorvekdoc.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "model/mainframe.h"
 
+#include "model/mdxdimitem.h"
+
 CMainFrame* g_pMainFrame = nullptr;
 
 CMainFrame::CMainFrame()
@@ -9,6 +11,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    qDeleteAll(m_arMdxItems);
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
 }

@@ -1,0 +1,235 @@
+#include "model/prmeditors.h"
+
+#include "model/atoi.h"
+#include "model/binfods.h"
+#include "model/binfoprm.h"
+#include "model/binfosheet.h"
+#include "model/mainframe.h"
+#include "model/typeregistry.h"
+#include "model/uiservices.h"
+#include "model/uitext.h"
+#include "model/zorvekapp.h"
+
+namespace {
+// Makes `prop` a member list; the main frame keeps the item for the document's life.
+void makeMemberList(CBInfoProp* prop, bool multi, MemberFillFn fill)
+{
+    auto* item = new CMDXDimItem;
+    item->m_bMulti = multi ? 1 : 0;
+    item->m_pProp = prop;
+    item->m_pfnFill = fill;
+    g_pMainFrame->m_arMdxItems.append(item);
+    prop->m_nKind = KIND_MEMBERS;
+    prop->m_dwData = reinterpret_cast<quintptr>(item);
+}
+
+CBInfoProp* boundProp(const CBInfoProp& value)
+{
+    return value.m_nKind == KIND_REFERENCE ? reinterpret_cast<CBInfoProp*>(value.m_dwCombo)
+                                           : nullptr;
+}
+
+void bindValue(CBInfoPrm* prm, CBInfoProp* target)
+{
+    prm->m_propValue.m_dwCombo = reinterpret_cast<quintptr>(target);
+    prm->m_propValue.m_nKind = KIND_REFERENCE;
+}
+
+void wrapReference(CBInfoPrm* prm, bool show)
+{
+    CBInfoProp* choice = prm->GetPropByName(QStringLiteral("cprop"));
+    if (!choice)
+        return;
+    makeMemberList(choice, false, FillPropTree);
+    if (show) {
+        prm->ShowProp();
+        return;
+    }
+    // Reading left the stored reference text in the default.
+    if (!choice->m_strDefault.isEmpty())
+        choice->m_strValue = choice->m_strDefault;
+    if (CBInfoProp* target = GetPropByRef(choice->m_strValue)) {
+        bindValue(prm, target);
+        choice->m_strValue = target->m_strValue;
+    }
+}
+
+void wrapElements(CBInfoPrm* prm)
+{
+    const CBInfoProp* elements = prm->GetPropByName(QStringLiteral("cmbels"));
+    if (!elements || elements->m_strValue.isEmpty())
+        return;
+    const int list = AddUserCombo();
+    // "A;;B" gives an empty entry between A and B; a ";" at the end gives none.
+    QStringView rest = elements->m_strValue;
+    while (!rest.isEmpty()) {
+        const qsizetype end = rest.indexOf(u';');
+        const QString entry = (end < 0 ? rest : rest.left(end)).toString();
+        AddUserComboValue(list, entry, entry);
+        rest = end < 0 ? QStringView() : rest.mid(end + 1);
+    }
+    CBInfoProp& value = prm->m_propValue;
+    if (prm->m_propType.m_strValue == u"pcmb") {
+        value.m_nKind = KIND_COMBO;
+        value.m_dwData = quintptr(list);
+    } else {
+        makeMemberList(&value, true, FillComboTree);
+        value.m_dwCombo = quintptr(list);
+    }
+}
+
+void wrapDataSourceValues(CBInfoPrm* prm)
+{
+    const CBInfoProp* source = prm->GetPropByName(QStringLiteral("cDS"));
+    if (!source || source->m_strValue.isEmpty())
+        return;
+    CBInfoDS* ds = nullptr;
+    for (CBInfoDS* candidate : theApp.m_arDSs) {
+        if (candidate->m_propName.m_strValue == source->m_strValue) {
+            ds = candidate;
+            break;
+        }
+    }
+    if (!ds || !ds->m_pDB || ds->m_propConn.m_strValue.isEmpty()) {
+        Ui().MessageBox(QStringLiteral("WraperParam::DS is not open!"), UiServices::Ok,
+                        UiServices::Warning);
+        return;
+    }
+}
+
+// Property `number` (from 1) of `list`, or null when out of range.
+CBInfoProp* nthProp(const PropList& list, int number)
+{
+    return number >= 1 && number <= list.size() ? list[number - 1] : nullptr;
+}
+
+template <typename T>
+T* nthObject(const QList<T*>& list, int number)
+{
+    return number >= 1 && number <= list.size() ? list[number - 1] : nullptr;
+}
+
+QString propItemText(const CBInfoProp* prop)
+{
+    return QStringLiteral("%1 = <%2>").arg(prop->m_strTitle, prop->m_strValue);
+}
+}
+
+void CBInfoPrm::WraperParam(bool show)
+{
+    const QString& type = m_propType.m_strValue;
+    if (type == u"date")
+        m_propValue.m_nKind = KIND_DATE;
+    else if (type == u"rprop")
+        wrapReference(this, show);
+    else if (type.startsWith(u"pcmb"))
+        wrapElements(this);
+    else if (type == u"DScmb")
+        wrapDataSourceValues(this);
+}
+
+void FillComboTree(MemberTree* tree, CBInfoProp* prop, bool readBack)
+{
+    const bool checkBoxes = tree->HasCheckBoxes();
+    if (readBack) {
+        QStringList keys;
+        auto take = [&](MemberTree::Item item) {
+            if (const auto* combo = static_cast<const CBICombos*>(tree->GetItemData(item)))
+                keys << u'[' + combo->m_strKey + u']';
+        };
+        if (checkBoxes) {
+            auto item = tree->GetFirstCheckedItem();
+            for (; item; item = tree->GetNextCheckedItem(item))
+                take(item);
+        } else if (auto item = tree->GetSelectedItem()) {
+            take(item);
+        }
+        prop->m_strValue = keys.join(u',');
+        return;
+    }
+    const int list = int(prop->m_dwCombo);
+    for (CBICombos* combo : theApp.m_arCombos) {
+        if (combo->m_nList != list)
+            continue;
+        const MemberTree::Item item = tree->InsertItem(combo->m_strKey, nullptr);
+        tree->SetItemData(item, combo);
+        if (!prop->m_strValue.contains(u'[' + combo->m_strKey + u']'))
+            continue;
+        if (checkBoxes)
+            tree->SetCheck(item, true);
+        else
+            tree->SelectItem(item);
+    }
+}
+
+void FillPropTree(MemberTree* tree, CBInfoProp* prop, bool readBack)
+{
+    // "cprop" is a copy of a template of the parameter's type property.
+    const auto* typeProp = static_cast<const CBInfoProp*>(prop->m_pOwner);
+    auto* prm = static_cast<CBInfoPrm*>(typeProp->m_pOwner);
+    if (readBack) {
+        const MemberTree::Item item = tree->GetSelectedItem();
+        auto* target = item ? static_cast<CBInfoProp*>(tree->GetItemData(item)) : nullptr;
+        if (!target)
+            return;
+        prop->m_strValue = tree->GetItemText(item);
+        bindValue(prm, target);
+        return;
+    }
+    const CBInfoProp* bound = boundProp(prm->m_propValue);
+    auto addProps = [&](const PropList& list, MemberTree::Item parent) {
+        for (CBInfoProp* p : list) {
+            const MemberTree::Item item = tree->InsertItem(propItemText(p), parent);
+            tree->SetItemData(item, p);
+            if (p == bound)
+                tree->SelectItem(item);
+        }
+    };
+    const MemberTree::Item sources = tree->InsertItem(LTxt(1311), nullptr);
+    for (CBInfoDS* ds : theApp.m_arDSs)
+        addProps(ds->m_arProps, tree->InsertItem(ds->m_propName.m_strValue, sources));
+    const MemberTree::Item sheets = tree->InsertItem(LTxt(1312), nullptr);
+    for (CBInfoSheet* sheet : theApp.m_arSheets) {
+        const MemberTree::Item sheetItem = tree->InsertItem(sheet->m_propName.m_strValue, sheets);
+        addProps(sheet->m_arProps, sheetItem);
+        for (CBInfoGCols* col : sheet->m_arGCols) {
+            // "0_3" shows as "3".
+            const QString position = col->m_strColID.mid(col->m_strColID.indexOf(u'_') + 1);
+            const QString text =
+                QStringLiteral("Col %1 <%2>").arg(position, col->m_propName.m_strValue);
+            addProps(col->m_arProps, tree->InsertItem(text, sheetItem));
+        }
+    }
+}
+
+CBInfoProp* GetPropByRef(const QString& text)
+{
+    const qsizetype open = text.indexOf(u'{');
+    const qsizetype close = text.indexOf(u'}');
+    if (open < 0 || close <= open)
+        return nullptr;
+    const QStringView ref = QStringView(text).mid(open + 1, close - open - 1);
+    // The numbers follow the letter, each after a "." ("C.1.2.3"); a missing one is 0.
+    int numbers[3] = {0, 0, 0};
+    qsizetype dot = 1;
+    for (int& number : numbers) {
+        if (dot < 0)
+            break;
+        number = CAtoi(ref.mid(dot + 1));
+        dot = ref.indexOf(u'.', dot + 1);
+    }
+    if (ref.startsWith(u'D')) {
+        const CBInfoDS* ds = nthObject(theApp.m_arDSs, numbers[0]);
+        return ds ? nthProp(ds->m_arProps, numbers[1]) : nullptr;
+    }
+    if (ref.startsWith(u'S')) {
+        const CBInfoSheet* sheet = nthObject(theApp.m_arSheets, numbers[0]);
+        return sheet ? nthProp(sheet->m_arProps, numbers[1]) : nullptr;
+    }
+    if (ref.startsWith(u'C')) {
+        const CBInfoSheet* sheet = nthObject(theApp.m_arSheets, numbers[0]);
+        const CBInfoGCols* col = sheet ? nthObject(sheet->m_arGCols, numbers[1]) : nullptr;
+        return col ? nthProp(col->m_arProps, numbers[2]) : nullptr;
+    }
+    return nullptr;
+}
