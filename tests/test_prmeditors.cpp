@@ -6,12 +6,17 @@
 #include "model/binfods.h"
 #include "model/binfoprm.h"
 #include "model/binfosheet.h"
+#include "model/db/dbconnection.h"
+#include "model/db/dbrecordset.h"
 #include "model/mainframe.h"
 #include "model/prmeditors.h"
 #include "model/typeregistry.h"
 #include "model/zorvekapp.h"
 #include "support/appfixture.h"
+#include "support/memorycellset.h"
+#include "support/postgresserver.h"
 #include "support/recordingtree.h"
+#include "support/sqlitefile.h"
 
 namespace {
 CMDXDimItem* memberItem(const CBInfoProp& prop)
@@ -377,4 +382,265 @@ TEST_F(ParamEditors, DataSourceValuesNeedAnOpenDataSource)
     EXPECT_EQ(ui.boxes, QStringList(2, "WraperParam::DS is not open!"));
     EXPECT_EQ(prm->m_propValue.m_nKind, KIND_TEXT);
     EXPECT_EQ(ui.shownProps, nullptr);
+}
+
+// Value lists read from a real SQLite file, through Qt's driver and through ODBC.
+class DataSourceValues : public ParamEditors, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        ParamEditors::SetUp();
+        QStringList wide, narrow;
+        for (int i = 1; i <= 21; ++i)
+            wide << QStringLiteral("c%1 text").arg(i);
+        narrow = wide.mid(0, 20);
+        ASSERT_TRUE(CreateSqliteFile(programDir() + "sales.db", {
+            "create table sales (region text, amount integer, \"Unit Price\" real)",
+            "insert into sales values ('North', 1, 1.5), ('South', 2, 2.5), ('North', 3, 3.5), "
+            "(null, 4, null)",
+            "create table \"Order Lines\" (\"Unit Price\" real, \"we\"\"ird\" text)",
+            "insert into \"Order Lines\" values (9.5, 'x'), (9.5, 'y')",
+            "create table wide (" + wide.join(", ") + ")",
+            "insert into wide (c7) values ('seven')",
+            "create table narrow (" + narrow.join(", ") + ")",
+            "create view big_sales as select * from sales where amount > 1",
+        }));
+        ds = dataSource("Sales");
+        ds->m_propType.m_strValue = "SQL";
+        ds->m_propConn.m_strValue = QString::fromUtf8(GetParam()).arg(programDir() + "sales.db");
+        ASSERT_EQ(ds->OpenConnectDS(false), 1) << ui.boxes.join('|').toStdString();
+    }
+
+    // A parameter as reading a document leaves it: the stored table and column in the
+    // defaults of their combos.
+    CBInfoPrm* readParam(const QString& table, const QString& column, const QString& filter = "")
+    {
+        CBInfoPrm* prm = param("DScmb");
+        prm->GetPropByName("cDS")->m_strValue = "Sales";
+        prm->GetPropByName("cDST")->m_strDefault = table;
+        prm->GetPropByName("cDSC")->m_strDefault = column;
+        prm->GetPropByName("cDSW")->m_strValue = filter;
+        return prm;
+    }
+    // What the property bar does when the user picks `value` for `key` of a "DScmb"
+    // parameter: the settings after it are emptied and the editor is rebuilt.
+    void choose(CBInfoPrm* prm, const char* key, const QString& value)
+    {
+        const QStringList keys{"cDS", "cDST", "cDSC", "cDSW"};
+        prm->GetPropByName(key)->m_strValue = value;
+        for (qsizetype i = keys.indexOf(key) + 1; i < keys.size(); ++i) {
+            CBInfoProp* prop = prm->GetPropByName(keys[i]);
+            prop->m_strValue.clear();
+            if (keys[i] != "cDSW")
+                prop->m_dwData = 0;
+        }
+        prm->WraperParam(true);
+    }
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+
+    CBInfoDS* ds = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DataSourceValues,
+                         ::testing::Values("Provider=SQLite;Data Source=%1",
+                                           "Driver=SQLite3;Database=%1"));
+
+TEST_P(DataSourceValues, StoredTableAndColumnComeBackAfterReading)
+{
+    CBInfoPrm* prm = readParam("sales", "region");
+    prm->WraperParam(false);
+    const CBInfoProp* table = prm->GetPropByName("cDST");
+    const CBInfoProp* column = prm->GetPropByName("cDSC");
+    EXPECT_EQ(listKeys(table->m_dwData),
+              (QStringList{"big_sales", "narrow", "Order Lines", "sales", "wide"}));
+    EXPECT_EQ(table->m_strValue, "sales");
+    EXPECT_EQ(listKeys(column->m_dwData), (QStringList{"region", "amount", "Unit Price"}));
+    EXPECT_EQ(column->m_nKind, KIND_COMBO);
+    EXPECT_EQ(column->m_strValue, "region");
+
+    const CBInfoProp& value = prm->m_propValue;
+    ASSERT_EQ(value.m_nKind, KIND_MEMBERS);
+    EXPECT_TRUE(memberItem(value)->m_bMulti);
+    EXPECT_EQ(memberItem(value)->m_pfnFill, &FillComboTree);
+    EXPECT_EQ(sorted(listKeys(value.m_dwCombo)), (QStringList{"", "North", "South"}));
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('|').toStdString();
+    EXPECT_EQ(ui.shownProps, nullptr);
+
+    // Three lists: tables, columns, values.
+    EXPECT_EQ(frame.m_arMdxItems.size(), 1);
+    EXPECT_EQ(value.m_dwCombo, column->m_dwData + 1);
+    EXPECT_EQ(column->m_dwData, table->m_dwData + 1);
+}
+
+TEST_P(DataSourceValues, FilterNarrowsTheValues)
+{
+    CBInfoPrm* prm = readParam("sales", "region", "amount >= 3");
+    prm->WraperParam(false);
+    EXPECT_EQ(sorted(listKeys(prm->m_propValue.m_dwCombo)), (QStringList{"", "North"}));
+
+    // A filter the database refuses is reported; the value list stays empty.
+    CBInfoPrm* bad = readParam("sales", "region", "amount >>> 3");
+    bad->WraperParam(false);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].startsWith("COM Error (in file=")) << ui.boxes[0].toStdString();
+    EXPECT_EQ(bad->m_propValue.m_nKind, KIND_MEMBERS);
+    EXPECT_TRUE(listKeys(bad->m_propValue.m_dwCombo).isEmpty());
+}
+
+TEST_P(DataSourceValues, ChoicesInThePropertyBarFollowTheDatabase)
+{
+    CBInfoPrm* prm = readParam("sales", "region");
+    prm->WraperParam(false);
+    // A new data source empties the table: the stored one must not come back.
+    choose(prm, "cDS", "Sales");
+    EXPECT_EQ(prm->GetPropByName("cDST")->m_strValue, "");
+    EXPECT_EQ(prm->GetPropByName("cDSC")->m_strValue, "");
+    EXPECT_EQ(listKeys(prm->GetPropByName("cDST")->m_dwData).size(), 5);
+    EXPECT_EQ(ui.shownProps, &prm->m_arProps);
+
+    // Names with blanks and quotes are quoted as the database wants them.
+    choose(prm, "cDST", "Order Lines");
+    EXPECT_EQ(listKeys(prm->GetPropByName("cDSC")->m_dwData),
+              (QStringList{"Unit Price", "we\"ird"}));
+    choose(prm, "cDSC", "Unit Price");
+    EXPECT_EQ(listKeys(prm->m_propValue.m_dwCombo), QStringList{"9.50"});
+    choose(prm, "cDSC", "we\"ird");
+    EXPECT_EQ(sorted(listKeys(prm->m_propValue.m_dwCombo)), (QStringList{"x", "y"}));
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('|').toStdString();
+}
+
+TEST_P(DataSourceValues, WideTablesPickTheColumnFromAMemberList)
+{
+    CBInfoPrm* prm = readParam("", "");
+    prm->WraperParam(false);
+    choose(prm, "cDST", "wide");
+    CBInfoProp* column = prm->GetPropByName("cDSC");
+    ASSERT_EQ(column->m_nKind, KIND_MEMBERS);
+    EXPECT_FALSE(memberItem(*column)->m_bMulti);
+    EXPECT_EQ(listKeys(column->m_dwCombo).size(), 21);
+
+    auto tree = openList(*column);
+    EXPECT_EQ(tree->Lines().size(), 21);
+    tree->SelectItem(tree->Find("c7"));
+    applyList(tree.get(), *column);
+    EXPECT_EQ(column->m_strValue, "[c7]");
+    prm->WraperParam(true);
+    EXPECT_EQ(listKeys(prm->m_propValue.m_dwCombo), QStringList{"seven"});
+
+    // Twenty columns make a plain combo again.
+    choose(prm, "cDST", "narrow");
+    EXPECT_EQ(column->m_nKind, KIND_COMBO);
+    EXPECT_EQ(listKeys(column->m_dwData).size(), 20);
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('|').toStdString();
+}
+
+TEST_P(DataSourceValues, DataSourceThatCannotBeUsedKeepsTheStoredChoice)
+{
+    CBInfoPrm* missing = readParam("sales", "region");
+    missing->GetPropByName("cDS")->m_strValue = "Nowhere";
+    missing->WraperParam(false);
+    EXPECT_EQ(missing->GetPropByName("cDST")->m_strValue, "sales");
+    EXPECT_EQ(missing->GetPropByName("cDSC")->m_strValue, "region");
+    EXPECT_EQ(missing->m_propValue.m_nKind, KIND_TEXT);
+
+    ds->m_propConn.m_strValue.clear();
+    readParam("sales", "region")->WraperParam(false);
+    EXPECT_EQ(ui.boxes, QStringList(2, "WraperParam::DS is not open!"));
+}
+
+// PostgreSQL folds unquoted names to lower case and knows no brackets: the names of
+// the value query must be quoted its way.
+class PostgresValues : public ParamEditors {
+protected:
+    void SetUp() override
+    {
+        ParamEditors::SetUp();
+        if (PostgresServer::BinFolder().isEmpty())
+            GTEST_SKIP() << "PostgreSQL server binaries are not installed (package postgresql)";
+        ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    }
+
+    PostgresServer server;
+};
+
+TEST_F(PostgresValues, MixedCaseNamesThroughBothDrivers)
+{
+    const QString port = QString::number(server.Port());
+    const QString qt = "Provider=PostgreSQL OLE DB Provider;Data Source=127.0.0.1;Port=" + port +
+                       ";Initial Catalog=postgres;User ID=test;Password=secret";
+    const QString odbc = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + port +
+                         ";Database=postgres;Uid=test;Pwd=secret";
+    {
+        DbConnection db;
+        db.Open(qt);
+        DbTable none;
+        db.Run("create table \"Sales\" (\"Region\" text, amount integer)", 0, &none);
+        db.Run("insert into \"Sales\" values ('North', 1), ('South', 2), ('North', 3)", 0, &none);
+    }
+    CBInfoDS* ds = dataSource("Sales");
+    ds->m_propType.m_strValue = "SQL";
+    for (const QString& connection : {qt, odbc}) {
+        SCOPED_TRACE(connection.left(20).toStdString());
+        ds->m_propConn.m_strValue = connection;
+        ASSERT_EQ(ds->OpenConnectDS(false), 1) << ui.boxes.join('|').toStdString();
+        CBInfoPrm* prm = param("DScmb");
+        prm->GetPropByName("cDS")->m_strValue = "Sales";
+        prm->GetPropByName("cDST")->m_strDefault = "Sales";
+        prm->GetPropByName("cDSC")->m_strDefault = "Region";
+        prm->GetPropByName("cDSW")->m_strValue = "amount < 3";
+        prm->WraperParam(false);
+        EXPECT_TRUE(listKeys(prm->GetPropByName("cDST")->m_dwData).contains("Sales"));
+        EXPECT_EQ(listKeys(prm->GetPropByName("cDSC")->m_dwData),
+                  (QStringList{"Region", "amount"}));
+        QStringList values = listKeys(prm->m_propValue.m_dwCombo);
+        values.sort();
+        EXPECT_EQ(values, (QStringList{"North", "South"}));
+        EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('|').toStdString();
+    }
+}
+
+// OLAP data sources list cubes and their columns from the provider's columns schema
+// and ask it for the values in its own bracket quoting.
+TEST_F(ParamEditors, OlapDataSourceUsesTheColumnsSchema)
+{
+    MemoryCellSetProvider provider;
+    const QString columnsSchema = "{C8B52214-5CF3-11CE-ADE5-00AA0044773D}";
+    auto row = [](const char* table, const char* column) {
+        return QVariantList{"Cat", QVariant(), table, column};
+    };
+    provider.schemas[columnsSchema] = DbTable{
+        {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"},
+        {row("Sales", "Region"), row("Sales", "Region"), row("Sales", "Year]s"),
+         row("Stock", "Item")}};
+    provider.answers["Select distinct [Year]]s] From [Sales] "] =
+        MakeCellSet({{"Amount"}}, {{"2023"}, {"2024"}}, {1, 2});
+    CBInfoDS* ds = dataSource("Cube");
+    ds->m_propType.m_strValue = "OLAP";
+    ds->m_propConn.m_strValue = "Provider=MSOLAP.3;Data Source=olap;Initial Catalog=Sales";
+    ASSERT_EQ(ds->OpenConnectDS(false), 1) << ui.boxes.join('|').toStdString();
+
+    CBInfoPrm* prm = param("DScmb");
+    prm->GetPropByName("cDS")->m_strValue = "Cube";
+    prm->GetPropByName("cDST")->m_strDefault = "Sales";
+    prm->GetPropByName("cDSC")->m_strDefault = "Year]s";
+    prm->WraperParam(false);
+    EXPECT_EQ(listKeys(prm->GetPropByName("cDST")->m_dwData), (QStringList{"Sales", "Stock"}));
+    EXPECT_EQ(listKeys(prm->GetPropByName("cDSC")->m_dwData), (QStringList{"Region", "Year]s"}));
+    EXPECT_EQ(provider.queries.last(), "Select distinct [Year]]s] From [Sales] ");
+    EXPECT_EQ(listKeys(prm->m_propValue.m_dwCombo), (QStringList{"2023", "2024"}));
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('|').toStdString();
+
+    // A provider without the schema: reported, and the lists stay empty.
+    provider.schemas.clear();
+    CBInfoPrm* other = param("DScmb");
+    other->GetPropByName("cDS")->m_strValue = "Cube";
+    other->WraperParam(true);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].contains("Unknown schema")) << ui.boxes[0].toStdString();
+    EXPECT_TRUE(listKeys(other->GetPropByName("cDST")->m_dwData).isEmpty());
+    EXPECT_EQ(other->m_propValue.m_nKind, KIND_TEXT);
 }

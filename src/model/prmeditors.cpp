@@ -1,9 +1,17 @@
 #include "model/prmeditors.h"
 
+#include <QSqlDriver>
+#include <QSqlRecord>
+#include <algorithm>
+
 #include "model/atoi.h"
 #include "model/binfods.h"
 #include "model/binfoprm.h"
 #include "model/binfosheet.h"
+#include "model/db/dbconnection.h"
+#include "model/db/dberror.h"
+#include "model/db/dbrecordset.h"
+#include "model/formatting.h"
 #include "model/mainframe.h"
 #include "model/typeregistry.h"
 #include "model/uiservices.h"
@@ -78,10 +86,107 @@ void wrapElements(CBInfoPrm* prm)
     }
 }
 
-void wrapDataSourceValues(CBInfoPrm* prm)
+// ADO's columns schema rowset: field 2 the table, field 3 the column. OLAP providers
+// serve it; the SQL kinds answer from their driver's catalogue.
+const QString kColumnsSchema = QStringLiteral("{C8B52214-5CF3-11CE-ADE5-00AA0044773D}");
+
+QString schemaField(const QVariantList& row, int field)
+{
+    return FormatVariant(row.value(field));
+}
+
+// The tables and views of the connection, in the order of the columns schema (by table
+// name).
+QStringList schemaTables(DbConnection* db)
+{
+    QStringList tables;
+    if (db->Kind() == DbKind::Olap) {
+        for (const QVariantList& row : db->OpenSchema(kColumnsSchema, {}).rows) {
+            const QString table = schemaField(row, 2);
+            if (tables.isEmpty() || table != tables.last())
+                tables << table;
+        }
+        return tables;
+    }
+    const QSqlDatabase database = db->Database();
+    tables = database.tables(QSql::TableType(QSql::Tables | QSql::Views));
+    std::sort(tables.begin(), tables.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    // The same name in two schemas is one choice.
+    tables.removeDuplicates();
+    return tables;
+}
+
+// The columns of `table` (named exactly), in their order.
+QStringList schemaColumns(DbConnection* db, const QString& table)
+{
+    QStringList columns;
+    if (db->Kind() == DbKind::Olap) {
+        for (const QVariantList& row : db->OpenSchema(kColumnsSchema, {}).rows) {
+            const QString column = schemaField(row, 3);
+            if (schemaField(row, 2) == table && (columns.isEmpty() || column != columns.last()))
+                columns << column;
+        }
+        return columns;
+    }
+    if (!schemaTables(db).contains(table))
+        return columns;
+    // Quoted, or drivers fold the name to their own case.
+    const QSqlDatabase database = db->Database();
+    const QSqlRecord record =
+        database.record(database.driver()->escapeIdentifier(table, QSqlDriver::TableName));
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    return columns;
+}
+
+// A name quoted as the connection's database wants it: brackets only work on some.
+QString quoteName(DbConnection* db, const QString& name, QSqlDriver::IdentifierType type)
+{
+    if (db->Kind() == DbKind::Olap)
+        return u'[' + QString(name).replace(u']', QStringLiteral("]]")) + u']';
+    return db->Database().driver()->escapeIdentifier(name, type);
+}
+
+// Reading left a stored choice in the default; it comes back as the value once. A
+// default kept after that would bring an old table or column back whenever the
+// property bar empties the choice because the data source or table changed.
+void restoreStored(CBInfoProp* prop)
+{
+    if (prop->m_strDefault.isEmpty())
+        return;
+    prop->m_strValue = prop->m_strDefault;
+    prop->m_strDefault.clear();
+}
+
+// Adds the names to a new list and returns it, with the number of names in `count`.
+// A failing look-up is reported and leaves the list empty.
+template <typename Names>
+int listNames(Names names, int* count = nullptr)
+{
+    const int list = AddUserCombo();
+    int added = 0;
+    try {
+        for (const QString& name : names()) {
+            AddUserComboValue(list, name, name);
+            ++added;
+        }
+    } catch (const DbError& error) {
+        BAError(error.Info(), __FILE__, __LINE__);
+    }
+    if (count)
+        *count = added;
+    return list;
+}
+
+void wrapDataSourceValues(CBInfoPrm* prm, bool show)
 {
     const CBInfoProp* source = prm->GetPropByName(QStringLiteral("cDS"));
-    if (!source || source->m_strValue.isEmpty())
+    CBInfoProp* tableProp = prm->GetPropByName(QStringLiteral("cDST"));
+    CBInfoProp* columnProp = prm->GetPropByName(QStringLiteral("cDSC"));
+    if (!source || !tableProp || !columnProp || source->m_strValue.isEmpty())
         return;
     CBInfoDS* ds = nullptr;
     for (CBInfoDS* candidate : theApp.m_arDSs) {
@@ -93,8 +198,62 @@ void wrapDataSourceValues(CBInfoPrm* prm)
     if (!ds || !ds->m_pDB || ds->m_propConn.m_strValue.isEmpty()) {
         Ui().MessageBox(QStringLiteral("WraperParam::DS is not open!"), UiServices::Ok,
                         UiServices::Warning);
+        // Keep the stored choices, so that saving the document does not lose them.
+        restoreStored(tableProp);
+        restoreStored(columnProp);
         return;
     }
+    DbConnection* db = ds->m_pDB;
+    const QString filter = GetPropS(QStringLiteral("cDSW"), &prm->m_arProps);
+
+    QString table = tableProp->m_strValue;
+    if (table.isEmpty()) {
+        tableProp->m_dwData = quintptr(listNames([&] { return schemaTables(db); }));
+        restoreStored(tableProp);
+        table = tableProp->m_strValue;
+        if (show)
+            prm->ShowProp();
+    }
+
+    QString column = columnProp->m_strValue;
+    if (column.isEmpty() && !table.isEmpty()) {
+        int count = 0;
+        const int list = listNames([&] { return schemaColumns(db, table); }, &count);
+        columnProp->m_dwData = quintptr(list);
+        if (count > 20) {
+            makeMemberList(columnProp, false, FillComboTree);
+            columnProp->m_dwCombo = quintptr(list);
+        } else {
+            // It may have been a member list for a wider table.
+            columnProp->m_nKind = KIND_COMBO;
+        }
+        restoreStored(columnProp);
+        column = columnProp->m_strValue;
+        if (show)
+            prm->ShowProp();
+    }
+
+    if (table.isEmpty() || column.isEmpty())
+        return;
+    // A column chosen from a member list is stored as "[C]".
+    if (column.size() >= 2 && column.startsWith(u'[') && column.endsWith(u']'))
+        column = column.mid(1, column.size() - 2);
+    const QString where = filter.isEmpty() ? QString() : QStringLiteral("Where ") + filter;
+    const QString query = QStringLiteral("Select distinct %1 From %2 %3")
+                              .arg(quoteName(db, column, QSqlDriver::FieldName),
+                                   quoteName(db, table, QSqlDriver::TableName), where);
+    const int list = listNames([&] {
+        QStringList values;
+        DbRecordset rows(db);
+        if (rows.Open(query))
+            for (; !rows.IsEOF(); rows.MoveNext())
+                values << FormatVariant(rows.GetFieldValue(0));
+        return values;
+    });
+    makeMemberList(&prm->m_propValue, true, FillComboTree);
+    prm->m_propValue.m_dwCombo = quintptr(list);
+    if (show)
+        prm->ShowProp();
 }
 
 // Property `number` (from 1) of `list`, or null when out of range.
@@ -125,7 +284,7 @@ void CBInfoPrm::WraperParam(bool show)
     else if (type.startsWith(u"pcmb"))
         wrapElements(this);
     else if (type == u"DScmb")
-        wrapDataSourceValues(this);
+        wrapDataSourceValues(this, show);
 }
 
 void FillComboTree(MemberTree* tree, CBInfoProp* prop, bool readBack)
