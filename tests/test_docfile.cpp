@@ -138,24 +138,24 @@ TEST_F(DocFile, RoundTripKeepsModelAndBytes)
         return box.startsWith(QLatin1String("COM Error")) || box.contains(QLatin1String("provider"));
     });
     EXPECT_EQ(readingBoxes, QStringList());
-    // Texts of combo settings whose lists the value editors and the data tree fill
-    // later wait in the defaults; those parts put them back.
+    // The cube's text waits in its default for the data tree, which puts it back.
     for (CBInfoDS* ds : theApp.m_arDSs)
         if (CBInfoProp* p = FindPropByName(QStringLiteral("nCube"), &ds->m_arProps))
             p->m_strValue = p->m_strDefault;
-    for (const char* key : {"cprop", "cDST", "cDSC"})
-        for (CBInfoPrm* prm : theApp.m_arPrms)
-            if (CBInfoProp* p = FindPropByName(QString::fromLatin1(key), &prm->m_arProps))
-                p->m_strValue = p->m_strDefault;
+    // The value editors are rebuilt: the reference is bound again and "cprop" shows the
+    // bound value until the next save writes the reference text.
     ref = theApp.m_arPrms[2];
-    EXPECT_EQ(prop(ref->m_arProps, "cprop")->m_strValue, "{D.1.2}");
-    ref->m_propValue.m_nKind = KIND_REFERENCE;
-    ref->m_propValue.m_dwCombo = reinterpret_cast<quintptr>(theApp.m_arDSs[0]->m_arProps[1]);
+    EXPECT_EQ(ref->m_propValue.m_nKind, KIND_REFERENCE);
+    EXPECT_EQ(ref->m_propValue.m_dwCombo,
+              reinterpret_cast<quintptr>(theApp.m_arDSs[0]->m_arProps[1]));
+    EXPECT_EQ(prop(ref->m_arProps, "cprop")->m_strValue, "SQL");
+    EXPECT_EQ(theApp.m_arPrms[0]->m_propValue.m_nKind, KIND_DATE);
+    EXPECT_EQ(theApp.m_arPrms[3]->m_propValue.m_nKind, KIND_COMBO);
+    EXPECT_EQ(theApp.m_arPrms[4]->m_propValue.m_nKind, KIND_MEMBERS);
 
-    EXPECT_EQ(dumpModel(*frame), before);
-    EXPECT_EQ(ui.paramEditors.size(), 6);
     const QString again = path(QStringLiteral("again.zvk"));
     ASSERT_EQ(frame->SerializeXML(again, 1), 1);
+    EXPECT_EQ(dumpModel(*frame), before);
     EXPECT_EQ(read(again), bytes);
 }
 

@@ -134,7 +134,7 @@ TEST_F(DocLifeCycle, OpenDocument)
 {
     addDS(QStringLiteral("Sales"), QStringLiteral("SQL"));
     addSheet(QStringLiteral("Sales sheet"), QStringLiteral("Sales"));
-    addParam(QStringLiteral("P1"), QStringLiteral("str"));
+    addParam(QStringLiteral("P1"), QStringLiteral("date"));
     const QString file = path(QStringLiteral("open.zvk"));
     ASSERT_EQ(frame->SerializeXML(file, 1), 1);
 
@@ -144,7 +144,8 @@ TEST_F(DocLifeCycle, OpenDocument)
     EXPECT_EQ(theApp.m_strDocPath, file);
     ASSERT_EQ(theApp.m_arSheets.size(), 1);
     EXPECT_EQ(theApp.m_arSheets[0]->GetDS(), theApp.m_arDSs[0]);
-    EXPECT_EQ(ui.paramEditors, QList<CBInfoPrm*>{theApp.m_arPrms[0]});
+    // The parameter's value editor was rebuilt.
+    EXPECT_EQ(theApp.m_arPrms[0]->m_propValue.m_nKind, KIND_DATE);
     EXPECT_EQ(GetPropS(QStringLiteral("Name"), &theApp.m_arPrms[0]->m_arProps), "P1");
 }
 
@@ -196,7 +197,7 @@ TEST_F(DocLifeCycle, ResetAndClear)
     write(html + QStringLiteral("keep/inside.png"), "x");
 
     frame->OnFileNew();
-    addParam(QStringLiteral("P1"), QStringLiteral("str"));
+    addParam(QStringLiteral("P1"), QStringLiteral("date"));
     addColumn(theApp.m_arSheets[0], QStringLiteral("0_1"), QStringLiteral("A"),
               QStringLiteral("DEF"));
     addAct(QStringLiteral("Daily"));

@@ -252,7 +252,7 @@ int CMainFrame::ReadDocument(const QString& path)
         CreateViewDS(sheet);
     }
     for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
-        Ui().RebuildParamEditor(prm);
+        prm->WraperParam(false);
     Ui().FillExplorer(false);
     TranslatePropRes(-1);
     for (qsizetype i = 0; i < theApp.m_arPlugIns.size(); ++i)

@@ -9,7 +9,6 @@
 
 class CBInfoDS;
 class CBInfoSheet;
-class CBInfoPrm;
 class CZorvekDoc;
 
 class UiServices {
@@ -56,8 +55,6 @@ public:
     virtual void RepaintFrame() = 0;
     // Destroys the OLAP data tree bar of a data source that goes away.
     virtual void DestroyTreeBar(void* treeBar) = 0;
-    // Rebuilds the value editor of a parameter whose settings were just read.
-    virtual void RebuildParamEditor(CBInfoPrm* prm) = 0;
     // Rebuilds the report page and shows it in the report HTML view.
     virtual void RefreshPage() = 0;
 };
@@ -84,7 +81,6 @@ private:
     void SetCurrentTab(int) override {}
     void RepaintFrame() override {}
     void DestroyTreeBar(void*) override {}
-    void RebuildParamEditor(CBInfoPrm*) override {}
     void RefreshPage() override {}
 };
 

@@ -58,7 +58,6 @@ public:
     void SetCurrentTab(int index) override { currentTab = index; }
     void RepaintFrame() override {}
     void DestroyTreeBar(void* treeBar) override { destroyedTreeBars << treeBar; }
-    void RebuildParamEditor(CBInfoPrm* prm) override { paramEditors << prm; }
     void RefreshPage() override { ++pageRefreshes; }
 
     QStringList boxes;
@@ -80,6 +79,5 @@ public:
     std::vector<std::unique_ptr<CZorvekDoc>> gridDocs;
     int currentTab = -1;
     QList<void*> destroyedTreeBars;
-    QList<CBInfoPrm*> paramEditors;
     int pageRefreshes = 0;
 };
