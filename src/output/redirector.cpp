@@ -1,0 +1,166 @@
+#include "output/redirector.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QProcess>
+#include <csignal>
+#include <unistd.h>
+
+#include "model/appfolders.h"
+#include "model/bautils.h"
+
+namespace {
+constexpr qint64 kChunk = 255;
+// Time a child gets to exit after SIGTERM before the group gets SIGKILL.
+constexpr int kTermGraceMs = 2000;
+}
+
+CRedirector::CRedirector() = default;
+
+CRedirector::~CRedirector()
+{
+    // The runner's own Close: a subclass is already gone when this runs.
+    CRedirector::Close();
+}
+
+bool CRedirector::Open(const QString& commandLine)
+{
+    Close();
+    m_timeStart = QDateTime();
+    m_timeEnd = QDateTime();
+    m_nExitCode = -1;
+    m_nExitSignal = 0;
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    // A group of its own, so that ending the command also ends what it started.
+    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    m_process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commandLine});
+    if (!m_process->waitForStarted(-1)) {
+        const int code = int(m_process->error());
+        OnError(QStringLiteral("Redirect console error: %1\r\n").arg(code, 0, 16));
+        m_process.reset();
+        return false;
+    }
+    m_groupId = m_process->processId();
+    m_timeStart = QDateTime::currentDateTime();
+    return true;
+}
+
+void CRedirector::deliver()
+{
+    while (m_process->bytesAvailable() > 0)
+        OnOutput(m_process->read(kChunk));
+}
+
+bool CRedirector::Wait(int timeLimitMs)
+{
+    if (!m_process)
+        return false;
+    const QDeadlineTimer deadline(timeLimitMs);
+    while (m_process->state() != QProcess::NotRunning) {
+        deliver();
+        if (deadline.hasExpired()) {
+            endChild();
+            deliver();
+            m_timeEnd = QDateTime::currentDateTime();
+            return false;
+        }
+        qint64 wait = m_nPollMs;
+        if (!deadline.isForever())
+            wait = qBound<qint64>(1, deadline.remainingTime(), wait);
+        m_process->waitForReadyRead(int(wait));
+    }
+    deliver();
+    m_timeEnd = QDateTime::currentDateTime();
+    if (m_process->exitStatus() == QProcess::NormalExit)
+        m_nExitCode = m_process->exitCode();
+    else
+        m_nExitSignal = m_process->exitCode();
+    return true;
+}
+
+void CRedirector::endChild()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(-m_groupId), SIGTERM);
+    m_process->terminate();
+    if (!m_process->waitForFinished(kTermGraceMs)) {
+        ::kill(pid_t(-m_groupId), SIGKILL);
+        m_process->kill();
+        m_process->waitForFinished(-1);
+    }
+    m_nExitCode = -1;
+    m_nExitSignal = m_process->exitStatus() == QProcess::CrashExit ? m_process->exitCode() : 0;
+}
+
+void CRedirector::Close()
+{
+    endChild();
+    m_process.reset();
+    m_groupId = 0;
+}
+
+void CRedirector::OnOutput(const QByteArray& text)
+{
+    qDebug().noquote() << QString::fromUtf8(text);
+}
+
+void CRedirector::OnError(const QString& text)
+{
+    qDebug().noquote() << text;
+}
+
+void BARedirector::OnOutput(const QByteArray& text)
+{
+    QString decoded = m_decoder.decode(text);
+    // The log is a text file: a NUL from a binary-writing child would cut its line.
+    decoded.remove(QChar(u'\0'));
+    m_strOutput += decoded;
+}
+
+void BARedirector::OnError(const QString& text)
+{
+    m_strOutput += text;
+}
+
+int CmdTimeLimitMs()
+{
+    bool ok = false;
+    const int seconds = OpenSettings()->value(QStringLiteral("CmdTimeLimit")).toInt(&ok);
+    return (ok && seconds > 0 ? seconds : 600) * 1000;
+}
+
+bool RunCmdStep(const QString& commandLine)
+{
+    BARedirector runner;
+    if (!runner.Open(commandLine)) {
+        runner.m_strOutput.remove(u'\r').remove(u'\n');
+        BASaveLog(QStringLiteral("Error CMD: the command could not be started: ") + runner.m_strOutput,
+                  __FILE__, __LINE__);
+        return false;
+    }
+    const int limit = CmdTimeLimitMs();
+    const bool ended = runner.Wait(limit);
+    runner.m_strOutput.remove(u'\r').remove(u'\n');
+    BASaveLog(QStringLiteral("CMD Output: <%1>").arg(runner.m_strOutput), __FILE__, __LINE__);
+    if (!ended) {
+        BASaveLog(QStringLiteral("Error CMD: time limit of %1 s passed, the command was ended")
+                      .arg(limit / 1000),
+                  __FILE__, __LINE__);
+        return false;
+    }
+    if (runner.m_nExitSignal) {
+        BASaveLog(QStringLiteral("Error CMD: the command was ended by signal %1").arg(runner.m_nExitSignal),
+                  __FILE__, __LINE__);
+        return false;
+    }
+    if (runner.m_nExitCode != 0) {
+        BASaveLog(QStringLiteral("Error CMD: the command failed with exit code %1").arg(runner.m_nExitCode),
+                  __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
