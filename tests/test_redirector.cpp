@@ -1,6 +1,4 @@
-#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -9,6 +7,7 @@
 #include "model/bautils.h"
 #include "output/redirector.h"
 #include "support/appfixture.h"
+#include "support/logtexts.h"
 
 namespace {
 // Keeps the chunks as delivered, to see how output is cut.
@@ -21,17 +20,6 @@ public:
 };
 
 constexpr int kLongEnough = 60000;
-
-QStringList logTexts()
-{
-    QFile file(LogFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList texts;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
-        texts << line.section(QStringLiteral(") : "), 1);
-    return texts;
-}
 
 // True once the process is gone or only a zombie waiting for its parent.
 bool processGone(const QString& pid)
@@ -164,12 +152,12 @@ TEST_F(CmdStep, LogsOutputOnOneLineAndFailuresClearly)
         SCOPED_TRACE(c.command);
         QFile::remove(LogFilePath());
         EXPECT_EQ(RunCmdStep(QString::fromUtf8(c.command)), c.ok);
-        EXPECT_EQ(logTexts(), c.lines);
+        EXPECT_EQ(LogTexts(), c.lines);
     }
 
     QFile::remove(LogFilePath());
     EXPECT_FALSE(RunCmdStep(QStringLiteral("no-such-command-zv18")));
-    const QStringList lines = logTexts();
+    const QStringList lines = LogTexts();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("CMD Output: <")));
     EXPECT_TRUE(lines[0].contains(QStringLiteral("not found")));
@@ -182,6 +170,6 @@ TEST_F(CmdStep, TimeLimitComesFromTheSettings)
     OpenSettings()->setValue(QStringLiteral("CmdTimeLimit"), 1);
     EXPECT_EQ(CmdTimeLimitMs(), 1000);
     EXPECT_FALSE(RunCmdStep(QStringLiteral("echo started; sleep 1000")));
-    EXPECT_EQ(logTexts(), QStringList({QStringLiteral("CMD Output: <started>"),
+    EXPECT_EQ(LogTexts(), QStringList({QStringLiteral("CMD Output: <started>"),
                                        QStringLiteral("Error CMD: time limit of 1 s passed, the command was ended")}));
 }

@@ -1,0 +1,305 @@
+#include "output/sendexport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <glob.h>
+
+#include "model/bautils.h"
+#include "model/binfoprop.h"
+#include "model/mainframe.h"
+#include "model/uiservices.h"
+#include "model/zorvekapp.h"
+#include "output/ftpupload.h"
+#include "output/mailer.h"
+
+namespace {
+const QString kPageName = QStringLiteral("Zorvek.htm");
+// Mail servers refuse an empty sender; this one says where the mail came from.
+const QString kPlaceholderFrom = QStringLiteral("Zorvek18@localhost");
+constexpr int kDoneListShown = 1000;
+
+// A box when a user is there, a log line in batch mode.
+void report(const QString& text)
+{
+    if (theApp.m_bBatch)
+        BASaveLog(text, __FILE__, __LINE__);
+    else
+        Ui().MessageBox(text, UiServices::Ok);
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { Ui().WaitCursor(true); }
+    ~WaitCursor() { Ui().WaitCursor(false); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString withoutLineBreaks(QString text)
+{
+    return text.remove(u'\r').remove(u'\n');
+}
+
+QString absolute(const QString& path)
+{
+    return path.startsWith(u'/') ? path : theApp.m_strHtmlDir + path;
+}
+
+QString fileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// Every match of the pattern that is not a folder, sorted.
+QStringList findFiles(const QString& pattern)
+{
+    QStringList found;
+    glob_t matches{};
+    if (glob(QFile::encodeName(pattern).constData(), 0, nullptr, &matches) == 0) {
+        for (size_t i = 0; i < matches.gl_pathc; ++i) {
+            const QString path = QFile::decodeName(matches.gl_pathv[i]);
+            if (!QFileInfo(path).isDir())
+                found << path;
+        }
+    }
+    globfree(&matches);
+    return found;
+}
+
+// Only the system's own exports may be deleted after mailing: files directly in the
+// HTML work folder or the temporary folder.
+bool isOwnExport(const QString& path)
+{
+    const QString folder = QFileInfo(path).canonicalPath();
+    for (const QString& own : {theApp.m_strHtmlDir, theApp.m_strTempDir})
+        if (!own.isEmpty() && !folder.isEmpty() && folder == QFileInfo(own).canonicalFilePath())
+            return true;
+    return false;
+}
+
+// The charset that a page declares in its content-type META element.
+QString declaredCharset(const QString& content)
+{
+    static const QString key = QStringLiteral("HTTP-EQUIV=\"CONTENT-TYPE\"CONTENT=\"TEXT/HTML;CHARSET=");
+    const QString squeezed = content.toUpper().remove(u' ');
+    const qsizetype at = squeezed.indexOf(key);
+    if (at <= 0)
+        return QString();
+    const qsizetype start = at + key.size();
+    const qsizetype end = squeezed.indexOf(u'"', start);
+    return squeezed.mid(start, end < 0 ? -1 : end - start);
+}
+
+bool sendMail(const ExportRequest& request, const QString& server, const QString& content,
+              QString files)
+{
+    // Neither may add header lines to the mail or lines to the log.
+    const QString subject = withoutLineBreaks(request.subject);
+    QString addr = request.addresses;
+    if (addr.isEmpty())
+        addr = GetPropS(QStringLiteral("DefAdrTo"), nullptr);
+    addr = withoutLineBreaks(addr);
+    if (addr.isEmpty()) {
+        report(QStringLiteral("Error: SendExport Empty ExportAdres !"));
+        return false;
+    }
+
+    BAMailMessage message;
+    const QString charset = declaredCharset(content);
+    if (!charset.isEmpty())
+        message.SetCharset(charset);
+    QString from = GetPropS(QStringLiteral("DefAdrFrom"), nullptr);
+    if (from.isEmpty()) {
+        BASaveLog(QStringLiteral("Error SendMail: no From Adres! to %1").arg(addr), __FILE__, __LINE__);
+        from = kPlaceholderFrom;
+    }
+    message.SetFrom(from);
+    message.SetSubject(subject);
+
+    if (!addr.contains(u';')) {
+        message.AddRecipients(addr, false);
+    } else {
+        const QStringList groups = addr.split(u';');
+        for (qsizetype i = 0; i < groups.size(); ++i)
+            message.AddRecipients(groups[i], i > 0);
+    }
+
+    if (!content.isEmpty()) {
+        SeenPictures seen;
+        int counter = 0;
+        QString page = content;
+        const auto contentId = [&](const QString& ref) {
+            const QString id = EmbedImageRef(ref, seen, counter, &message);
+            return id.isEmpty() ? QString() : QStringLiteral("cid:") + id;
+        };
+        const bool loaded = request.rewritePictures && request.rewritePictures(page, contentId);
+        if (!loaded) {
+            Ui().MessageBox(QStringLiteral("Error creating CHtmlEditor in Send Mail"), UiServices::Ok,
+                            UiServices::Error);
+            return false;
+        }
+        message.AddHTMLBody(counter > 0 ? page : content);
+    }
+
+    QStringList attached;
+    if (!files.isEmpty()) {
+        attached = findFiles(files);
+        if (!attached.isEmpty()) {
+            files = attached.join(u';');
+            message.AddAttachments(attached);
+        } else {
+            message.AddTextBody(QStringLiteral("Export file ") + files + QStringLiteral(" not found"));
+        }
+    }
+
+    Ui().StatusText(QStringLiteral("E-Mail Sending mail to: ") + addr);
+    QString error;
+    const bool sent = SendMail(server, message, &error);
+    Ui().StatusText(QString());
+    if (!sent) {
+        report(QStringLiteral("Error SendMail to %1: %2").arg(addr, error));
+        return false;
+    }
+    BASaveLog(QStringLiteral("QRV Sended Mail %1 <%2> to %3").arg(subject, files, addr), __FILE__,
+              __LINE__);
+
+    if (attached.size() == 1 && isOwnExport(attached.first()) && !QFile::remove(attached.first()))
+        BASaveLog(QStringLiteral("Error SendMail: cannot delete %1").arg(attached.first()), __FILE__,
+                  __LINE__);
+    return true;
+}
+
+// Text travels in ASCII mode so the server may adapt its line ends; everything else,
+// pictures of any format and exported tables included, goes byte for byte.
+bool isText(const QString& path)
+{
+    static const QRegularExpression text(QStringLiteral("\\.(htm|html|txt|csv|xml|css)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return text.match(path).hasMatch();
+}
+
+bool upload(const ExportRequest& request, const QString& server, const QString& content)
+{
+    BAFTPTransferer ftp;
+    ftp.m_strServer = server;
+    ftp.m_strUserName = request.user;
+    ftp.m_strPassword = request.password;
+    ftp.m_bPassive = !request.password.isEmpty();
+
+    QStringList list;
+    if (!request.ftpFiles.isEmpty() && request.ftpFiles != QLatin1String("*.*")) {
+        for (const QString& item : request.ftpFiles.split(u';', Qt::SkipEmptyParts))
+            list << absolute(item);
+    } else {
+        SeenPictures seen;
+        if (!content.isEmpty()) {
+            int counter = 0;
+            QString page = content;
+            const auto bareName = [&](const QString& ref) {
+                return EmbedImageRef(ref, seen, counter, nullptr);
+            };
+            const bool loaded = request.rewritePictures && request.rewritePictures(page, bareName);
+            if (!loaded) {
+                report(QStringLiteral("Error FTP UpLoad of file '%1'\n'%2'")
+                           .arg(theApp.m_strHtmlDir + kPageName, QStringLiteral("the page cannot be read")));
+                return false;
+            }
+            BAWriteFile(theApp.m_strHtmlDir + kPageName, page);
+        }
+        list << theApp.m_strHtmlDir + kPageName << seen.paths;
+    }
+
+    QStringList done;
+    bool allDone = true;
+    for (const QString& item : list) {
+        ftp.m_strLocalFile = item;
+        ftp.m_strRemoteFile = fileName(item);
+        ftp.m_bBinary = !isText(item);
+        Ui().StatusText(QStringLiteral("FTP Uploading file: ") + item + QStringLiteral("  TO remote file: ") +
+                        ftp.m_strRemoteFile);
+        if (ftp.Upload()) {
+            done << item;
+        } else {
+            report(QStringLiteral("Error FTP UpLoad of file '%1'\n'%2'").arg(item, ftp.m_strError));
+            allDone = false;
+        }
+    }
+    Ui().StatusText(QString());
+    if (!done.isEmpty()) {
+        QString shown = done.join(u';');
+        if (shown.size() > kDoneListShown)
+            shown = shown.left(kDoneListShown) + QStringLiteral(" ...");
+        report(QStringLiteral("FTP UpLoad to '%1' files:'%2'").arg(server, shown));
+    }
+    return allDone;
+}
+}
+
+QString EmbedImageRef(const QString& ref, SeenPictures& seen, int& counter, BAMailMessage* message)
+{
+    if (ref.isEmpty())
+        return QString();
+    QString path = ref;
+    path.remove(QStringLiteral("about:blank")).remove(QStringLiteral("file://"));
+    path.replace(QStringLiteral("%20"), QStringLiteral(" "));
+    // A URL names no file of ours: the reference stays as it is.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (path.isEmpty() || scheme.match(path).hasMatch())
+        return QString();
+    path = absolute(path);
+
+    const qsizetype known = seen.paths.indexOf(path);
+    if (known >= 0)
+        return message ? seen.ids[known] : fileName(path);
+
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QString suffix = dot > 0 ? path.mid(dot + 1).toUpper() : QString();
+    QString type = QStringLiteral("image/jpeg");
+    if (suffix == QLatin1String("GIF"))
+        type = QStringLiteral("image/gif");
+    else if (suffix == QLatin1String("PNG"))
+        type = QStringLiteral("image/png");
+    else if (suffix == QLatin1String("BMP"))
+        type = QStringLiteral("image/bmp");
+    const QString id = QStringLiteral("ZorvekID%1").arg(counter++);
+    seen.paths << path;
+    seen.ids << id;
+    if (message) {
+        message->AddInlinePicture(path, type, id);
+        return id;
+    }
+    return fileName(path);
+}
+
+bool DeliverExport(const ExportRequest& request)
+{
+    WaitCursor wait;
+    const QString page = g_pMainFrame ? g_pMainFrame->m_strHTML : QString();
+    QString content = request.content.value_or(page);
+    QString files = request.files;
+    if (content.startsWith(QLatin1String("file = "))) {
+        files = content.mid(7);
+        content.clear();
+    } else if (page.isEmpty()) {
+        files = theApp.m_strHtmlDir + kPageName;
+    } else {
+        BAWriteFile(theApp.m_strHtmlDir + kPageName, content);
+    }
+    if (!files.isEmpty())
+        files = absolute(files);
+
+    QString server = request.server;
+    if (server.isEmpty())
+        server = GetPropS(QStringLiteral("DefSrvMail"), nullptr);
+    if (server.isEmpty()) {
+        report(QStringLiteral("Error: SendExport Empty ExportServer !"));
+        return false;
+    }
+    if (request.type == QLatin1String("SMTP"))
+        return sendMail(request, server, content, files);
+    if (request.type == QLatin1String("FTP"))
+        return upload(request, server, content);
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Delivery of what a distribution produced: the "SMTP" step mails the report page
+// with its pictures inline and files attached, the "FTP" step uploads the page with
+// its pictures, or named files. The caller reads the step's properties and hands
+// them over as plain texts.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class BAMailMessage;
+
+// Rewrites the picture references of an HTML page in document order, first the "src"
+// of every IMG element, then the "background" of every TD element: each reference
+// goes to `newRef`, and a non-empty answer replaces it. False when the page could not
+// be loaded. The HTML layout document services provide it.
+using PictureRefRewriter =
+    std::function<bool(QString& page, const std::function<QString(const QString& ref)>& newRef)>;
+
+struct ExportRequest {
+    QString type;                    // the step's type text: "SMTP" or "FTP"
+    QString server;                  // "Srv"
+    std::optional<QString> content;  // "Cont" after substitution; none when "Cont" is empty
+    QString files;                   // "Files" after substitution (mail)
+    QString ftpFiles;                // "Files" as written (upload)
+    QString addresses;               // "Adr"
+    // "Subj" after substitution, or the step's name, a blank and today's date expression.
+    QString subject;
+    QString user;                    // "User"
+    QString password;                // "Password"
+    PictureRefRewriter rewritePictures;
+};
+
+// Mails or uploads as the request says, reporting every failure (a box, or a log line
+// in batch mode). True when all of it was delivered.
+bool DeliverExport(const ExportRequest& request);
+
+// Pictures met while one page is prepared: full paths in the order met, with the
+// content id each got.
+struct SeenPictures {
+    QStringList paths;
+    QStringList ids;
+};
+
+// Turns a picture reference of the page into the content id of an inline part of
+// `message` ("ZorvekID" and the counter) or, without a message, into the picture's
+// bare file name for an upload. A picture met before keeps its first answer. Returns
+// the empty text for an empty reference and for one that names no local file (a URL).
+QString EmbedImageRef(const QString& ref, SeenPictures& seen, int& counter, BAMailMessage* message);
