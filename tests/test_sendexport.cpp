@@ -1,18 +1,21 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 #include "model/bautils.h"
 #include "model/binfoprop.h"
-#include "model/mainframe.h"
+#include "model/substitution.h"
 #include "model/textcodec.h"
+#include "model/typeregistry.h"
 #include "model/zorvekapp.h"
+#include "output/binfoact.h"
+#include "output/htmledit.h"
 #include "output/sendexport.h"
-#include "support/appfixture.h"
+#include "plugin/repplugin.h"
+#include "support/docfixture.h"
 #include "support/logtexts.h"
 #include "support/mailcheck.h"
 #include "support/pyserver.h"
@@ -23,37 +26,12 @@ const QString kPassword = QStringLiteral("s3cret-Pw");
 const QString kMeta =
     QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">");
 
-// Stands in for the layout document: IMG "src" in page order, then TD "background".
-bool rewriteRefs(QString& page, const std::function<QString(const QString&)>& newRef)
+// The page as the layout document writes it back.
+QString serialized(const QString& page)
 {
-    for (const auto& [tag, attribute] : {std::pair{"IMG", "src"}, std::pair{"TD", "background"}}) {
-        const QRegularExpression re(QStringLiteral("<%1\\b[^>]*?\\b%2=\"([^\"]*)\"").arg(tag, attribute),
-                                    QRegularExpression::CaseInsensitiveOption);
-        QString out;
-        qsizetype last = 0;
-        for (auto it = re.globalMatch(page); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QString answer = newRef(m.captured(1));
-            out += page.mid(last, m.capturedStart(1) - last) + (answer.isEmpty() ? m.captured(1) : answer);
-            last = m.capturedEnd(1);
-        }
-        page = out + page.mid(last);
-    }
-    return true;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    CHTMLEdit editor;
+    editor.SetDocumentHTML(page);
+    return editor.GetDocumentHTML();
 }
 
 void setOption(const char* key, const QString& value)
@@ -62,12 +40,11 @@ void setOption(const char* key, const QString& value)
 }
 }
 
-class SendExport : public AppFixture {
+class SendExport : public DocFixture {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        Register();
+        DocFixture::SetUp();
         theApp.m_bBatch = true;
         setOption("DefAdrFrom", "Reports <reports@x.org>");
         html = theApp.m_strHtmlDir;
@@ -79,7 +56,6 @@ protected:
         r.server = server.server();
         r.addresses = addresses;
         r.subject = QStringLiteral("Daily '20240131'");
-        r.rewritePictures = rewriteRefs;
         return r;
     }
     ExportRequest upload(const PyServer& server)
@@ -88,10 +64,8 @@ protected:
         r.type = QStringLiteral("FTP");
         r.server = server.server();
         r.ftpFiles = QStringLiteral("*.*");
-        r.rewritePictures = rewriteRefs;
         return r;
     }
-    CMainFrame frame;
     QString html;
 };
 
@@ -107,13 +81,13 @@ TEST_F(SendExport, MailsThePageWithEachPictureInlineOnce)
                          "<TABLE><TR><TD background=\"ZorvekSheet1.png\">x</TD></TR></TABLE>"
                          "<IMG src=\"file://" + logo + "\"><IMG src=\"ZorvekSheet1.png\">"
                          "<IMG src=\"http://example.org/x.png\"></BODY></HTML>";
-    frame.m_strHTML = page;
+    frame->m_strHTML = page;
 
     ExportRequest r = mail(smtp, "a@x.org;b@x.org,c@x.org;d@x.org");
     r.subject = QStringLiteral("Отчёт '20240131'\r\nBcc: evil@y.org");
     EXPECT_TRUE(DeliverExport(r));
 
-    EXPECT_EQ(readAll(html + "Zorvek.htm"), EncodeCp1251(page));
+    EXPECT_EQ(read(html + "Zorvek.htm"), EncodeCp1251(page));
     const QJsonObject sent = ReadMail(smtp, 1);
     EXPECT_EQ(sent["to"].toVariant().toStringList(), QStringList({"a@x.org"}));
     EXPECT_EQ(sent["cc"].toVariant().toStringList(), QStringList({"b@x.org", "c@x.org", "d@x.org"}));
@@ -124,7 +98,7 @@ TEST_F(SendExport, MailsThePageWithEachPictureInlineOnce)
     ASSERT_EQ(Structure(root), "multipart/mixed(multipart/related(text/html,image/png,image/gif))");
     QString expected = page;
     expected.replace("\"ZorvekSheet1.png\"", "\"cid:ZorvekID0\"").replace("file://" + logo, "cid:ZorvekID1");
-    EXPECT_EQ(Part(root, {0, 0})["text"].toString(), expected);
+    EXPECT_EQ(Part(root, {0, 0})["text"].toString(), serialized(expected));
     EXPECT_EQ(Part(root, {0, 0})["charset"].toString(), "WINDOWS-1251");
     EXPECT_EQ(Part(root, {0, 1})["cid"].toString(), "<ZorvekID0>");
     EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256("\x89PNG\r\n\x1a\n"));
@@ -139,7 +113,7 @@ TEST_F(SendExport, MailsAPageWithoutPicturesUnchanged)
 {
     PyServer smtp;
     ASSERT_TRUE(smtp.Start("smtpserver.py"));
-    frame.m_strHTML = "<P>no pictures</P><IMG src=\"http://example.org/x.png\">";
+    frame->m_strHTML = "<P>no pictures</P><IMG src=\"http://example.org/x.png\">";
     ExportRequest r = mail(smtp);
     r.content = QStringLiteral("<P>own content</P>");
     EXPECT_TRUE(DeliverExport(r));
@@ -197,7 +171,7 @@ TEST_F(SendExport, AttachesFilesAndDeletesOnlyOwnSingleExports)
         QFile::remove(LogFilePath());
         for (const QString& path : c.present)
             write(path, "data of " + path.toUtf8());
-        frame.m_strHTML = c.page;
+        frame->m_strHTML = c.page;
         ExportRequest r = mail(smtp);
         r.content = c.content;
         r.files = c.files;
@@ -227,7 +201,7 @@ TEST_F(SendExport, MailFailuresAreReportedAndNothingIsDeleted)
 {
     PyServer smtp;
     ASSERT_TRUE(smtp.Start("smtpserver.py"));
-    frame.m_strHTML = QString();  // the step mails the written page and deletes it after
+    frame->m_strHTML = QString();  // the step mails the written page and deletes it after
     write(html + "Zorvek.htm", "<P>page</P>");
 
     struct Case {
@@ -265,16 +239,6 @@ TEST_F(SendExport, MailFailuresAreReportedAndNothingIsDeleted)
         EXPECT_TRUE(QFile::exists(html + "Zorvek.htm"));
     }
 
-    // Without a page loader nothing is sent.
-    frame.m_strHTML = "<P>x</P>";
-    theApp.m_bBatch = false;
-    ui.boxes.clear();
-    ExportRequest r = mail(smtp);
-    r.rewritePictures = [](QString&, const std::function<QString(const QString&)>&) { return false; };
-    EXPECT_FALSE(DeliverExport(r));
-    EXPECT_EQ(ui.boxes, QStringList("Error creating CHtmlEditor in Send Mail"));
-    EXPECT_EQ(MailCount(smtp), 0);
-
     // Without a sender option the mail still goes out, from a placeholder.
     QFile::remove(LogFilePath());
     theApp.m_bBatch = true;
@@ -297,22 +261,22 @@ TEST_F(SendExport, UploadsThePageWithItsPictures)
     const QString page = "<HTML><HEAD>" + kMeta + "</HEAD><BODY>Итоги<IMG src=\"a.gif\"><IMG src=\"file://" + html +
                          "b.bmp\"><TABLE><TR><TD background=\"c.png\">x</TD></TR></TABLE><IMG src=\"a.gif\">"
                          "</BODY></HTML>";
-    frame.m_strHTML = page;
+    frame->m_strHTML = page;
 
     EXPECT_TRUE(DeliverExport(upload(ftp)));
 
     QString rewritten = page;
-    rewritten.replace("file://" + html + "b.bmp", "b.bmp");
+    rewritten = serialized(rewritten.replace("file://" + html + "b.bmp", "b.bmp"));
     const QString anon = ftp.folder() + "anon/";
-    EXPECT_EQ(readAll(anon + "Zorvek.htm"), EncodeCp1251(rewritten));
-    EXPECT_EQ(readAll(html + "Zorvek.htm"), EncodeCp1251(rewritten));
-    EXPECT_EQ(readAll(anon + "a.gif"), gif);
-    EXPECT_EQ(readAll(anon + "b.bmp"), bmp);
-    EXPECT_EQ(readAll(anon + "c.png"), png);
+    EXPECT_EQ(read(anon + "Zorvek.htm"), EncodeCp1251(rewritten));
+    EXPECT_EQ(read(html + "Zorvek.htm"), EncodeCp1251(rewritten));
+    EXPECT_EQ(read(anon + "a.gif"), gif);
+    EXPECT_EQ(read(anon + "b.bmp"), bmp);
+    EXPECT_EQ(read(anon + "c.png"), png);
 
     // No password: active mode; the page as text, the pictures byte for byte.
     const QStringList sent =
-        QString::fromUtf8(readAll(ftp.folder() + "commands.log")).split(u'\n', Qt::SkipEmptyParts);
+        QString::fromUtf8(read(ftp.folder() + "commands.log")).split(u'\n', Qt::SkipEmptyParts);
     QStringList transfers;
     for (qsizetype i = 0; i < sent.size(); ++i)
         if (sent[i].startsWith("STOR "))
@@ -333,9 +297,10 @@ TEST_F(SendExport, UploadsNamedFilesAndGoesOnAfterAFailure)
     ASSERT_TRUE(ftp.Start("ftpserver.py", {kUser, kPassword}));
     QTemporaryDir elsewhere;
     write(html + "x.txt", "text\n");
+    QDir().mkpath(html + "sub");
     write(html + "sub/y.dat", "data");
     write(elsewhere.filePath("z.xls"), "xls");
-    frame.m_strHTML = "<P>x</P>";
+    frame->m_strHTML = "<P>x</P>";
 
     ExportRequest r = upload(ftp);
     r.ftpFiles = "x.txt;missing.png;sub/y.dat;" + elsewhere.filePath("z.xls");
@@ -344,11 +309,11 @@ TEST_F(SendExport, UploadsNamedFilesAndGoesOnAfterAFailure)
     EXPECT_FALSE(DeliverExport(r));
 
     const QString home = ftp.folder() + "user/";
-    EXPECT_EQ(readAll(home + "x.txt"), "text\n");
-    EXPECT_EQ(readAll(home + "y.dat"), "data");
-    EXPECT_EQ(readAll(home + "z.xls"), "xls");
+    EXPECT_EQ(read(home + "x.txt"), "text\n");
+    EXPECT_EQ(read(home + "y.dat"), "data");
+    EXPECT_EQ(read(home + "z.xls"), "xls");
     const QStringList sent =
-        QString::fromUtf8(readAll(ftp.folder() + "commands.log")).split(u'\n', Qt::SkipEmptyParts);
+        QString::fromUtf8(read(ftp.folder() + "commands.log")).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(sent.filter("EPSV").size(), 3);  // a password: passive mode
     const QStringList log = LogTexts();
     // The error text keeps its line break in the log.
@@ -399,4 +364,54 @@ TEST_F(SendExport, LongDoneListIsCut)
     const QString summary = LogTexts().value(0);
     const QString prefix = "FTP UpLoad to '" + ftp.server() + "' files:'";
     EXPECT_EQ(summary, prefix + paths.join(';').left(1000) + " ...'");
+}
+
+namespace {
+class SendingPlugIn : public IRepPlugIn {
+public:
+    void SendExport(CBInfoAct* step) override { sent << step; }
+    QList<CBInfoAct*> sent;
+};
+}
+
+TEST_F(SendExport, StepReadsItsPropertiesWithSubstitution)
+{
+    SetDateExprClock([] { return QDateTime(QDate(2024, 1, 31), QTime(9, 0)); });
+    PyServer smtp;
+    ASSERT_TRUE(smtp.Start("smtpserver.py"));
+    PyServer ftp;
+    ASSERT_TRUE(ftp.Start("ftpserver.py", {kUser, kPassword}));
+    write(html + "x.txt", "x");
+    frame->m_strHTML = "<P>page</P>";
+    CBInfoAct* daily = addAct("Daily");
+
+    CBInfoAct* mailStep = addAct("Mail", daily, "SMTP");
+    set(mailStep->m_arProps, "Srv", smtp.server());
+    set(mailStep->m_arProps, "Adr", "a@x.org");
+    set(mailStep->m_arProps, "Cont", "<P>sent on #Дата#</P>");
+    EXPECT_TRUE(mailStep->SendExport());
+    set(mailStep->m_arProps, "Subj", "Sales #Дата#");
+    EXPECT_TRUE(mailStep->SendExport());
+    EXPECT_EQ(ReadMail(smtp, 1)["subject"].toString(), "Mail '20240131'");
+    EXPECT_EQ(Part(ReadMail(smtp, 1)["body"].toObject(), {0})["text"].toString(), "<P>sent on '20240131'</P>");
+    EXPECT_EQ(ReadMail(smtp, 2)["subject"].toString(), "Sales '20240131'");
+
+    CBInfoAct* uploadStep = addAct("Upload", daily, "FTP");
+    set(uploadStep->m_arProps, "Srv", ftp.server());
+    set(uploadStep->m_arProps, "User", kUser);
+    set(uploadStep->m_arProps, "Password", kPassword);
+    set(uploadStep->m_arProps, "Files", "x.txt");
+    EXPECT_TRUE(uploadStep->SendExport());
+    EXPECT_EQ(read(ftp.folder() + "user/x.txt"), "x");
+
+    // A step type of a plug-in goes to that plug-in only.
+    SendingPlugIn plugIn;
+    theApp.m_arPlugIns.append(&plugIn);
+    AddComboValue(LIST_STEP_TYPES, "PLUGSTEP", "Plug-in Step", int(theApp.m_arPlugIns.size()) - 1);
+    CBInfoAct* pluginStep = addAct("Export", daily, "PLUGSTEP");
+    EXPECT_TRUE(pluginStep->SendExport());
+    EXPECT_EQ(plugIn.sent, QList<CBInfoAct*>({pluginStep}));
+    EXPECT_EQ(MailCount(smtp), 2);
+    theApp.m_arPlugIns.clear();
+    SetDateExprClock({});
 }

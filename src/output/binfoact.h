@@ -13,6 +13,9 @@ public:
     CBInfoProp* GetPropByName(const QString& key) { return FindPropByName(key, &m_arProps); }
     void ShowProp();
     void ChangeExplName(const QString& text);
+    // Mails or uploads what the distribution produced ("SMTP" and "FTP" steps), or hands
+    // the step to the plug-in that owns its type. False when something was not delivered.
+    bool SendExport();
 
     char m_cTag = 'T';
     PropList m_arProps;

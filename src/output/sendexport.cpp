@@ -9,9 +9,13 @@
 #include "model/bautils.h"
 #include "model/binfoprop.h"
 #include "model/mainframe.h"
+#include "model/substitution.h"
 #include "model/uiservices.h"
 #include "model/zorvekapp.h"
+#include "plugin/repplugin.h"
+#include "output/binfoact.h"
 #include "output/ftpupload.h"
+#include "output/htmledit.h"
 #include "output/mailer.h"
 
 namespace {
@@ -79,6 +83,32 @@ bool isOwnExport(const QString& path)
     return false;
 }
 
+// Loads the page and hands every picture reference to `newRef`, the "src" of each IMG
+// element in document order, then the "background" of each TD element; a non-empty
+// answer replaces the reference. The page is read back only when something changed.
+// False when the page cannot be loaded.
+bool rewritePictureRefs(QString& page, const std::function<QString(const QString&)>& newRef)
+{
+    CHTMLEdit editor;
+    if (!editor.SetDocumentHTML(page) || !editor.WaitComplete())
+        return false;
+    bool changed = false;
+    for (const auto& [tag, attribute] : {std::pair{"IMG", "src"}, std::pair{"TD", "background"}}) {
+        QList<CHtmlEditor::cHtmlElement> elements;
+        editor.GetTagElements(QString::fromLatin1(tag), elements);
+        for (CHtmlEditor::cHtmlElement& element : elements) {
+            const QString answer = newRef(element.GetAttribute(QString::fromLatin1(attribute)));
+            if (!answer.isEmpty()) {
+                element.SetAttribute(QString::fromLatin1(attribute), answer);
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        page = editor.GetDocumentHTML();
+    return true;
+}
+
 // The charset that a page declares in its content-type META element.
 QString declaredCharset(const QString& content)
 {
@@ -134,13 +164,12 @@ bool sendMail(const ExportRequest& request, const QString& server, const QString
             const QString id = EmbedImageRef(ref, seen, counter, &message);
             return id.isEmpty() ? QString() : QStringLiteral("cid:") + id;
         };
-        const bool loaded = request.rewritePictures && request.rewritePictures(page, contentId);
-        if (!loaded) {
+        if (!rewritePictureRefs(page, contentId)) {
             Ui().MessageBox(QStringLiteral("Error creating CHtmlEditor in Send Mail"), UiServices::Ok,
                             UiServices::Error);
             return false;
         }
-        message.AddHTMLBody(counter > 0 ? page : content);
+        message.AddHTMLBody(page);
     }
 
     QStringList attached;
@@ -200,8 +229,7 @@ bool upload(const ExportRequest& request, const QString& server, const QString& 
             const auto bareName = [&](const QString& ref) {
                 return EmbedImageRef(ref, seen, counter, nullptr);
             };
-            const bool loaded = request.rewritePictures && request.rewritePictures(page, bareName);
-            if (!loaded) {
+            if (!rewritePictureRefs(page, bareName)) {
                 report(QStringLiteral("Error FTP UpLoad of file '%1'\n'%2'")
                            .arg(theApp.m_strHtmlDir + kPageName, QStringLiteral("the page cannot be read")));
                 return false;
@@ -302,4 +330,29 @@ bool DeliverExport(const ExportRequest& request)
     if (request.type == QLatin1String("FTP"))
         return upload(request, server, content);
     return true;
+}
+
+bool CBInfoAct::SendExport()
+{
+    if (const CBICombos* type = m_propType.SelectedCombo(); type && type->m_nPlugIn >= 0) {
+        if (IRepPlugIn* plugIn = theApp.m_arPlugIns.value(type->m_nPlugIn))
+            plugIn->SendExport(this);
+        return true;
+    }
+    const auto prop = [this](const char* key) { return GetPropS(QString::fromLatin1(key), &m_arProps); };
+    ExportRequest request;
+    request.type = m_propType.m_strValue;
+    request.server = prop("Srv");
+    if (const QString content = prop("Cont"); !content.isEmpty())
+        request.content = DSetParam(content);
+    request.ftpFiles = prop("Files");
+    if (!request.ftpFiles.isEmpty())
+        request.files = DSetParam(request.ftpFiles);
+    request.addresses = prop("Adr");
+    const QString subject = prop("Subj");
+    request.subject = subject.isEmpty() ? m_propName.m_strValue + u' ' + ParseDateExpr(QString())
+                                        : DSetParam(subject);
+    request.user = prop("User");
+    request.password = prop("Password");
+    return DeliverExport(request);
 }

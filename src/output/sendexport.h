@@ -1,22 +1,14 @@
 #pragma once
 // Delivery of what a distribution produced: the "SMTP" step mails the report page
 // with its pictures inline and files attached, the "FTP" step uploads the page with
-// its pictures, or named files. The caller reads the step's properties and hands
-// them over as plain texts.
+// its pictures, or named files. CBInfoAct::SendExport reads the step's properties
+// and hands them over as plain texts.
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 class BAMailMessage;
-
-// Rewrites the picture references of an HTML page in document order, first the "src"
-// of every IMG element, then the "background" of every TD element: each reference
-// goes to `newRef`, and a non-empty answer replaces it. False when the page could not
-// be loaded. The HTML layout document services provide it.
-using PictureRefRewriter =
-    std::function<bool(QString& page, const std::function<QString(const QString& ref)>& newRef)>;
 
 struct ExportRequest {
     QString type;                    // the step's type text: "SMTP" or "FTP"
@@ -29,7 +21,6 @@ struct ExportRequest {
     QString subject;
     QString user;                    // "User"
     QString password;                // "Password"
-    PictureRefRewriter rewritePictures;
 };
 
 // Mails or uploads as the request says, reporting every failure (a box, or a log line
