@@ -15,19 +15,9 @@
 #include "model/zorvekapp.h"
 #include "plugin/repplugin.h"
 
-namespace {
-class WaitCursor {
-public:
-    WaitCursor() { Ui().WaitCursor(true); }
-    ~WaitCursor() { Ui().WaitCursor(false); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-}
-
 int CBInfoDS::OpenConnectDS(bool openResult)
 {
-    WaitCursor wait;
+    WaitCursorScope wait;
     const QString connection = DSetParam(m_propConn.m_strValue);
 
     if (const CBICombos* type = m_propType.SelectedCombo(); type && type->m_nPlugIn >= 0) {
@@ -67,7 +57,7 @@ int CBInfoDS::OpenConnectDS(bool openResult)
 
 int CBInfoDS::OpenRSDS()
 {
-    WaitCursor wait;
+    WaitCursorScope wait;
     const QString type = m_propType.m_strValue;
     if (type.isEmpty() || !m_pDB)
         return 0;

@@ -85,5 +85,14 @@ private:
 };
 
 UiServices& Ui();
+
+// Shows the wait cursor for its lifetime.
+class WaitCursorScope {
+public:
+    WaitCursorScope() { Ui().WaitCursor(true); }
+    ~WaitCursorScope() { Ui().WaitCursor(false); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+};
 // Installs `services` (not owned); null puts back the log-only services.
 void SetUiServices(UiServices* services);

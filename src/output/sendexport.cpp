@@ -33,14 +33,6 @@ void report(const QString& text)
         Ui().MessageBox(text, UiServices::Ok);
 }
 
-class WaitCursor {
-public:
-    WaitCursor() { Ui().WaitCursor(true); }
-    ~WaitCursor() { Ui().WaitCursor(false); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 QString withoutLineBreaks(QString text)
 {
     return text.remove(u'\r').remove(u'\n');
@@ -303,7 +295,7 @@ QString EmbedImageRef(const QString& ref, SeenPictures& seen, int& counter, BAMa
 
 bool DeliverExport(const ExportRequest& request)
 {
-    WaitCursor wait;
+    WaitCursorScope wait;
     const QString page = g_pMainFrame ? g_pMainFrame->m_strHTML : QString();
     QString content = request.content.value_or(page);
     QString files = request.files;
