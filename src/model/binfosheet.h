@@ -6,6 +6,7 @@
 #include "model/binfoprop.h"
 
 class CBInfoDS;
+class CView;
 
 class CBInfoGCols {
 public:
@@ -51,6 +52,6 @@ public:
     CBInfoProp m_propView;
     CBInfoProp m_propVisible;
     QList<CBInfoGCols*> m_arGCols;
-    void* m_pView = nullptr;
+    CView* m_pView = nullptr;
     void* m_hTreeItem = nullptr;
 };

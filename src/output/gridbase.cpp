@@ -1,0 +1,211 @@
+#include "output/gridbase.h"
+
+#include <algorithm>
+
+#include "model/atoi.h"
+#include "model/binfosheet.h"
+
+namespace {
+// Widths are estimated at 96 dpi: a character about half as wide as the font is
+// high, and a margin on each side.
+constexpr int kCellMargin = 4;
+constexpr int kMinColumnWidth = 8;
+
+int EstimatedWidth(const QString& text, const LogFont& font)
+{
+    const int height = font.lfHeight == 0 ? 13 : std::abs(font.lfHeight);
+    return int(text.size()) * ((height + 1) / 2) + 2 * kCellMargin;
+}
+}
+
+CGridBase::CGridBase()
+{
+    const LogFont font = ParseFont(QStringLiteral("Arial,100"));
+    m_defFixedRow = {QColor(192, 192, 192), font};
+    m_defFixedCol = m_defFixedRow;
+    m_defCell = {QColor(255, 255, 255), font};
+}
+
+void CGridBase::ApplyProps()
+{
+    if (m_nSelMode != SEL_SHEET || !m_pSheet)
+        return;
+    for (const CBInfoProp* prop : m_pSheet->m_arProps)
+        ApplyProp(prop);
+}
+
+void CGridBase::ApplyProp(const CBInfoProp* prop)
+{
+    const QString& key = prop->m_strName;
+    if (key == u"hBC") {
+        m_defFixedRow.back = m_defFixedCol.back = ParseColor(prop->m_strValue);
+    } else if (key == u"gBC") {
+        m_defCell.back = ParseColor(prop->m_strValue);
+    } else if (key == u"hF") {
+        m_defFixedRow.font = m_defFixedCol.font = ParseFont(prop->m_strValue);
+    } else if (key == u"gF") {
+        m_defCell.font = ParseFont(prop->m_strValue);
+    } else if (key == u"ColN") {
+        // The identifier is the header cell's "row_column".
+        const QString& id = static_cast<const CBInfoGCols*>(prop->m_pOwner)->m_strColID;
+        const qsizetype underscore = id.indexOf(u'_');
+        if (underscore >= 0)
+            SetItemText(CAtoi(QStringView(id).left(underscore)),
+                        CAtoi(QStringView(id).mid(underscore + 1)), prop->m_strValue);
+    }
+}
+
+bool CGridBase::OnFixedRowClick(int row, int column)
+{
+    if (m_nSelMode != SEL_SHEET)
+        return false;
+    if (!m_pSheet)
+        return true;
+    const QString id = QString::number(row) + u'_' + QString::number(column);
+    for (CBInfoGCols* col : m_pSheet->m_arGCols)
+        if (col->m_strColID == id)
+            col->ShowProp();
+    return true;
+}
+
+QString CGridBase::GetCellTextClean(int row, int column) const
+{
+    QString text = GetItemText(row, column);
+    text.remove(QStringLiteral("Прод."));
+    text.remove(QStringLiteral("Прод"));
+    qsizetype first = 0;
+    while (first < text.size() && text[first].isSpace())
+        ++first;
+    text.remove(0, first);
+    text.remove(QChar(0xA0));
+    text.remove(u' ');
+    return text;
+}
+
+void CGridBase::SetRowCount(int rows)
+{
+    rows = std::max(rows, 0);
+    while (m_rows.size() > rows)
+        m_rows.removeLast();
+    while (m_rows.size() < rows)
+        InsertRow();
+}
+
+void CGridBase::SetColumnCount(int columns)
+{
+    columns = std::max(columns, 0);
+    m_widths.resize(columns, kMinColumnWidth);
+    for (QList<GridCell>& row : m_rows)
+        row.resize(columns, GridCell{QString(), FORMAT_LEFT});
+}
+
+int CGridBase::InsertRow()
+{
+    m_rows.append(QList<GridCell>(m_widths.size(), GridCell{QString(), FORMAT_LEFT}));
+    return int(m_rows.size()) - 1;
+}
+
+void CGridBase::DeleteRow(int row)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_rows.removeAt(row);
+}
+
+void CGridBase::DeleteAllItems()
+{
+    m_rows.clear();
+    m_widths.clear();
+    m_nFixedRows = m_nFixedCols = 0;
+    m_nFocusRow = m_nFocusCol = -1;
+}
+
+const GridCell* CGridBase::Cell(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_widths.size())
+        return nullptr;
+    return &m_rows[row][column];
+}
+
+GridCell* CGridBase::Cell(int row, int column)
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_widths.size())
+        return nullptr;
+    return &m_rows[row][column];
+}
+
+QString CGridBase::GetItemText(int row, int column) const
+{
+    const GridCell* cell = Cell(row, column);
+    return cell ? cell->text : QString();
+}
+
+bool CGridBase::SetItemText(int row, int column, const QString& text)
+{
+    GridCell* cell = Cell(row, column);
+    if (cell)
+        cell->text = text;
+    return cell;
+}
+
+unsigned CGridBase::GetItemFormat(int row, int column) const
+{
+    const GridCell* cell = Cell(row, column);
+    return cell ? cell->format : FORMAT_LEFT;
+}
+
+bool CGridBase::SetItemFormat(int row, int column, unsigned format)
+{
+    GridCell* cell = Cell(row, column);
+    if (cell)
+        cell->format = format;
+    return cell;
+}
+
+int CGridBase::GetColumnWidth(int column) const
+{
+    return column >= 0 && column < m_widths.size() ? m_widths[column] : 0;
+}
+
+void CGridBase::SetColumnWidth(int column, int width)
+{
+    if (column >= 0 && column < m_widths.size())
+        m_widths[column] = std::max(width, 0);
+}
+
+void CGridBase::AutoSize()
+{
+    for (int c = 0; c < m_widths.size(); ++c) {
+        int width = kMinColumnWidth;
+        for (int r = 0; r < m_rows.size(); ++r)
+            width = std::max(width, EstimatedWidth(m_rows[r][c].text,
+                                                   GetDefaultCell(r < m_nFixedRows,
+                                                                  c < m_nFixedCols).font));
+        m_widths[c] = width;
+    }
+}
+
+GridDefaultCell& CGridBase::GetDefaultCell(bool fixedRow, bool fixedColumn)
+{
+    return fixedRow ? m_defFixedRow : fixedColumn ? m_defFixedCol : m_defCell;
+}
+
+const GridDefaultCell& CGridBase::GetDefaultCell(bool fixedRow, bool fixedColumn) const
+{
+    return fixedRow ? m_defFixedRow : fixedColumn ? m_defFixedCol : m_defCell;
+}
+
+void CGridBase::SortTextItems(int column)
+{
+    if (column < 0 || column >= m_widths.size() || m_nFixedRows >= m_rows.size())
+        return;
+    std::stable_sort(m_rows.begin() + m_nFixedRows, m_rows.end(),
+                     [column](const QList<GridCell>& a, const QList<GridCell>& b) {
+                         return QString::compare(a[column].text, b[column].text) < 0;
+                     });
+}
+
+void CGridBase::SetFocusCell(int row, int column)
+{
+    m_nFocusRow = row;
+    m_nFocusCol = column;
+}

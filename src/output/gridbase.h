@@ -1,0 +1,116 @@
+#pragma once
+// The result grid of a sheet as a model without a window: cells with text and format,
+// fixed header rows and columns, column widths (0 hides a column), the default cells
+// that carry colours and fonts, and the sheet's column-settings objects it keeps in
+// step with its header. The grid view renders it as HTML; a widget may show it.
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include "model/formatting.h"
+
+class CBInfoDS;
+class CBInfoGCols;
+class CBInfoProp;
+class CBInfoSheet;
+
+struct GridCell {
+    QString text;
+    unsigned format = 0;
+};
+
+struct GridDefaultCell {
+    QColor back;
+    LogFont font;
+};
+
+class CGridBase {
+public:
+    // Cell format bits as the text-drawing flags of the stored grids: left or right,
+    // vertically centred, single line, no prefix processing.
+    static constexpr unsigned DT_RIGHT = 0x2;
+    static constexpr unsigned FORMAT_LEFT = 0x824;
+    static constexpr unsigned FORMAT_RIGHT = 0x826;
+    enum SelMode { SEL_SHEET = 0, SEL_CELL = 1, SEL_COLUMN = 2 };
+
+    CGridBase();
+    CGridBase(const CGridBase&) = delete;
+    CGridBase& operator=(const CGridBase&) = delete;
+
+    // (Re)loads the grid from the sheet's data source.
+    void LoadData();
+
+    // Sheet or column properties into the grid: colours and fonts of the default
+    // cells, a column object's header text.
+    void ApplyProps();
+    void ApplyProp(const CBInfoProp* prop);
+    // A click on a header cell. In sheet-view mode it shows the properties of the
+    // column objects of that cell and returns true; otherwise returns false and the
+    // caller does its own header behaviour.
+    bool OnFixedRowClick(int row, int column);
+    // The cell text as a number-reading caller wants it: no "Прод." marks, no blanks.
+    QString GetCellTextClean(int row, int column) const;
+
+    // KPI rows: parent paths and levels, then tree order.
+    void OrderKPIRows();
+    int SetKPIChildPaths(const QString& parent, const QString& prefix);
+    // The query of one KPI of the schema rowset, whose fields `row` holds by position.
+    static QString MakeKPIQuery(const QStringList& row, const QString& cube);
+
+    int GetRowCount() const { return int(m_rows.size()); }
+    int GetColumnCount() const { return int(m_widths.size()); }
+    int GetFixedRowCount() const { return m_nFixedRows; }
+    int GetFixedColumnCount() const { return m_nFixedCols; }
+    void SetRowCount(int rows);
+    void SetColumnCount(int columns);
+    void SetFixedRowCount(int rows) { m_nFixedRows = rows; }
+    void SetFixedColumnCount(int columns) { m_nFixedCols = columns; }
+    // Appends an empty row and returns its index.
+    int InsertRow();
+    void DeleteRow(int row);
+    void DeleteAllItems();
+
+    // Outside the grid the text is empty and setting does nothing.
+    QString GetItemText(int row, int column) const;
+    bool SetItemText(int row, int column, const QString& text);
+    unsigned GetItemFormat(int row, int column) const;
+    bool SetItemFormat(int row, int column, unsigned format);
+    int GetColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    // Every column as wide as its widest text (an estimate from the default fonts;
+    // a widget measures again with its own).
+    void AutoSize();
+    // A header row's cell, a header column's cell or an ordinary cell.
+    GridDefaultCell& GetDefaultCell(bool fixedRow, bool fixedColumn);
+    const GridDefaultCell& GetDefaultCell(bool fixedRow, bool fixedColumn) const;
+    // Orders the rows below the header rows by the text of `column`, ascending.
+    void SortTextItems(int column);
+    void SetFocusCell(int row, int column);
+    int GetFocusRow() const { return m_nFocusRow; }
+    int GetFocusColumn() const { return m_nFocusCol; }
+
+    int m_nSelMode = SEL_SHEET;
+    bool m_bOLAP = false;
+    CBInfoSheet* m_pSheet = nullptr;
+    CBInfoDS* m_pDS = nullptr;
+
+private:
+    // Deletes the sheet's column objects that nobody changed; the fill makes them anew.
+    void DropUnchangedColumns();
+    // The header text of column `column`: its column object's name, the object made
+    // first when the sheet has none.
+    QString ColumnHeader(int column, const QString& header);
+    const GridCell* Cell(int row, int column) const;
+    GridCell* Cell(int row, int column);
+
+    QList<QList<GridCell>> m_rows;
+    QList<int> m_widths;
+    int m_nFixedRows = 0;
+    int m_nFixedCols = 0;
+    int m_nFocusRow = -1;
+    int m_nFocusCol = -1;
+    GridDefaultCell m_defFixedRow;
+    GridDefaultCell m_defFixedCol;
+    GridDefaultCell m_defCell;
+};

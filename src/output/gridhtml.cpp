@@ -1,0 +1,420 @@
+#include <QDir>
+#include <QHash>
+
+#include <cmath>
+
+#include "model/atoi.h"
+#include "model/binfods.h"
+#include "model/binfosheet.h"
+#include "model/substitution.h"
+#include "model/uiservices.h"
+#include "model/zorvekapp.h"
+#include "model/formatting.h"
+#include "output/gridbase.h"
+#include "output/gridview.h"
+
+namespace {
+constexpr double kBarWidth = 150.0;
+
+// The number a cell shows, read past its grouping blanks: "12 345,67" is 12345.
+int TextToInt(QString text)
+{
+    text.remove(QChar(0xA0));
+    text.remove(u' ');
+    return CAtoi(text);
+}
+
+QString HexOf(const QString& color)
+{
+    return ColorToHex(ParseColor(color));
+}
+
+// Page texts are escaped where they go in: cell values come from databases, and the
+// mail step later reads the page's pictures.
+QString Esc(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString NoBreak(QString text)
+{
+    return text.replace(u' ', QStringLiteral("&nbsp;"));
+}
+
+QString Pixels(double width)
+{
+    return FormatFixed(width, 0);
+}
+
+// A sheet's boolean layout settings, by the number their text holds.
+bool SheetFlag(const CBInfoSheet* sheet, const char* key)
+{
+    return CAtoi(GetPropS(QString::fromLatin1(key), &sheet->m_arProps)) != 0;
+}
+
+QString Background(const QString& hex, bool gradient)
+{
+    if (gradient)
+        return QStringLiteral("FILTER: progid:DXImageTransform.Microsoft.Gradient(gradientType=1,"
+                              "startColorStr=#") +
+            hex + QStringLiteral(",endColorStr=#ffffff)");
+    return QStringLiteral("background-color:") + hex;
+}
+
+// Even rows a shade off the odd ones. Components above 235 cannot gain 20 and go
+// down by 15 instead, as white (255 -> 240) does.
+QColor EvenRowColor(const QColor& odd)
+{
+    const auto shade = [](int c) { return c > 235 ? c - 15 : c + 20; };
+    return QColor(shade(odd.red()), shade(odd.green()), shade(odd.blue()));
+}
+
+// The digits just before the last "." of `name` (never its first character) replaced
+// by `*number`, or by "*" when it is negative; `*number` becomes the old digits' value.
+QString ReplaceNumberBeforeDot(const QString& name, int* number)
+{
+    if (name.isEmpty())
+        return QString();
+    qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        dot = name.size();
+    qsizetype start = dot;
+    while (start - 1 > 0 && name[start - 1].isDigit() && name[start - 1].unicode() < 128)
+        --start;
+    const QString replacement = *number < 0 ? QStringLiteral("*") : QString::number(*number);
+    const QString result = name.left(start) + replacement + name.mid(dot);
+    *number = CAtoi(QStringView(name).mid(start, dot - start));
+    return result;
+}
+
+// A picture file of a column; relative names are under the program folder.
+QString PicturePath(const CBInfoGCols* column)
+{
+    QString path = DSetParam(GetPropS(QStringLiteral("SPF"), &column->m_arProps));
+    path.replace(u'\\', u'/');
+    if (!path.startsWith(u'/'))
+        path.prepend(theApp.m_strAppDir);
+    return path;
+}
+
+// Numbers of the existing pictures of the column's series: files that match the
+// name with its number replaced by anything.
+void FindPictureRange(CBInfoGCols* column)
+{
+    int none = -1;
+    const QString pattern = ReplaceNumberBeforeDot(PicturePath(column), &none);
+    const qsizetype slash = pattern.lastIndexOf(u'/');
+    const QString file = pattern.mid(slash + 1);
+    const qsizetype star = file.indexOf(u'*');
+    const QString prefix = file.left(star);
+    const QString suffix = file.mid(star + 1);
+    QDir folder(pattern.left(slash + 1));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.size() < prefix.size() + suffix.size() || !name.startsWith(prefix) ||
+            !name.endsWith(suffix))
+            continue;
+        int number = -1;
+        ReplaceNumberBeforeDot(name, &number);
+        column->m_nMaxPicture = std::max(column->m_nMaxPicture, number);
+        column->m_nMinPicture = std::min(column->m_nMinPicture, number);
+    }
+}
+
+// What one table needs while its rows are written.
+struct TableWriter {
+    const CGridBase& grid;
+    QString suffix;
+    QString images;
+    bool kpi = false;
+    QString rowClass;
+    QString out;
+
+    QString Text(int row, int column) const { return grid.GetItemText(row, column); }
+    void KpiPictureCell(int row, int column, const QString& text);
+    void BarCell(const CBInfoGCols* object, const QString& text);
+    void PictureCell(const CBInfoGCols* object, const QString& text);
+    void PlainCell(int row, int column, const QString& text);
+};
+
+void TableWriter::KpiPictureCell(int row, int column, const QString& text)
+{
+    QString icon;
+    if (kpi && column == 1)
+        icon = images + QStringLiteral("kpi_icon.gif");
+    else if (kpi && column == 7)
+        icon = images + QStringLiteral("info.gif");
+    if (icon.isEmpty()) {
+        // Status and trend run from -1 to 1; the pictures of a graphic from 0 to 2.
+        const int n = CAtoi(text);
+        out += QStringLiteral("<TD align=center><img src=\"") +
+            Esc(images + Text(row, column + 4) + QString::number(qint64(n) + 1)) +
+            QStringLiteral(".gif\" alt=\"") + QString::number(n) + QStringLiteral("\">");
+    } else if (column == 7) {
+        out += QStringLiteral("<TD align=center><img src=\"") + Esc(icon) +
+            QStringLiteral("\" alt=\"") + Esc(text) + QStringLiteral("\">");
+    } else {
+        out += QStringLiteral("<TD align=right>") + Esc(text) + QStringLiteral("&nbsp;<img src=\"") +
+            Esc(icon) + QStringLiteral("\"></TD>");
+    }
+}
+
+// A bar from the column's zero line, red to the left, green to the right. A column
+// whose values give no range (all 0, or all the same negative) has empty bars.
+void TableWriter::BarCell(const CBInfoGCols* object, const QString& text)
+{
+    const double min = object->m_nMinValue;
+    const double max = object->m_nMaxValue;
+    const double range = min < 0 ? max - min : max;
+    const double scale = range != 0 ? kBarWidth / range : 0;
+    const double v = TextToInt(text);
+    const CBInfoProp* positive = FindPropByName(QStringLiteral("BCP"), &object->m_arProps);
+    const CBInfoProp* negative = FindPropByName(QStringLiteral("BCN"), &object->m_arProps);
+    const QString plus = QStringLiteral("'#") +
+        HexOf(positive ? positive->m_strValue : QStringLiteral("0,255,0")) + u'\'';
+    const QString minus = QStringLiteral("'#") +
+        HexOf(negative ? negative->m_strValue : QStringLiteral("255,0,0")) + u'\'';
+
+    out += QStringLiteral("\n<TD><TABLE cellpadding=0 cellspacing=0 border=0 WIDTH=") +
+        Pixels(kBarWidth * 1.4) + QStringLiteral("><TR class=") + rowClass + u'>';
+    if (min < 0) {
+        if (v < 0)
+            out += QStringLiteral("<TD Width=") + Pixels((v - min) * scale) +
+                QStringLiteral("></TD><TD bgcolor=") + minus + QStringLiteral(" Width=") +
+                Pixels(-v * scale) + QStringLiteral("></TD>");
+        else
+            out += QStringLiteral("<TD Width=") + Pixels(-min * scale) + QStringLiteral("></TD>");
+    }
+    if (v >= 0)
+        out += QStringLiteral("<TD Width=") + Pixels(v * scale) + QStringLiteral(" bgcolor=") +
+            plus + QStringLiteral("></TD>");
+    out += QStringLiteral("<TD>&nbsp;") + NoBreak(Esc(text)) +
+        QStringLiteral("</TD></TR></TABLE></TD>");
+}
+
+// The column's values spread over its picture numbers, smallest to largest. Without
+// a picture found, and for 0, the named picture itself; an unknown picture type is
+// shown as text and picture.
+void TableWriter::PictureCell(const CBInfoGCols* object, const QString& text)
+{
+    const QString path = PicturePath(object);
+    const QString type = GetPropS(QStringLiteral("SPT"), &object->m_arProps);
+    if (type == u"GI") {
+        out += QStringLiteral("<TD align=center><img src=\"") + Esc(path) +
+            QStringLiteral("\" alt=\"") + Esc(text) + QStringLiteral("\">");
+        return;
+    }
+    const qint64 v = TextToInt(text);
+    QString picture = path;
+    if (v != 0 && object->m_nMinPicture <= object->m_nMaxPicture) {
+        const qint64 minValue = object->m_nMinValue;
+        const qint64 maxValue = object->m_nMaxValue;
+        int number = 0;
+        if (maxValue != minValue)
+            number = int(object->m_nMinPicture +
+                         (v - minValue) * (qint64(object->m_nMaxPicture) - object->m_nMinPicture) /
+                             (maxValue - minValue));
+        picture = ReplaceNumberBeforeDot(path, &number);
+    }
+    if (type == u"GPO") {
+        out += QStringLiteral("<TD align=center><img src=\"") + Esc(picture) +
+            QStringLiteral("\" alt=\"") + Esc(text) + QStringLiteral("\"></TD>");
+        return;
+    }
+    const QString shown = NoBreak(Esc(text));
+    if (type == u"GSPT")
+        out += QStringLiteral("<TD><img src=\"") + Esc(picture) + QStringLiteral("\">&nbsp;") +
+            shown + QStringLiteral("</TD>");
+    else
+        out += QStringLiteral("<TD align=right>") + shown + QStringLiteral("&nbsp;<img src=\"") +
+            Esc(picture) + QStringLiteral("\"></TD>");
+}
+
+void TableWriter::PlainCell(int row, int column, const QString& text)
+{
+    // Numbers keep their grouping blanks on one line; texts may wrap.
+    QString shown = Esc(text);
+    if (CAtoi(text) != 0)
+        shown = NoBreak(shown);
+    QString attributes;
+    if (column < grid.GetFixedColumnCount()) {
+        attributes = QStringLiteral(" class=sh") + suffix;
+        if (row != 0) {
+            // A row header spans the empty cells below it.
+            if (text.isEmpty())
+                return;
+            int span = 1;
+            while (row + span < grid.GetRowCount() && Text(row + span, column).isEmpty())
+                ++span;
+            if (span > 1)
+                attributes += QStringLiteral(" rowspan=\"") + QString::number(span) + u'"';
+        }
+    }
+    if (grid.GetItemFormat(row, column) & CGridBase::DT_RIGHT)
+        attributes += QStringLiteral(" align=right");
+    if (shown.isEmpty())
+        shown = QStringLiteral("&nbsp;");
+    out += QStringLiteral("<TD") + attributes + u'>' + shown + QStringLiteral("</TD>");
+}
+
+// Folder rows of a KPI list: its first path level, then the rest, each when it
+// changes from the row before.
+struct KpiFolders {
+    QString level1;
+    QString level2;
+
+    void Write(TableWriter& table, const QString& path, int visible)
+    {
+        const QString head = QStringLiteral("<TR bgcolor=\"gray\"><TD colspan=\"") +
+            QString::number(visible) + QStringLiteral("\" align=\"left\">");
+        const QString folder = QStringLiteral("<img src=\"") +
+            Esc(table.images + QStringLiteral("folder.gif")) + QStringLiteral("\">&nbsp;");
+        const qsizetype slash = path.indexOf(u'\\');
+        const QString first = slash < 0 ? path : path.left(slash);
+        if (first.compare(level1, Qt::CaseInsensitive) != 0) {
+            level1 = first;
+            table.out += head + folder + Esc(first) + QStringLiteral("</TD></TR>");
+        }
+        if (path.indexOf(u'\\', 1) > 0) {
+            const QString rest = path.mid(slash + 1);
+            if (rest != level2) {
+                level2 = rest;
+                table.out += head + QStringLiteral("&nbsp;&nbsp;") + folder + Esc(rest) +
+                    QStringLiteral("</TD></TR>");
+            }
+        }
+    }
+};
+}
+
+QString CGridView::MakeCSS(int nSheet) const
+{
+    if (!m_pGridCtrl)
+        return QString();
+    const QString suffix = QString::number(nSheet);
+    const GridDefaultCell& header = m_pGridCtrl->GetDefaultCell(true, false);
+    const GridDefaultCell& data = m_pGridCtrl->GetDefaultCell(false, false);
+    const QString headerFont = FontToCss(header.font);
+    const QString dataFont = FontToCss(data.font);
+    const bool headerGradient = m_pSheet && SheetFlag(m_pSheet, "bGCH");
+    const bool dataGradient = m_pSheet && SheetFlag(m_pSheet, "bGCG");
+    return QStringLiteral(".sh") + suffix + QStringLiteral(" {border-style:outset; border-width:1; ") +
+        Background(ColorToHex(header.back), headerGradient) + QStringLiteral("; ") + headerFont +
+        QStringLiteral("}\n.sgo") + suffix + QStringLiteral(" {") +
+        Background(ColorToHex(data.back), dataGradient) + QStringLiteral("; ") + dataFont +
+        QStringLiteral("}\n.sge") + suffix + QStringLiteral(" {") +
+        Background(ColorToHex(EvenRowColor(data.back)), dataGradient) + QStringLiteral("; ") +
+        dataFont + QStringLiteral("}\n");
+}
+
+void CGridView::MakeHTML(QString* strOut, bool bKPI)
+{
+    if (!m_pGridCtrl) {
+        Ui().MessageBox(QStringLiteral("CGridView::MakeHTML: m_pGridCtrl is NULL!"));
+        return;
+    }
+    const CGridBase& grid = *m_pGridCtrl;
+    const int columns = grid.GetColumnCount();
+    const int rows = grid.GetRowCount();
+    if (columns == 0 || rows == 0 || !m_pSheet)
+        return;
+    const CBInfoDS* ds = m_pSheet->GetDS();
+    const bool kpiSource = ds && ds->m_propType.m_strValue == u"KPI";
+    const int fixedRows = grid.GetFixedRowCount();
+    const int fixedColumns = grid.GetFixedColumnCount();
+
+    // Column objects that change how a column is drawn, with their value and picture
+    // ranges measured afresh.
+    QHash<int, CBInfoGCols*> objects;
+    for (CBInfoGCols* object : m_pSheet->m_arGCols) {
+        if (object->m_propType.m_strValue == u"DEF")
+            continue;
+        const qsizetype underscore = object->m_strColID.indexOf(u'_');
+        const int n = underscore < 0 ? 0 : CAtoi(QStringView(object->m_strColID).mid(underscore + 1));
+        objects.insert(n, object);
+        object->m_nMinValue = object->m_nMinPicture = 2147483647;
+        object->m_nMaxValue = object->m_nMaxPicture = -2147483647;
+        for (int r = fixedRows; r < rows; ++r) {
+            const int value = TextToInt(grid.GetItemText(r, n));
+            object->m_nMaxValue = std::max(object->m_nMaxValue, value);
+            object->m_nMinValue = std::min(object->m_nMinValue, value);
+        }
+        if (!GetPropS(QStringLiteral("SPF"), &object->m_arProps).isEmpty())
+            FindPictureRange(object);
+    }
+
+    qsizetype index = theApp.m_arSheets.indexOf(m_pSheet);
+    if (index < 0)
+        index = theApp.m_arSheets.size();
+    TableWriter table{grid, QString::number(index),
+                      bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,
+                      QString(), QString()};
+    const int shownColumns = bKPI ? columns - 1 : columns;
+
+    const QString border = GetPropS(QStringLiteral("bTB"), &m_pSheet->m_arProps);
+    table.out += QStringLiteral("<TABLE id=ZorvekSheet") + table.suffix + u' ' +
+        (border.isEmpty()
+             ? QStringLiteral("border=1")
+             : QStringLiteral("border=") + QString::number(CAtoi(border)) +
+                 QStringLiteral(" cellspacing=0 cellpadding=5 ")) +
+        QStringLiteral(" class=sgo") + table.suffix + QStringLiteral(">\n");
+    const QString title = GetPropS(QStringLiteral("Title"), &m_pSheet->m_arProps);
+    if (!title.isEmpty())
+        table.out += QStringLiteral("<CAPTION class=sh") + table.suffix + u'>' +
+            Esc(DSetParam(title)) + QStringLiteral("</CAPTION>\n");
+
+    for (int r = 0; r < fixedRows; ++r) {
+        table.out += QStringLiteral("<TR>");
+        for (int c = 0; c < shownColumns; ++c) {
+            if (grid.GetColumnWidth(c) == 0)
+                continue;
+            const QString text = grid.GetItemText(r, c);
+            QString attributes;
+            if (c >= fixedColumns && c != 0) {
+                // A column header spans the empty cells to its right.
+                if (text.isEmpty())
+                    continue;
+                int span = 1;
+                while (c + span < columns && grid.GetItemText(r, c + span).isEmpty())
+                    ++span;
+                if (span > 1)
+                    attributes = QStringLiteral(" colspan=\"") + QString::number(span) + u'"';
+            }
+            table.out += QStringLiteral("<TD class=sh") + table.suffix + attributes + u'>' +
+                Esc(text) + QStringLiteral("</TD>");
+        }
+        table.out += QStringLiteral("</TR>\n");
+    }
+
+    int visible = 0;
+    for (int c = 0; c < columns; ++c)
+        if (grid.GetColumnWidth(c) != 0)
+            ++visible;
+    const QString odd = QStringLiteral("sgo") + table.suffix;
+    const QString even = QStringLiteral("sge") + table.suffix;
+    table.rowClass = odd;
+    KpiFolders folders;
+    for (int r = fixedRows; r < rows; ++r) {
+        table.rowClass = table.rowClass == odd ? even : odd;
+        if (kpiSource)
+            folders.Write(table, grid.GetItemText(r, 0), visible);
+        table.out += QStringLiteral("<TR class=") + table.rowClass + u'>';
+        for (int c = 0; c < shownColumns; ++c) {
+            if (grid.GetColumnWidth(c) == 0)
+                continue;
+            const QString text = grid.GetItemText(r, c);
+            const CBInfoGCols* object = bKPI ? nullptr : objects.value(c);
+            const QString type = object ? object->m_propType.m_strValue : QString();
+            if (type == u"KP" || (bKPI && (c == 1 || c == 4 || c == 5 || c == 7)))
+                table.KpiPictureCell(r, c, text);
+            else if (type == u"BT")
+                table.BarCell(object, text);
+            else if (object && !GetPropS(QStringLiteral("SPF"), &object->m_arProps).isEmpty())
+                table.PictureCell(object, text);
+            else
+                table.PlainCell(r, c, text);
+        }
+        table.out += QStringLiteral("</TR>\n");
+    }
+    table.out += QStringLiteral("</TABLE>\n");
+    *strOut += table.out;
+}

@@ -1,0 +1,86 @@
+#include "output/gridbase.h"
+
+#include <QStringList>
+
+namespace {
+// Grid columns of a KPI row.
+enum KpiColumn { KPI_PATH = 0, KPI_NAME = 1, KPI_KEY = 10, KPI_LEVEL = 11 };
+
+// A KPI's texts come from the server's schema: a quote in a caption must not end the
+// string early, so it is doubled as MDX strings want.
+QString Quoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + QStringLiteral("\" ");
+}
+
+// An expression ends with a blank so that the next member's keyword is not glued to a
+// last word such as "End"; a KPI without, say, a trend still gives a valid query.
+QString Expression(const QString& text)
+{
+    return (text.trimmed().isEmpty() ? QStringLiteral("NULL") : text) + u' ';
+}
+}
+
+QString CGridBase::MakeKPIQuery(const QStringList& row, const QString& cube)
+{
+    struct Member {
+        const char* name;
+        int field;
+        bool quoted;
+    };
+    static constexpr Member members[] = {
+        {"KPI_Name", 5, true},        {"KPI_Desc", 6, true},       {"KPI_Path", 7, true},
+        {"KPI_Value", 8, false},      {"KPI_Goal", 9, false},      {"KPI_Status", 10, false},
+        {"KPI_Trend", 11, false},     {"KPI_Status_Ind", 12, true}, {"KPI_Trend_Ind", 13, true},
+        {"KPI_Weight", 14, true},     {"KPI_Parent", 16, true},    {"KPI_ParLevel", -1, true},
+    };
+    QString query = QStringLiteral("with ");
+    for (const Member& member : members) {
+        const QString value = member.field < 0 ? QStringLiteral("0") : row.value(member.field);
+        query += QStringLiteral("member ") + QLatin1String(member.name) + QStringLiteral(" as ") +
+            (member.quoted ? Quoted(value) : Expression(value));
+    }
+    QString name = cube;
+    name.replace(u']', QStringLiteral("]]"));
+    return query +
+        QStringLiteral("Select {KPI_Path, KPI_Name, KPI_Value, KPI_Goal, KPI_Status, KPI_Trend, "
+                       "KPI_Weight, KPI_Desc, KPI_Status_Ind, KPI_Trend_Ind, KPI_Parent, "
+                       "KPI_ParLevel} on Columns From [") +
+        name + u']';
+}
+
+// Rewrites the key of every row whose key names `parent` before looking for that row's
+// own children, so parent names that form a cycle still end.
+int CGridBase::SetKPIChildPaths(const QString& parent, const QString& prefix)
+{
+    int changed = 0;
+    for (int q = m_nFixedRows; q < GetRowCount(); ++q) {
+        if (GetItemText(q, KPI_KEY) != parent)
+            continue;
+        QString path = prefix;
+        if (prefix != u"/")
+            path += u'/';
+        path += GetItemText(q, KPI_KEY);
+        SetItemText(q, KPI_KEY, path);
+        SetKPIChildPaths(GetItemText(q, KPI_NAME), path);
+        SetItemText(q, KPI_LEVEL, QString::number(path.count(u'/')));
+        ++changed;
+    }
+    return changed;
+}
+
+// Keys become folder + parent path + "/" + name, so sorting them puts every KPI
+// under its folder and its parent.
+void CGridBase::OrderKPIRows()
+{
+    for (int r = m_nFixedRows; r < GetRowCount(); ++r)
+        if (SetKPIChildPaths(GetItemText(r, KPI_NAME), QStringLiteral("/")) > 0)
+            SetItemText(r, KPI_KEY, QString());
+    for (int r = m_nFixedRows; r < GetRowCount(); ++r)
+        SetItemText(r, KPI_KEY,
+                    GetItemText(r, KPI_PATH) + GetItemText(r, KPI_KEY) + u'/' +
+                        GetItemText(r, KPI_NAME));
+    SortTextItems(KPI_KEY);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The view of a grid sheet: owns the sheet's result grid, reloads it on request and
+// renders it as the report page's table and style rules.
+
+#include <QString>
+
+#include "model/view.h"
+
+class CBInfoSheet;
+class CGridBase;
+
+class CGridView : public CView {
+public:
+    explicit CGridView(CBInfoSheet* sheet);
+    ~CGridView() override;
+
+    // Binds the view to its sheet and loads the grid.
+    void OnInitialUpdate();
+    // Loads the grid again, making it on the first call.
+    void Reload() override;
+
+    // The header, odd-row and even-row rules of the sheet at position `nSheet`;
+    // empty while there is no grid.
+    QString MakeCSS(int nSheet) const;
+    // Appends the sheet's table to `strOut`; `bKPI` draws a KPI list.
+    void MakeHTML(QString* strOut, bool bKPI);
+
+    CGridBase* m_pGridCtrl = nullptr;
+    CBInfoSheet* m_pSheet = nullptr;
+};
