@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "support/gridfixture.h"
+
+class GridViewTest : public GridFixture {};
+
+TEST_F(GridViewTest, BindsToItsSheetAndReloadsOneGrid)
+{
+    CGridView fresh(sheet.get());
+    EXPECT_EQ(fresh.m_pGridCtrl, nullptr);
+    fresh.OnInitialUpdate();
+    EXPECT_EQ(sheet->m_pView, &fresh);
+    CGridBase* first = fresh.m_pGridCtrl;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_pSheet, sheet.get());
+    EXPECT_EQ(first->m_pDS, ds.get());
+
+    sheet->m_pView->Reload();
+    EXPECT_EQ(fresh.m_pGridCtrl, first);
+    EXPECT_NE(dynamic_cast<CGridView*>(sheet->m_pView), nullptr);
+}
+
+TEST_F(GridViewTest, SheetForgetsADestroyedView)
+{
+    {
+        CGridView fresh(sheet.get());
+        fresh.OnInitialUpdate();
+    }
+    EXPECT_EQ(sheet->m_pView, nullptr);
+
+    // A view that is not the sheet's leaves the sheet's own alone.
+    CGridView shown(sheet.get());
+    shown.OnInitialUpdate();
+    {
+        CGridView other(sheet.get());
+    }
+    EXPECT_EQ(sheet->m_pView, &shown);
+}
