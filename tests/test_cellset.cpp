@@ -7,11 +7,22 @@
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/view.h"
 #include "model/zorvekapp.h"
 #include "support/appfixture.h"
 #include "support/memorycellset.h"
 
 namespace {
+// A sheet's view that records its reloads in a shared list.
+class RecordingView : public CView {
+public:
+    explicit RecordingView(QList<CView*>* log) : m_log(log) {}
+    void Reload() override { *m_log << this; }
+
+private:
+    QList<CView*>* m_log;
+};
+
 const QString kConnection = QStringLiteral("Provider=MSOLAP.3;Data Source=olap;Initial Catalog=Sales");
 
 // Two hierarchies on rows, three columns: cell n holds 10 * n.
@@ -185,7 +196,8 @@ TEST_F(OlapDataSource, ColumnsOnlyMakeOneRow)
 
 TEST_F(OlapDataSource, EmptyQueryGivesAClosedCellSetAndReloadsTheViews)
 {
-    int viewA = 0, viewB = 0;
+    QList<CView*> reloadedViews;
+    RecordingView viewA(&reloadedViews), viewB(&reloadedViews);
     CBInfoSheet bound(2), boundToo(2), noView(2), other(2);
     for (CBInfoSheet* sheet : {&bound, &boundToo, &noView})
         sheet->m_propDS.m_strValue = QStringLiteral("Cube");
@@ -199,7 +211,7 @@ TEST_F(OlapDataSource, EmptyQueryGivesAClosedCellSetAndReloadsTheViews)
     ASSERT_EQ(open(QString()), 1);
     ASSERT_NE(ds.m_pData, nullptr);
     EXPECT_TRUE(provider.queries.isEmpty());
-    EXPECT_EQ(ui.reloadedViews, (QList<void*>{&viewA, &viewB}));
+    EXPECT_EQ(reloadedViews, (QList<CView*>{&viewA, &viewB}));
     EXPECT_EQ(ui.treeBarsMade, 1);
     EXPECT_EQ(ui.mdxUpdates, QList<CBInfoDS*>{&ds});
     EXPECT_TRUE(ui.filledTrees.isEmpty());  // no bar, no tree
@@ -211,10 +223,10 @@ TEST_F(OlapDataSource, EmptyQueryGivesAClosedCellSetAndReloadsTheViews)
 
     // Re-running reloads them again; a failed run neither keeps a result nor reloads.
     ASSERT_EQ(open(QStringLiteral("two by three")), 1);
-    EXPECT_EQ(ui.reloadedViews.size(), 4);
+    EXPECT_EQ(reloadedViews.size(), 4);
     EXPECT_EQ(open(QStringLiteral("no such query")), 0);
     EXPECT_EQ(ds.m_pData, nullptr);
-    EXPECT_EQ(ui.reloadedViews.size(), 4);
+    EXPECT_EQ(reloadedViews.size(), 4);
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("syntax error in no such query")));
     theApp.m_arSheets.clear();

@@ -12,6 +12,7 @@
 #include "model/mainframe.h"
 #include "model/substitution.h"
 #include "model/uiservices.h"
+#include "model/view.h"
 #include "model/zorvekapp.h"
 #include "plugin/repplugin.h"
 
@@ -113,7 +114,7 @@ int CBInfoDS::OpenRSDS()
             Ui().FillDataTree(this);
         for (CBInfoSheet* sheet : theApp.m_arSheets) {
             if (sheet->m_pView && sheet->GetDS() == this)
-                Ui().ReloadView(sheet->m_pView);
+                sheet->m_pView->Reload();
         }
         return 1;
     }

@@ -32,8 +32,6 @@ public:
     virtual PropList* ShownProps() const { return nullptr; }
     // The sheet of the document that `view` belongs to; null when there is none.
     virtual CBInfoSheet* SheetOfView(void* /*view*/) const { return nullptr; }
-    // Sends the reload message (0x40A) to a sheet's view and returns when it is done.
-    virtual void ReloadView(void* /*view*/) {}
     // The data tree bar of an OLAP data source: made once (null when it cannot be),
     // it brings the data source's query up to date and refills its cube tree.
     virtual void* CreateDataTreeBar(CBInfoDS* /*ds*/) { return nullptr; }

@@ -27,7 +27,6 @@ public:
         shownMode = mode;
     }
     void SetExplorerItemText(void*, const QString& text) override { explorerTexts << text; }
-    void ReloadView(void* view) override { reloadedViews << view; }
     void* CreateDataTreeBar(CBInfoDS*) override
     {
         ++treeBarsMade;
@@ -64,7 +63,6 @@ public:
     QList<Answer> answers;  // given in order instead of the defaults
     QStringList statusTexts;
     QStringList explorerTexts;
-    QList<void*> reloadedViews;
     void* treeBar = nullptr;  // what CreateDataTreeBar gives
     int treeBarsMade = 0;
     QList<CBInfoDS*> mdxUpdates;
