@@ -10,10 +10,12 @@
 
 #include "model/formatting.h"
 
+class CADOMDCellSet;
 class CBInfoDS;
 class CBInfoGCols;
 class CBInfoProp;
 class CBInfoSheet;
+class DbRecordset;
 
 struct GridCell {
     QString text;
@@ -40,6 +42,13 @@ public:
 
     // (Re)loads the grid from the sheet's data source.
     void LoadData();
+    // The recordset's rows into the grid: `start` -1 rebuilds the header row and
+    // fills from row 1, a positive `start` appends after the last row.
+    void FillFromRecordset(int start);
+    // The cell set's axes as header rows and columns, its cells below them.
+    void FillFromCellSet();
+    // The KPIs of the cube that a "KPI" data source names, one row each, in tree order.
+    void LoadKPI();
 
     // Sheet or column properties into the grid: colours and fonts of the default
     // cells, a column object's header text.
@@ -94,6 +103,10 @@ public:
     bool m_bOLAP = false;
     CBInfoSheet* m_pSheet = nullptr;
     CBInfoDS* m_pDS = nullptr;
+    // What a fill reads: the data source's own result (not owned), or during a KPI
+    // load the grid's own recordset.
+    DbRecordset* m_pRecordset = nullptr;
+    CADOMDCellSet* m_pCellSet = nullptr;
 
 private:
     // Deletes the sheet's column objects that nobody changed; the fill makes them anew.

@@ -2,9 +2,23 @@
 
 #include <QStringList>
 
+#include "model/bautils.h"
+#include "model/binfods.h"
+#include "model/db/dbconnection.h"
+#include "model/db/dberror.h"
+#include "model/db/dbrecordset.h"
+#include "model/uiservices.h"
+
 namespace {
 // Grid columns of a KPI row.
-enum KpiColumn { KPI_PATH = 0, KPI_NAME = 1, KPI_KEY = 10, KPI_LEVEL = 11 };
+enum KpiColumn {
+    KPI_PATH = 0,
+    KPI_NAME = 1,
+    KPI_STATUS_GRAPHIC = 8,
+    KPI_TREND_GRAPHIC = 9,
+    KPI_KEY = 10,
+    KPI_LEVEL = 11
+};
 
 // A KPI's texts come from the server's schema: a quote in a caption must not end the
 // string early, so it is doubled as MDX strings want.
@@ -83,4 +97,51 @@ void CGridBase::OrderKPIRows()
                     GetItemText(r, KPI_PATH) + GetItemText(r, KPI_KEY) + u'/' +
                         GetItemText(r, KPI_NAME));
     SortTextItems(KPI_KEY);
+}
+
+// The KPI schema rowset is restricted to the data source's own cube.
+void CGridBase::LoadKPI()
+{
+    if (!m_pDS || !m_pDS->m_pDB)
+        return;
+    const QString cube = m_pDS->m_propQuery.m_strValue;
+    DbTable schema;
+    try {
+        schema = m_pDS->m_pDB->OpenSchema(QStringLiteral("{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"),
+                                          {QVariant(), QVariant(), cube});
+    } catch (const DbError& error) {
+        BAError(error.Info(), __FILE__, __LINE__);
+        return;
+    }
+    // A reload that finds no KPI must not keep showing the last ones.
+    DeleteAllItems();
+    bool first = true;
+    for (const QVariantList& values : std::as_const(schema.rows)) {
+        QStringList row;
+        for (const QVariant& value : values)
+            row << value.toString();
+        if (row.value(2).compare(cube, Qt::CaseInsensitive) != 0)
+            continue;
+        DbRecordset kpi(m_pDS->m_pDB);
+        try {
+            if (!kpi.Open(MakeKPIQuery(row, cube)))
+                return;
+        } catch (const DbError&) {
+            return;
+        }
+        m_pRecordset = &kpi;
+        FillFromRecordset(first ? -1 : 1);
+        m_pRecordset = nullptr;
+        first = false;
+    }
+    if (GetColumnCount() == 0) {
+        Ui().MessageBox(QStringLiteral("ColCount = 0 ?!?"));
+        return;
+    }
+    OrderKPIRows();
+    ApplyProps();
+    AutoSize();
+    for (int c : {KPI_PATH, KPI_STATUS_GRAPHIC, KPI_TREND_GRAPHIC, KPI_KEY, KPI_LEVEL})
+        SetColumnWidth(c, 0);
+    SetFocusCell(0, 0);
 }

@@ -1,5 +1,9 @@
+#include "model/bautils.h"
 #include "model/binfods.h"
 #include "model/binfosheet.h"
+#include "model/db/cellset.h"
+#include "model/db/dberror.h"
+#include "model/db/dbrecordset.h"
 #include "model/uiservices.h"
 #include "output/gridbase.h"
 
@@ -11,6 +15,40 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// Numbers stand right; 64-bit integers and decimals (held as their digits) do not,
+// as the grid always showed them.
+bool IsRightAligned(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a division by zero in a cube shows: the server's texts for an undefined and
+// an infinite value, and the same values as this platform writes them.
+bool IsUndefinedNumber(const QString& text)
+{
+    static const QStringList texts = {"-1.#IND", "1.#INF", "-1#I,ND%", "1#I,NF%",
+                                      "nan",     "-nan",   "inf",      "-inf"};
+    return texts.contains(text);
+}
+
+// A remembered caption: a run of equal parent captions shows only at its start.
+QString FirstOfRun(const QString& caption, QString* last)
+{
+    if (!last->isEmpty() && caption == *last)
+        return QString();
+    *last = caption;
+    return caption;
+}
 }
 
 void CGridBase::LoadData()
@@ -24,13 +62,20 @@ void CGridBase::LoadData()
         return;
     const QString& type = m_pDS->m_propType.m_strValue;
     if (type == u"SQL") {
-        if (!m_pDS->m_pDB || !m_pDS->m_pData) {
+        m_pRecordset = m_pDS->m_pDB ? dynamic_cast<DbRecordset*>(m_pDS->m_pData) : nullptr;
+        if (!m_pRecordset) {
             DeleteAllItems();
             return;
         }
         m_bOLAP = false;
+    } else if (type == u"OLAP") {
+        m_pCellSet = dynamic_cast<CADOMDCellSet*>(m_pDS->m_pData);
+        if (!m_pCellSet || !m_pCellSet->IsOpen() || m_pCellSet->m_strQuery.isEmpty())
+            return;
+        m_bOLAP = true;
     } else if (type == u"KPI") {
         m_bOLAP = false;
+        LoadKPI();
         return;
     } else {
         if (!type.isEmpty())
@@ -39,6 +84,10 @@ void CGridBase::LoadData()
     }
     DeleteAllItems();
     DropUnchangedColumns();
+    if (m_bOLAP)
+        FillFromCellSet();
+    else
+        FillFromRecordset(-1);
     ApplyProps();
     AutoSize();
     if (m_nSelMode == SEL_SHEET)
@@ -72,4 +121,107 @@ QString CGridBase::ColumnHeader(int column, const QString& header)
     object->m_strColID = id;
     m_pSheet->m_arGCols.append(object);
     return header;
+}
+
+void CGridBase::FillFromRecordset(int start)
+{
+    if (!m_pRecordset)
+        return;
+    const bool kpi = m_pDS && m_pDS->m_propType.m_strValue == u"KPI";
+    int row = start > 0 ? GetRowCount() : 1;
+    try {
+        if (start == -1) {
+            SetColumnCount(m_pRecordset->GetFieldCount());
+            SetFixedRowCount(1);
+            SetFixedColumnCount(0);
+            if (GetRowCount() < 1)
+                SetRowCount(1);
+            SetColumnWidth(0, 20);
+            for (int c = 0; c < GetColumnCount(); ++c) {
+                QString header = m_pRecordset->GetFieldName(c);
+                header.remove(QStringLiteral(".[MEMBER_CAPTION]"));
+                header.remove(QStringLiteral("[Measures]."));
+                if (!kpi && m_pSheet)
+                    header = ColumnHeader(c, header);
+                SetItemText(0, c, header);
+            }
+        }
+        m_pRecordset->MoveFirst();
+        for (; !m_pRecordset->IsEOF(); m_pRecordset->MoveNext(), ++row) {
+            while (GetRowCount() <= row)
+                InsertRow();
+            for (int c = 0; c < GetColumnCount(); ++c) {
+                const QVariant value = m_pRecordset->GetFieldValue(c);
+                QString text = FormatVariant(value);
+                if (kpi && (c == 8 || c == 9))
+                    text.replace(u' ', u'_');
+                SetItemFormat(row, c, IsRightAligned(value) ? FORMAT_RIGHT : FORMAT_LEFT);
+                SetItemText(row, c, text);
+            }
+        }
+    } catch (const DbError& error) {
+        BAError(error.Info(), __FILE__, __LINE__);
+        return;
+    }
+    while (GetRowCount() > row)
+        DeleteRow(GetRowCount() - 1);
+    AutoSize();
+}
+
+void CGridBase::FillFromCellSet()
+{
+    if (!m_pCellSet)
+        return;
+    const CADOMDCellSet& cells = *m_pCellSet;
+    int row = 0;
+    try {
+        const int columns = cells.PositionCount(0);
+        int rows = 1;
+        int headerColumns = 0;
+        if (cells.AxisCount() > 1) {
+            rows = cells.PositionCount(1);
+            headerColumns = rows > 0 ? cells.MemberCount(1, 0) : 0;
+        }
+        const int lastHeaderRow = columns > 0 ? cells.MemberCount(0, 0) - 1 : 0;
+        SetColumnCount(columns + headerColumns);
+        SetFixedRowCount(lastHeaderRow + 1);
+        SetFixedColumnCount(headerColumns);
+        if (GetRowCount() < lastHeaderRow + 1)
+            SetRowCount(lastHeaderRow + 1);
+
+        QString last;
+        for (int h = 0; h <= lastHeaderRow; ++h) {
+            for (int c = headerColumns; c < headerColumns + columns; ++c) {
+                QString text = cells.MemberCaption(0, c - headerColumns, h);
+                if (h == 0) {
+                    text = FirstOfRun(text, &last);
+                    if (m_pSheet)
+                        text = ColumnHeader(c, text);
+                }
+                SetItemText(h, c, text);
+            }
+        }
+        row = lastHeaderRow + 1;
+        for (int r = 1; r <= rows; ++r, ++row) {
+            while (GetRowCount() <= row)
+                InsertRow();
+            for (int m = 0; m < headerColumns; ++m) {
+                const QString caption = cells.MemberCaption(1, r - 1, m);
+                SetItemText(row, m, m == 0 ? FirstOfRun(caption, &last) : caption);
+            }
+            for (int c = headerColumns; c < headerColumns + columns; ++c) {
+                QString text = cells.CellFormattedValue((r - 1) * columns + (c - headerColumns));
+                if (IsUndefinedNumber(text))
+                    text = QStringLiteral("-");
+                SetItemFormat(row, c, FORMAT_RIGHT);
+                SetItemText(row, c, text);
+            }
+        }
+    } catch (const DbError& error) {
+        BAError(error.Info(), __FILE__, __LINE__);
+        return;
+    }
+    while (GetRowCount() > row)
+        DeleteRow(GetRowCount() - 1);
+    AutoSize();
 }

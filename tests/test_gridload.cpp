@@ -1,0 +1,295 @@
+// The grid loading its sheet's data source: an SQL query on a real SQLite file, a cell
+// set and a KPI list from an OLAP provider held in memory.
+#include <gtest/gtest.h>
+
+#include "model/db/cellset.h"
+#include "support/gridfixture.h"
+#include "support/memorycellset.h"
+#include "support/sqlitefile.h"
+
+namespace {
+QStringList Row(const CGridBase& grid, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < grid.GetColumnCount(); ++c)
+        texts << grid.GetItemText(row, c);
+    return texts;
+}
+
+QStringList Ids(const CBInfoSheet& sheet)
+{
+    QStringList ids;
+    for (const CBInfoGCols* column : sheet.m_arGCols)
+        ids << column->m_strColID + u'=' + column->m_propName.m_strValue + u'/' +
+                column->m_propType.m_strValue;
+    return ids;
+}
+}
+
+class GridLoadSql : public GridFixture {
+protected:
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        ASSERT_TRUE(CreateSqliteFile(programDir() + "sales.db", {
+            "create table sales (region text, amount real, units integer, big integer, day date)",
+            "insert into sales values ('North', 1234.5, 3, 5000000000, '2024-05-15')",
+            "insert into sales values ('South', null, -2, 1, '2024-05-16')",
+            "insert into sales values ('<b>East</b>', 0.125, 0, 2, null)",
+        }));
+        ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=~Dir~sales.db";
+        Query("select * from sales order by rowid");
+    }
+
+    void Query(const QString& sql)
+    {
+        ds->m_propQuery.m_strValue = sql;
+        ASSERT_EQ(ds->m_pDB ? ds->OpenRSDS() : ds->OpenConnectDS(true), 1)
+            << qPrintable(ui.boxes.join('|'));
+    }
+};
+
+TEST_F(GridLoadSql, HeaderCellsAndAlignment)
+{
+    view->Reload();
+    ASSERT_EQ(grid->GetRowCount(), 4);
+    EXPECT_EQ(grid->GetFixedRowCount(), 1);
+    EXPECT_EQ(grid->GetFixedColumnCount(), 0);
+    EXPECT_EQ(Row(*grid, 0), (QStringList{"region", "amount", "units", "big", "day"}));
+    EXPECT_EQ(Row(*grid, 1), (QStringList{"North", "1 234.50", "3", "5000000000", "2024-05-15"}));
+    EXPECT_EQ(Row(*grid, 2), (QStringList{"South", "", "-2", "1", "2024-05-16"}));
+    EXPECT_EQ(Row(*grid, 3), (QStringList{"<b>East</b>", "0.13", "0", "2", ""}));
+    // Reals and integers that fit 32 bits stand right; texts and a column of 64-bit
+    // integers do not.
+    const unsigned expected[] = {CGridBase::FORMAT_LEFT, CGridBase::FORMAT_RIGHT,
+                                 CGridBase::FORMAT_RIGHT, CGridBase::FORMAT_LEFT,
+                                 CGridBase::FORMAT_LEFT};
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(grid->GetItemFormat(1, c), expected[c]) << c;
+    EXPECT_EQ(grid->GetFocusRow(), 0);
+    EXPECT_GT(grid->GetColumnWidth(0), 0);
+    // The sheet's look is applied with the load.
+    EXPECT_EQ(grid->GetDefaultCell(true, false).back, QColor(192, 192, 192));
+}
+
+// Unchanged column objects are made anew by every load; a renamed one stays and names
+// its column.
+TEST_F(GridLoadSql, ColumnObjectsFollowTheHeader)
+{
+    Query("select region as a, units as b from sales");
+    view->Reload();
+    EXPECT_EQ(Ids(*sheet), (QStringList{"0_0=a/DEF", "0_1=b/DEF"}));
+    CBInfoGCols* renamed = sheet->m_arGCols[1];
+    EXPECT_EQ(renamed->m_propName.m_strDefault, "b");
+    renamed->m_propName.m_strValue = "Units";
+    CBInfoGCols* bars = AddColumn("0_2", "BT");
+    bars->m_propName.m_strValue = "Gone";
+    bars->m_propName.m_strDefault = "Gone";
+
+    view->Reload();
+    EXPECT_EQ(Row(*grid, 0), (QStringList{"a", "Units"}));
+    EXPECT_EQ(Ids(*sheet), (QStringList{"0_1=Units/DEF", "0_2=Gone/BT", "0_0=a/DEF"}));
+    EXPECT_EQ(sheet->m_arGCols[0], renamed);
+    view->Reload();
+    EXPECT_EQ(Row(*grid, 0), (QStringList{"a", "Units"}));
+    EXPECT_EQ(sheet->m_arGCols.size(), 3);
+}
+
+TEST_F(GridLoadSql, MeasureNamesAndFewerRowsOnReload)
+{
+    view->Reload();
+    EXPECT_EQ(grid->GetRowCount(), 4);
+    Query("select region as \"[Measures].[Region]\", units as \"[Units].[MEMBER_CAPTION]\" "
+          "from sales where units > 0");
+    view->Reload();
+    EXPECT_EQ(grid->GetRowCount(), 2);
+    EXPECT_EQ(Row(*grid, 0), (QStringList{"[Region]", "[Units]"}));
+    Query("select region from sales where 0");
+    view->Reload();
+    EXPECT_EQ(grid->GetRowCount(), 1);
+}
+
+// The HTML of a loaded grid: database texts escaped, numbers aligned and kept on a line.
+TEST_F(GridLoadSql, TableOfALoadedGrid)
+{
+    Query("select region, amount from sales order by rowid");
+    view->Reload();
+    EXPECT_EQ(Html(),
+              "<TABLE id=ZorvekSheet0 border=0 cellspacing=0 cellpadding=5  class=sgo0>\n"
+              "<TR><TD class=sh0>region</TD><TD class=sh0>amount</TD></TR>\n"
+              "<TR class=sge0><TD>North</TD><TD align=right>1&nbsp;234.50</TD></TR>\n"
+              "<TR class=sgo0><TD>South</TD><TD>&nbsp;</TD></TR>\n"
+              "<TR class=sge0><TD>&lt;b&gt;East&lt;/b&gt;</TD><TD align=right>0.13</TD></TR>\n"
+              "</TABLE>\n");
+}
+
+// A failing statement leaves no result: the sheet's grid is emptied.
+TEST_F(GridLoadSql, FailedQueryEmptiesTheGrid)
+{
+    view->Reload();
+    ds->m_propQuery.m_strValue = "select nothing from nowhere";
+    EXPECT_EQ(ds->OpenRSDS(), 0);
+    view->Reload();
+    EXPECT_EQ(grid->GetRowCount(), 0);
+    EXPECT_EQ(grid->GetColumnCount(), 0);
+}
+
+class GridLoadOlap : public GridFixture {
+protected:
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        ds->m_propType.m_strValue = "OLAP";
+        ds->m_propConn.m_strValue = "Provider=MSOLAP.3;Data Source=olap;Initial Catalog=Sales";
+    }
+
+    void Open(const QString& mdx)
+    {
+        ds->m_propQuery.m_strValue = mdx;
+        ASSERT_EQ(ds->m_pDB ? ds->OpenRSDS() : ds->OpenConnectDS(true), 1)
+            << qPrintable(ui.boxes.join('|'));
+    }
+
+    MemoryCellSetProvider provider;
+};
+
+// Two hierarchies on columns and one on rows: two header rows and one header column;
+// a parent caption shows once, at the start of its run.
+TEST_F(GridLoadOlap, AxesBecomeHeaders)
+{
+    provider.answers["q"] = MakeCellSet(
+        {{"2004", "Q1"}, {"2004", "Q2"}, {"2005", "Q1"}}, {{"Bikes"}, {"Bikes"}, {"Cars"}},
+        {1, QStringLiteral("-1.#IND"), 3, 4, 5, QStringLiteral("1.#INF"), 7, 8, 9});
+    Open("q");
+    view->OnInitialUpdate();
+    EXPECT_EQ(grid->GetFixedRowCount(), 2);
+    EXPECT_EQ(grid->GetFixedColumnCount(), 1);
+    EXPECT_EQ(Row(*grid, 0), (QStringList{"", "2004", "", "2005"}));
+    EXPECT_EQ(Row(*grid, 1), (QStringList{"", "Q1", "Q2", "Q1"}));
+    EXPECT_EQ(Row(*grid, 2), (QStringList{"Bikes", "1", "-", "3"}));
+    EXPECT_EQ(Row(*grid, 3), (QStringList{"", "4", "5", "-"}));
+    EXPECT_EQ(Row(*grid, 4), (QStringList{"Cars", "7", "8", "9"}));
+    EXPECT_EQ(grid->GetItemFormat(2, 1), CGridBase::FORMAT_RIGHT);
+    EXPECT_EQ(Ids(*sheet), (QStringList{"0_1=2004/DEF", "0_2=/DEF", "0_3=2005/DEF"}));
+
+    const QString html = Html();
+    EXPECT_TRUE(html.contains("<TR><TD class=sh0></TD><TD class=sh0 colspan=\"2\">2004</TD>"
+                              "<TD class=sh0>2005</TD></TR>\n"))
+        << qPrintable(html);
+    EXPECT_TRUE(html.contains("<TR class=sge0><TD class=sh0 rowspan=\"2\">Bikes</TD>"));
+}
+
+// A cell set without a row axis is one data row; a query-less result keeps the grid.
+TEST_F(GridLoadOlap, ColumnsOnlyAndEmptyQuery)
+{
+    provider.answers["c"] = MakeCellSet({{"Sales"}, {"Profit"}}, {}, {1.5, QStringLiteral("x")});
+    Open("c");
+    view->OnInitialUpdate();
+    EXPECT_EQ(grid->GetRowCount(), 2);
+    EXPECT_EQ(Row(*grid, 1), (QStringList{"1.5", "x"}));
+
+    Open("");
+    view->Reload();
+    EXPECT_EQ(Row(*grid, 1), (QStringList{"1.5", "x"}));
+}
+
+class GridLoadKpi : public GridLoadOlap {
+protected:
+    void SetUp() override
+    {
+        GridLoadOlap::SetUp();
+        ds->m_propType.m_strValue = "KPI";
+        ds->m_propQuery.m_strValue = "adventure works";
+        schema.fields = QStringList(17, "f");
+    }
+
+    // A KPI of the schema rowset, with the answer to its query: one row of the twelve
+    // calculated members.
+    void AddKpi(const QString& cube, const QString& name, const QString& parent,
+                bool answered = true)
+    {
+        QStringList row(17);
+        row[2] = cube;
+        row[5] = name;
+        row[6] = name + " description";
+        row[7] = "Finance";
+        row[8] = "[Measures].[" + name + "]";
+        row[9] = "100";
+        row[10] = "1";
+        row[11] = "-1";
+        row[12] = "Traffic Light";
+        row[13] = "Standard Arrow";
+        row[14] = "1";
+        row[16] = parent;
+        QVariantList values(row.begin(), row.end());
+        schema.rows << values;
+        if (!answered)
+            return;
+        QList<QStringList> columns;
+        for (const char* member : {"KPI_Path", "KPI_Name", "KPI_Value", "KPI_Goal", "KPI_Status",
+                                   "KPI_Trend", "KPI_Weight", "KPI_Desc", "KPI_Status_Ind",
+                                   "KPI_Trend_Ind", "KPI_Parent", "KPI_ParLevel"})
+            columns << QStringList{member};
+        provider.answers[CGridBase::MakeKPIQuery(row, ds->m_propQuery.m_strValue)] =
+            MakeCellSet(columns, {},
+                        {row[7], name, 80, 100, 1, -1, row[14], row[6], row[12], row[13], parent,
+                         "0"});
+    }
+
+    void Load()
+    {
+        provider.schemas["{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"] = schema;
+        ASSERT_EQ(ds->OpenConnectDS(true), 1) << qPrintable(ui.boxes.join('|'));
+        view->OnInitialUpdate();
+    }
+
+    DbTable schema;
+};
+
+TEST_F(GridLoadKpi, RowsInTreeOrderWithHiddenColumns)
+{
+    AddKpi("Adventure Works", "T", "");
+    AddKpi("Other Cube", "Z", "");
+    AddKpi("ADVENTURE WORKS", "A", "T");
+    AddKpi("Adventure Works", "B", "T");
+    Load();
+    EXPECT_EQ(provider.restrictions,
+              (QList<QVariantList>{{QVariant(), QVariant(), QString("adventure works")}}));
+    ASSERT_EQ(grid->GetRowCount(), 4);
+    EXPECT_EQ(Row(*grid, 1), (QStringList{"Finance", "T", "80", "100", "1", "-1", "1",
+                                          "T description", "Traffic_Light", "Standard_Arrow",
+                                          "Finance/T", "0"}));
+    EXPECT_EQ(Row(*grid, 2)[10], "Finance/T/A");
+    EXPECT_EQ(Row(*grid, 2)[11], "1");
+    EXPECT_EQ(Row(*grid, 3)[1], "B");
+    for (int c = 0; c < 12; ++c)
+        EXPECT_EQ(grid->GetColumnWidth(c) == 0, c == 0 || c >= 8) << c;
+    EXPECT_TRUE(sheet->m_arGCols.isEmpty());
+    EXPECT_TRUE(ui.boxes.isEmpty());
+
+    QString html;
+    view->MakeHTML(&html, true);
+    EXPECT_TRUE(html.contains("<img src=\"" + programDir() + "Images/Traffic_Light2.gif\" alt=\"1\">"))
+        << qPrintable(html);
+    EXPECT_EQ(html.count("bgcolor=\"gray\""), 1);
+}
+
+TEST_F(GridLoadKpi, NoKpiOfTheCubeOrAFailingQuery)
+{
+    AddKpi("Other Cube", "Z", "");
+    Load();
+    EXPECT_EQ(ui.boxes, QStringList{"ColCount = 0 ?!?"});
+    EXPECT_EQ(grid->GetRowCount(), 0);
+
+    // The rows before a query that fails stay, unordered.
+    schema.rows.clear();
+    AddKpi("Adventure Works", "B", "A");
+    AddKpi("Adventure Works", "X", "", false);
+    AddKpi("Adventure Works", "A", "");
+    provider.schemas["{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"] = schema;
+    view->Reload();
+    ASSERT_EQ(grid->GetRowCount(), 2);
+    EXPECT_EQ(Row(*grid, 1)[1], "B");
+    EXPECT_EQ(Row(*grid, 1)[10], "A");
+    EXPECT_EQ(ui.boxes.size(), 1);
+}
