@@ -44,6 +44,7 @@ QString GroupThousands(QString text)
     qsizetype end = start;
     while (end < text.size() && text[end].isDigit())
         ++end;
+    text.reserve(text.size() + 3);
     for (qsizetype blanks = 0, at = end - 3; blanks < 3 && at > start; ++blanks, at -= 3)
         text.insert(at, u' ');
     return text;
@@ -186,7 +187,10 @@ QString FormatFixed(double value, int decimals)
     // A value is an exact half at this precision when value * 2 * 10^decimals is an odd
     // integer; fma tells whether the product was exact. Moving such a value one step
     // away from zero makes the correctly rounding conversion round it away from zero.
-    const double scale = 2 * std::pow(10.0, decimals);
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double scale = 2 * kPowers[decimals];
     const double product = value * scale;
     if (std::isfinite(product) && std::fma(value, scale, -product) == 0 &&
         product == std::trunc(product) && std::fmod(product, 2.0) != 0)

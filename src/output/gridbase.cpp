@@ -11,10 +11,10 @@ namespace {
 constexpr int kCellMargin = 4;
 constexpr int kMinColumnWidth = 8;
 
-int EstimatedWidth(const QString& text, const LogFont& font)
+int EstimatedWidth(qsizetype characters, const LogFont& font)
 {
     const int height = font.lfHeight == 0 ? 13 : std::abs(font.lfHeight);
-    return int(text.size()) * ((height + 1) / 2) + 2 * kCellMargin;
+    return int(characters) * ((height + 1) / 2) + 2 * kCellMargin;
 }
 }
 
@@ -133,10 +133,11 @@ GridCell* CGridBase::Cell(int row, int column)
     return &m_rows[row][column];
 }
 
-QString CGridBase::GetItemText(int row, int column) const
+const QString& CGridBase::GetItemText(int row, int column) const
 {
+    static const QString none;
     const GridCell* cell = Cell(row, column);
-    return cell ? cell->text : QString();
+    return cell ? cell->text : none;
 }
 
 bool CGridBase::SetItemText(int row, int column, const QString& text)
@@ -175,12 +176,14 @@ void CGridBase::SetColumnWidth(int column, int width)
 void CGridBase::AutoSize()
 {
     for (int c = 0; c < m_widths.size(); ++c) {
-        int width = kMinColumnWidth;
+        // The longest text of the header rows and of the other rows, each in its font.
+        qsizetype header = 0, data = 0;
         for (int r = 0; r < m_rows.size(); ++r)
-            width = std::max(width, EstimatedWidth(m_rows[r][c].text,
-                                                   GetDefaultCell(r < m_nFixedRows,
-                                                                  c < m_nFixedCols).font));
-        m_widths[c] = width;
+            (r < m_nFixedRows ? header : data) = std::max(r < m_nFixedRows ? header : data,
+                                                          m_rows[r][c].text.size());
+        const LogFont& dataFont = GetDefaultCell(false, c < m_nFixedCols).font;
+        m_widths[c] = std::max({kMinColumnWidth, EstimatedWidth(header, m_defFixedRow.font),
+                                EstimatedWidth(data, dataFont)});
     }
 }
 

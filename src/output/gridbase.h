@@ -81,7 +81,7 @@ public:
     void DeleteAllItems();
 
     // Outside the grid the text is empty and setting does nothing.
-    QString GetItemText(int row, int column) const;
+    const QString& GetItemText(int row, int column) const;
     bool SetItemText(int row, int column, const QString& text);
     unsigned GetItemFormat(int row, int column) const;
     bool SetItemFormat(int row, int column, unsigned format);

@@ -33,12 +33,17 @@ QString HexOf(const QString& color)
 // mail step later reads the page's pictures.
 QString Esc(const QString& text)
 {
-    return text.toHtmlEscaped();
+    for (QChar c : text)
+        if (c == u'&' || c == u'<' || c == u'>' || c == u'"')
+            return text.toHtmlEscaped();
+    return text;
 }
 
 QString NoBreak(QString text)
 {
-    return text.replace(u' ', QStringLiteral("&nbsp;"));
+    if (text.contains(u' '))
+        text.replace(u' ', QStringLiteral("&nbsp;"));
+    return text;
 }
 
 QString Pixels(double width)
@@ -127,9 +132,9 @@ struct TableWriter {
     QString images;
     bool kpi = false;
     QString rowClass;
-    QString out;
+    QString& out;
 
-    QString Text(int row, int column) const { return grid.GetItemText(row, column); }
+    const QString& Text(int row, int column) const { return grid.GetItemText(row, column); }
     void KpiPictureCell(int row, int column, const QString& text);
     void BarCell(const CBInfoGCols* object, const QString& text);
     void PictureCell(const CBInfoGCols* object, const QString& text);
@@ -231,29 +236,33 @@ void TableWriter::PictureCell(const CBInfoGCols* object, const QString& text)
 
 void TableWriter::PlainCell(int row, int column, const QString& text)
 {
-    // Numbers keep their grouping blanks on one line; texts may wrap.
-    QString shown = Esc(text);
-    if (CAtoi(text) != 0)
-        shown = NoBreak(shown);
-    QString attributes;
-    if (column < grid.GetFixedColumnCount()) {
-        attributes = QStringLiteral(" class=sh") + suffix;
-        if (row != 0) {
-            // A row header spans the empty cells below it.
-            if (text.isEmpty())
-                return;
-            int span = 1;
-            while (row + span < grid.GetRowCount() && Text(row + span, column).isEmpty())
-                ++span;
-            if (span > 1)
-                attributes += QStringLiteral(" rowspan=\"") + QString::number(span) + u'"';
+    // A row header spans the empty cells below it, which are left out.
+    const bool rowHeader = column < grid.GetFixedColumnCount();
+    if (rowHeader && row != 0 && text.isEmpty())
+        return;
+    out += QLatin1String("<TD");
+    if (rowHeader) {
+        out += QLatin1String(" class=sh");
+        out += suffix;
+        int span = 1;
+        while (row != 0 && row + span < grid.GetRowCount() && Text(row + span, column).isEmpty())
+            ++span;
+        if (span > 1) {
+            out += QLatin1String(" rowspan=\"");
+            out += QString::number(span);
+            out += u'"';
         }
     }
     if (grid.GetItemFormat(row, column) & CGridBase::DT_RIGHT)
-        attributes += QStringLiteral(" align=right");
-    if (shown.isEmpty())
-        shown = QStringLiteral("&nbsp;");
-    out += QStringLiteral("<TD") + attributes + u'>' + shown + QStringLiteral("</TD>");
+        out += QLatin1String(" align=right");
+    out += u'>';
+    if (text.isEmpty())
+        out += QLatin1String("&nbsp;");
+    else if (CAtoi(text) != 0)
+        out += NoBreak(Esc(text));  // numbers keep their grouping blanks on one line
+    else
+        out += Esc(text);
+    out += QLatin1String("</TD>");
 }
 
 // Folder rows of a KPI list: its first path level, then the rest, each when it
@@ -345,9 +354,11 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
     qsizetype index = theApp.m_arSheets.indexOf(m_pSheet);
     if (index < 0)
         index = theApp.m_arSheets.size();
+    // Written straight into the caller's text, which is the page: no copy of a large table.
+    strOut->reserve(strOut->size() + qsizetype(rows) * columns * 16 + 256);
     TableWriter table{grid, QString::number(index),
                       bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,
-                      QString(), QString()};
+                      QString(), *strOut};
     const int shownColumns = bKPI ? columns - 1 : columns;
 
     const QString border = GetPropS(QStringLiteral("bTB"), &m_pSheet->m_arProps);
@@ -367,7 +378,7 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
         for (int c = 0; c < shownColumns; ++c) {
             if (grid.GetColumnWidth(c) == 0)
                 continue;
-            const QString text = grid.GetItemText(r, c);
+            const QString& text = grid.GetItemText(r, c);
             QString attributes;
             if (c >= fixedColumns && c != 0) {
                 // A column header spans the empty cells to its right.
@@ -397,11 +408,13 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
         table.rowClass = table.rowClass == odd ? even : odd;
         if (kpiSource)
             folders.Write(table, grid.GetItemText(r, 0), visible);
-        table.out += QStringLiteral("<TR class=") + table.rowClass + u'>';
+        table.out += QLatin1String("<TR class=");
+        table.out += table.rowClass;
+        table.out += u'>';
         for (int c = 0; c < shownColumns; ++c) {
             if (grid.GetColumnWidth(c) == 0)
                 continue;
-            const QString text = grid.GetItemText(r, c);
+            const QString& text = grid.GetItemText(r, c);
             const CBInfoGCols* object = bKPI ? nullptr : objects.value(c);
             const QString type = object ? object->m_propType.m_strValue : QString();
             if (type == u"KP" || (bKPI && (c == 1 || c == 4 || c == 5 || c == 7)))
@@ -413,8 +426,7 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
             else
                 table.PlainCell(r, c, text);
         }
-        table.out += QStringLiteral("</TR>\n");
+        table.out += QLatin1String("</TR>\n");
     }
     table.out += QStringLiteral("</TABLE>\n");
-    *strOut += table.out;
 }

@@ -123,6 +123,7 @@ QString CGridBase::ColumnHeader(int column, const QString& header)
     return header;
 }
 
+// The callers size the columns once the grid is filled and styled.
 void CGridBase::FillFromRecordset(int start)
 {
     if (!m_pRecordset)
@@ -136,7 +137,6 @@ void CGridBase::FillFromRecordset(int start)
             SetFixedColumnCount(0);
             if (GetRowCount() < 1)
                 SetRowCount(1);
-            SetColumnWidth(0, 20);
             for (int c = 0; c < GetColumnCount(); ++c) {
                 QString header = m_pRecordset->GetFieldName(c);
                 header.remove(QStringLiteral(".[MEMBER_CAPTION]"));
@@ -146,17 +146,18 @@ void CGridBase::FillFromRecordset(int start)
                 SetItemText(0, c, header);
             }
         }
+        m_rows.reserve(row + m_pRecordset->GetRecordCount());
         m_pRecordset->MoveFirst();
         for (; !m_pRecordset->IsEOF(); m_pRecordset->MoveNext(), ++row) {
             while (GetRowCount() <= row)
                 InsertRow();
-            for (int c = 0; c < GetColumnCount(); ++c) {
+            QList<GridCell>& cells = m_rows[row];
+            for (int c = 0; c < cells.size(); ++c) {
                 const QVariant value = m_pRecordset->GetFieldValue(c);
-                QString text = FormatVariant(value);
+                cells[c].text = FormatVariant(value);
                 if (kpi && (c == 8 || c == 9))
-                    text.replace(u' ', u'_');
-                SetItemFormat(row, c, IsRightAligned(value) ? FORMAT_RIGHT : FORMAT_LEFT);
-                SetItemText(row, c, text);
+                    cells[c].text.replace(u' ', u'_');
+                cells[c].format = IsRightAligned(value) ? FORMAT_RIGHT : FORMAT_LEFT;
             }
         }
     } catch (const DbError& error) {
@@ -165,7 +166,6 @@ void CGridBase::FillFromRecordset(int start)
     }
     while (GetRowCount() > row)
         DeleteRow(GetRowCount() - 1);
-    AutoSize();
 }
 
 void CGridBase::FillFromCellSet()
@@ -223,5 +223,4 @@ void CGridBase::FillFromCellSet()
     }
     while (GetRowCount() > row)
         DeleteRow(GetRowCount() - 1);
-    AutoSize();
 }
