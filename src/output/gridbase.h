@@ -103,8 +103,8 @@ public:
     bool m_bOLAP = false;
     CBInfoSheet* m_pSheet = nullptr;
     CBInfoDS* m_pDS = nullptr;
-    // What a fill reads: the data source's own result (not owned), or during a KPI
-    // load the grid's own recordset.
+    // What a fill reads while the grid loads: the data source's own result (not
+    // owned), or the grid's own recordset of a KPI load.
     DbRecordset* m_pRecordset = nullptr;
     CADOMDCellSet* m_pCellSet = nullptr;
 

@@ -1,15 +1,15 @@
 #include <QDir>
 #include <QHash>
 
-#include <cmath>
+#include <algorithm>
 
 #include "model/atoi.h"
 #include "model/binfods.h"
 #include "model/binfosheet.h"
+#include "model/formatting.h"
 #include "model/substitution.h"
 #include "model/uiservices.h"
 #include "model/zorvekapp.h"
-#include "model/formatting.h"
 #include "output/gridbase.h"
 #include "output/gridview.h"
 
@@ -113,13 +113,13 @@ void FindPictureRange(CBInfoGCols* column)
     const qsizetype star = file.indexOf(u'*');
     const QString prefix = file.left(star);
     const QString suffix = file.mid(star + 1);
-    QDir folder(pattern.left(slash + 1));
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    const QString folder = pattern.left(slash + 1);
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (name.size() < prefix.size() + suffix.size() || !name.startsWith(prefix) ||
             !name.endsWith(suffix))
             continue;
         int number = -1;
-        ReplaceNumberBeforeDot(name, &number);
+        ReplaceNumberBeforeDot(folder + name, &number);
         column->m_nMaxPicture = std::max(column->m_nMaxPicture, number);
         column->m_nMinPicture = std::min(column->m_nMinPicture, number);
     }

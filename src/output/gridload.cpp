@@ -88,6 +88,9 @@ void CGridBase::LoadData()
         FillFromCellSet();
     else
         FillFromRecordset(-1);
+    // The result belongs to the data source, which may replace it before the next load.
+    m_pRecordset = nullptr;
+    m_pCellSet = nullptr;
     ApplyProps();
     AutoSize();
     if (m_nSelMode == SEL_SHEET)
