@@ -8,14 +8,6 @@
 #include "output/gridbase.h"
 
 namespace {
-class WaitCursor {
-public:
-    WaitCursor() { Ui().WaitCursor(true); }
-    ~WaitCursor() { Ui().WaitCursor(false); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // Numbers stand right; 64-bit integers and decimals (held as their digits) do not,
 // as the grid always showed them.
 bool IsRightAligned(const QVariant& value)
@@ -53,7 +45,7 @@ QString FirstOfRun(const QString& caption, QString* last)
 
 void CGridBase::LoadData()
 {
-    WaitCursor wait;
+    WaitCursorScope wait;
     if (!m_pSheet || m_pSheet->m_propDS.m_strValue.isEmpty() ||
         m_pSheet->m_propView.m_strValue.isEmpty())
         return;
