@@ -50,6 +50,8 @@ bool CMainFrame::QuerySave()
 void CMainFrame::ClearDS()
 {
     QuerySave();
+    // Views point into the model: they go before the objects they show.
+    Ui().CloseAllDocuments();
     if (m_pDefSheet) {
         qDeleteAll(theApp.m_arPrms);
         theApp.m_arPrms.clear();
@@ -207,7 +209,7 @@ void CMainFrame::CreateViewDS(CBInfoSheet* sheet)
     // A view type without a selected entry (a new sheet, an unknown type) gets a grid.
     const int plugIn = OwnerPlugIn(sheet->m_propView);
     CZorvekDoc* doc =
-        plugIn >= 0 ? theApp.m_arPlugIns.at(plugIn)->CreateViewDS(sheet) : Ui().OpenGridView();
+        plugIn >= 0 ? theApp.m_arPlugIns.at(plugIn)->CreateViewDS(sheet) : Ui().OpenGridView(sheet);
     if (doc)
         doc->m_pSheet = sheet;
     Ui().StatusText(QString());

@@ -45,8 +45,8 @@ public:
     virtual void CloseAllDocuments() = 0;
     // Opens the report HTML view as the first tab; the view links itself to the root sheet.
     virtual void OpenReportView() = 0;
-    // Opens a new document of the built-in grid view; null where there are no views.
-    virtual CZorvekDoc* OpenGridView() = 0;
+    // Opens a tab with the built-in grid view of `sheet`; null where there are no views.
+    virtual CZorvekDoc* OpenGridView(CBInfoSheet* sheet) = 0;
     // Index of the current tab, -1 when there is none.
     virtual int CurrentTab() = 0;
     virtual void SetCurrentTab(int index) = 0;
@@ -67,19 +67,19 @@ public:
     void ShowProps(PropList* props, char mode) override;
     void SetExplorerItemText(void*, const QString&) override {}
     PropList* ShownProps() const override { return m_pProps; }
-
-private:
-    PropList* m_pProps = nullptr;
     void FillExplorer(bool) override {}
     QString GetOpenDocumentPath() override { return {}; }
     void CloseAllDocuments() override {}
     void OpenReportView() override {}
-    CZorvekDoc* OpenGridView() override { return nullptr; }
+    CZorvekDoc* OpenGridView(CBInfoSheet*) override { return nullptr; }
     int CurrentTab() override { return -1; }
     void SetCurrentTab(int) override {}
     void RepaintFrame() override {}
     void DestroyTreeBar(void*) override {}
     void RefreshPage() override {}
+
+private:
+    PropList* m_pProps = nullptr;
 };
 
 UiServices& Ui();

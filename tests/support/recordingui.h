@@ -48,7 +48,7 @@ public:
         ++reportViews;
         currentTab = 0;
     }
-    CZorvekDoc* OpenGridView() override
+    CZorvekDoc* OpenGridView(CBInfoSheet*) override
     {
         gridDocs.push_back(std::make_unique<CZorvekDoc>());
         return gridDocs.back().get();

@@ -1,0 +1,23 @@
+#pragma once
+// Services for runs without a window: boxes go to the log, and each sheet still gets
+// its grid view (held here instead of in a tab), so the report page has its tables.
+
+#include <memory>
+#include <vector>
+
+#include "model/uiservices.h"
+
+class CGridView;
+
+class HeadlessUiServices : public LogUiServices {
+public:
+    HeadlessUiServices();
+    ~HeadlessUiServices() override;
+
+    CZorvekDoc* OpenGridView(CBInfoSheet* sheet) override;
+    void CloseAllDocuments() override;
+
+private:
+    struct Tab;
+    std::vector<std::unique_ptr<Tab>> m_tabs;
+};
