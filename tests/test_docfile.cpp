@@ -309,7 +309,7 @@ TEST_F(DocFile, ReadingRules)
     EXPECT_EQ(ui.gridDocs.size(), 2u);
     EXPECT_EQ(ui.gridDocs[1]->m_pSheet, grid);
     EXPECT_EQ(frame->m_pCurSheet, grid);
-    EXPECT_EQ(ui.pageRefreshes, 1);
+    EXPECT_EQ(ui.htmlRefreshes, 1);
     EXPECT_EQ(ui.shownMode, 'R');
     EXPECT_EQ(frame->m_bModified, 0);
 }

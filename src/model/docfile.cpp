@@ -257,7 +257,7 @@ int CMainFrame::ReadDocument(const QString& path)
     TranslatePropRes(-1);
     for (qsizetype i = 0; i < theApp.m_arPlugIns.size(); ++i)
         TranslatePropRes(int(i));
-    Ui().RefreshPage();
+    HTMLRefresh();
     if (m_pDefSheet)
         m_pDefSheet->ShowProp();
     return loaded ? 1 : 0;

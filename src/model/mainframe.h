@@ -44,6 +44,16 @@ public:
     void CreateCopySheet();
     void CreateViewDS(CBInfoSheet* sheet);
 
+    // The report page (output/pagebuilder.cpp).
+    // Builds the page and writes "Zorvek.htm".
+    void UpdateHTML();
+    // Shows the report HTML view with the root sheet's properties and a page built anew.
+    void HTMLRefresh();
+    // Runs every data source's query again, reloads the views that show it, refreshes.
+    void HTMLRebuild();
+    // The HTML layout dialog; after "Save and Exit" the page is refreshed.
+    void DlgHtmlEdit();
+
     QString m_strHTML;
     CXmlDocument m_xmlDoc;
     CBInfoSheet* m_pDefSheet = nullptr;

@@ -53,8 +53,10 @@ public:
     virtual void RepaintFrame() = 0;
     // Destroys the OLAP data tree bar of a data source that goes away.
     virtual void DestroyTreeBar(void* treeBar) = 0;
-    // Rebuilds the report page and shows it in the report HTML view.
-    virtual void RefreshPage() = 0;
+    // The report HTML view shows the page file again, even when it is unchanged.
+    virtual void RefreshHTML() = 0;
+    // Runs the HTML layout dialog; true when it ended with "Save and Exit".
+    virtual bool HtmlLayoutDialog() { return false; }
 };
 
 // Used where there is no window: a box becomes a log line and takes its default answer.
@@ -76,7 +78,7 @@ public:
     void SetCurrentTab(int) override {}
     void RepaintFrame() override {}
     void DestroyTreeBar(void*) override {}
-    void RefreshPage() override {}
+    void RefreshHTML() override {}
 
 private:
     PropList* m_pProps = nullptr;

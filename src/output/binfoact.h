@@ -13,6 +13,10 @@ public:
     CBInfoProp* GetPropByName(const QString& key) { return FindPropByName(key, &m_arProps); }
     void ShowProp();
     void ChangeExplName(const QString& text);
+    // Builds the report page into the page text and, for the types beginning with
+    // "HTM", writes it as "Zorvek.htm" (output/pagebuilder.cpp). 1 built; 0 when there
+    // are no sheets, a plug-in refused a sheet or the page file could not be written.
+    int DoExport();
     // Mails or uploads what the distribution produced ("SMTP" and "FTP" steps), or hands
     // the step to the plug-in that owns its type. False when something was not delivered.
     bool SendExport();

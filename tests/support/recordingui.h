@@ -57,7 +57,12 @@ public:
     void SetCurrentTab(int index) override { currentTab = index; }
     void RepaintFrame() override {}
     void DestroyTreeBar(void* treeBar) override { destroyedTreeBars << treeBar; }
-    void RefreshPage() override { ++pageRefreshes; }
+    void RefreshHTML() override { ++htmlRefreshes; }
+    bool HtmlLayoutDialog() override
+    {
+        ++layoutDialogs;
+        return layoutDialogOk;
+    }
 
     QStringList boxes;
     QList<Answer> answers;  // given in order instead of the defaults
@@ -77,5 +82,7 @@ public:
     std::vector<std::unique_ptr<CZorvekDoc>> gridDocs;
     int currentTab = -1;
     QList<void*> destroyedTreeBars;
-    int pageRefreshes = 0;
+    int htmlRefreshes = 0;  // navigations of the report HTML view
+    int layoutDialogs = 0;
+    bool layoutDialogOk = false;  // how the layout dialog ends
 };

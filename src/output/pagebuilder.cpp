@@ -1,0 +1,190 @@
+// The report page: a table per visible parameter, a part per visible sheet and the
+// grid sheets' style rules, appended to a plain page or placed into the user's HTML
+// layout at the elements whose ids name them.
+
+#include <optional>
+
+#include "model/bautils.h"
+#include "model/binfods.h"
+#include "model/binfoprm.h"
+#include "model/binfosheet.h"
+#include "model/mainframe.h"
+#include "model/typeregistry.h"
+#include "model/uiservices.h"
+#include "model/view.h"
+#include "model/zorvekapp.h"
+#include "output/binfoact.h"
+#include "output/htmledit.h"
+#include "plugin/repplugin.h"
+
+namespace {
+
+// The generator marker of pages that the old editable document wrote; plug-ins and
+// stored pages may still carry it. Our document writes none.
+const QString kGenerator = QStringLiteral("<META content=\"MSHTML 6.00.2900.2180\" name=GENERATOR>");
+
+bool IsVisible(const CBInfoProp& bVis)
+{
+    return bVis.m_nValue != 0;
+}
+
+// The plug-in that renders a sheet: the owner of its view type, else of its data
+// source's type.
+IRepPlugIn* SheetPlugIn(const CBInfoSheet* sheet, const CBInfoDS* ds)
+{
+    int owner = OwnerPlugIn(sheet->m_propView);
+    if (owner < 0 && ds)
+        owner = OwnerPlugIn(ds->m_propType);
+    return owner >= 0 ? theApp.m_arPlugIns.at(owner) : nullptr;
+}
+
+// Where the parts of the page go: appended to the page text, or placed into the
+// layout document, whose text then becomes the page text.
+class PagePlacer {
+public:
+    PagePlacer(QString& page, CHTMLEdit* layout) : m_page(page), m_pLayout(layout) {}
+
+    void Place(const QString& id, const QString& fragment)
+    {
+        if (!m_pLayout) {
+            m_page += fragment;
+            return;
+        }
+        // A part the layout has no place for goes to the end of the page.
+        if (m_pLayout->PlaceHTML(id, fragment) == 0) {
+            m_page += fragment;
+            m_pLayout->SetDocumentHTML(m_page);
+            m_pLayout->WaitComplete();
+        }
+        m_page = m_pLayout->GetDocumentHTML();
+    }
+
+private:
+    QString& m_page;
+    CHTMLEdit* m_pLayout;
+};
+
+} // namespace
+
+int CBInfoAct::DoExport()
+{
+    if (theApp.m_arSheets.isEmpty())
+        return 0;
+    WaitCursorScope wait;
+    CMainFrame& frame = *g_pMainFrame;
+    QString& page = frame.m_strHTML;
+    page.clear();
+    const QString type = m_propType.m_strValue;
+    const bool htmType = type.startsWith(QLatin1String("HTM"));
+
+    // The editable document that a layout is filled in. Loading is synchronous, so it
+    // keeps nothing between builds and every build has its own.
+    std::optional<CHTMLEdit> document;
+    CHTMLEdit* layout = nullptr;
+    const CBInfoProp* layoutProp =
+        frame.m_pDefSheet ? frame.m_pDefSheet->GetPropByName(QStringLiteral("HTMLayout")) : nullptr;
+    if (layoutProp && !layoutProp->m_strValue.isEmpty()) {
+        layout = &document.emplace();
+        page = layoutProp->m_strValue;
+        layout->SetDocumentHTML(page);
+        layout->WaitComplete();
+    }
+    PagePlacer placer(page, layout);
+
+    // Ids number objects by their place in the whole array, invisible ones counted.
+    for (qsizetype i = 0; i < theApp.m_arPrms.size(); ++i) {
+        const CBInfoPrm* prm = theApp.m_arPrms.at(i);
+        if (!IsVisible(prm->m_propVisible))
+            continue;
+        QString fragment;
+        prm->MakeHTML(&fragment);
+        placer.Place(QStringLiteral("ZorvekParam%1").arg(i), fragment);
+    }
+
+    const int actPlugIn = OwnerPlugIn(m_propType);
+    for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
+        CBInfoSheet* sheet = theApp.m_arSheets.at(i);
+        if (!IsVisible(sheet->m_propVisible))
+            continue;
+        const QString id = QStringLiteral("ZorvekSheet%1").arg(i);
+        QString fragment;
+        const CBInfoDS* ds = sheet->GetDS();
+        if (IRepPlugIn* plugIn = SheetPlugIn(sheet, ds)) {
+            const int result = plugIn->ExportSheet(sheet, this, &fragment);
+            if (result == 0)
+                return 0;
+            if (result == 1) {
+                placer.Place(id, fragment);
+                continue;
+            }
+        }
+        if (actPlugIn >= 0) {
+            theApp.m_arPlugIns.at(actPlugIn)->RunAction(type, nullptr);
+            continue;
+        }
+        if (htmType && sheet->m_pView) {
+            if (!ds)
+                continue;
+            placer.Place(id, fragment);
+        }
+    }
+
+    page.remove(kGenerator);
+    if (!htmType)
+        return 1;
+
+    QString styles;
+    if (layout) {
+        page = layout->GetDocumentHTML();
+    } else if (!page.contains(QLatin1String("\"Content-Type\"")) || !styles.isEmpty()) {
+        QString framed = QStringLiteral("<HTML><HEAD>"
+                                        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                                        "CHARSET=windows-1251\">\n");
+        if (!styles.isEmpty())
+            framed += QStringLiteral("<STYLE>") + styles + QStringLiteral("</STYLE>\n");
+        framed += QStringLiteral("</HEAD><BODY>\n") + page + QStringLiteral("</BODY></HTML>");
+        page = framed;
+    }
+
+    const bool written = BAWriteFile(theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm"), page);
+    if (type == QLatin1String("HTMFile"))
+        page.clear();
+    return written ? 1 : 0;
+}
+
+void CMainFrame::UpdateHTML()
+{
+    // No type entry is selected, so no plug-in owns this one.
+    CBInfoAct act(1);
+    act.m_propType.m_strValue = QStringLiteral("HTML");
+    act.DoExport();
+}
+
+void CMainFrame::HTMLRefresh()
+{
+    Ui().SetCurrentTab(0);
+    if (m_pDefSheet)
+        m_pDefSheet->ShowProp();
+    UpdateHTML();
+    Ui().RefreshHTML();
+}
+
+void CMainFrame::HTMLRebuild()
+{
+    // A data source whose query fails keeps its sheets' old grids.
+    for (CBInfoDS* ds : std::as_const(theApp.m_arDSs)) {
+        if (!ds->OpenRSDS())
+            continue;
+        for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {
+            if (sheet->m_pView && sheet->GetDS() == ds)
+                sheet->m_pView->Reload();
+        }
+    }
+    HTMLRefresh();
+}
+
+void CMainFrame::DlgHtmlEdit()
+{
+    if (Ui().HtmlLayoutDialog())
+        HTMLRefresh();
+}
