@@ -2,61 +2,12 @@
 // escaped texts, row colours from the style rules and bar widths.
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTimer>
-#include <QWebEnginePage>
 
+#include "support/browser.h"
 #include "support/gridfixture.h"
 
 namespace {
-class Browser {
-public:
-    Browser()
-    {
-        // Only our own local pages are loaded; the sandbox cannot run as root.
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        page = std::make_unique<QWebEnginePage>();
-    }
-
-    bool Load(const QString& html, const QString& folder)
-    {
-        bool ok = false;
-        QObject::connect(page.get(), &QWebEnginePage::loadFinished, &loop, [&](bool done) {
-            ok = done;
-            loop.quit();
-        });
-        page->setHtml(html, QUrl::fromLocalFile(folder));
-        Wait();
-        return ok;
-    }
-
-    // `script` returns a value that JSON can carry.
-    QJsonValue Eval(const QString& script)
-    {
-        QString json;
-        page->runJavaScript(QStringLiteral("JSON.stringify([") + script + QStringLiteral("])"),
-                            [&](const QVariant& result) {
-                                json = result.toString();
-                                loop.quit();
-                            });
-        Wait();
-        return QJsonDocument::fromJson(json.toUtf8()).array().at(0);
-    }
-
-private:
-    // A guard against a browser that never answers, not a speed check.
-    void Wait()
-    {
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
-    QEventLoop loop;
-    std::unique_ptr<QWebEnginePage> page;
-};
-
 QJsonArray Array(std::initializer_list<QJsonValue> values)
 {
     return QJsonArray(values);

@@ -4,8 +4,12 @@
 #include <QHash>
 
 #include "model/textcodec.h"
+#include "output/gridview.h"
+#include "output/headlessviews.h"
 #include "plugin/repplugin.h"
+#include "support/browser.h"
 #include "support/docfixture.h"
+#include "support/sqlitefile.h"
 
 namespace {
 const QString kHead = QStringLiteral(
@@ -267,4 +271,240 @@ TEST_F(PageBuilder, ReadingADocumentBuildsItsPage)
     ASSERT_EQ(reopen(file), 1);
     EXPECT_EQ(ui.htmlRefreshes, 1);
     EXPECT_TRUE(read(pageFile()).contains("<TABLE id=ZorvekParam0 ")) << read(pageFile()).constData();
+}
+
+namespace {
+// Stands in for the designer's frame: a built-in sheet's view is a grid view, loaded
+// at once, and closing the documents closes the views.
+class ShellUi : public RecordingUi {
+public:
+    CZorvekDoc* OpenGridView(CBInfoSheet* sheet) override
+    {
+        CZorvekDoc* doc = RecordingUi::OpenGridView(sheet);
+        views.push_back(std::make_unique<CGridView>(sheet));
+        views.back()->OnInitialUpdate();
+        return doc;
+    }
+    void CloseAllDocuments() override
+    {
+        views.clear();
+        RecordingUi::CloseAllDocuments();
+    }
+    std::vector<std::unique_ptr<CGridView>> views;
+};
+
+// The services of a batch run, for as long as it lives.
+class BatchRun : public HeadlessUiServices {
+public:
+    BatchRun() { SetUiServices(this); }
+    ~BatchRun() override { SetUiServices(nullptr); }
+};
+}
+
+// Grid sheets over a real SQLite database.
+class GridPage : public PageBuilder {
+protected:
+    void SetUp() override
+    {
+        PageBuilder::SetUp();
+        ASSERT_TRUE(CreateSqliteFile(programDir() + QStringLiteral("sales.db"), {
+            "create table sales (region text, amount integer)",
+            "insert into sales values ('Север', 10)",
+            "insert into sales values ('Юг', 20)",
+        }));
+        sales = addDS(QStringLiteral("Sales"), QStringLiteral("SQL"));
+        set(sales->m_arProps, "DSN", QStringLiteral("Provider=SQLite;Data Source=~Dir~sales.db"));
+        set(sales->m_arProps, "Qry", QStringLiteral("select region, amount from sales order by amount"));
+    }
+    void TearDown() override
+    {
+        shell.reset();  // views go before their sheets
+        PageBuilder::TearDown();
+    }
+
+    // A grid sheet with its view, made as the frame makes it.
+    CBInfoSheet* addGridSheet(const QString& name, const QString& ds)
+    {
+        CBInfoSheet* sheet = addSheet(name, ds);
+        frame->m_pCurSheet = sheet;
+        frame->CreateViewDS(sheet);
+        return sheet;
+    }
+    CGridView* view(const CBInfoSheet* sheet) const { return dynamic_cast<CGridView*>(sheet->m_pView); }
+    QString table(const CBInfoSheet* sheet, bool kpi = false) const
+    {
+        QString out;
+        view(sheet)->MakeHTML(&out, kpi);
+        return out;
+    }
+    QString css(const CBInfoSheet* sheet) const
+    {
+        return view(sheet)->MakeCSS(int(theApp.m_arSheets.indexOf(sheet)));
+    }
+    void runSql(const QString& statement)
+    {
+        ASSERT_TRUE(CreateSqliteFile(programDir() + QStringLiteral("sales.db"), {statement}));
+    }
+
+    std::unique_ptr<ShellUi> shell = std::make_unique<ShellUi>();
+    CBInfoDS* sales = nullptr;
+};
+
+TEST_F(GridPage, PlainPageCarriesTablesAndEveryGridSheetsStyles)
+{
+    CBInfoSheet* shown = addGridSheet(QStringLiteral("Shown"), QStringLiteral("Sales"));
+    CBInfoSheet* hidden = addGridSheet(QStringLiteral("Hidden"), QStringLiteral("Sales"));
+    hidden->m_propVisible.m_nValue = 0;
+    addSheet(QStringLiteral("No view"), QStringLiteral("Sales"));
+    ASSERT_TRUE(table(shown).contains("<TD>Север</TD>"));
+
+    EXPECT_EQ(act->DoExport(), 1);
+    const QString styles = "<STYLE>" + css(shown) + css(hidden) + "</STYLE>\n";
+    EXPECT_EQ(page(), kHead + styles + "</HEAD><BODY>\n" + table(shown) + "</BODY></HTML>");
+
+    // Styles are collected from invisible sheets too, so an empty page still has them.
+    shown->m_propVisible.m_nValue = 0;
+    EXPECT_EQ(act->DoExport(), 1);
+    EXPECT_EQ(page(), kHead + styles + "</HEAD><BODY>\n</BODY></HTML>");
+
+    // A page of a plug-in with its own content type gets the frame anyway when
+    // there are styles.
+    CBInfoSheet* plugged = addPlugSheet(QStringLiteral("Plugged"));
+    plugIn.fragments[plugged] = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html\">";
+    EXPECT_EQ(act->DoExport(), 1);
+    EXPECT_EQ(page(), kHead + styles + "</HEAD><BODY>\n" + plugIn.fragments[plugged] + "</BODY></HTML>");
+}
+
+TEST_F(GridPage, SheetTableByDataSourceType)
+{
+    CBInfoSheet* sheet = addGridSheet(QStringLiteral("Sheet"), QStringLiteral("Sales"));
+    const struct {
+        const char* type;
+        int form;  // 0 none, 1 table, 2 KPI list
+    } cases[] = {{"SQL", 1}, {"OLAP", 1}, {"KPI", 2}, {"XYZ", 0}};
+    for (const auto& c : cases) {
+        sales->m_propType.m_strValue = QString::fromLatin1(c.type);
+        const QString expected = c.form ? table(sheet, c.form == 2) : QString();
+        frame->m_strHTML = QStringLiteral("before:");
+        frame->DoExportDS(sheet);
+        EXPECT_EQ(page(), "before:" + expected) << c.type;
+        EXPECT_EQ(act->DoExport(), 1);
+        EXPECT_EQ(page(), kHead + "<STYLE>" + css(sheet) + "</STYLE>\n</HEAD><BODY>\n" + expected +
+                              "</BODY></HTML>")
+            << c.type;
+    }
+    EXPECT_NE(table(sheet, true), table(sheet, false));
+
+    // Without its data source the sheet has no part, and no table is exported.
+    sheet->m_propDS.m_strValue = QStringLiteral("Gone");
+    frame->m_strHTML = QStringLiteral("before:");
+    frame->DoExportDS(sheet);
+    EXPECT_EQ(page(), "before:");
+    setLayout("<HTML><HEAD></HEAD><BODY><DIV id=ZorvekSheet0>kept</DIV></BODY></HTML>");
+    EXPECT_EQ(act->DoExport(), 1);
+    EXPECT_TRUE(page().contains("<DIV id=\"ZorvekSheet0\">kept</DIV>")) << page().toStdString();
+}
+
+TEST_F(GridPage, LayoutRulesTakeTheGridValues)
+{
+    CBInfoSheet* sheet = addGridSheet(QStringLiteral("Sheet"), QStringLiteral("Sales"));
+    set(sheet->m_arProps, "bGCH", QStringLiteral("0"));
+    set(sheet->m_arProps, "hBC", QStringLiteral("1,2,3"));
+    view(sheet)->Reload();
+    ASSERT_TRUE(css(sheet).startsWith(".sh0 {border-style:outset; border-width:1; background-color:010203; "));
+    setLayout("<HTML><HEAD><STYLE>.sh0 {color:red; background-color:#000000}\n.own {color:blue}</STYLE>"
+              "</HEAD><BODY><DIV id=ZorvekSheet0></DIV></BODY></HTML>");
+
+    EXPECT_EQ(act->DoExport(), 1);
+    const qsizetype begin = page().indexOf("<STYLE>");
+    const QString style = page().mid(begin, page().indexOf("</STYLE>") - begin);
+    EXPECT_EQ(style,
+              "<STYLE>.sh0 {color:red; background-color:010203; font:10pt \"Arial\"; "
+              "border-style:outset; border-width:1}\n.own {color:blue}\n"
+              ".sgo0 {background-color:ffffff; font:10pt \"Arial\"}\n"
+              ".sge0 {background-color:f0f0f0; font:10pt \"Arial\"}\n")
+        << style.toStdString();
+    // The rules themselves do not enter a layout page.
+    EXPECT_FALSE(page().contains("border-style:outset; border-width:1; background-color"));
+    EXPECT_TRUE(page().contains("<TABLE id=\"ZorvekSheet0\""));
+}
+
+TEST_F(GridPage, RebuildRequeriesAndKeepsTheGridsOfAFailedQuery)
+{
+    CBInfoSheet* good = addGridSheet(QStringLiteral("Good"), QStringLiteral("Sales"));
+    CBInfoDS* broken = addDS(QStringLiteral("Broken"), QStringLiteral("SQL"));
+    set(broken->m_arProps, "DSN", QStringLiteral("Provider=SQLite;Data Source=~Dir~sales.db"));
+    set(broken->m_arProps, "Qry", QStringLiteral("select amount from sales"));
+    CBInfoSheet* stale = addGridSheet(QStringLiteral("Stale"), QStringLiteral("Broken"));
+    const QString staleTable = table(stale);
+    ASSERT_TRUE(staleTable.contains("<TD align=right>20</TD>")) << staleTable.toStdString();
+
+    runSql("insert into sales values ('Запад', 30)");
+    set(broken->m_arProps, "Qry", QStringLiteral("select amount from missing"));
+    ui.boxes.clear();
+    frame->HTMLRebuild();
+
+    EXPECT_TRUE(table(good).contains("<TD>Запад</TD>"));
+    EXPECT_EQ(table(stale), staleTable);
+    ASSERT_EQ(shell->boxes.size(), 1);
+    EXPECT_TRUE(shell->boxes[0].contains("missing")) << shell->boxes[0].toStdString();
+    // Then the page is refreshed from the grids as they are.
+    EXPECT_EQ(shell->htmlRefreshes, 1);
+    EXPECT_EQ(shell->currentTab, 0);
+    const QString file = DecodeCp1251(read(pageFile()));
+    EXPECT_TRUE(file.contains(table(good)));
+    EXPECT_TRUE(file.contains(staleTable));
+}
+
+// A report document with a parameter, an SQL data source over a SQLite file, a grid
+// sheet and a layout, read as the batch program reads it; its page file as a browser
+// reads it.
+TEST_F(GridPage, DocumentToPageFileEndToEnd)
+{
+    addParamValue(QStringLiteral("Регион"), QStringLiteral("Север"));
+    CBInfoSheet* sheet = addSheet(QStringLiteral("Продажи"), QStringLiteral("Sales"));
+    set(sheet->m_arProps, "Title", QStringLiteral("Продажи по регионам"));
+    CBInfoAct* publish = addAct(QStringLiteral("Publish"));
+    addAct(QStringLiteral("Page file"), publish, QStringLiteral("HTMFile"));
+    setLayout(
+        "<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=windows-1251\">"
+        "<TITLE>Отчёт</TITLE></HEAD><BODY><H1>Отчёт</H1>"
+        "<DIV id=ZorvekSheet0 style=\"WIDTH: 400px; HEIGHT: 300px\"></DIV>"
+        "<DIV id=ZorvekParam0></DIV></BODY></HTML>");
+    const QString file = path(QStringLiteral("report.zvk"));
+    ASSERT_EQ(frame->SerializeXML(file, 1), 1);
+
+    BatchRun batch;
+    ASSERT_EQ(reopen(file), 1);
+    ASSERT_EQ(theApp.m_arSheets.size(), 1);
+    ASSERT_NE(view(theApp.m_arSheets[0]), nullptr);
+    // Reading refreshed the page.
+    const QString refreshed = page();
+    EXPECT_TRUE(refreshed.contains("<TD>Юг</TD>"));
+
+    // The page file step: the same page, and the page text emptied for a mail step.
+    CBInfoAct* step = theApp.m_arActs.value(1);
+    ASSERT_TRUE(step && step->m_propType.m_strValue == QLatin1String("HTMFile"));
+    EXPECT_EQ(step->DoExport(), 1);
+    EXPECT_EQ(page(), QString());
+    const QByteArray bytes = read(pageFile());
+    EXPECT_EQ(bytes, EncodeCp1251(refreshed));
+    const QString written = DecodeCp1251(bytes);
+    const qsizetype tableAt = written.indexOf("<TABLE style=\"WIDTH:400px; HEIGHT:300px\" id=\"ZorvekSheet0\"");
+    const qsizetype paramAt = written.indexOf("<TABLE id=\"ZorvekParam0\"");
+    EXPECT_TRUE(tableAt > written.indexOf("<H1>Отчёт</H1>") && paramAt > tableAt) << written.toStdString();
+    EXPECT_TRUE(written.contains("<STYLE>.sh0 {font:10pt \"Arial\"; border-style:outset; border-width:1; filter:"))
+        << written.toStdString();
+
+    Browser browser;
+    ASSERT_TRUE(browser.LoadFile(pageFile()));
+    EXPECT_EQ(browser.Eval("document.characterSet"), "windows-1251");
+    EXPECT_EQ(browser.Eval("document.title"), "Отчёт");
+    const QString grid = "document.getElementById('ZorvekSheet0')";
+    EXPECT_EQ(browser.Eval(grid + ".caption.textContent"), "Продажи по регионам");
+    EXPECT_EQ(browser.Eval("Array.from(" + grid + ".rows).map(r => r.cells[0].textContent)"),
+              QJsonArray({"region", "Север", "Юг"}));
+    EXPECT_EQ(browser.Eval(grid + ".style.width"), "400px");
+    EXPECT_EQ(browser.Eval("getComputedStyle(" + grid + ".rows[0].cells[0]).borderTopStyle"), "outset");
+    EXPECT_EQ(browser.Eval("document.getElementById('ZorvekParam0').rows[0].cells[1].textContent"), "Север");
 }

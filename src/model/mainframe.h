@@ -53,6 +53,8 @@ public:
     void HTMLRebuild();
     // The HTML layout dialog; after "Save and Exit" the page is refreshed.
     void DlgHtmlEdit();
+    // Appends the table of a grid sheet to the page text; writes no file.
+    void DoExportDS(CBInfoSheet* sheet);
 
     QString m_strHTML;
     CXmlDocument m_xmlDoc;

@@ -14,6 +14,7 @@
 #include "model/view.h"
 #include "model/zorvekapp.h"
 #include "output/binfoact.h"
+#include "output/gridview.h"
 #include "output/htmledit.h"
 #include "plugin/repplugin.h"
 
@@ -36,6 +37,49 @@ IRepPlugIn* SheetPlugIn(const CBInfoSheet* sheet, const CBInfoDS* ds)
     if (owner < 0 && ds)
         owner = OwnerPlugIn(ds->m_propType);
     return owner >= 0 ? theApp.m_arPlugIns.at(owner) : nullptr;
+}
+
+// Appends the table of a grid sheet: the KPI form for a "KPI" data source, nothing for
+// other views or data-source types.
+void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, QString* out)
+{
+    auto* grid = dynamic_cast<CGridView*>(sheet->m_pView);
+    if (!grid)
+        return;
+    const QString& type = ds->m_propType.m_strValue;
+    if (type == QLatin1String("SQL") || type == QLatin1String("OLAP"))
+        grid->MakeHTML(out, false);
+    else if (type == QLatin1String("KPI"))
+        grid->MakeHTML(out, true);
+}
+
+// Copies the values of a grid sheet's rules into the layout's rules of the same
+// selectors, so the layout keeps its own rules and only these values follow the grid.
+void CopyGridStyles(CHtmlEditor::cHtmlStyleSheet styleSheet, const QString& rules, qsizetype sheet)
+{
+    static const struct {
+        const char* prefix;
+        int property;
+    } kCopied[] = {
+        {"background-color:", CHtmlEditor::BackgroundColor},
+        {"text-decoration:", CHtmlEditor::TextDecoration},
+        {"font:", CHtmlEditor::Font},
+        {"border-style:", CHtmlEditor::BorderStyle},
+        {"border-width:", CHtmlEditor::BorderWidth},
+        {"FILTER:", CHtmlEditor::Filter},
+    };
+    for (const char* name : {".sh", ".sgo", ".sge"}) {
+        const QString selector = QLatin1String(name) + QString::number(sheet);
+        const qsizetype at = rules.indexOf(selector);
+        if (at < 0)
+            continue;
+        // The body starts after " {" and ends before the next "}".
+        const qsizetype begin = at + selector.size() + 2;
+        const qsizetype end = rules.indexOf(u'}', begin);
+        const QString body = rules.mid(begin, end < 0 ? -1 : end - begin);
+        for (const auto& copied : kCopied)
+            SetStyleRuleProp(styleSheet, selector, body, QLatin1String(copied.prefix), copied.property);
+    }
 }
 
 // Where the parts of the page go: appended to the page text, or placed into the
@@ -125,6 +169,7 @@ int CBInfoAct::DoExport()
         if (htmType && sheet->m_pView) {
             if (!ds)
                 continue;
+            AppendGridTable(sheet, ds, &fragment);
             placer.Place(id, fragment);
         }
     }
@@ -133,7 +178,21 @@ int CBInfoAct::DoExport()
     if (!htmType)
         return 1;
 
+    // Styles come from every grid sheet, invisible ones too.
     QString styles;
+    for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
+        const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
+        const auto* grid = dynamic_cast<const CGridView*>(sheet->m_pView);
+        if (sheet->m_propView.m_strValue != QLatin1String("GRID") || !grid)
+            continue;
+        const QString rules = grid->MakeCSS(int(i));
+        if (layout) {
+            if (const CHtmlEditor::cHtmlStyleSheet styleSheet = layout->GetStyleSheet(); !styleSheet.IsEmpty())
+                CopyGridStyles(styleSheet, rules, i);
+        }
+        styles += rules;
+    }
+
     if (layout) {
         page = layout->GetDocumentHTML();
     } else if (!page.contains(QLatin1String("\"Content-Type\"")) || !styles.isEmpty()) {
@@ -187,4 +246,10 @@ void CMainFrame::DlgHtmlEdit()
 {
     if (Ui().HtmlLayoutDialog())
         HTMLRefresh();
+}
+
+void CMainFrame::DoExportDS(CBInfoSheet* sheet)
+{
+    if (const CBInfoDS* ds = sheet ? sheet->GetDS() : nullptr)
+        AppendGridTable(sheet, ds, &m_strHTML);
 }
