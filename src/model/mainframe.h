@@ -56,6 +56,13 @@ public:
     // Appends the table of a grid sheet to the page text; writes no file.
     void DoExportDS(CBInfoSheet* sheet);
 
+    // Distributions (output/distributionrun.cpp). Runs the top-level distributions named
+    // `name`, or all of them when it is empty; true when every step succeeded.
+    bool DoAct(const QString& name);
+    bool DoActs() { return DoAct(QString()); }
+    // Mails the report page to the default recipients.
+    void OnFileSendMail();
+
     QString m_strHTML;
     CXmlDocument m_xmlDoc;
     CBInfoSheet* m_pDefSheet = nullptr;

@@ -20,6 +20,8 @@ public:
     // Mails or uploads what the distribution produced ("SMTP" and "FTP" steps), or hands
     // the step to the plug-in that owns its type. False when something was not delivered.
     bool SendExport();
+    // Runs this distribution's steps in document order; true when every step succeeded.
+    bool RunAllSteps();
 
     char m_cTag = 'T';
     PropList m_arProps;

@@ -311,6 +311,10 @@ bool DeliverExport(const ExportRequest& request)
         files = absolute(files);
 
     QString server = request.server;
+    // An upload goes to the default FTP server; the mail server only stands in for
+    // settings made before there was one.
+    if (server.isEmpty() && request.type == QLatin1String("FTP"))
+        server = GetPropS(QStringLiteral("DefSrvFTP"), nullptr);
     if (server.isEmpty())
         server = GetPropS(QStringLiteral("DefSrvMail"), nullptr);
     if (server.isEmpty()) {

@@ -1,0 +1,93 @@
+// Running distributions: each step is dispatched by its type key, its failure is
+// logged and the run goes on, and the caller learns whether everything succeeded.
+
+#include <QDate>
+
+#include "model/bautils.h"
+#include "model/mainframe.h"
+#include "model/substitution.h"
+#include "model/typeregistry.h"
+#include "model/uiservices.h"
+#include "model/zorvekapp.h"
+#include "output/binfoact.h"
+#include "output/redirector.h"
+#include "plugin/repplugin.h"
+
+namespace {
+// The numbered boxes of page and group steps say which step runs; a batch run has no
+// one to read them.
+void stepBox(const QString& text)
+{
+    if (!theApp.m_bBatch)
+        Ui().MessageBox(text);
+}
+
+bool failed(const CBInfoAct& step, const QString& why)
+{
+    BASaveLog(QStringLiteral("Step %1 failed: %2").arg(step.m_propName.m_strValue, why), __FILE__,
+              __LINE__);
+    return false;
+}
+
+bool runStep(CBInfoAct& step, int position)
+{
+    const QString type = step.m_propType.m_strValue;
+    BASaveLog(QStringLiteral("Step %1 Type=%2 ").arg(step.m_propName.m_strValue, type), __FILE__,
+              __LINE__);
+    if (const int plugIn = OwnerPlugIn(step.m_propType); plugIn >= 0) {
+        theApp.m_arPlugIns.at(plugIn)->RunAction(type, &step);
+        return true;
+    }
+    if (type == QLatin1String("GRP")) {
+        stepBox(QStringLiteral("GRP %1 ???").arg(position));
+        return true;
+    }
+    if (type == QLatin1String("CMD")) {
+        const QString command = DSetParam(GetPropS(QStringLiteral("cmd"), &step.m_arProps));
+        return RunCmdStep(command);
+    }
+    if (type == QLatin1String("HTML") || type == QLatin1String("HTMFile")) {
+        stepBox(QStringLiteral("%1 %2").arg(type).arg(position));
+        return step.DoExport() ? true : failed(step, QStringLiteral("the report page was not built"));
+    }
+    if (type == QLatin1String("SMTP") || type == QLatin1String("FTP"))
+        return step.SendExport();
+    return true;
+}
+}
+
+bool CBInfoAct::RunAllSteps()
+{
+    WaitCursorScope busy;
+    bool allDone = true;
+    // Steps run in document order, which is where the explorer appends new ones.
+    for (qsizetype i = 0; i < theApp.m_arActs.size(); ++i) {
+        CBInfoAct* step = theApp.m_arActs.at(i);
+        if (step->m_pParent == this && !runStep(*step, int(i)))
+            allDone = false;
+    }
+    return allDone;
+}
+
+bool CMainFrame::DoAct(const QString& name)
+{
+    WaitCursorScope busy;
+    bool allDone = true;
+    // A copy: a plug-in step may not change the array under the walk.
+    const QList<CBInfoAct*> acts = theApp.m_arActs;
+    for (CBInfoAct* act : acts)
+        if (!act->m_pParent && (name.isEmpty() || act->m_propName.m_strValue == name))
+            allDone = act->RunAllSteps() && allDone;
+    return allDone;
+}
+
+void CMainFrame::OnFileSendMail()
+{
+    CBInfoAct mail(1);
+    mail.m_propType.m_strValue = QStringLiteral("HTML");
+    if (!mail.DoExport())
+        return;
+    mail.m_propType.m_strValue = QStringLiteral("SMTP");
+    PrepareNewCombo(&mail.m_propType, &mail.m_arProps, true);
+    mail.SendExport();
+}

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "model/bautils.h"
+#include "plugin/repplugin.h"
+#include "support/docfixture.h"
+#include "support/logtexts.h"
+
+namespace {
+class StepPlugIn : public IRepPlugIn {
+public:
+    void RunAction(const QString& type, CBInfoAct* step) override
+    {
+        actions << type + ":" + (step ? step->m_propName.m_strValue : QString());
+    }
+    QStringList actions;
+};
+}
+
+class DistributionRun : public DocFixture {
+protected:
+    CBInfoAct* cmdStep(CBInfoAct* parent, const QString& name, const QString& command)
+    {
+        CBInfoAct* step = addAct(name, parent, QStringLiteral("CMD"));
+        set(step->m_arProps, "cmd", command);
+        return step;
+    }
+};
+
+TEST_F(DistributionRun, StepsRunInDocumentOrderByName)
+{
+    CBInfoAct* first = addAct("Daily");
+    CBInfoAct* other = addAct("Weekly");
+    CBInfoAct* second = addAct("Daily");
+    cmdStep(first, "a", "echo one");
+    cmdStep(other, "b", "echo never");
+    cmdStep(second, "c", "echo two");
+    cmdStep(first, "d", "echo three");  // appended later, so it runs after "c" of its own run
+    addAct("Empty");
+
+    EXPECT_TRUE(frame->DoAct("Daily"));
+    EXPECT_EQ(LogTexts(), (QStringList{"Step a Type=CMD ", "CMD Output: <one>", "Step d Type=CMD ",
+                                       "CMD Output: <three>", "Step c Type=CMD ",
+                                       "CMD Output: <two>"}));
+}
+
+TEST_F(DistributionRun, FailedStepIsLoggedAndTheRunGoesOn)
+{
+    CBInfoAct* run = addAct("Run");
+    cmdStep(run, "bad", "echo half; exit 3");
+    CBInfoAct* page = addAct("page", run, "HTMFile");  // no sheets: no page
+    cmdStep(run, "after", "echo still");
+    CBInfoAct* lower = addAct("lower", run, "CMD");
+    lower->m_propType.m_strValue = "cmd";  // type keys are case-sensitive: not a command
+
+    EXPECT_FALSE(run->RunAllSteps());
+    const QStringList log = LogTexts();
+    EXPECT_TRUE(log.contains("Step page failed: the report page was not built")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("CMD Output: <still>"));
+    EXPECT_TRUE(log.contains("Step lower Type=cmd "));
+    EXPECT_EQ(log.filter("Error CMD").size(), 1);
+    EXPECT_EQ(page->m_propType.m_strValue, "HTMFile");
+    // Page and group steps show their numbered boxes only when someone can read them.
+    EXPECT_EQ(ui.boxes, QStringList{"HTMFile 2"});
+}
+
+TEST_F(DistributionRun, PlugInStepsGoToTheirPlugIn)
+{
+    StepPlugIn plugIn;
+    theApp.m_arPlugIns = {&plugIn};
+    AddExportType("XLS", "Excel export");
+    CBInfoAct* run = addAct("Run");
+    addAct("export", run, "XLS");
+    addAct("group", run, "GRP")->m_propType.m_strValue = "GRP";
+    theApp.m_bBatch = true;
+    EXPECT_TRUE(frame->DoActs());
+    EXPECT_EQ(plugIn.actions, QStringList{"XLS:export"});
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    theApp.m_arPlugIns.clear();
+}
+
+TEST_F(DistributionRun, SendMailWithoutSheetsSendsNothing)
+{
+    frame->OnFileSendMail();
+    EXPECT_TRUE(LogTexts().filter("SendMail").isEmpty());
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
