@@ -1,9 +1,20 @@
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "shell/application.h"
+#include "shell/cmdline.h"
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A batch run (cron) has no display: pictures are drawn offscreen. So is every run
+    // on a machine without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if ((ParseCommandLine(arguments).act || noDisplay) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     return ZorvekMain(QCoreApplication::arguments());
 }

@@ -1,19 +1,78 @@
 #include "shell/application.h"
 
+#include <cstdio>
+
 #include "model/bautils.h"
 #include "model/mainframe.h"
 #include "model/registration.h"
 #include "model/typeregistry.h"
 #include "model/zorvekapp.h"
+#include "output/binfoact.h"
+#include "output/headlessviews.h"
+#include "shell/cmdline.h"
+#include "shell/ltxt.h"
 
-int ZorvekMain(const QStringList&)
+namespace {
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+void log(const QString& text)
 {
-    // There is no designer window yet: every start is a batch run.
-    theApp.m_bBatch = true;
+    BASaveLog(text, __FILE__, __LINE__);
+}
+
+bool hasDistribution(const QString& name)
+{
+    for (const CBInfoAct* act : theApp.m_arActs)
+        if (!act->m_pParent && (name.isEmpty() || act->m_propName.m_strValue == name))
+            return true;
+    return false;
+}
+
+// The batch run: the document named on the command line, then its distribution.
+int runBatch(CMainFrame& frame, const CommandLine& line)
+{
+    if (!theApp.m_strDocPath.isEmpty() && !frame.SerializeXML(theApp.m_strDocPath, 0)) {
+        log(QStringLiteral("Document not read, nothing run: ") + theApp.m_strDocPath);
+        return ExitFailed;
+    }
+    log(QStringLiteral("Act =") + line.actName);
+    if (!line.actName.isEmpty() && !hasDistribution(line.actName)) {
+        log(QStringLiteral("No distribution named <%1> in the document").arg(line.actName));
+        return ExitFailed;
+    }
+    if (!frame.DoAct(line.actName)) {
+        log(QStringLiteral("Distribution <%1> finished with failed steps").arg(line.actName));
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+}
+
+int ZorvekMain(const QStringList& arguments)
+{
+    // Batch mode is known before anything can show a box, so no box ever waits.
+    const CommandLine line = ParseCommandLine(arguments);
+    theApp.m_bBatch = line.act;
+    theApp.m_bAct = line.act;
+    HeadlessUiServices headless;
+    SetUiServices(&headless);
+    InitLang();
     CMainFrame frame;
     RegisterTypesAndPlugIns();
-    BASaveLog(QStringLiteral("*** Start Zorvek ***"), __FILE__, __LINE__);
-    BASaveLog(QStringLiteral("*** Stop Zorvek ***"), __FILE__, __LINE__);
+    if (!theApp.m_bBatch) {
+        std::fprintf(stderr, "Zorvek18: this build has no designer window; run a distribution "
+                             "with: Zorvek18 report.zvk -act:<name>\n");
+        FreeTypeRegistry();
+        SetUiServices(nullptr);
+        return ExitUsage;
+    }
+    log(QStringLiteral("*** Start Zorvek ***"));
+    frame.InitZVK();
+    theApp.m_strDocPath = line.docPath;
+    const int code = runBatch(frame, line);
+    log(QStringLiteral("*** Stop Zorvek ***\n\n"));
+    frame.ClearDS();
     FreeTypeRegistry();
-    return 0;
+    SetUiServices(nullptr);
+    return code;
 }

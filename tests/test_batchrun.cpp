@@ -1,0 +1,123 @@
+// The program as cron runs it: the sample report, its distributions and exit codes.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/mailcheck.h"
+#include "support/pyserver.h"
+#include "support/qtprint.h"
+
+namespace {
+const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
+
+class BatchRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillmark"));
+    }
+    void setOptions(const QString& lines)
+    {
+        QFile ini(home.path() + "/config/Quillmark/Zorvek18.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[General]\n" + lines).toUtf8());
+    }
+    int run(const QStringList& args)
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZORVEK_HOME", home.path() + "/home");
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(kExamples);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), args);
+        EXPECT_TRUE(program.waitForFinished(60000));
+        output = QString::fromUtf8(program.readAll());
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+    QString log() const
+    {
+        QFile file(home.path() + "/home/Zorvek18.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QByteArray page() const
+    {
+        QFile file(home.path() + "/home/HTML/Zorvek.htm");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir home;
+    QString output;
+    const QString sample = kExamples + "/sales.zvk";
+};
+}
+
+TEST_F(BatchRun, PublishesTheSampleReport)
+{
+    ASSERT_EQ(run({sample, "-act:Daily"}), 0) << output.toStdString();
+    const QString text = log();
+    EXPECT_TRUE(text.contains(": *** Start Zorvek ***\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(": Act =Daily\n"));
+    EXPECT_TRUE(text.contains(": Step Write page Type=HTMFile \n"));
+    EXPECT_TRUE(text.endsWith(": *** Stop Zorvek ***\n\n\n"));
+    const QByteArray html = page();
+    EXPECT_TRUE(html.contains("id=\"ZorvekSheet0\"")) << html.left(400).toStdString();
+    EXPECT_TRUE(html.contains(">North<"));
+    EXPECT_TRUE(html.contains("charset=windows-1251") || html.contains("CHARSET=windows-1251") ||
+                !html.contains("Content-Type"));
+}
+
+TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)
+{
+    struct Case {
+        QStringList args;
+        int code;
+        QString logged;
+    } cases[] = {
+        {{kExamples + "/missing.zvk", "-act:Daily"}, 1, "Cannot open file "},
+        {{sample, "/act", "NoSuchRun"}, 1, "No distribution named <NoSuchRun>"},
+        // Mail and upload have no servers configured here: the steps fail, the run goes on.
+        {{sample, "-ACT:Send"}, 1, "CMD Output: <Sales report 2024 published>"},
+        {{"-act"}, 0, "Act ="},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(home.path() + "/home/Zorvek18.log");
+        EXPECT_EQ(run(c.args), c.code) << c.args.join(' ').toStdString() << output.toStdString();
+        EXPECT_TRUE(log().contains(c.logged)) << log().toStdString();
+        EXPECT_TRUE(log().contains("*** Stop Zorvek ***"));
+    }
+}
+
+TEST_F(BatchRun, BrokenDocumentRunsNothing)
+{
+    const QString broken = home.path() + "/broken.zvk";
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?>\r\n<root><DS>unclosed");
+    file.close();
+    EXPECT_EQ(run({broken, "-act:Daily"}), 1);
+    EXPECT_TRUE(log().contains("Cannot open XML file")) << log().toStdString();
+    EXPECT_FALSE(log().contains("Step "));
+}
+
+TEST_F(BatchRun, MailsAndUploadsTheSampleReport)
+{
+    PyServer smtp, ftp;
+    ASSERT_TRUE(smtp.Start("smtpserver.py"));
+    ASSERT_TRUE(ftp.Start("ftpserver.py", {"report", "report"}));
+    setOptions(QStringLiteral("DefSrvMail=%1\nDefSrvFTP=%2\nDefAdrTo=boss@example.org\n"
+                              "DefAdrFrom=reports@example.org\n")
+                   .arg(smtp.server(), ftp.server()));
+    ASSERT_EQ(run({sample, "-act:Send"}), 0) << log().toStdString();
+    ASSERT_EQ(MailCount(smtp), 1);
+    const QJsonObject mail = ReadMail(smtp, 1);
+    EXPECT_TRUE(QJsonDocument(mail).toJson().contains("Sales report 2024")) << QJsonDocument(mail).toJson().toStdString();
+    EXPECT_TRUE(QFile::exists(ftp.folder() + "user/Zorvek.htm"));
+    EXPECT_FALSE(log().contains("report@") && log().contains(":report"));  // no password in the log
+}
