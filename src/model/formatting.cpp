@@ -11,24 +11,11 @@
 #include <cmath>
 #include <ctime>
 
+#include "model/atoi.h"
+
 namespace {
 constexpr int kDpi = 96;
 
-// atoi as the stored texts were written for: leading white space, a sign, digits up
-// to the first other character; out of range clamps instead of being undefined.
-int ToInt(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    qint64 number = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        number = std::min<qint64>(number * 10 + (text[i].unicode() - u'0'), qint64(INT_MAX) + 1);
-    return int(std::clamp<qint64>(negative ? -number : number, INT_MIN, INT_MAX));
-}
 
 QStringView UpToComma(QStringView text)
 {
@@ -123,7 +110,7 @@ QColor ParseColor(const QString& text)
     std::array<int, 3> parts{};
     for (int& part : parts) {
         const qsizetype comma = rest.indexOf(u',');
-        part = ToInt(UpToComma(rest)) & 0xff;
+        part = CAtoi(UpToComma(rest)) & 0xff;
         if (comma >= 0)
             rest = rest.mid(comma + 1);
     }
@@ -145,11 +132,11 @@ LogFont ParseFont(const QString& text)
             break;
         rest = rest.mid(comma + 1);
         if (field == 0)
-            size = ToInt(UpToComma(rest));
+            size = CAtoi(UpToComma(rest));
         else if (field == 1)
             styles = UpToComma(rest);
         else
-            charSet = ToInt(UpToComma(rest));
+            charSet = CAtoi(UpToComma(rest));
     }
     LogFont font;
     font.lfHeight = -int(std::lround(double(size) * kDpi / 720.0));

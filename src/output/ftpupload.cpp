@@ -94,12 +94,7 @@ bool BAFTPTransferer::Upload()
     curl_easy_setopt(curl, CURLOPT_FTPPORT, m_bPassive ? nullptr : "-");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, keepReply);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
-    // A server that stops answering must not hold a batch run for ever.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 300L);
+    SetCommonTransferOptions(curl, errorBuffer);
 
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);

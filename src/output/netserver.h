@@ -10,3 +10,7 @@ QString ServerAuthority(const QString& server, int defaultPort);
 
 // libcurl's global set-up, done once before the first transfer.
 void InitCurl();
+
+// The options every transfer shares: errors into `errorBuffer` (CURL_ERROR_SIZE bytes),
+// no signals, and time limits so a server that stops answering cannot hold a run.
+void SetCommonTransferOptions(void* curl, char* errorBuffer);
