@@ -54,7 +54,7 @@ TEST_F(DocFile, RoundTripKeepsModelAndBytes)
     set(frame->m_pDefSheet->m_arProps, "HTMLPath", QStringLiteral("/home/me/layouts/"));
 
     CBInfoDS* sales = addDS(QStringLiteral("Sales"), QStringLiteral("SQL"));
-    set(sales->m_arProps, "DSN", QStringLiteral("Driver=SQLite3;Database=/tmp/sales.db"));
+    set(sales->m_arProps, "DSN", QStringLiteral("Driver=SQLite3;Database=%1sales.db").arg(dataDir()));
     set(sales->m_arProps, "Qry",
         QStringLiteral("select region, sum(x) as \"Sum\"\r\nfrom t where x < 5 & y > 2"));
     CBInfoDS* cube = addDS(QString::fromUtf8("Куб ∑"), QStringLiteral("OLAP"));
