@@ -253,8 +253,11 @@ TEST_F(Xmla, OneAndThreeAxes)
           executeAnswer(QStringLiteral("<Axes><Axis name=\"Axis0\"><Tuples><Tuple>%1</Tuple><Tuple>%2</Tuple></Tuples>"
                                        "</Axis><Axis name=\"Axis1\"><Tuples><Tuple>%1</Tuple><Tuple>%2</Tuple></Tuples>"
                                        "</Axis><Axis name=\"Axis2\"><Tuples><Tuple>%1</Tuple><Tuple>%2</Tuple></Tuples>"
-                                       "</Axis></Axes><CellData><Cell CellOrdinal=\"7\"><Value xsi:type=\"xsd:int\">8"
-                                       "</Value></Cell></CellData>")
+                                       "</Axis></Axes><CellData><Cell CellOrdinal=\"0\"><Value><Error><ErrorCode>3238658121"
+                                       "</ErrorCode><Description>Division by zero</Description></Error></Value>"
+                                       "</Cell><Cell CellOrdinal=\"1\"><Value xsi:type=\"xsd:double\"/></Cell>"
+                                       "<Cell CellOrdinal=\"7\"><Value xsi:type=\"xsd:int\">8</Value></Cell>"
+                                       "</CellData>")
                             .arg(a, b))}});
 
     // Read as a recordset over the connection, as the KPI list reads its rows.
@@ -273,6 +276,8 @@ TEST_F(Xmla, OneAndThreeAxes)
     EXPECT_EQ(cellSet.AxisCount(), 3);
     EXPECT_EQ(cellSet.MemberCaption(2, 1, 0), QStringLiteral("a2"));
     EXPECT_EQ(cellSet.CellValue(7), QVariant(8));
+    EXPECT_EQ(cellSet.CellFormattedValue(0), QStringLiteral("#Error Division by zero"));
+    EXPECT_TRUE(IsDbNull(cellSet.CellValue(1)));
     EXPECT_FALSE(cellSet.CellValue(6).isValid());
     EXPECT_THROW(cellSet.CellValue(8), DbError);
 }
@@ -302,8 +307,9 @@ TEST_F(Xmla, SchemaRowsInTheirOwnColumnOrder)
                              column("ORDINAL_POSITION", "unsignedInt"),
                          "<row><TABLE_CATALOG>Adventure Works DW</TABLE_CATALOG><TABLE_NAME>$Product</TABLE_NAME>"
                          "<COLUMN_NAME>Category</COLUMN_NAME><ORDINAL_POSITION>1</ORDINAL_POSITION></row>")}});
+    // A server of several data sources is told which one.
     DbConnection db;
-    db.Open(connectionTo(server.Url()));
+    db.Open(connectionTo(server.Url(), ";DataSourceInfo=\"Provider=Mondrian;DataSource=Sales\""));
 
     const QVariantList cube{QVariant(), QVariant(), QStringLiteral("Adventure Works")};
     DbRecordset kpis(db.OpenSchema(kKpisSchema, cube));
@@ -335,7 +341,10 @@ TEST_F(Xmla, SchemaRowsInTheirOwnColumnOrder)
         "<RequestType>MDSCHEMA_KPIS</RequestType><Restrictions><RestrictionList><CATALOG_NAME>Adventure Works DW"
         "</CATALOG_NAME><CUBE_NAME>Adventure Works</CUBE_NAME></RestrictionList></Restrictions>")))
         << requests[1].body.toStdString();
-    EXPECT_TRUE(requests[1].body.contains(QStringLiteral("<Format>Tabular</Format>")));
+    EXPECT_TRUE(requests[1].body.contains(QStringLiteral(
+        "<PropertyList><DataSourceInfo>Provider=Mondrian;DataSource=Sales</DataSourceInfo><Catalog>Adventure Works DW"
+        "</Catalog><Format>Tabular</Format></PropertyList>")))
+        << requests[1].body.toStdString();
     EXPECT_TRUE(requests[2].body.contains(QStringLiteral("<TABLE_CATALOG>Adventure Works DW</TABLE_CATALOG>")));
 
     for (const auto& [schema, restrictions] : std::initializer_list<std::pair<QString, QVariantList>>{
@@ -370,12 +379,19 @@ TEST_F(Xmla, ServerErrorsBecomeTheCellSetsErrors)
 </soap:Fault>)"),
          500, "Microsoft SQL Server 2008 R2 Analysis Services",
          "Query (1, 1) Parser: The syntax for 'Selec' is incorrect.", 0xc10a0049UL},
-        {"fault with a detail text", soap(R"(<soap:Fault>
+        {"fault with a detail text", R"(<?xml version="1.0"?>
+<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"
+ SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">
+<SOAP-ENV:Header/>
+<SOAP-ENV:Body>
+<SOAP-ENV:Fault>
 <faultcode>SOAP-ENV:Server.00HSBE02</faultcode><faultstring>XMLA Execute Error</faultstring>
 <faultactor>Mondrian</faultactor>
 <detail><XA:error xmlns:XA="http://mondrian.sourceforge.net"><code>00HSBE02</code>
 <desc>MDX object '[Measures].[Nothing]' not found in cube 'Sales'</desc></XA:error></detail>
-</soap:Fault>)"),
+</SOAP-ENV:Fault>
+</SOAP-ENV:Body>
+</SOAP-ENV:Envelope>)",
          500, "Mondrian", "XMLA Execute Error: MDX object '[Measures].[Nothing]' not found in cube 'Sales'",
          DbError::Failed},
         {"errors in the result",

@@ -127,6 +127,8 @@ bool XmlaServer::Start(bool tls)
         }
         arguments << cert << key;
     }
+    // The server is local whatever proxy the environment names.
+    qputenv("no_proxy", "127.0.0.1");
     m_process.start("/usr/bin/python3", arguments);
     if (!m_process.waitForStarted(10000)) {
         m_strError = "cannot start /usr/bin/python3: " + m_process.errorString();

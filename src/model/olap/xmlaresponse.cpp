@@ -206,6 +206,8 @@ QVariant typedValue(const QString& text, const QString& type)
                                       "unsignedInt",  "unsignedShort", "unsignedByte", "unsignedLong",
                                       "integer",      "nonNegativeInteger"};
     const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() && !type.isEmpty() && type != QLatin1String("string"))
+        return DbNull();
     bool ok = false;
     if (integers.contains(type)) {
         const qlonglong value = trimmed.toLongLong(&ok);
