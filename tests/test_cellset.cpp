@@ -68,7 +68,8 @@ TEST(CellSet, AxesPositionsMembersAndCells)
 TEST(CellSet, FailedOpenSaysWhy)
 {
     CADOMDCellSet cellSet;
-    // No provider installed.
+    // No provider registered.
+    RemoveCellSetProvider(MemoryCellSetProvider::kPrefix);
     EXPECT_FALSE(cellSet.Open(QStringLiteral("select x"), kConnection));
     EXPECT_FALSE(cellSet.IsOpen());
     EXPECT_EQ(cellSet.m_dwLastError, DbError::ProviderNotFound);
@@ -121,6 +122,32 @@ TEST(CellSet, OlapConnectionReadsCellSetsFlattenedAndSchemaRows)
 
     DbConnection unreachable;
     EXPECT_THROW(unreachable.Open(QStringLiteral("Provider=MSOLAP;Data Source=unreachable")), DbError);
+}
+
+TEST(CellSet, ProvidersAreChosenByTheLongestPrefix)
+{
+    MemoryCellSetProvider cube, cubeTwo, msolap;  // each takes "MSOLAP" in turn
+    AddCellSetProvider(QStringLiteral("ZvTestCube"), &cube);
+    AddCellSetProvider(QStringLiteral("zvtestcube2"), &cubeTwo);
+    EXPECT_EQ(FindCellSetProvider(QStringLiteral("MSOLAP.4")), &msolap);
+    EXPECT_EQ(FindCellSetProvider(QStringLiteral("ZVTESTCUBE")), &cube);
+    EXPECT_EQ(FindCellSetProvider(QStringLiteral("ZvTestCube2.1")), &cubeTwo);
+    EXPECT_EQ(FindCellSetProvider(QStringLiteral("ZvTest")), nullptr);
+
+    // A registered prefix makes an OLAP connection; an unregistered one is not found.
+    DbConnection db;
+    db.Open(QStringLiteral("Provider=ZvTestCube2;Data Source=x"));
+    EXPECT_EQ(db.Kind(), DbKind::Olap);
+    EXPECT_EQ(cubeTwo.connections, QStringList{"Provider=ZvTestCube2;Data Source=x"});
+    RemoveCellSetProvider(QStringLiteral("ZVTESTCUBE2"));
+    EXPECT_EQ(FindCellSetProvider(QStringLiteral("ZvTestCube2")), &cube);
+    RemoveCellSetProvider(QStringLiteral("ZvTestCube"));
+    try {
+        DbConnection().Open(QStringLiteral("Provider=ZvTestCube;Data Source=x"));
+        ADD_FAILURE();
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.Code(), DbError::ProviderNotFound);
+    }
 }
 
 namespace {
@@ -260,14 +287,14 @@ TEST_F(OlapDataSource, ConnectionFailuresAndTypeMismatch)
     EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("does not answer")));
     EXPECT_FALSE(ui.boxes[0].contains(QStringLiteral("secret")));
 
-    // No OLAP provider installed.
-    SetCellSetProvider(nullptr);
+    // No OLAP provider registered.
+    RemoveCellSetProvider(MemoryCellSetProvider::kPrefix);
     ds.m_propConn.m_strValue = kConnection;
     ui.boxes.clear();
     EXPECT_EQ(ds.OpenConnectDS(true), 0);
     ASSERT_EQ(ui.boxes.size(), 2);
     EXPECT_TRUE(ui.boxes[0].startsWith(QStringLiteral("\n\nADO could not find the specified provider 'MSOLAP.3'\n")));
-    SetCellSetProvider(&provider);
+    AddCellSetProvider(MemoryCellSetProvider::kPrefix, &provider);
 
     // A result read as the other kind after the type changed is no table at all.
     ASSERT_EQ(open(QStringLiteral("two by three")), 1);

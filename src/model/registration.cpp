@@ -5,6 +5,7 @@
 #include "model/appfolders.h"
 #include "model/binfods.h"
 #include "model/formula.h"
+#include "model/olap/xmlaprovider.h"
 #include "model/options.h"
 #include "model/pluginloader.h"
 #include "model/typeregistry.h"
@@ -182,6 +183,7 @@ void RegisterTypesAndPlugIns()
     addViewTypes();
     addStepTypes();
     SetDSTableReader(&DataSourceTableReader());
+    RegisterXmlaProvider();
 
     LoadPlugIns(theApp.m_strAppDir);
 }

@@ -5,12 +5,13 @@
 
 MemoryCellSetProvider::MemoryCellSetProvider()
 {
-    SetCellSetProvider(this);
+    AddCellSetProvider(kPrefix, this);
 }
 
 MemoryCellSetProvider::~MemoryCellSetProvider()
 {
-    SetCellSetProvider(nullptr);
+    if (FindCellSetProvider(kPrefix) == this)
+        RemoveCellSetProvider(kPrefix);
 }
 
 void MemoryCellSetProvider::Connect(const ConnectionString& connection)

@@ -1,6 +1,7 @@
 #pragma once
 // An OLAP provider held in memory: answers the MDX texts it was given, serves the
-// schema rowsets it was given, and records what it was asked. Installed while it lives.
+// schema rowsets it was given, and records what it was asked. Serves "Provider=MSOLAP..."
+// while it lives.
 
 #include <QHash>
 #include <QStringList>
@@ -9,6 +10,8 @@
 
 class MemoryCellSetProvider : public CellSetProvider {
 public:
+    static inline const QString kPrefix = QStringLiteral("MSOLAP");
+
     MemoryCellSetProvider();
     ~MemoryCellSetProvider() override;
     MemoryCellSetProvider(const MemoryCellSetProvider&) = delete;

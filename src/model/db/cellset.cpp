@@ -4,7 +4,11 @@
 #include "model/db/dberror.h"
 
 namespace {
-CellSetProvider* g_provider = nullptr;
+struct RegisteredProvider {
+    QString prefix;
+    CellSetProvider* provider;
+};
+QList<RegisteredProvider> g_providers;
 
 const QString kSource = QStringLiteral("CellSet");
 
@@ -23,24 +27,39 @@ QString hierarchyOf(const QString& uniqueName)
 }
 }
 
-void SetCellSetProvider(CellSetProvider* provider)
+void AddCellSetProvider(const QString& prefix, CellSetProvider* provider)
 {
-    g_provider = provider;
+    RemoveCellSetProvider(prefix);
+    g_providers.append({prefix, provider});
 }
 
-CellSetProvider* GetCellSetProvider()
+void RemoveCellSetProvider(const QString& prefix)
 {
-    return g_provider;
+    g_providers.removeIf([&](const RegisteredProvider& registered) {
+        return registered.prefix.compare(prefix, Qt::CaseInsensitive) == 0;
+    });
+}
+
+CellSetProvider* FindCellSetProvider(const QString& providerName)
+{
+    const RegisteredProvider* best = nullptr;
+    for (const RegisteredProvider& registered : std::as_const(g_providers)) {
+        if (providerName.startsWith(registered.prefix, Qt::CaseInsensitive) &&
+            (!best || registered.prefix.size() > best->prefix.size()))
+            best = &registered;
+    }
+    return best ? best->provider : nullptr;
 }
 
 CellSetProvider& RequireCellSetProvider(const ConnectionString& connection)
 {
-    if (!g_provider)
+    const QString name = connection.Value(QStringLiteral("Provider"));
+    CellSetProvider* provider = name.isEmpty() ? nullptr : FindCellSetProvider(name);
+    if (!provider)
         throw DbError(QStringLiteral("ADODB.Connection"),
-                      QStringLiteral("Provider cannot be found. It may not be properly installed. (%1)")
-                          .arg(connection.Value(QStringLiteral("Provider"))),
+                      QStringLiteral("Provider cannot be found. It may not be properly installed. (%1)").arg(name),
                       DbError::ProviderNotFound);
-    return *g_provider;
+    return *provider;
 }
 
 DbTable FlattenCellSet(const CellSetData& data)

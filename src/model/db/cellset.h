@@ -3,7 +3,7 @@
 // columns, axis 1 (when present) the rows; each axis is a list of positions, each
 // position one member per hierarchy on the axis; the cells are numbered by a single
 // ordinal in which axis 0 varies fastest. The providers that reach real OLAP servers
-// implement CellSetProvider; the program installs one at start-up.
+// implement CellSetProvider; the program registers them at start-up.
 
 #include <QList>
 #include <QString>
@@ -45,10 +45,15 @@ public:
                                const QVariantList& restrictions) = 0;
 };
 
-// Installs the provider (not owned); null leaves OLAP connections without one.
-void SetCellSetProvider(CellSetProvider* provider);
-CellSetProvider* GetCellSetProvider();
-// The provider, or DbError::ProviderNotFound naming the connection's provider.
+// Providers are chosen by the connection string's Provider value: the one registered
+// under the longest prefix that the value starts with, ignoring case ("MSOLAP" serves
+// "MSOLAP.3"). A connection whose provider has one is an OLAP connection.
+// Registers `provider` (not owned) under `prefix`, replacing the one registered there.
+void AddCellSetProvider(const QString& prefix, CellSetProvider* provider);
+void RemoveCellSetProvider(const QString& prefix);
+// The provider for a Provider value; null when none is registered for it.
+CellSetProvider* FindCellSetProvider(const QString& providerName);
+// The connection's provider, or DbError::ProviderNotFound naming it.
 CellSetProvider& RequireCellSetProvider(const ConnectionString& connection);
 
 // A cell set read as a recordset: the row-header columns first (one per member of a

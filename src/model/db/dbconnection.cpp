@@ -14,7 +14,6 @@
 
 namespace {
 constexpr int kDefaultCommandTimeout = 5000;  // seconds, as ADO commands have always had
-constexpr int kDefaultConnectTimeout = 15;    // seconds, ADO's default
 constexpr int kPostgresNumeric = 1700;        // type oid of numeric
 constexpr int kOdbcNumeric = 2;               // SQL_NUMERIC
 constexpr int kOdbcDecimal = 3;               // SQL_DECIMAL
@@ -22,27 +21,6 @@ constexpr int kOdbcDecimal = 3;               // SQL_DECIMAL
 bool startsWith(const QString& text, const char* prefix)
 {
     return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
-}
-
-int commandTimeoutSetting()
-{
-    bool ok = false;
-    const int seconds = OpenSettings()->value(QStringLiteral("CommandTimeout"), kDefaultCommandTimeout).toInt(&ok);
-    return ok && seconds >= 0 ? seconds : kDefaultCommandTimeout;
-}
-
-// A whole number from the connection string, `fallback` when the key is missing.
-int numberValue(const ConnectionString& connection, const QString& key, int fallback, int maximum)
-{
-    const QString text = connection.Value(key);
-    if (text.isEmpty())
-        return fallback;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 0 || value > maximum)
-        throw DbError(QStringLiteral("Connection string"),
-                      QStringLiteral("The value of %1 is not a valid number: %2").arg(key, text));
-    return value;
 }
 
 bool isDecimal(DbKind kind, const QSqlField& field)
@@ -103,6 +81,31 @@ void narrowIntegers(DbTable* table)
 }
 }
 
+int CommandTimeoutSetting()
+{
+    bool ok = false;
+    const int seconds = OpenSettings()->value(QStringLiteral("CommandTimeout"), kDefaultCommandTimeout).toInt(&ok);
+    return ok && seconds >= 0 ? seconds : kDefaultCommandTimeout;
+}
+
+int ConnectionNumber(const ConnectionString& connection, const QString& key, int fallback, int maximum)
+{
+    const QString text = connection.Value(key);
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > maximum)
+        throw DbError(QStringLiteral("Connection string"),
+                      QStringLiteral("The value of %1 is not a valid number: %2").arg(key, text));
+    return value;
+}
+
+int ConnectTimeout(const ConnectionString& connection)
+{
+    return ConnectionNumber(connection, QStringLiteral("Connect Timeout"), kDefaultConnectTimeout, 1000000);
+}
+
 DbConnection::DbConnection() = default;
 
 DbConnection::~DbConnection()
@@ -139,7 +142,7 @@ QString DbConnection::sourceName() const
 void DbConnection::Open(const QString& connectionString)
 {
     m_connection = ConnectionString(connectionString);
-    m_nCommandTimeout = commandTimeoutSetting();
+    m_nCommandTimeout = CommandTimeoutSetting();
     const QString trimmed = connectionString.trimmed();
     if (!trimmed.contains(u'=')) {
         m_kind = DbKind::Sqlite;
@@ -155,7 +158,7 @@ void DbConnection::Open(const QString& connectionString)
         m_kind = DbKind::Sqlite;
     else if (startsWith(provider, "PostgreSQL"))
         m_kind = DbKind::PostgreSql;
-    else if (startsWith(provider, "MSOLAP"))
+    else if (FindCellSetProvider(provider))
         m_kind = DbKind::Olap;
     else
         throw DbError(QStringLiteral("ADODB.Connection"),
@@ -174,8 +177,7 @@ void DbConnection::openSql(const QString& dataSource)
 {
     static int counter = 0;
     const QString source = sourceName();
-    const int connectTimeout =
-        numberValue(m_connection, QStringLiteral("Connect Timeout"), kDefaultConnectTimeout, 1000000);
+    const int connectTimeout = ConnectTimeout(m_connection);
     const QString name = QStringLiteral("zorvek-db-%1").arg(++counter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(source, name);
@@ -215,7 +217,7 @@ void DbConnection::openSql(const QString& dataSource)
             db.setDatabaseName(m_connection.Value(QStringLiteral("Initial Catalog")));
             db.setUserName(m_connection.Value(QStringLiteral("User ID")));
             db.setPassword(m_connection.Value(QStringLiteral("Password")));
-            const int port = numberValue(m_connection, QStringLiteral("Port"), -1, 65535);
+            const int port = ConnectionNumber(m_connection, QStringLiteral("Port"), -1, 65535);
             if (port >= 0)
                 db.setPort(port);
             db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeout));

@@ -5,7 +5,7 @@
 //       string passed on to the driver manager without its Provider item
 //   "Provider=PostgreSQL...;Data Source=<host>;Initial Catalog=<database>;User ID=...;
 //       Password=...;Port=..."                                       -> PostgreSQL (QPSQL)
-//   "Provider=MSOLAP..."                                             -> the OLAP cell-set provider
+//   a provider with a registered cell-set provider ("Provider=MSOLAP...")  -> OLAP
 // Any other provider is not found, as ADO reports a provider that is not installed.
 
 #include <QSqlDatabase>
@@ -17,6 +17,16 @@
 struct DbTable;
 
 enum class DbKind { Sqlite, Odbc, PostgreSql, Olap };
+
+// ADO's default wait for a server, in seconds.
+constexpr int kDefaultConnectTimeout = 15;
+// The setting "CommandTimeout": seconds a statement may run, 5000 by default.
+int CommandTimeoutSetting();
+// A whole number from 0 to `maximum` given under `key`, `fallback` when the key is
+// missing; throws DbError for anything else.
+int ConnectionNumber(const ConnectionString& connection, const QString& key, int fallback, int maximum);
+// "Connect Timeout" in seconds.
+int ConnectTimeout(const ConnectionString& connection);
 
 class DbConnection {
 public:
@@ -34,8 +44,8 @@ public:
     const ConnectionString& Connection() const { return m_connection; }
     // The Qt SQL connection of the SQL kinds: its driver quotes identifiers.
     QSqlDatabase Database() const;
-    // Seconds a statement may run where the database can bound it (PostgreSQL): the
-    // setting "CommandTimeout", 5000 by default.
+    // Seconds a statement may run where the database can bound it (PostgreSQL):
+    // CommandTimeoutSetting() when the connection was opened.
     int CommandTimeout() const { return m_nCommandTimeout; }
 
     // Runs one statement (DbRecordset::Option) and reads its rows whole into `table`.

@@ -1,0 +1,455 @@
+#include "model/olap/xmlaresponse.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <limits>
+#include <utility>
+
+#include "model/db/dberror.h"
+
+namespace {
+const QString kSource = QStringLiteral("XMLA");
+const QString kXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+// A result that would not fit in memory is refused rather than allocated.
+constexpr qsizetype kMaxCells = 5000000;
+
+bool is(const QXmlStreamReader& xml, const char* name)
+{
+    return xml.name() == QLatin1String(name);
+}
+
+QString attribute(const QXmlStreamReader& xml, const char* name)
+{
+    return xml.attributes().value(QLatin1String(name)).toString();
+}
+
+// "xsd:int" -> "int"
+QString localPart(const QString& name)
+{
+    return name.mid(name.indexOf(u':') + 1);
+}
+
+// Text of the current element and of all elements below it.
+QString text(QXmlStreamReader& xml)
+{
+    return xml.readElementText(QXmlStreamReader::IncludeChildElements);
+}
+
+[[noreturn]] void fail(const QXmlStreamReader& xml)
+{
+    if (xml.hasError())
+        throw DbError(kSource, QStringLiteral("The answer of the XMLA server is not well-formed XML: %1 (line %2)")
+                                   .arg(xml.errorString())
+                                   .arg(xml.lineNumber()));
+    throw DbError(kSource, QStringLiteral("The answer of the XMLA server is not an XMLA response."));
+}
+
+// ErrorCode attributes are unsigned decimals; fault codes end in "0x" and hex digits.
+unsigned long errorCode(const QString& code)
+{
+    bool ok = false;
+    unsigned long value = code.trimmed().toULong(&ok);
+    if (ok)
+        return value;
+    const qsizetype hex = code.indexOf(QLatin1String("0x"), 0, Qt::CaseInsensitive);
+    if (hex >= 0)
+        value = code.mid(hex + 2).toULong(&ok, 16);
+    return ok ? value : DbError::Failed;
+}
+
+struct ServerError {
+    QString description;
+    QString source;
+    QString code;
+};
+
+ServerError errorFromAttributes(const QXmlStreamReader& xml)
+{
+    return {attribute(xml, "Description"), attribute(xml, "Source"), attribute(xml, "ErrorCode")};
+}
+
+// All errors as one: the first one's code and source, every description.
+[[noreturn]] void throwErrors(const QList<ServerError>& errors, const QString& fallbackSource)
+{
+    QStringList descriptions;
+    for (const ServerError& error : errors)
+        descriptions << error.description.trimmed();
+    const ServerError& first = errors.first();
+    throw DbError(first.source.isEmpty() ? fallbackSource : first.source, descriptions.join(u'\n'),
+                  errorCode(first.code));
+}
+
+// At <Fault>: its errors as the server describes them (Error elements with attributes,
+// or a faultstring with a detail text).
+[[noreturn]] void throwFault(QXmlStreamReader& xml)
+{
+    QString faultCode, faultString, actor, detail;
+    QList<ServerError> errors;
+    while (xml.readNextStartElement()) {
+        if (is(xml, "faultcode")) {
+            faultCode = text(xml).trimmed();
+        } else if (is(xml, "faultstring")) {
+            faultString = text(xml).trimmed();
+        } else if (is(xml, "faultactor")) {
+            actor = text(xml).trimmed();
+        } else if (is(xml, "detail")) {
+            for (int depth = 1; depth > 0 && !xml.atEnd();) {
+                const QXmlStreamReader::TokenType token = xml.readNext();
+                if (token == QXmlStreamReader::EndElement) {
+                    --depth;
+                } else if (token != QXmlStreamReader::StartElement) {
+                    continue;
+                } else if (is(xml, "Error") && xml.attributes().hasAttribute(QLatin1String("Description"))) {
+                    errors << errorFromAttributes(xml);
+                    xml.skipCurrentElement();
+                } else if (is(xml, "desc") || is(xml, "Description")) {
+                    detail = text(xml).trimmed();
+                } else {
+                    ++depth;
+                }
+            }
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (xml.hasError())
+        fail(xml);
+    const QString source = actor.isEmpty() ? kSource : actor;
+    if (!errors.isEmpty())
+        throwErrors(errors, source);
+    QString description = faultString;
+    if (!detail.isEmpty())
+        description += (description.isEmpty() ? QString() : QStringLiteral(": ")) + detail;
+    if (description.isEmpty())
+        description = QStringLiteral("The XMLA server reported a fault (%1).").arg(faultCode);
+    throw DbError(source, description, errorCode(faultCode));
+}
+
+// Reads up to the first element inside the SOAP body and throws it when it is a fault.
+// False when the answer has no SOAP body.
+bool enterBody(QXmlStreamReader& xml)
+{
+    if (!xml.readNextStartElement() || !is(xml, "Envelope"))
+        return false;
+    while (xml.readNextStartElement()) {
+        if (!is(xml, "Body")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        if (!xml.readNextStartElement())
+            return false;
+        if (is(xml, "Fault"))
+            throwFault(xml);
+        return true;
+    }
+    return false;
+}
+
+// Reads from the response element to <root>; false when the result is empty.
+bool enterRoot(QXmlStreamReader& xml)
+{
+    if (!enterBody(xml))
+        fail(xml);
+    for (const char* name : {"return", "root"}) {
+        if (!xml.readNextStartElement()) {
+            if (xml.hasError())
+                fail(xml);
+            return false;
+        }
+        if (!is(xml, name))
+            fail(xml);
+    }
+    return true;
+}
+
+// Walks the children of <root>, handing the result's own elements to `read`, which
+// reads each whole. Errors the server lists in its Messages end the walk.
+template <typename Read>
+void readRoot(QXmlStreamReader& xml, Read&& read)
+{
+    QList<ServerError> errors;
+    bool exception = false;
+    while (xml.readNextStartElement()) {
+        if (is(xml, "Exception")) {
+            exception = true;
+            xml.skipCurrentElement();
+        } else if (is(xml, "Messages")) {
+            while (xml.readNextStartElement()) {
+                if (is(xml, "Error"))
+                    errors << errorFromAttributes(xml);
+                xml.skipCurrentElement();
+            }
+        } else {
+            read(xml);
+        }
+    }
+    if (xml.hasError())
+        fail(xml);
+    if (!errors.isEmpty())
+        throwErrors(errors, kSource);
+    if (exception)
+        throw DbError(kSource, QStringLiteral("The XMLA server reported an error without describing it."));
+}
+
+QVariant integerValue(qlonglong value)
+{
+    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+        return QVariant(int(value));
+    return QVariant(value);
+}
+
+// A value of an XML Schema type as the recordsets hold it.
+QVariant typedValue(const QString& text, const QString& type)
+{
+    static const QStringList integers{"int",          "short",        "byte",         "long",
+                                      "unsignedInt",  "unsignedShort", "unsignedByte", "unsignedLong",
+                                      "integer",      "nonNegativeInteger"};
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() && !type.isEmpty() && type != QLatin1String("string"))
+        return DbNull();
+    bool ok = false;
+    if (integers.contains(type)) {
+        const qlonglong value = trimmed.toLongLong(&ok);
+        if (ok)
+            return integerValue(value);
+    } else if (type == QLatin1String("double") || type == QLatin1String("float")) {
+        const double value = trimmed.toDouble(&ok);
+        if (ok)
+            return value;
+    } else if (type == QLatin1String("decimal")) {
+        return trimmed;  // the exact digits
+    } else if (type == QLatin1String("boolean")) {
+        return trimmed == QLatin1String("true") || trimmed == QLatin1String("1");
+    } else if (type == QLatin1String("dateTime")) {
+        const QDateTime value = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+        if (value.isValid())
+            return value;
+    } else if (type == QLatin1String("date")) {
+        const QDate value = QDate::fromString(trimmed, Qt::ISODate);
+        if (value.isValid())
+            return value;
+    }
+    return text;
+}
+
+// The value of the current element, typed by its xsi:type or else by `schemaType`. An
+// error the server put in its place goes to `error`.
+QVariant readValue(QXmlStreamReader& xml, const QString& schemaType, QString* error)
+{
+    if (xml.attributes().value(kXsi, QLatin1String("nil")) == QLatin1String("true")) {
+        xml.skipCurrentElement();
+        return DbNull();
+    }
+    QString type = localPart(xml.attributes().value(kXsi, QLatin1String("type")).toString());
+    if (type.isEmpty())
+        type = schemaType;
+    QString content;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Characters) {
+            content += xml.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            break;
+        } else if (token == QXmlStreamReader::StartElement && is(xml, "Error")) {
+            QString description = attribute(xml, "Description");
+            while (xml.readNextStartElement()) {
+                if (is(xml, "Description"))
+                    description = text(xml).trimmed();
+                else
+                    xml.skipCurrentElement();
+            }
+            *error = description;
+        } else if (token == QXmlStreamReader::StartElement) {
+            content += text(xml);
+        }
+    }
+    return typedValue(content, type);
+}
+
+// At <xsd:schema>: the XML Schema type of each column of the row type.
+QHash<QString, QString> readRowTypes(QXmlStreamReader& xml)
+{
+    QHash<QString, QString> types;
+    int rowTypeDepth = 0;
+    for (int depth = 1; depth > 0 && !xml.atEnd();) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (is(xml, "complexType") && attribute(xml, "name") == QLatin1String("row"))
+                rowTypeDepth = depth;
+            else if (rowTypeDepth && is(xml, "element"))
+                types.insert(attribute(xml, "name"), localPart(attribute(xml, "type")));
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == rowTypeDepth)
+                rowTypeDepth = 0;
+            --depth;
+        }
+    }
+    return types;
+}
+
+CellSetPosition readTuple(QXmlStreamReader& xml)
+{
+    CellSetPosition position;
+    while (xml.readNextStartElement()) {
+        if (!is(xml, "Member")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        CellSetMember member;
+        while (xml.readNextStartElement()) {
+            if (is(xml, "UName"))
+                member.uniqueName = text(xml);
+            else if (is(xml, "Caption"))
+                member.caption = text(xml);
+            else
+                xml.skipCurrentElement();
+        }
+        position << member;
+    }
+    return position;
+}
+
+void readAxes(QXmlStreamReader& xml, QList<CellSetAxis>* axes)
+{
+    while (xml.readNextStartElement()) {
+        const QString name = attribute(xml, "name");
+        if (!is(xml, "Axis") || !name.startsWith(QLatin1String("Axis"))) {  // the slicer
+            xml.skipCurrentElement();
+            continue;
+        }
+        bool ok = false;
+        const int number = name.mid(4).toInt(&ok);
+        if (!ok || number < 0 || number > 127)
+            throw DbError(kSource, QStringLiteral("The XMLA server sent an axis named %1.").arg(name));
+        CellSetAxis axis;
+        while (xml.readNextStartElement()) {
+            if (is(xml, "CrossProduct"))
+                throw DbError(kSource, QStringLiteral("The XMLA server sent %1 as a cross product instead of the "
+                                                      "tuples asked for.")
+                                           .arg(name));
+            if (!is(xml, "Tuples")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            while (xml.readNextStartElement()) {
+                if (is(xml, "Tuple"))
+                    axis << readTuple(xml);
+                else
+                    xml.skipCurrentElement();
+            }
+        }
+        if (axes->size() <= number)
+            axes->resize(number + 1);
+        (*axes)[number] = axis;
+    }
+}
+
+void readCells(QXmlStreamReader& xml, QList<std::pair<qlonglong, CellSetCell>>* cells)
+{
+    while (xml.readNextStartElement()) {
+        if (!is(xml, "Cell")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        bool ok = false;
+        const qlonglong ordinal = attribute(xml, "CellOrdinal").toLongLong(&ok);
+        if (!ok)
+            throw DbError(kSource, QStringLiteral("The XMLA server sent a cell without its ordinal."));
+        CellSetCell cell;
+        QString error;
+        while (xml.readNextStartElement()) {
+            if (is(xml, "Value"))
+                cell.value = readValue(xml, QString(), &error);
+            else if (is(xml, "FmtValue"))
+                cell.formattedValue = readValue(xml, QString(), &error).toString();
+            else
+                xml.skipCurrentElement();
+        }
+        if (!error.isEmpty())
+            cell.value = cell.formattedValue = QStringLiteral("#Error ") + error;
+        cells->append({ordinal, cell});
+    }
+}
+}
+
+DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
+{
+    QXmlStreamReader xml(answer);
+    DbTable table;
+    table.fields = columns;
+    if (!enterRoot(xml))
+        return table;
+    QHash<QString, QString> types;
+    readRoot(xml, [&](QXmlStreamReader& reader) {
+        if (is(reader, "schema")) {
+            types = readRowTypes(reader);
+            return;
+        }
+        if (!is(reader, "row")) {
+            reader.skipCurrentElement();
+            return;
+        }
+        QVariantList row;
+        while (reader.readNextStartElement()) {
+            const QString column = reader.name().toString();
+            qsizetype at = table.fields.indexOf(column);
+            if (at < 0) {
+                at = table.fields.size();
+                table.fields << column;
+            }
+            while (row.size() <= at)
+                row << DbNull();
+            QString error;
+            row[at] = readValue(reader, types.value(column), &error);
+            if (!error.isEmpty())
+                row[at] = QStringLiteral("#Error ") + error;
+        }
+        table.rows << row;
+    });
+    // Columns the first rows lacked, and the fixed ones a server left out, are null.
+    for (QVariantList& row : table.rows) {
+        while (row.size() < table.fields.size())
+            row << DbNull();
+    }
+    return table;
+}
+
+CellSetData ParseXmlaCellSet(const QByteArray& answer)
+{
+    QXmlStreamReader xml(answer);
+    CellSetData data;
+    if (!enterRoot(xml))
+        return data;
+    QList<std::pair<qlonglong, CellSetCell>> cells;
+    readRoot(xml, [&](QXmlStreamReader& reader) {
+        if (is(reader, "Axes"))
+            readAxes(reader, &data.axes);
+        else if (is(reader, "CellData"))
+            readCells(reader, &cells);
+        else
+            reader.skipCurrentElement();
+    });
+    qsizetype count = 1;
+    for (const CellSetAxis& axis : std::as_const(data.axes)) {
+        if (axis.size() && count > kMaxCells / axis.size())
+            throw DbError(kSource, QStringLiteral("The cell set is too large: more than %1 cells.").arg(kMaxCells));
+        count *= axis.size();
+    }
+    data.cells.resize(count);
+    for (auto& [ordinal, cell] : cells) {
+        if (ordinal < 0 || ordinal >= count)
+            throw DbError(kSource, QStringLiteral("The XMLA server sent cell %1 of a cell set of %2 cells.")
+                                       .arg(ordinal)
+                                       .arg(count));
+        data.cells[ordinal] = std::move(cell);
+    }
+    return data;
+}
+
+void ThrowXmlaFault(const QByteArray& answer)
+{
+    QXmlStreamReader xml(answer);
+    enterBody(xml);
+}
