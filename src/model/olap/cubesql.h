@@ -1,0 +1,25 @@
+#pragma once
+// The one place that writes SQL for cube cells: a GROUP BY over the fact table joined
+// to the dimension tables it needs, so that SQLite does the aggregation.
+
+#include <QHash>
+#include <QList>
+#include <QVariant>
+#include <QVector>
+
+#include "model/olap/cube.h"
+#include "model/olap/mdxbinder.h"
+
+struct AggregateGroup {
+    int hierarchy = 0;
+    int depth = 1;  // grouped by the key of this level
+};
+
+// Result rows by their group keys: each key's text followed by "\x1f", in group order.
+using AggregateRows = QHash<QString, QVector<QVariant>>;
+
+// The measures (cube measure indexes) per group of `groups`, over the fact rows that
+// meet every filter. Member keys are bound as parameters, never written into the SQL.
+bool RunAggregate(CubeContext& context, const QList<AggregateGroup>& groups,
+                  const QList<SlicerCondition>& filters, const QList<int>& measures,
+                  AggregateRows* rows, OlapError* error);
