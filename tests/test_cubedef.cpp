@@ -19,22 +19,40 @@ TEST(CubeDefinition, ReadsTheSampleCube)
     ASSERT_EQ(cubes.size(), 1);
     const CubeDef& cube = cubes.first();
     EXPECT_EQ(cube.factTable, "sales");
-    ASSERT_EQ(cube.measures.size(), 4);
-    EXPECT_EQ(cube.measures[2].aggregate, CubeAggregate::Count);
-    EXPECT_EQ(cube.measures[3].name, "Largest Order");
-    ASSERT_EQ(cube.dimensions.size(), 4);
-    const CubeLevel& month = cube.dimensions[2].hierarchies[0].levels[2];
-    EXPECT_EQ(month.column, "name");
-    EXPECT_EQ(month.keyColumn, "id");
-    EXPECT_EQ(month.orderColumn, "id");
-    // A level right below its dimension opens a hierarchy of the dimension's name.
-    EXPECT_EQ(cube.dimensions[3].table, "");
-    EXPECT_EQ(cube.dimensions[3].hierarchies[0].name, "Channel");
+    ASSERT_EQ(cube.measures.size(), 5);
+    EXPECT_EQ(cube.measures[3].aggregate, CubeAggregate::Count);
+    EXPECT_EQ(cube.measures[3].column, "");
+    EXPECT_EQ(cube.measures[4].name, "Largest Sale");
+    ASSERT_EQ(cube.dimensions.size(), 3);
+    const QList<CubeLevel>& time = cube.dimensions[2].hierarchies[0].levels;
+    EXPECT_EQ(time[1].keyColumns, QStringList({"year", "quarter"}));
+    EXPECT_EQ(time[1].orderColumn, "quarter");
+    EXPECT_EQ(time[2].column, "month_name");
+    EXPECT_EQ(time[2].keyColumns, QStringList({"month_id"}));
+    EXPECT_EQ(time[2].orderColumn, "month_id");
     // Attributes continue on the lines below their item.
     ASSERT_EQ(cube.kpis.size(), 3);
     EXPECT_EQ(cube.kpis[0].statusGraphic, "Traffic Light");
     EXPECT_EQ(cube.kpis[1].parent, "Revenue");
-    EXPECT_EQ(cube.kpis[2].value, "([Measures].[Amount] / [Measures].[Orders])");
+    EXPECT_EQ(cube.kpis[2].value, "[Measures].[Quantity]");
+}
+
+// A dimension without a table is made of fact columns; a level right below its
+// dimension opens a hierarchy of the dimension's name.
+TEST(CubeDefinition, ReadsDimensionsOfFactColumns)
+{
+    QList<CubeDef> cubes;
+    OlapError error;
+    ASSERT_TRUE(ParseCubeDefinitions(QStringLiteral("cube C fact=f\nmeasure M aggregate=count\n"
+                                                    "dimension D\n  level L column=c order=o"),
+                                     &cubes, &error))
+        << error.Text().toStdString();
+    const CubeDimension& dim = cubes.first().dimensions.first();
+    EXPECT_EQ(dim.table, "");
+    ASSERT_EQ(dim.hierarchies.size(), 1);
+    EXPECT_EQ(dim.hierarchies[0].name, "D");
+    EXPECT_EQ(dim.hierarchies[0].levels[0].keyColumns, QStringList({"c"}));
+    EXPECT_EQ(dim.hierarchies[0].levels[0].orderColumn, "o");
 }
 
 TEST(CubeDefinition, ReportsFaultsByLine)
@@ -62,6 +80,8 @@ TEST(CubeDefinition, ReportsFaultsByLine)
         {"  column=a", "line 1: attributes come before any item"},
         {"# nothing\n", "Cube definition: no cube is defined"},
         {"cube S fact=f\nmeasure A aggregate=sum column=a\nwidget W", "line 3: unknown keyword 'widget'"},
+        {"cube S fact=f\nmeasure A aggregate=sum column=a\ndimension D\nlevel L column=c key=a,b;c",
+         "line 4: 'b;c' is not a plain SQL name (letters, digits and _)"},
     };
     for (const auto& c : cases) {
         QList<CubeDef> cubes;

@@ -6,42 +6,43 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "model/db/connectionstring.h"
 #include "model/olap/cubeprovider.h"
 #include "support/qtprint.h"
 #include "support/sampledb.h"
 
 namespace {
-QString Captions(const OlapPosition& position)
+QString Captions(const CellSetPosition& position)
 {
     QStringList captions;
-    for (const OlapMember& member : position.members)
+    for (const CellSetMember& member : position)
         captions.append(member.caption);
     return captions.join(u'.');
 }
 
 // One line per row: the row captions, then the formatted cells; a header line with the
 // column captions; pages one after the other.
-QString Render(const OlapCellSet& cells)
+QString Render(const CellSetData& cells)
 {
     const int axes = int(cells.axes.size());
     if (axes == 0)
-        return QStringLiteral("= ") + cells.cells.value(0).formatted;
+        return QStringLiteral("= ") + cells.cells.value(0).formattedValue;
     QStringList lines;
     QStringList header;
-    for (const OlapPosition& p : cells.axes[0].positions)
+    for (const CellSetPosition& p : cells.axes[0])
         header.append(Captions(p));
-    const qint64 width = cells.axes[0].positions.size();
-    const qint64 height = axes > 1 ? cells.axes[1].positions.size() : 1;
-    const qint64 pages = axes > 2 ? cells.axes[2].positions.size() : 1;
-    for (qint64 page = 0; page < pages; ++page) {
+    const qsizetype width = cells.axes[0].size();
+    const qsizetype height = axes > 1 ? cells.axes[1].size() : 1;
+    const qsizetype pages = axes > 2 ? cells.axes[2].size() : 1;
+    for (qsizetype page = 0; page < pages; ++page) {
         if (axes > 2)
-            lines.append(QStringLiteral("page ") + Captions(cells.axes[2].positions[page]));
+            lines.append(QStringLiteral("page ") + Captions(cells.axes[2][page]));
         lines.append(header.join(QStringLiteral(" | ")));
-        for (qint64 r = 0; r < height; ++r) {
+        for (qsizetype r = 0; r < height; ++r) {
             QStringList row;
-            for (qint64 c = 0; c < width; ++c)
-                row.append(cells.Cell((page * height + r) * width + c)->formatted);
-            const QString caption = axes > 1 ? Captions(cells.axes[1].positions[r]) : QString();
+            for (qsizetype c = 0; c < width; ++c)
+                row.append(cells.cells.value((page * height + r) * width + c).formattedValue);
+            const QString caption = axes > 1 ? Captions(cells.axes[1][r]) : QString();
             lines.append(caption + QStringLiteral("= ") + row.join(QStringLiteral(" | ")));
         }
     }
@@ -58,18 +59,22 @@ protected:
     }
     static void TearDownTestSuite() { delete dir; }
 
+    static ConnectionString Sample()
+    {
+        return ConnectionString(
+            QStringLiteral("Provider=ZorvekCube;Data Source=%1;Cube Definition=sales.cube").arg(database));
+    }
+
     void SetUp() override
     {
         ASSERT_FALSE(database.isEmpty());
-        connection = CubeConnection::Open(
-            QStringLiteral("Provider=ZorvekCube;Data Source=%1;Cube Definition=sales.cube").arg(database),
-            &error);
+        connection = CubeConnection::Open(Sample(), &error);
         ASSERT_TRUE(connection) << error.Text().toStdString();
     }
 
     QString Run(const QString& mdx)
     {
-        OlapCellSet cells;
+        CellSetData cells;
         if (!connection->Execute(mdx, &cells, &error))
             return QStringLiteral("ERROR ") + error.Text();
         return Render(cells);
@@ -88,43 +93,59 @@ const QString kDims = QStringLiteral(" DIMENSION PROPERTIES MEMBER_NAME, PARENT_
 // The texts the query builder writes for its placements, and what they answer.
 TEST_F(CubeProvider, AnswersGeneratedQueries)
 {
+    const QString years = QStringLiteral("Set [Set0] as 'HIERARCHIZE({[Time].[Calendar].[Year].&[2024],"
+                                         "[Time].[Calendar].[Year].&[2022]})'\n");
     const struct {
         QString mdx;
         QString expected;
     } cases[] = {
-        {"Select \n{[Measures].[Amount]} On Columns\nFrom [Sales]", "Amount\n= 350,305.00"},
-        {"Select \n{[Measures].[Amount],[Measures].[Units]} On Columns\nFrom [Sales]",
-         "Amount | Units\n= 350,305.00 | 3,665"},
-        // Rows only: the hierarchy goes on the columns and the cube's first measure is used;
-        // NON EMPTY drops the regions without sales.
-        {"Select \nNon Empty  {[Region].[Geography].members}" + kDims + " On Columns\nFrom [Sales]",
-         "All | Estia | East | Norland | North | South\n"
-         "= 350,305.00 | 160,227.50 | 160,227.50 | 190,077.50 | 31,690.00 | 158,387.50"},
+        {"Select \n{[Measures].[Amount]} On Columns\nFrom [Sales]", "Amount\n= 27,701,437.84"},
+        {"Select \n{[Measures].[Amount],[Measures].[Quantity]} On Columns\nFrom [Sales]",
+         "Amount | Quantity\n= 27,701,437.84 | 80,200"},
+        // Rows only: the level goes on the columns and the cube's first measure is used.
+        {"Select \nNon Empty  {[Product].[Category].[Category].members}" + kDims + " On Columns\nFrom [Sales]",
+         "Accessories | Computers | Displays | Networking | Printing\n"
+         "= 791,378.84 | 19,097,434.00 | 3,136,266.00 | 2,722,800.00 | 1,953,559.00"},
+        // A hierarchy's members: the All member, then each member followed by its children.
+        {"Select \n{[Measures].[Amount]} On Columns,\nNon Empty  {[Region].[Geography].members}" + kDims +
+             " On Rows\nFrom [Sales]",
+         "Amount\nAll= 27,701,437.84\nAustria= 4,611,212.16\nCentral= 4,611,212.16\nNorway= 4,658,196.64\n"
+         "North= 4,658,196.64\nPoland= 4,585,114.80\nEast= 4,585,114.80\nPortugal= 4,637,248.08\n"
+         "West= 4,637,248.08\nRussia= 4,605,369.84\nCapital= 4,605,369.84\nSpain= 4,604,296.32\n"
+         "South= 4,604,296.32"},
         // Columns and rows with one measure: the measure is the page axis.
-        {"with\nSet [Set0] as 'HIERARCHIZE({[Time].[Calendar].[Year].&[2024],[Time].[Calendar].[Year].&[2023]})'\n"
-         "Select \n{[Measures].[Amount]} On Pages,\nNon Empty [Set0]" + kDims + " On Columns,\n"
-         "Non Empty  {[Product].[Category].[Category].members}" + kDims + " On Rows\nFrom [Sales]",
-         "page Amount\n2023 | 2024\nAccessories= 20,842.50 | 21,182.50\nVehicles= 152,880.00 | 155,400.00"},
+        {"with\n" + years + "Select \n{[Measures].[Amount]} On Pages,\nNon Empty [Set0]" + kDims +
+             " On Columns,\nNon Empty  {[Product].[Category].[Category].members}" + kDims + " On Rows\nFrom [Sales]",
+         "page Amount\n2022 | 2024\nAccessories= 229,414.36 | 297,664.60\nComputers= 5,557,718.00 | 7,197,878.00\n"
+         "Displays= 910,378.80 | 1,180,465.20\nNetworking= 790,096.00 | 1,025,104.00\n"
+         "Printing= 567,587.00 | 736,499.00"},
         // A member set of several levels comes out in hierarchy order.
-        {"with\nSet [Set0] as 'HIERARCHIZE({[Time].[Calendar].[Month].&[2],[Time].[Calendar].[Year].&[2023],"
-         "[Time].[Calendar].[Month].&[1]})'\nSelect \n{[Measures].[Amount]} On Columns,\nNon Empty [Set0]" +
-             kDims + " On Rows\nFrom [Sales]",
-         "Amount\n2023= 173,722.50\nJan= 4,770.00\nFeb= 13,195.00"},
+        {"with\nSet [Set0] as 'HIERARCHIZE({[Time].[Calendar].[Month].&[202302],[Time].[Calendar].[Year].&[2023],"
+         "[Time].[Calendar].[Quarter].&[2023]&[Q1],[Time].[Calendar].[Month].&[202301]})'\n"
+         "Select \n{[Measures].[Amount]} On Columns,\nNon Empty [Set0]" + kDims + " On Rows\nFrom [Sales]",
+         "Amount\n2023= 9,208,632.88\nQ1= 2,103,902.90\nJan= 708,250.98\nFeb= 691,185.50"},
         // Columns only, with a measure: the measure goes on the rows.
-        {"Select \n{[Measures].[Amount]} On Rows,\nNon Empty Crossjoin( {[Region].[Geography].[Country].members},"
-         " {[Time].[Calendar].[Year].members})" + kDims + " On Columns\nFrom [Sales]",
-         "Estia.2023 | Estia.2024 | Norland.2023 | Norland.2024\nAmount= 81,082.50 | 79,145.00 | 92,640.00 | 97,437.50"},
+        {"with\nSet [Set0] as 'HIERARCHIZE({[Region].[Geography].[Country].&[Spain],"
+         "[Region].[Geography].[Country].&[Norway]})'\nSelect \n{[Measures].[Amount]} On Rows,\n"
+         "Non Empty Crossjoin([Set0], {[Time].[Calendar].[Year].members})" + kDims + " On Columns\nFrom [Sales]",
+         "Norway.2022 | Norway.2023 | Norway.2024 | Spain.2022 | Spain.2023 | Spain.2024\n"
+         "Amount= 1,365,587.36 | 1,529,952.48 | 1,762,656.80 | 1,335,051.92 | 1,537,123.04 | 1,732,121.36"},
         // Several measures with rows and columns join the column set.
-        {"Select \nNon Empty Crossjoin( {[Time].[Calendar].[Year].members}, {[Measures].[Amount],[Measures].[Units]})" +
-             kDims + " On Columns,\nNon Empty  {[Region].[Geography].[Country].members}" + kDims + " On Rows\nFrom [Sales]",
-         "2023.Amount | 2023.Units | 2024.Amount | 2024.Units\n"
-         "Estia= 81,082.50 | 833 | 79,145.00 | 832\nNorland= 92,640.00 | 998 | 97,437.50 | 1,002"},
+        {"with\nSet [Set0] as 'HIERARCHIZE({[Product].[Category].[Category].&[Printing],"
+         "[Product].[Category].[Category].&[Displays]})'\nSelect \n"
+         "Non Empty Crossjoin( {[Time].[Calendar].[Year].members}, {[Measures].[Amount],[Measures].[Quantity]})" +
+             kDims + " On Columns,\nNon Empty [Set0]" + kDims + " On Rows\nFrom [Sales]",
+         "2022.Amount | 2022.Quantity | 2023.Amount | 2023.Quantity | 2024.Amount | 2024.Quantity\n"
+         "Displays= 910,378.80 | 3,880 | 1,045,422.00 | 4,456 | 1,180,465.20 | 5,032\n"
+         "Printing= 567,587.00 | 3,880 | 649,473.00 | 4,416 | 736,499.00 | 5,032"},
         // Filters aggregate their member sets in the WHERE clause.
-        {"with\nMember [Region].[Filter0] as 'Aggregate({[Region].[Geography].[Country].&[Norland]})'\n"
-         "Member [Time].[Filter1] as 'Aggregate({[Time].[Calendar].[Month].&[1],[Time].[Calendar].[Month].&[2]})'\n"
+        {"with\nMember [Region].[Filter0] as 'Aggregate({[Region].[Geography].[Country].&[Norway],"
+         "[Region].[Geography].[Country].&[Spain]})'\n"
+         "Member [Time].[Filter1] as 'Aggregate({[Time].[Calendar].[Month].&[202401],[Time].[Calendar].[Month].&[202402]})'\n"
          "Select \n{[Measures].[Amount]} On Columns,\nNon Empty  {[Product].[Category].[Category].members}" + kDims +
              " On Rows\nFrom [Sales]\nWhere ([Region].[Filter0],[Time].[Filter1])",
-         "Amount\nAccessories= 3,445.00\nVehicles= 14,520.00"},
+         "Amount\nAccessories= 14,752.96\nComputers= 391,446.00\nDisplays= 67,212.00\nNetworking= 41,660.00\n"
+         "Printing= 32,666.00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Run(c.mdx), c.expected) << qPrintable(c.mdx);
@@ -136,80 +157,78 @@ TEST_F(CubeProvider, AnswersHandWrittenForms)
         const char* mdx;
         const char* expected;
     } cases[] = {
-        // .Children keeps members without sales when NON EMPTY is not asked for.
-        {"SELECT [Region].[Geography].[Country].&[Estia].Children ON 0 FROM [Sales]",
-         "East | West | Islands\n= 160,227.50 |  | "},
-        {"SELECT NON EMPTY [Region].[Geography].[Region].Members ON AXIS(1), {[Measures].[Orders], "
-         "[Measures].[Largest Order]} ON AXIS(0) FROM Sales",
-         "Orders | Largest Order\nEast= 333 | 2,400.00\nNorth= 333 | 300.00\nSouth= 334 | 2,400.00"},
-        // Names by caption, by path and by key; a dimension of fact-table columns.
-        {"SELECT {[Region].[North], [Region].[Geography].[Norland].[South], [Region].[Region].&[3]} ON COLUMNS, "
-         "[Channel].[Channel].Members ON ROWS FROM [Sales]",
-         "North | South | East\nAll= 31,690.00 | 158,387.50 | 160,227.50\nStore=  | 158,387.50 | 160,227.50\n"
-         "Web= 31,690.00 |  | "},
-        // A slicer member and a slicer set of members.
+        {"SELECT [Time].[Calendar].[Year].&[2023].Children ON 0 FROM [Sales]",
+         "Q1 | Q2 | Q3 | Q4\n= 2,103,902.90 | 2,180,451.18 | 2,097,357.86 | 2,826,920.94"},
+        {"SELECT NON EMPTY [Time].[Calendar].[Quarter].&[2023]&[Q2].Children ON AXIS(1), "
+         "{[Measures].[Quantity], [Measures].[Lines]} ON AXIS(0) FROM Sales",
+         "Quantity | Lines\nApr= 2,120 | 72\nMay= 2,016 | 72\nJun= 2,112 | 72"},
+        // NON EMPTY drops the positions without a value; an empty member list aggregates nothing.
+        {"WITH MEMBER [Product].[Category].[Nothing] AS 'Aggregate({})' "
+         "SELECT NON EMPTY {[Product].[Category].[Nothing], [Product].[Category].[Printing]} ON 1, "
+         "{[Measures].[Lines]} ON 0 FROM [Sales]",
+         "Lines\nPrinting= 432"},
+        {"WITH MEMBER [Product].[Category].[Nothing] AS 'Aggregate({})' "
+         "SELECT {[Product].[Category].[Nothing], [Product].[Category].[Printing]} ON 1, "
+         "{[Measures].[Lines]} ON 0 FROM [Sales]",
+         "Lines\nNothing= \nPrinting= 432"},
+        // Names by caption, by caption path and by key.
+        {"SELECT {[Region].[North], [Region].[Geography].[Spain].[South], [Region].[Region].&[3]} ON COLUMNS, "
+         "{[Time].[Calendar].[2023].[Q2], [Time].[Calendar].[Year].[2024]} ON ROWS FROM [Sales]",
+         "North | South | East\nQ2= 372,839.18 | 384,278.52 | 344,617.46\n"
+         "2024= 1,762,656.80 | 1,732,121.36 | 1,725,616.32"},
+        // A slicer member, a slicer set of members, a slicer tuple with a measure.
         {"SELECT [Region].[Country].Members ON 0 FROM [Sales] WHERE [Time].[Calendar].[Year].&[2024]",
-         "Estia | Norland\n= 79,145.00 | 97,437.50"},
-        {"SELECT FROM [Sales] WHERE {[Time].[Calendar].[Month].&[1], [Time].[Calendar].[Month].&[2], "
-         "[Time].[Calendar].[Month].&[3]}",
-         "= 43,285.00"},
-        {"SELECT FROM [Sales] WHERE ([Measures].[Units], [Product].[Category].[Vehicles])", "= 1,465"},
+         "Austria | Norway | Poland | Portugal | Russia | Spain\n"
+         "= 1,732,595.44 | 1,762,656.80 | 1,725,616.32 | 1,757,800.88 | 1,726,820.00 | 1,732,121.36"},
+        {"SELECT FROM [Sales] WHERE {[Time].[Calendar].[Month].&[202401], [Time].[Calendar].[Month].&[202402], "
+         "[Time].[Calendar].[Month].&[202403]}",
+         "= 2,418,080.98"},
+        {"SELECT FROM [Sales] WHERE ([Measures].[Quantity], [Product].[Category].[Computers])", "= 20,132"},
         // Arithmetic on measures; empty cells stay empty, quotients by zero say so.
-        {"WITH MEMBER [Measures].[Per Order] AS '[Measures].[Amount] / [Measures].[Orders]' "
-         "MEMBER [Measures].[By Zero] AS '[Measures].[Amount] / ([Measures].[Orders] - [Measures].[Orders])' "
-         "MEMBER [Measures].[Zero By Zero] AS '0 / ([Measures].[Orders] - [Measures].[Orders])' "
-         "MEMBER Twice AS [Measures].[Per Order] * 2 "
-         "SELECT {[Measures].[Per Order], [Measures].[By Zero], [Measures].[Zero By Zero], Twice} ON 0, "
-         "{[Region].[West], [Region].[North]} ON 1 FROM [Sales]",
-         "Per Order | By Zero | Zero By Zero | Twice\nWest=  |  | -1.#IND | \n"
-         "North= 95.1651651651652 | 1.#INF | -1.#IND | 190.33033033033"},
-        {"WITH MEMBER [Measures].[Grade] AS 'IIF([Measures].[Amount] > 100000 AND NOT [Measures].[Units] < 1000, "
+        {"WITH MEMBER [Product].[Category].[Nothing] AS 'Aggregate({})' "
+         "MEMBER [Measures].[Per Line] AS '[Measures].[Amount] / [Measures].[Lines]' "
+         "MEMBER [Measures].[By Zero] AS '[Measures].[Amount] / ([Measures].[Lines] - [Measures].[Lines])' "
+         "MEMBER [Measures].[Zero By Zero] AS '0 / ([Measures].[Lines] - [Measures].[Lines])' "
+         "MEMBER Twice AS [Measures].[Per Line] * 2 "
+         "SELECT {[Measures].[Per Line], [Measures].[By Zero], [Measures].[Zero By Zero], Twice} ON 0, "
+         "{[Product].[Category].[Nothing], [Product].[Category].[Printing]} ON 1 FROM [Sales]",
+         "Per Line | By Zero | Zero By Zero | Twice\nNothing=  |  | -1.#IND | \n"
+         "Printing= 4522.12731481481 | 1.#INF | -1.#IND | 9044.25462962963"},
+        {"WITH MEMBER [Measures].[Grade] AS 'IIF([Measures].[Amount] > 4620000 AND NOT [Measures].[Quantity] < 10, "
          "\"high\", \"low\")' SELECT {[Measures].[Grade]} ON 0, [Region].[Country].Members ON 1 FROM [Sales]",
-         "Grade\nEstia= high\nNorland= high"},
+         "Grade\nAustria= low\nNorway= high\nPoland= low\nPortugal= high\nRussia= low\nSpain= low"},
         {"WITH SET [Years] AS '[Time].[Calendar].[Year].Members' "
-         "MEMBER [Time].[Calendar].[Both] AS 'Aggregate([Years])' "
-         "SELECT {[Years], [Time].[Calendar].[Both]} ON 0 FROM [Sales]",
-         "2023 | 2024 | Both\n= 173,722.50 | 176,582.50 | 350,305.00"},
-        {"SELECT [Measures].Members ON 0 FROM [Sales]", "Amount | Units | Orders | Largest Order\n"
-                                                        "= 350,305.00 | 3,665 | 1000 | 2,400.00"},
-        {"SELECT FROM [Sales]", "= 350,305.00"},
+         "MEMBER [Time].[Calendar].[Every Year] AS 'Aggregate([Years])' "
+         "SELECT {[Years], [Time].[Calendar].[Every Year]} ON 0 FROM [Sales]",
+         "2022 | 2023 | 2024 | Every Year\n= 8,055,194.16 | 9,208,632.88 | 10,437,610.80 | 27,701,437.84"},
+        {"SELECT [Measures].Members ON 0 FROM [Sales]",
+         "Amount | Quantity | Cost | Lines | Largest Sale\n= 27,701,437.84 | 80,200 | 19,371,850.58 | 2592 | 76,736.00"},
+        {"SELECT FROM [Sales]", "= 27,701,437.84"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Run(QString::fromUtf8(c.mdx)), QString::fromUtf8(c.expected)) << c.mdx;
 }
 
-// Members on the axes carry what the grid and the query builder read of them.
-TEST_F(CubeProvider, DescribesMembers)
+// Members carry the captions the grid shows and the unique names the builder reuses.
+TEST_F(CubeProvider, NamesMembers)
 {
-    OlapCellSet cells;
+    CellSetData cells;
     ASSERT_TRUE(connection->Execute(
-        QStringLiteral("SELECT {[Time].[Calendar].[All], [Time].[Calendar].[2023 Q2]} ON 0, "
-                       "{[Measures].[Units]} ON 1 FROM [Sales]"),
+        QStringLiteral("SELECT {[Time].[Calendar].[All], [Time].[Calendar].[2023].[Q2], "
+                       "[Time].[Calendar].[Q2].[May]} ON 0, {[Measures].[Quantity]} ON 1 FROM [Sales]"),
         &cells, &error))
         << error.Text().toStdString();
     ASSERT_EQ(cells.axes.size(), 2);
-    const OlapMember& all = cells.axes[0].positions[0].members[0];
-    EXPECT_EQ(all.uniqueName, "[Time].[Calendar].[All]");
-    EXPECT_EQ(all.levelUniqueName, "[Time].[Calendar].[(All)]");
-    EXPECT_EQ(all.levelDepth, 0);
-    EXPECT_EQ(all.childCount, 2);
-    EXPECT_EQ(all.parentUniqueName, "");
-    const OlapMember& quarter = cells.axes[0].positions[1].members[0];
-    EXPECT_EQ(quarter.caption, "2023 Q2");
-    EXPECT_EQ(quarter.uniqueName, "[Time].[Calendar].[Quarter].&[20232]");
-    EXPECT_EQ(quarter.levelUniqueName, "[Time].[Calendar].[Quarter]");
-    EXPECT_EQ(quarter.levelDepth, 2);
-    EXPECT_EQ(quarter.hierarchyUniqueName, "[Time].[Calendar]");
-    EXPECT_EQ(quarter.parentUniqueName, "[Time].[Calendar].[Year].&[2023]");
-    EXPECT_EQ(quarter.childCount, 3);
-    const OlapMember& units = cells.axes[1].positions[0].members[0];
-    EXPECT_EQ(units.uniqueName, "[Measures].[Units]");
-    EXPECT_EQ(units.levelUniqueName, "[Measures].[MeasuresLevel]");
+    QStringList names;
+    for (const CellSetPosition& position : cells.axes[0] + cells.axes[1])
+        names.append(position.first().caption + u'=' + position.first().uniqueName);
+    EXPECT_EQ(names, QStringList({"All=[Time].[Calendar].[All]", "Q2=[Time].[Calendar].[Quarter].&[2023]&[Q2]",
+                                  "May=[Time].[Calendar].[Month].&[202205]", "Quantity=[Measures].[Quantity]"}));
     // Raw values keep their type; the formatted text follows the measure's format.
-    EXPECT_EQ(cells.Cell(0)->value, QVariant(qlonglong(3665)));
-    EXPECT_EQ(cells.Cell(1)->value, QVariant(qlonglong(457)));
-    EXPECT_EQ(cells.Cell(0)->formatted, "3,665");
-    EXPECT_EQ(cells.Cell(2), nullptr);
+    EXPECT_EQ(cells.cells[0].value, QVariant(qlonglong(80200)));
+    EXPECT_EQ(cells.cells[0].formattedValue, "80,200");
+    EXPECT_EQ(cells.cells[1].value, QVariant(qlonglong(6248)));
+    EXPECT_EQ(cells.cells.size(), 3);
 }
 
 // Faults in a query are reported with where they are, never by a crash.
@@ -221,6 +240,8 @@ TEST_F(CubeProvider, ReportsQueryErrors)
     } cases[] = {
         {"SELECT {[Region].[Geography].[Country].&[Atlantis]} ON 0 FROM [Sales]",
          "line 1, column 9: The member [Region].[Geography].[Country].&[Atlantis] was not found in the cube [Sales]"},
+        {"SELECT {[Time].[Calendar].[Quarter].&[Q1]} ON 0 FROM [Sales]",
+         "line 1, column 9: The member [Time].[Calendar].[Quarter].&[Q1] was not found in the cube [Sales]"},
         {"SELECT {[Place].[North]} ON 0 FROM [Sales]",
          "line 1, column 9: The dimension [Place] was not found in the cube [Sales]"},
         {"SELECT {[Measures].[Profit]} ON 0\nFROM [Sales]",
@@ -231,9 +252,9 @@ TEST_F(CubeProvider, ReportsQueryErrors)
          "line 1, column 10: [Region].[Geography].[Country] is a level; a member is expected here"},
         {"SELECT [Region].[Country].Members ON 0, {[Region].[North]} ON 1 FROM [Sales]",
          "line 1, column 41: The hierarchy [Region].[Geography] is already used on axis 0"},
-        {"SELECT [Measures].Members ON 0 FROM [Sales] WHERE [Measures].[Units]",
+        {"SELECT [Measures].Members ON 0 FROM [Sales] WHERE [Measures].[Quantity]",
          "line 1, column 51: The hierarchy [Measures] is used on axis 0 and in the WHERE clause"},
-        {"SELECT {[Region].[North], [Measures].[Units]} ON 0 FROM [Sales]",
+        {"SELECT {[Region].[North], [Measures].[Quantity]} ON 0 FROM [Sales]",
          "line 1, column 27: The members and tuples of a set must have the same hierarchies in the same order"},
         {"WITH MEMBER [Measures].[X] AS '[Measures].[X] + 1' SELECT {[Measures].[X]} ON 0 FROM [Sales]",
          "line 1, column 32: The calculated member [Measures].[X] refers to itself"},
@@ -271,88 +292,12 @@ TEST_F(CubeProvider, ReportsQueryErrors)
 }
 
 namespace {
-// The query the KPI list writes for one row of the KPI schema rowset.
-QString KpiQuery(const QVariantList& row, const QString& cube)
+QStringList Column(const DbTable& rowset, const char* column)
 {
-    const auto quoted = [&](const char* name, const QString& value) {
-        return QStringLiteral("member %1 as \"%2\" ").arg(QLatin1String(name), value);
-    };
-    const auto plain = [&](const char* name, int field) {
-        return QStringLiteral("member %1 as %2").arg(QLatin1String(name), row[field].toString());
-    };
-    return QStringLiteral("with ") + quoted("KPI_Name", row[5].toString()) + quoted("KPI_Desc", row[6].toString()) +
-           quoted("KPI_Path", row[7].toString()) + plain("KPI_Value", 8) + plain("KPI_Goal", 9) +
-           plain("KPI_Status", 10) + plain("KPI_Trend", 11) + quoted("KPI_Status_Ind", row[12].toString()) +
-           quoted("KPI_Trend_Ind", row[13].toString()) + quoted("KPI_Weight", row[14].toString()) +
-           quoted("KPI_Parent", row[16].toString()) + quoted("KPI_ParLevel", QStringLiteral("0")) +
-           QStringLiteral("Select {KPI_Path, KPI_Name, KPI_Value, KPI_Goal, KPI_Status, KPI_Trend, KPI_Weight, "
-                          "KPI_Desc, KPI_Status_Ind, KPI_Trend_Ind, KPI_Parent, KPI_ParLevel} on Columns From [") +
-           cube + u']';
-}
-}
-
-// The KPI list reads the KPI rowset by position and runs one query per KPI; read as rows,
-// each answer is one row of twelve columns.
-TEST_F(CubeProvider, AnswersKpiQueries)
-{
-    OlapRowset kpis;
-    ASSERT_TRUE(connection->Schema(QStringLiteral("{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"),
-                                   {QString(), QString(), QStringLiteral("sales")}, &kpis, &error))
-        << error.Text().toStdString();
-    ASSERT_EQ(kpis.rows.size(), 3);
-    QStringList answers;
-    for (const QVariantList& row : kpis.rows) {
-        EXPECT_EQ(row[2].toString(), "Sales");
-        OlapCellSet cells;
-        ASSERT_TRUE(connection->Execute(KpiQuery(row, QStringLiteral("Sales")), &cells, &error))
-            << error.Text().toStdString();
-        const OlapRowset flat = FlattenCellSet(cells);
-        ASSERT_EQ(flat.rows.size(), 1);
-        EXPECT_EQ(flat.columns.first(), "[Measures].[KPI_Path]");
-        EXPECT_EQ(flat.columns.last(), "[Measures].[KPI_ParLevel]");
-        QStringList values;
-        for (const QVariant& value : flat.rows.first())
-            values.append(value.toString());
-        answers.append(values.join(u'|'));
-    }
-    EXPECT_EQ(answers, QStringList({
-                           "Sales|Revenue|350305|219900|1|0|1|Sales amount against 60 per unit sold|"
-                           "Traffic Light|Standard Arrow||0",
-                           "Sales|Units Sold|3665|1500|1|1|0.5|Units sold against a plan of 1500|"
-                           "Traffic Light|Standard Arrow|Revenue|0",
-                           "Sales|Average Order|350.305|100|1|-1|0.5|Amount per order|Gauge|"
-                           "Standard Arrow|Revenue|0",
-                       }));
-    // The list is restricted to the cube asked for.
-    ASSERT_TRUE(connection->Schema(QStringLiteral("MDSCHEMA_KPIS"), {QString(), QString(), QStringLiteral("Adventure Works")},
-                                   &kpis, &error));
-    EXPECT_TRUE(kpis.rows.isEmpty());
-}
-
-// A cell set read as rows: a caption column per level met on the rows, then one column
-// per column position.
-TEST_F(CubeProvider, FlattensCellSets)
-{
-    OlapCellSet cells;
-    ASSERT_TRUE(connection->Execute(QStringLiteral("SELECT {[Measures].[Amount], [Measures].[Orders]} ON 0, "
-                                                   "{[Time].[2024], [Time].[2024].[2024 Q1]} ON 1 FROM [Sales]"),
-                                    &cells, &error));
-    const OlapRowset flat = FlattenCellSet(cells);
-    EXPECT_EQ(flat.columns, QStringList({"[Time].[Calendar].[Year].[MEMBER_CAPTION]",
-                                         "[Time].[Calendar].[Quarter].[MEMBER_CAPTION]", "[Measures].[Amount]",
-                                         "[Measures].[Orders]"}));
-    ASSERT_EQ(flat.rows.size(), 2);
-    EXPECT_EQ(flat.rows[0], QVariantList({"2024", QVariant(), 176582.5, 501}));
-    EXPECT_EQ(flat.rows[1], QVariantList({"2024", "2024 Q1", 43955.0, 126}));
-}
-
-namespace {
-QStringList Column(const OlapRowset& rowset, const char* column)
-{
-    const int c = int(rowset.columns.indexOf(QLatin1String(column)));
+    const int c = int(rowset.fields.indexOf(QLatin1String(column)));
     QStringList values;
     for (const QVariantList& row : rowset.rows)
-        values.append(row.value(c).toString());
+        values.append(IsDbNull(row.value(c)) ? QStringLiteral("<null>") : row.value(c).toString());
     return values;
 }
 }
@@ -361,32 +306,40 @@ QStringList Column(const OlapRowset& rowset, const char* column)
 // with the (All) level on top, measures, and the members of one level for a picker.
 TEST_F(CubeProvider, GivesSchemaRowsets)
 {
-    OlapRowset rows;
+    DbTable rows;
     const auto schema = [&](const char* name, const QStringList& restrictions = {}) {
         EXPECT_TRUE(connection->Schema(QLatin1String(name), restrictions, &rows, &error)) << error.Text().toStdString();
         return rows;
     };
-    EXPECT_EQ(Column(schema("MDSCHEMA_CUBES"), "CUBE_NAME"), QStringList({"Sales"}));
+    EXPECT_EQ(Column(schema("{C8B522D8-5CF3-11CE-ADE5-00AA0044773D}"), "CUBE_NAME"), QStringList({"Sales"}));
     EXPECT_EQ(Column(rows, "CATALOG_NAME"), QStringList({"sales"}));
     EXPECT_EQ(Column(schema("mdschema_dimensions"), "DIMENSION_UNIQUE_NAME"),
-              QStringList({"[Measures]", "[Region]", "[Product]", "[Time]", "[Channel]"}));
+              QStringList({"[Measures]", "[Region]", "[Product]", "[Time]"}));
     EXPECT_EQ(Column(schema("MDSCHEMA_HIERARCHIES"), "HIERARCHY_UNIQUE_NAME"),
-              QStringList({"[Measures]", "[Region].[Geography]", "[Product].[Category]", "[Time].[Calendar]",
-                           "[Channel].[Channel]"}));
+              QStringList({"[Measures]", "[Region].[Geography]", "[Product].[Category]", "[Time].[Calendar]"}));
+    EXPECT_EQ(Column(rows, "ALL_MEMBER"),
+              QStringList({"<null>", "[Region].[Geography].[All]", "[Product].[Category].[All]", "[Time].[Calendar].[All]"}));
     EXPECT_EQ(Column(schema("MDSCHEMA_LEVELS", {"", "", "Sales", "[Time]"}), "LEVEL_UNIQUE_NAME"),
               QStringList({"[Time].[Calendar].[(All)]", "[Time].[Calendar].[Year]", "[Time].[Calendar].[Quarter]",
                            "[Time].[Calendar].[Month]"}));
     EXPECT_EQ(Column(rows, "LEVEL_NUMBER"), QStringList({"0", "1", "2", "3"}));
     EXPECT_EQ(Column(schema("MDSCHEMA_MEASURES"), "MEASURE_UNIQUE_NAME"),
-              QStringList({"[Measures].[Amount]", "[Measures].[Units]", "[Measures].[Orders]",
-                           "[Measures].[Largest Order]"}));
-    EXPECT_EQ(Column(rows, "DEFAULT_FORMAT_STRING"), QStringList({"#,##0.00", "#,##0", "", "#,##0.00"}));
+              QStringList({"[Measures].[Amount]", "[Measures].[Quantity]", "[Measures].[Cost]", "[Measures].[Lines]",
+                           "[Measures].[Largest Sale]"}));
+    EXPECT_EQ(Column(rows, "DEFAULT_FORMAT_STRING"), QStringList({"#,##0.00", "#,##0", "#,##0.00", "", "#,##0.00"}));
     // Members come in hierarchy order: by category, then by the product key.
-    schema("MDSCHEMA_MEMBERS", {"", "", "Sales", "", "", "[Product].[Category].[Product]"});
-    EXPECT_EQ(Column(rows, "MEMBER_NAME"), QStringList({"Helmet", "Lamp", "Bell", "Bike", "Scooter", "Trailer"}));
-    EXPECT_EQ(Column(rows, "MEMBER_UNIQUE_NAME").first(), "[Product].[Category].[Product].&[3]");
+    schema("{C8B522DE-5CF3-11CE-ADE5-00AA0044773D}", {"", "", "Sales", "", "", "[Product].[Category].[Product]"});
+    EXPECT_EQ(Column(rows, "MEMBER_NAME"),
+              QStringList({"Keyboard", "Mouse", "Headset", "Laptop 14\"", "Laptop 16\"", "Desktop Tower",
+                           "Monitor 24\"", "Monitor 27\"", "Router", "Switch 24 port", "Printer Laser",
+                           "Toner Cartridge"}));
+    EXPECT_EQ(Column(rows, "MEMBER_UNIQUE_NAME").first(), "[Product].[Category].[Product].&[6]");
     EXPECT_EQ(Column(rows, "PARENT_UNIQUE_NAME").first(), "[Product].[Category].[Category].&[Accessories]");
-    EXPECT_EQ(Column(schema("MDSCHEMA_MEMBERS", {"", "", "Sales", "[Measures]"}), "MEMBER_UNIQUE_NAME").size(), 4);
+    EXPECT_EQ(Column(schema("MDSCHEMA_MEMBERS", {"", "", "Sales", "", "", "[Time].[Calendar].[Quarter]"}),
+                     "MEMBER_UNIQUE_NAME")
+                  .first(),
+              "[Time].[Calendar].[Quarter].&[2022]&[Q1]");
+    EXPECT_EQ(Column(schema("MDSCHEMA_MEMBERS", {"", "", "Sales", "[Measures]"}), "MEMBER_UNIQUE_NAME").size(), 5);
     // A restriction that matches nothing gives no rows, not an error.
     EXPECT_TRUE(schema("MDSCHEMA_HIERARCHIES", {"", "", "Stock"}).rows.isEmpty());
 
@@ -426,18 +379,19 @@ TEST_F(CubeProvider, ReportsConnectionErrors)
          "statement)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CubeConnection::Open(c.connection, &error), nullptr) << qPrintable(c.connection);
+        EXPECT_EQ(CubeConnection::Open(ConnectionString(c.connection), &error), nullptr) << qPrintable(c.connection);
         EXPECT_EQ(error.Text(), c.expected);
     }
     // A fault of the definition that only the database sees shows when the query runs.
-    auto broken = CubeConnection::Open("Provider=ZorvekCube;Data Source=\"" + db + "\";Cube Definition=missing.cube", &error);
+    auto broken = CubeConnection::Open(
+        ConnectionString("Provider=ZorvekCube;Data Source=\"" + db + "\";Cube Definition=missing.cube"), &error);
     ASSERT_TRUE(broken) << error.Text().toStdString();
-    OlapCellSet cells;
+    CellSetData cells;
     EXPECT_FALSE(broken->Execute(QStringLiteral("SELECT FROM [Sales]"), &cells, &error));
     EXPECT_EQ(error.Text(), "The cube query failed: no such column: f.price Unable to execute statement");
 }
 
-// The definition may live in the database itself.
+// The definition may live in the database itself; a dimension may be made of fact columns.
 TEST_F(CubeProvider, ReadsTheDefinitionFromTheDatabase)
 {
     const QString copy = dir->path() + "/defined.db";
@@ -449,15 +403,16 @@ TEST_F(CubeProvider, ReadsTheDefinitionFromTheDatabase)
         QSqlQuery query(db);
         ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE zorvek_cubes (definition TEXT)")));
         ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO zorvek_cubes VALUES ('cube Shop fact=sales'), "
-                                              "('measure Units aggregate=sum column=units\ndimension Channel\n"
-                                              "level Channel column=channel')")));
+                                              "('measure Lines aggregate=count\ndimension Region\n"
+                                              "level Region column=region_id')")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("define"));
-    auto shop = CubeConnection::Open("Provider=ZorvekCube;Data Source=" + copy, &error);
+    auto shop = CubeConnection::Open(ConnectionString("Provider=ZorvekCube;Data Source=" + copy), &error);
     ASSERT_TRUE(shop) << error.Text().toStdString();
     EXPECT_EQ(shop->CubeNames(), QStringList({"Shop"}));
-    OlapCellSet cells;
-    ASSERT_TRUE(shop->Execute(QStringLiteral("SELECT [Channel].[Channel].Members ON 0 FROM Shop"), &cells, &error))
+    CellSetData cells;
+    ASSERT_TRUE(shop->Execute(QStringLiteral("SELECT {[Region].[1], [Region].[Region].[Region].&[6]} ON 0 FROM Shop"),
+                              &cells, &error))
         << error.Text().toStdString();
-    EXPECT_EQ(Render(cells), "All | Store | Web\n= 3665 | 3332 | 333");
+    EXPECT_EQ(Render(cells), "1 | 6\n= 432 | 432");
 }

@@ -5,6 +5,7 @@
 #include "model/appfolders.h"
 #include "model/binfods.h"
 #include "model/formula.h"
+#include "model/olap/cubecellsetprovider.h"
 #include "model/olap/xmlaprovider.h"
 #include "model/options.h"
 #include "model/pluginloader.h"
@@ -184,6 +185,7 @@ void RegisterTypesAndPlugIns()
     addStepTypes();
     SetDSTableReader(&DataSourceTableReader());
     RegisterXmlaProvider();
+    RegisterCubeProvider();
 
     LoadPlugIns(theApp.m_strAppDir);
 }

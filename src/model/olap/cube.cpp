@@ -105,6 +105,11 @@ QString SqlName(const QString& name)
     return u'"' + text + u'"';
 }
 
+QString KeyPartText(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
 QString SqlFactColumn(const QString& column)
 {
     return QStringLiteral("f.") + SqlName(column);
@@ -135,7 +140,7 @@ bool OrderLess(const QVariant& a, const QVariant& b)
 
 struct Node {
     int depth = 0;
-    QVariant key;
+    QVariantList key;
     QString keyText;
     QString caption;
     QVariant order;
@@ -153,9 +158,13 @@ void Flatten(const QList<Node>& nodes, int node, int parent, const CubeHierarchy
     member.keyText = n.keyText;
     member.caption = n.caption;
     member.parent = parent;
-    member.uniqueName = n.depth == 0 ? ref.AllUniqueName()
-                                     : ref.LevelUniqueName(n.depth) + QStringLiteral(".&") +
-                                           MdxQuote(n.keyText);
+    if (n.depth == 0) {
+        member.uniqueName = ref.AllUniqueName();
+    } else {
+        member.uniqueName = ref.LevelUniqueName(n.depth) + u'.';
+        for (const QVariant& part : n.key)
+            member.uniqueName += u'&' + MdxQuote(KeyPartText(part));
+    }
     out->members.append(member);
     out->levels[n.depth].append(index);
     out->keys[n.depth].insert(n.keyText.toLower(), index);
@@ -181,8 +190,11 @@ const HierarchyMembers* CubeContext::Members(int hierarchy, OlapError* error)
     const CubeHierarchyRef& ref = m_cube.Hierarchy(hierarchy);
     const CubeDimension& dim = m_cube.DimensionOf(hierarchy);
     QStringList columns;
-    for (const CubeLevel& level : ref.levels)
-        columns << SqlName(level.keyColumn) << SqlName(level.column) << SqlName(level.orderColumn);
+    for (const CubeLevel& level : ref.levels) {
+        for (const QString& key : level.keyColumns)
+            columns << SqlName(key);
+        columns << SqlName(level.column) << SqlName(level.orderColumn);
+    }
     const QString table = dim.table.isEmpty() ? m_cube.Def().factTable : dim.table;
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
@@ -197,18 +209,25 @@ const HierarchyMembers* CubeContext::Members(int hierarchy, OlapError* error)
     QList<QHash<QString, int>> byKey(ref.LevelCount());
     while (query.next()) {
         int parent = 0;
+        int c = 0;
         for (int depth = 1; depth < ref.LevelCount(); ++depth) {
-            const int c = (depth - 1) * 3;
-            const QVariant key = query.value(c);
-            const QString keyText = key.isNull() ? QString() : key.toString();
+            QVariantList key;
+            QStringList keyTexts;
+            for (qsizetype k = 0; k < ref.levels[depth - 1].keyColumns.size(); ++k) {
+                key.append(query.value(c));
+                keyTexts.append(KeyPartText(query.value(c++)));
+            }
+            const QString keyText = keyTexts.join(kKeySeparator);
+            const QVariant caption = query.value(c++);
+            const QVariant order = query.value(c++);
             int index = byKey[depth].value(keyText.toLower(), -1);
             if (index < 0) {
                 Node node;
                 node.depth = depth;
                 node.key = key;
                 node.keyText = keyText;
-                node.caption = query.value(c + 1).toString();
-                node.order = query.value(c + 2);
+                node.caption = caption.toString();
+                node.order = order;
                 index = int(nodes.size());
                 nodes.append(node);
                 nodes[parent].children.append(index);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "model/olap/cubedef.h"
+#include "model/olap/mdxast.h"
 #include "model/olap/olaperror.h"
 
 struct CubeHierarchyRef {
@@ -59,8 +60,8 @@ private:
 
 struct CubeMember {
     int depth = 0;
-    QVariant key;
-    QString keyText;
+    QVariantList key;  // one value per key column
+    QString keyText;   // their texts joined by kKeySeparator
     QString caption;
     QString uniqueName;
     int parent = -1;
@@ -96,7 +97,9 @@ private:
 };
 
 // SQL text: a quoted identifier and the column of a level's attribute as the
-// aggregate queries write it (fact table "f", dimension tables "d<n>").
+// aggregate queries write it (fact table "f", dimension tables "d<n>"). A null key
+// value reads as the empty text.
 QString SqlName(const QString& name);
 QString SqlLevelColumn(const Cube& cube, int hierarchy, const QString& column);
 QString SqlFactColumn(const QString& column);
+QString KeyPartText(const QVariant& value);

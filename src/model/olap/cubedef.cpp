@@ -85,8 +85,10 @@ bool ParseLine(const QList<Word>& words, Line* line, OlapError* error)
     return true;
 }
 
-// Table and column names go into generated SQL, so only plain identifiers are taken.
-bool CheckIdentifier(const Line& line, const QString& attribute, bool required, OlapError* error)
+// Table and column names go into generated SQL, so only plain identifiers are taken;
+// `list` allows several separated by ",".
+bool CheckIdentifier(const Line& line, const QString& attribute, bool required, OlapError* error,
+                     bool list = false)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     const QString value = line.attributes.value(attribute);
@@ -96,9 +98,11 @@ bool CheckIdentifier(const Line& line, const QString& attribute, bool required, 
                         QStringLiteral("%1 '%2' needs %3=").arg(line.keyword, line.name, attribute));
         return true;
     }
-    if (!identifier.match(value).hasMatch())
-        return Fail(error, line.number,
-                    QStringLiteral("'%1' is not a plain SQL name (letters, digits and _)").arg(value));
+    for (const QString& name : list ? value.split(u',') : QStringList{value}) {
+        if (!identifier.match(name).hasMatch())
+            return Fail(error, line.number,
+                        QStringLiteral("'%1' is not a plain SQL name (letters, digits and _)").arg(name));
+    }
     return true;
 }
 
@@ -268,7 +272,7 @@ private:
                              m_error) ||
             !CheckUnique(hier.levels, line, m_error) ||
             !CheckIdentifier(line, QStringLiteral("column"), true, m_error) ||
-            !CheckIdentifier(line, QStringLiteral("key"), false, m_error) ||
+            !CheckIdentifier(line, QStringLiteral("key"), false, m_error, true) ||
             !CheckIdentifier(line, QStringLiteral("order"), false, m_error))
             return false;
         if (line.name.compare(QLatin1String("(All)"), Qt::CaseInsensitive) == 0)
@@ -276,8 +280,8 @@ private:
         CubeLevel level;
         level.name = line.name;
         level.column = line.attributes.value(QStringLiteral("column"));
-        level.keyColumn = line.attributes.value(QStringLiteral("key"), level.column);
-        level.orderColumn = line.attributes.value(QStringLiteral("order"), level.keyColumn);
+        level.keyColumns = line.attributes.value(QStringLiteral("key"), level.column).split(u',');
+        level.orderColumn = line.attributes.value(QStringLiteral("order"), level.keyColumns.last());
         hier.levels.append(level);
         return true;
     }

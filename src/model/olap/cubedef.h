@@ -13,19 +13,21 @@
 //           [format=<format string: "#,##0", "#,##0.00", "0.0%">]
 //   dimension <name> [table=<table> key=<its key column> foreign=<fact column>]
 //   hierarchy <name>
-//   level <name> column=<caption column> [key=<column>] [order=<column>]
+//   level <name> column=<caption column> [key=<column>[,<column>...]] [order=<column>]
 //   kpi <name> value=<MDX> [goal= status= trend= caption= description= folder=
 //           status_graphic= trend_graphic= weight= parent=]
 //
 // A dimension without a table is made of columns of the fact table. A level's members
-// are the distinct values of its key column (default: the caption column), ordered by
-// its order column (default: the key); a key must be unique within its level, and
-// every member has one parent on the level above. A level line right below its
+// are the distinct values of its key columns (default: the caption column), ordered
+// by its order column (default: the last key column); a key must be unique within its
+// level (several columns make one key, as year,quarter), and every member has one
+// parent on the level above. A level line right below its
 // dimension opens a hierarchy named after the dimension. Table and column names are
 // plain SQL identifiers (letters, digits, "_").
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "model/olap/olaperror.h"
 
@@ -41,7 +43,7 @@ struct CubeMeasure {
 struct CubeLevel {
     QString name;
     QString column;
-    QString keyColumn;
+    QStringList keyColumns;
     QString orderColumn;
 };
 

@@ -13,7 +13,7 @@ const qint64 kMaxCells = 10000000;
 // What one position of an axis adds to a cell's coordinates.
 struct PositionShape {
     int shape = 0;        // index of its group and filter pattern on the axis
-    QString key;          // its group keys, each followed by "\x1f"
+    QString key;          // its group keys as AggregateRows keys them
     int measure = -1;     // index into the position's tuple, -1 without a measure
 };
 
@@ -29,7 +29,7 @@ public:
     {
     }
 
-    bool Run(OlapCellSet* result)
+    bool Run(CellSetData* result)
     {
         qint64 total = 1;
         for (const BoundAxis& axis : m_query.axes) {
@@ -119,7 +119,7 @@ private:
                         if (member.depth == 0)
                             continue;
                         shape.groups.append({ref.hierarchy, member.depth});
-                        position.key += member.keyText + u'\x1f';
+                        position.key += member.keyText + kKeySeparator;
                         signature += QStringLiteral("h%1:%2,").arg(ref.hierarchy).arg(member.depth);
                     }
                 }
@@ -228,36 +228,21 @@ private:
         return kept;
     }
 
-    OlapMember Describe(const MemberRef& ref)
+    CellSetMember Describe(const MemberRef& ref)
     {
-        OlapMember member;
-        if (ref.IsMeasure()) {
-            const bool calc = ref.kind == MemberRef::Kind::CalcMeasure;
-            member.caption = calc ? m_query.calcs[ref.index].caption : m_cube.Def().measures[ref.index].name;
-            member.uniqueName = calc ? m_query.calcs[ref.index].uniqueName : Cube::MeasureUniqueName(member.caption);
-            member.levelUniqueName = Cube::MeasuresLevelUniqueName();
-            member.hierarchyUniqueName = QStringLiteral("[Measures]");
-        } else {
-            const CubeHierarchyRef& hierarchy = m_cube.Hierarchy(ref.hierarchy);
-            member.hierarchyUniqueName = hierarchy.uniqueName;
-            if (ref.kind == MemberRef::Kind::CalcMember) {
-                member.caption = m_query.calcs[ref.index].caption;
-                member.uniqueName = m_query.calcs[ref.index].uniqueName;
-                member.levelUniqueName = hierarchy.LevelUniqueName(0);
-            } else {
-                const HierarchyMembers& members = *m_context.Members(ref.hierarchy, m_error);
-                const CubeMember& m = members.members[ref.index];
-                member.caption = m.caption;
-                member.uniqueName = m.uniqueName;
-                member.levelDepth = m.depth;
-                member.levelUniqueName = hierarchy.LevelUniqueName(m.depth);
-                member.childCount = int(m.children.size());
-                if (m.parent >= 0)
-                    member.parentUniqueName = members.members[m.parent].uniqueName;
-            }
+        switch (ref.kind) {
+        case MemberRef::Kind::Measure: {
+            const QString name = m_cube.Def().measures[ref.index].name;
+            return {name, Cube::MeasureUniqueName(name)};
         }
-        member.name = member.caption;
-        return member;
+        case MemberRef::Kind::CalcMeasure:
+        case MemberRef::Kind::CalcMember:
+            return {m_query.calcs[ref.index].caption, m_query.calcs[ref.index].uniqueName};
+        case MemberRef::Kind::Regular:
+            break;
+        }
+        const CubeMember& member = m_context.Members(ref.hierarchy, m_error)->members[ref.index];
+        return {member.caption, member.uniqueName};
     }
 
     QString FormatOf(const MemberRef& measure) const
@@ -265,19 +250,19 @@ private:
         return measure.kind == MemberRef::Kind::Measure ? m_cube.Def().measures[measure.index].format : QString();
     }
 
-    bool Build(const QList<QVariant>& values, const QList<QList<int>>& kept, OlapCellSet* result)
+    bool Build(const QList<QVariant>& values, const QList<QList<int>>& kept, CellSetData* result)
     {
         const int axes = int(m_query.axes.size());
         result->axes.clear();
         result->cells.clear();
         qint64 total = 1;
         for (int a = 0; a < axes; ++a) {
-            OlapAxis axis;
+            CellSetAxis axis;
             for (int p : kept[a]) {
-                OlapPosition position;
+                CellSetPosition position;
                 for (const MemberRef& ref : m_query.axes[a].set.tuples[p])
-                    position.members.append(Describe(ref));
-                axis.positions.append(position);
+                    position.append(Describe(ref));
+                axis.append(position);
             }
             result->axes.append(axis);
             total *= kept[a].size();
@@ -315,7 +300,7 @@ private:
 };
 }
 
-bool ExecuteBoundQuery(CubeContext& context, const BoundQuery& query, OlapCellSet* result,
+bool ExecuteBoundQuery(CubeContext& context, const BoundQuery& query, CellSetData* result,
                        OlapError* error)
 {
     return Executor(context, query, error).Run(result);

@@ -3,9 +3,9 @@
 // stand on, then the cells, calculated measures and NON EMPTY filtering, and the
 // members of every position as the cell set shows them.
 
-#include "model/olap/cellset.h"
+#include "model/db/cellset.h"
 #include "model/olap/cube.h"
 #include "model/olap/mdxbinder.h"
 
-bool ExecuteBoundQuery(CubeContext& context, const BoundQuery& query, OlapCellSet* result,
+bool ExecuteBoundQuery(CubeContext& context, const BoundQuery& query, CellSetData* result,
                        OlapError* error);

@@ -4,48 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "model/db/connectionstring.h"
 #include "model/olap/cubeexec.h"
 #include "model/olap/cubeschema.h"
 #include "model/olap/mdxbinder.h"
 #include "model/olap/mdxparser.h"
 
 namespace {
-// Keys without regard to case; a value may be quoted with " or ' to hold ";".
-QHash<QString, QString> SplitConnectionString(const QString& text)
-{
-    QHash<QString, QString> values;
-    int i = 0;
-    while (i < text.size()) {
-        const int equals = text.indexOf(u'=', i);
-        if (equals < 0)
-            break;
-        const QString key = text.mid(i, equals - i).trimmed().toLower();
-        i = equals + 1;
-        while (i < text.size() && text[i] == u' ')
-            ++i;
-        QString value;
-        if (i < text.size() && (text[i] == u'"' || text[i] == u'\'')) {
-            const QChar quote = text[i];
-            const int close = text.indexOf(quote, i + 1);
-            value = text.mid(i + 1, (close < 0 ? text.size() : close) - i - 1);
-            i = close < 0 ? int(text.size()) : close + 1;
-            const int semicolon = text.indexOf(u';', i);
-            i = semicolon < 0 ? int(text.size()) : semicolon + 1;
-        } else {
-            const int semicolon = text.indexOf(u';', i);
-            const int end = semicolon < 0 ? int(text.size()) : semicolon;
-            value = text.mid(i, end - i).trimmed();
-            i = end + 1;
-        }
-        values.insert(key, value);
-    }
-    return values;
-}
-
 bool ReadDefinitions(QSqlDatabase& db, const QString& file, QList<CubeDef>* cubes, OlapError* error)
 {
     QString text;
@@ -72,42 +40,45 @@ bool ReadDefinitions(QSqlDatabase& db, const QString& file, QList<CubeDef>* cube
 }
 }
 
-std::unique_ptr<CubeConnection> CubeConnection::Open(const QString& connectionString, OlapError* error)
+std::unique_ptr<CubeConnection> CubeConnection::Open(const ConnectionString& connection, OlapError* error)
 {
     static QAtomicInt serial;
     *error = OlapError();
-    const QHash<QString, QString> values = SplitConnectionString(connectionString);
-    const QString provider = values.value(QStringLiteral("provider"));
+    if (!connection.IsValid()) {
+        error->Set(connection.Error());
+        return nullptr;
+    }
+    const QString provider = connection.Value(QStringLiteral("Provider"));
     if (provider.compare(ProviderName(), Qt::CaseInsensitive) != 0) {
         error->Set(QStringLiteral("The provider '%1' is not %2").arg(provider, ProviderName()));
         return nullptr;
     }
-    const QString path = values.value(QStringLiteral("data source"));
+    const QString path = connection.Value(QStringLiteral("Data Source"));
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isFile()) {
         error->Set(QStringLiteral("The cube database '%1' does not exist").arg(path));
         return nullptr;
     }
-    std::unique_ptr<CubeConnection> connection(new CubeConnection);
-    connection->m_catalog = file.completeBaseName();
-    connection->m_connectionName = QStringLiteral("zorvek-cube-%1").arg(serial.fetchAndAddRelaxed(1));
-    connection->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->m_connectionName);
-    connection->m_db.setDatabaseName(file.absoluteFilePath());
-    connection->m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!connection->m_db.open()) {
+    std::unique_ptr<CubeConnection> cubes(new CubeConnection);
+    cubes->m_catalog = file.completeBaseName();
+    cubes->m_connectionName = QStringLiteral("zorvek-cube-%1").arg(serial.fetchAndAddRelaxed(1));
+    cubes->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), cubes->m_connectionName);
+    cubes->m_db.setDatabaseName(file.absoluteFilePath());
+    cubes->m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!cubes->m_db.open()) {
         error->Set(QStringLiteral("The cube database '%1' cannot be opened: %2")
-                       .arg(path, connection->m_db.lastError().text()));
+                       .arg(path, cubes->m_db.lastError().text()));
         return nullptr;
     }
-    QString definition = values.value(QStringLiteral("cube definition"));
+    QString definition = connection.Value(QStringLiteral("Cube Definition"));
     if (!definition.isEmpty() && QFileInfo(definition).isRelative())
         definition = file.absoluteDir().filePath(definition);
     QList<CubeDef> defs;
-    if (!ReadDefinitions(connection->m_db, definition, &defs, error))
+    if (!ReadDefinitions(cubes->m_db, definition, &defs, error))
         return nullptr;
     for (const CubeDef& def : defs)
-        connection->m_cubes.append(std::make_shared<Cube>(def));
-    return connection;
+        cubes->m_cubes.append(std::make_shared<Cube>(def));
+    return cubes;
 }
 
 CubeConnection::~CubeConnection()
@@ -125,10 +96,10 @@ QStringList CubeConnection::CubeNames() const
     return names;
 }
 
-bool CubeConnection::Execute(const QString& mdx, OlapCellSet* result, OlapError* error)
+bool CubeConnection::Execute(const QString& mdx, CellSetData* result, OlapError* error)
 {
     *error = OlapError();
-    *result = OlapCellSet();
+    *result = CellSetData();
     MdxQuery query;
     if (!ParseMdx(mdx, &query, error))
         return false;
@@ -150,7 +121,7 @@ bool CubeConnection::Execute(const QString& mdx, OlapCellSet* result, OlapError*
     return ok;
 }
 
-bool CubeConnection::Schema(const QString& schema, const QStringList& restrictions, OlapRowset* rowset,
+bool CubeConnection::Schema(const QString& schema, const QStringList& restrictions, DbTable* rowset,
                             OlapError* error)
 {
     *error = OlapError();

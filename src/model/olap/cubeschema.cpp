@@ -5,6 +5,7 @@
 namespace {
 struct SchemaLayout {
     QString name;
+    QString guid;
     QStringList columns;
     QStringList restrictions;
 };
@@ -15,20 +16,20 @@ const QList<SchemaLayout>& Layouts()
     static const QString schema = QStringLiteral("SCHEMA_NAME");
     static const QString cube = QStringLiteral("CUBE_NAME");
     static const QList<SchemaLayout> layouts{
-        {QStringLiteral("MDSCHEMA_CUBES"),
+        {QStringLiteral("MDSCHEMA_CUBES"), QStringLiteral("{C8B522D8-5CF3-11CE-ADE5-00AA0044773D}"),
          {catalog, schema, cube, QStringLiteral("CUBE_TYPE"), QStringLiteral("CUBE_GUID"),
           QStringLiteral("CREATED_ON"), QStringLiteral("LAST_SCHEMA_UPDATE"),
           QStringLiteral("SCHEMA_UPDATED_BY"), QStringLiteral("LAST_DATA_UPDATE"),
           QStringLiteral("DATA_UPDATED_BY"), QStringLiteral("DESCRIPTION")},
          {catalog, schema, cube}},
-        {QStringLiteral("MDSCHEMA_DIMENSIONS"),
+        {QStringLiteral("MDSCHEMA_DIMENSIONS"), QStringLiteral("{C8B522D9-5CF3-11CE-ADE5-00AA0044773D}"),
          {catalog, schema, cube, QStringLiteral("DIMENSION_NAME"),
           QStringLiteral("DIMENSION_UNIQUE_NAME"), QStringLiteral("DIMENSION_GUID"),
           QStringLiteral("DIMENSION_CAPTION"), QStringLiteral("DIMENSION_ORDINAL"),
           QStringLiteral("DIMENSION_TYPE"), QStringLiteral("DIMENSION_CARDINALITY"),
           QStringLiteral("DEFAULT_HIERARCHY"), QStringLiteral("DESCRIPTION")},
          {catalog, schema, cube, QStringLiteral("DIMENSION_NAME"), QStringLiteral("DIMENSION_UNIQUE_NAME")}},
-        {QStringLiteral("MDSCHEMA_HIERARCHIES"),
+        {QStringLiteral("MDSCHEMA_HIERARCHIES"), QStringLiteral("{C8B522DA-5CF3-11CE-ADE5-00AA0044773D}"),
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"),
           QStringLiteral("HIERARCHY_NAME"), QStringLiteral("HIERARCHY_UNIQUE_NAME"),
           QStringLiteral("HIERARCHY_GUID"), QStringLiteral("HIERARCHY_CAPTION"),
@@ -36,7 +37,7 @@ const QList<SchemaLayout>& Layouts()
           QStringLiteral("DEFAULT_MEMBER"), QStringLiteral("ALL_MEMBER"), QStringLiteral("DESCRIPTION")},
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"), QStringLiteral("HIERARCHY_NAME"),
           QStringLiteral("HIERARCHY_UNIQUE_NAME")}},
-        {QStringLiteral("MDSCHEMA_LEVELS"),
+        {QStringLiteral("MDSCHEMA_LEVELS"), QStringLiteral("{C8B522DB-5CF3-11CE-ADE5-00AA0044773D}"),
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"),
           QStringLiteral("HIERARCHY_UNIQUE_NAME"), QStringLiteral("LEVEL_NAME"),
           QStringLiteral("LEVEL_UNIQUE_NAME"), QStringLiteral("LEVEL_GUID"),
@@ -44,7 +45,7 @@ const QList<SchemaLayout>& Layouts()
           QStringLiteral("LEVEL_CARDINALITY"), QStringLiteral("LEVEL_TYPE"), QStringLiteral("DESCRIPTION")},
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"), QStringLiteral("HIERARCHY_UNIQUE_NAME"),
           QStringLiteral("LEVEL_NAME"), QStringLiteral("LEVEL_UNIQUE_NAME")}},
-        {QStringLiteral("MDSCHEMA_MEASURES"),
+        {QStringLiteral("MDSCHEMA_MEASURES"), QStringLiteral("{C8B522DC-5CF3-11CE-ADE5-00AA0044773D}"),
          {catalog, schema, cube, QStringLiteral("MEASURE_NAME"), QStringLiteral("MEASURE_UNIQUE_NAME"),
           QStringLiteral("MEASURE_CAPTION"), QStringLiteral("MEASURE_GUID"),
           QStringLiteral("MEASURE_AGGREGATOR"), QStringLiteral("DATA_TYPE"),
@@ -55,7 +56,7 @@ const QList<SchemaLayout>& Layouts()
           QStringLiteral("MEASUREGROUP_NAME"), QStringLiteral("MEASURE_DISPLAY_FOLDER"),
           QStringLiteral("DEFAULT_FORMAT_STRING")},
          {catalog, schema, cube, QStringLiteral("MEASURE_NAME"), QStringLiteral("MEASURE_UNIQUE_NAME")}},
-        {QStringLiteral("MDSCHEMA_MEMBERS"),
+        {QStringLiteral("MDSCHEMA_MEMBERS"), QStringLiteral("{C8B522DE-5CF3-11CE-ADE5-00AA0044773D}"),
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"),
           QStringLiteral("HIERARCHY_UNIQUE_NAME"), QStringLiteral("LEVEL_UNIQUE_NAME"),
           QStringLiteral("LEVEL_NUMBER"), QStringLiteral("MEMBER_ORDINAL"), QStringLiteral("MEMBER_NAME"),
@@ -66,7 +67,7 @@ const QList<SchemaLayout>& Layouts()
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"), QStringLiteral("HIERARCHY_UNIQUE_NAME"),
           QStringLiteral("LEVEL_UNIQUE_NAME"), QStringLiteral("LEVEL_NUMBER"), QStringLiteral("MEMBER_NAME"),
           QStringLiteral("MEMBER_UNIQUE_NAME"), QStringLiteral("MEMBER_CAPTION"), QStringLiteral("MEMBER_TYPE")}},
-        {QStringLiteral("MDSCHEMA_KPIS"),
+        {QStringLiteral("MDSCHEMA_KPIS"), QStringLiteral("{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"),
          {catalog, schema, cube, QStringLiteral("MEASUREGROUP_NAME"), QStringLiteral("KPI_NAME"),
           QStringLiteral("KPI_CAPTION"), QStringLiteral("KPI_DESCRIPTION"),
           QStringLiteral("KPI_DISPLAY_FOLDER"), QStringLiteral("KPI_VALUE"), QStringLiteral("KPI_GOAL"),
@@ -104,14 +105,14 @@ int Aggregator(CubeAggregate aggregate)
 
 class RowsetBuilder {
 public:
-    RowsetBuilder(const SchemaLayout& layout, const QStringList& restrictions, OlapRowset* rowset)
+    RowsetBuilder(const SchemaLayout& layout, const QStringList& restrictions, DbTable* rowset)
         : m_layout(layout), m_rowset(rowset)
     {
         for (int r = 0; r < restrictions.size(); ++r) {
             if (!restrictions[r].isEmpty())
                 m_filters.append({int(layout.columns.indexOf(layout.restrictions[r])), restrictions[r]});
         }
-        rowset->columns = layout.columns;
+        rowset->fields = layout.columns;
     }
 
     // False when a given restriction on one of these columns already excludes the row.
@@ -128,10 +129,12 @@ public:
     void Add(const QHash<QString, QVariant>& values)
     {
         QVariantList row;
-        for (const QString& column : m_layout.columns)
-            row.append(values.value(column));
+        for (const QString& column : m_layout.columns) {
+            const QVariant value = values.value(column);
+            row.append(value.isNull() ? DbNull() : value);
+        }
         for (const auto& [column, value] : m_filters) {
-            if (row[column].toString().compare(value, Qt::CaseInsensitive) != 0)
+            if (values.value(m_layout.columns[column]).toString().compare(value, Qt::CaseInsensitive) != 0)
                 return;
         }
         m_rowset->rows.append(row);
@@ -139,7 +142,7 @@ public:
 
 private:
     const SchemaLayout& m_layout;
-    OlapRowset* m_rowset;
+    DbTable* m_rowset;
     QList<QPair<int, QString>> m_filters;
 };
 
@@ -303,16 +306,12 @@ void Kpis(const Cube& cube, Row base, RowsetBuilder& out)
 }
 
 bool CubeSchemaRowset(const QList<const Cube*>& cubes, const QSqlDatabase& db, const QString& catalog,
-                      const QString& schema, const QStringList& restrictions, OlapRowset* rowset,
+                      const QString& schema, const QStringList& restrictions, DbTable* rowset,
                       OlapError* error)
 {
-    const QString name = schema.compare(QLatin1String("{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"),
-                                        Qt::CaseInsensitive) == 0
-                             ? QStringLiteral("MDSCHEMA_KPIS")
-                             : schema.toUpper();
     const SchemaLayout* layout = nullptr;
     for (const SchemaLayout& l : Layouts()) {
-        if (l.name == name)
+        if (l.name.compare(schema, Qt::CaseInsensitive) == 0 || l.guid.compare(schema, Qt::CaseInsensitive) == 0)
             layout = &l;
     }
     if (!layout) {
@@ -321,13 +320,14 @@ bool CubeSchemaRowset(const QList<const Cube*>& cubes, const QSqlDatabase& db, c
     }
     if (restrictions.size() > layout->restrictions.size()) {
         error->Set(QStringLiteral("%1 takes at most %2 restrictions (%3)")
-                       .arg(name)
+                       .arg(layout->name)
                        .arg(layout->restrictions.size())
                        .arg(layout->restrictions.join(QStringLiteral(", "))));
         return false;
     }
-    *rowset = OlapRowset();
+    *rowset = DbTable();
     RowsetBuilder out(*layout, restrictions, rowset);
+    const QString& name = layout->name;
     for (const Cube* cube : cubes) {
         Row base{{QStringLiteral("CATALOG_NAME"), catalog}, {QStringLiteral("CUBE_NAME"), cube->Def().name}};
         if (!out.Passes({{QStringLiteral("CATALOG_NAME"), catalog}, {QStringLiteral("CUBE_NAME"), cube->Def().name}}))

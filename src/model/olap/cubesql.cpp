@@ -26,39 +26,48 @@ QString MeasureSql(const CubeMeasure& measure)
     return QString();
 }
 
-QString KeyColumn(const Cube& cube, int hierarchy, int depth)
+QStringList KeyColumns(const Cube& cube, int hierarchy, int depth)
 {
-    return SqlLevelColumn(cube, hierarchy, cube.Hierarchy(hierarchy).levels[depth - 1].keyColumn);
+    QStringList columns;
+    for (const QString& column : cube.Hierarchy(hierarchy).levels[depth - 1].keyColumns)
+        columns.append(SqlLevelColumn(cube, hierarchy, column));
+    return columns;
 }
 
-// "(key1 IN (?,?) OR key2 IN (?))" for a member list; empty when the list holds the
-// All member (no restriction), "0" when it is empty (nothing qualifies).
+// "(key1 IN (?,?) OR key2 IN (?))" for a member list; a key of several columns, or a
+// null one, is matched column by column with IS. Empty when the list holds the All
+// member (no restriction), "0" when it is empty (nothing qualifies).
 QString FilterSql(const Cube& cube, const HierarchyMembers& members, const SlicerCondition& filter,
                   QVariantList* binds)
 {
-    QHash<int, QVariantList> byDepth;
+    QHash<int, QVariantList> inLists;
     QList<int> depths;
     QStringList parts;
     for (int index : filter.members) {
         const CubeMember& member = members.members[index];
         if (member.depth == 0)
             return QString();
-        if (member.key.isNull()) {
-            parts.append(KeyColumn(cube, filter.hierarchy, member.depth) + QStringLiteral(" IS NULL"));
+        const QStringList columns = KeyColumns(cube, filter.hierarchy, member.depth);
+        if (columns.size() == 1 && !member.key.first().isNull()) {
+            if (!depths.contains(member.depth))
+                depths.append(member.depth);
+            inLists[member.depth].append(member.key.first());
             continue;
         }
-        if (!depths.contains(member.depth))
-            depths.append(member.depth);
-        byDepth[member.depth].append(member.key);
+        QStringList match;
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            match.append(columns[k] + QStringLiteral(" IS ?"));
+            binds->append(member.key[k]);
+        }
+        parts.append(u'(' + match.join(QStringLiteral(" AND ")) + u')');
     }
     for (int depth : depths) {
-        const QVariantList& keys = byDepth.value(depth);
         QStringList marks;
-        for (const QVariant& key : keys) {
+        for (const QVariant& key : inLists.value(depth)) {
             marks.append(QStringLiteral("?"));
             binds->append(key);
         }
-        parts.append(KeyColumn(cube, filter.hierarchy, depth) + QStringLiteral(" IN (") +
+        parts.append(KeyColumns(cube, filter.hierarchy, depth).first() + QStringLiteral(" IN (") +
                      marks.join(u',') + u')');
     }
     if (parts.isEmpty())
@@ -81,13 +90,17 @@ bool RunAggregate(CubeContext& context, const QList<AggregateGroup>& groups,
             dimensions.append(dim);
     };
     for (const AggregateGroup& group : groups) {
-        const QString column = KeyColumn(cube, group.hierarchy, group.depth);
-        select.append(column);
-        groupBy.append(column);
+        const QStringList columns = KeyColumns(cube, group.hierarchy, group.depth);
+        select += columns;
+        groupBy += columns;
         useDimension(group.hierarchy);
     }
     for (int measure : measures)
         select.append(MeasureSql(cube.Def().measures[measure]));
+    // Without groups an aggregate query gives a row even when no fact matches; the
+    // fact count tells such a row from a cell with a value.
+    if (groups.isEmpty())
+        select.append(QStringLiteral("COUNT(*)"));
     QStringList where;
     QVariantList binds;
     for (const SlicerCondition& filter : filters) {
@@ -122,13 +135,13 @@ bool RunAggregate(CubeContext& context, const QList<AggregateGroup>& groups,
         error->Set(QStringLiteral("The cube query failed: %1").arg(query.lastError().text()));
         return false;
     }
-    const int keyCount = int(groups.size());
+    const int keyCount = int(groupBy.size());
     while (query.next()) {
+        if (groups.isEmpty() && query.value(int(measures.size())).toLongLong() == 0)
+            continue;
         QString key;
-        for (int g = 0; g < keyCount; ++g) {
-            const QVariant value = query.value(g);
-            key += (value.isNull() ? QString() : value.toString()) + u'\x1f';
-        }
+        for (int g = 0; g < keyCount; ++g)
+            key += KeyPartText(query.value(g)) + kKeySeparator;
         QVector<QVariant> values(measures.size());
         for (int m = 0; m < measures.size(); ++m)
             values[m] = query.value(keyCount + m);

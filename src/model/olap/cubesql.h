@@ -15,7 +15,8 @@ struct AggregateGroup {
     int depth = 1;  // grouped by the key of this level
 };
 
-// Result rows by their group keys: each key's text followed by "\x1f", in group order.
+// Result rows by their group keys: the text of each key column followed by
+// kKeySeparator, in group order.
 using AggregateRows = QHash<QString, QVector<QVariant>>;
 
 // The measures (cube measure indexes) per group of `groups`, over the fact rows that

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+// A key of several parts, &[2023]&[Q1], is one name part whose text holds the parts
+// joined by this character; member keys of several columns are joined the same way.
+inline constexpr char16_t kKeySeparator = u'\x1f';
+
 // One part of a name: [Region], Sales, or the key part &[12].
 struct MdxNamePart {
     QString text;

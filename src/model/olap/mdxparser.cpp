@@ -18,9 +18,12 @@ QString MdxNameText(const QList<MdxNamePart>& parts)
     for (const MdxNamePart& part : parts) {
         if (!text.isEmpty())
             text += u'.';
-        if (part.isKey)
-            text += u'&';
-        text += MdxQuote(part.text);
+        if (!part.isKey) {
+            text += MdxQuote(part.text);
+            continue;
+        }
+        for (const QString& key : part.text.split(kKeySeparator))
+            text += u'&' + MdxQuote(key);
     }
     return text;
 }
@@ -498,6 +501,10 @@ private:
         }
         part.text = Peek().text;
         ++m_i;
+        while (part.isKey && Peek().type == MdxTok::Amp && Peek(1).type == MdxTok::Bracketed) {
+            part.text += kKeySeparator + Peek(1).text;
+            m_i += 2;
+        }
         parts->append(part);
         return true;
     }

@@ -1,25 +1,10 @@
 #include "model/olap/valueformat.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
-namespace {
-QString Fixed(double value, int decimals)
-{
-    // An exact half at this precision is moved one step away from zero, so that the
-    // correctly rounding conversion rounds it away from zero.
-    const double scale = 2 * std::pow(10.0, decimals);
-    const double product = value * scale;
-    if (std::isfinite(product) && std::fma(value, scale, -product) == 0 &&
-        product == std::trunc(product) && std::fmod(product, 2.0) != 0)
-        value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
-    std::array<char, 340> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
-}
+#include "model/formatting.h"
 
+namespace {
 QString Grouped(const QString& text)
 {
     const int start = text.startsWith(u'-') ? 1 : 0;
@@ -57,7 +42,7 @@ QString FormatCellValue(const QVariant& value, const QString& format)
         if (value.metaType().id() == QMetaType::LongLong || value.metaType().id() == QMetaType::Int)
             return QString::number(value.toLongLong());
         if (number == std::trunc(number) && std::fabs(number) < 1e15)
-            return Fixed(number, 0);
+            return FormatFixed(number, 0);
         return QString::number(number, 'g', 15);
     }
     const bool percent = format.contains(u'%');
@@ -68,7 +53,7 @@ QString FormatCellValue(const QVariant& value, const QString& format)
     const bool grouping = format.left(point < 0 ? format.size() : point).contains(u',');
     if (percent)
         number *= 100;
-    QString text = Fixed(number, decimals);
+    QString text = FormatFixed(number, qMin(decimals, 22));
     // A negative value that rounds to zero shows no sign.
     if (text.startsWith(u'-') && text.mid(1).remove(u'0').remove(u'.').isEmpty())
         text.remove(0, 1);
