@@ -87,6 +87,13 @@ int HierarchyMembers::FindKey(int depth, const QString& key) const
     return keys[depth].value(key.toLower(), -1);
 }
 
+int HierarchyMembers::Ancestor(int index, int depth) const
+{
+    while (index >= 0 && members[index].depth > depth)
+        index = members[index].parent;
+    return index;
+}
+
 int HierarchyMembers::FindCaption(int depth, const QString& caption) const
 {
     if (depth < 0 || depth >= levels.size())
@@ -148,10 +155,11 @@ struct Node {
 };
 
 void Flatten(const QList<Node>& nodes, int node, int parent, const CubeHierarchyRef& ref,
-             HierarchyMembers* out)
+             HierarchyMembers* out, QList<int>* memberOfNode)
 {
     const Node& n = nodes[node];
     const int index = int(out->members.size());
+    (*memberOfNode)[node] = index;
     CubeMember member;
     member.depth = n.depth;
     member.key = n.key;
@@ -179,7 +187,7 @@ void Flatten(const QList<Node>& nodes, int node, int parent, const CubeHierarchy
         return nodes[a].caption < nodes[b].caption;
     });
     for (int child : children)
-        Flatten(nodes, child, index, ref, out);
+        Flatten(nodes, child, index, ref, out, memberOfNode);
 }
 }
 
@@ -189,16 +197,20 @@ const HierarchyMembers* CubeContext::Members(int hierarchy, OlapError* error)
         return found.get();
     const CubeHierarchyRef& ref = m_cube.Hierarchy(hierarchy);
     const CubeDimension& dim = m_cube.DimensionOf(hierarchy);
+    // A dimension table's own key comes first, to map fact rows to members.
+    const bool table = !dim.table.isEmpty();
     QStringList columns;
+    if (table)
+        columns << SqlName(dim.key);
     for (const CubeLevel& level : ref.levels) {
         for (const QString& key : level.keyColumns)
             columns << SqlName(key);
         columns << SqlName(level.column) << SqlName(level.orderColumn);
     }
-    const QString table = dim.table.isEmpty() ? m_cube.Def().factTable : dim.table;
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(columns.join(u','), SqlName(table)))) {
+    if (!query.exec(QStringLiteral("SELECT DISTINCT %1 FROM %2")
+                        .arg(columns.join(u','), SqlName(table ? dim.table : m_cube.Def().factTable)))) {
         error->Set(QStringLiteral("Reading the members of %1 failed: %2")
                        .arg(ref.uniqueName, query.lastError().text()));
         return nullptr;
@@ -207,9 +219,10 @@ const HierarchyMembers* CubeContext::Members(int hierarchy, OlapError* error)
     QList<Node> nodes(1);
     nodes[0].caption = QStringLiteral("All");
     QList<QHash<QString, int>> byKey(ref.LevelCount());
+    QList<QPair<QVariant, int>> rows;  // dimension key, node of its deepest level
     while (query.next()) {
         int parent = 0;
-        int c = 0;
+        int c = table ? 1 : 0;
         for (int depth = 1; depth < ref.LevelCount(); ++depth) {
             QVariantList key;
             QStringList keyTexts;
@@ -235,12 +248,19 @@ const HierarchyMembers* CubeContext::Members(int hierarchy, OlapError* error)
             }
             parent = index;
         }
+        if (table)
+            rows.append({query.value(0), parent});
     }
     auto members = std::make_shared<HierarchyMembers>();
     members->levels.resize(ref.LevelCount());
     members->keys.resize(ref.LevelCount());
     members->members.reserve(nodes.size());
-    Flatten(nodes, 0, -1, ref, members.get());
+    QList<int> memberOfNode(nodes.size());
+    Flatten(nodes, 0, -1, ref, members.get(), &memberOfNode);
+    for (const auto& [key, node] : rows) {
+        members->rows.append({key, memberOfNode[node]});
+        members->leafByRowKey.insert(KeyPartText(key), memberOfNode[node]);
+    }
     m_members.insert(hierarchy, members);
     return members.get();
 }

@@ -7,6 +7,7 @@
 // [Measures].[M] on the level [Measures].[MeasuresLevel].
 
 #include <QHash>
+#include <QPair>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -74,6 +75,13 @@ struct HierarchyMembers {
     QList<CubeMember> members;
     QList<QList<int>> levels;          // member indexes by depth, in hierarchical order
     QList<QHash<QString, int>> keys;   // by depth: lower-case key text -> member index
+    // A dimension with a table: each key of the table and the member of the deepest
+    // level its row belongs to, so that facts can be rolled up from their foreign keys.
+    QList<QPair<QVariant, int>> rows;
+    QHash<QString, int> leafByRowKey;  // key text -> member index
+
+    // The member at `depth` above (or at) member `index`.
+    int Ancestor(int index, int depth) const;
 
     int FindKey(int depth, const QString& key) const;
     // The first member of that depth whose caption matches, ignoring case.

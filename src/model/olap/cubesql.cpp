@@ -1,11 +1,9 @@
 #include "model/olap/cubesql.h"
 
-#include <QSet>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QStringList>
 
-namespace {
+#include "model/olap/cubesqlplans.h"
+
 QString MeasureSql(const CubeMeasure& measure)
 {
     const QString column = measure.column.isEmpty() ? QString() : SqlFactColumn(measure.column);
@@ -34,9 +32,8 @@ QStringList KeyColumns(const Cube& cube, int hierarchy, int depth)
     return columns;
 }
 
-// "(key1 IN (?,?) OR key2 IN (?))" for a member list; a key of several columns, or a
-// null one, is matched column by column with IS. Empty when the list holds the All
-// member (no restriction), "0" when it is empty (nothing qualifies).
+// "(key1 IN (?,?) OR key2 IN (?))"; a key of several columns, or a null one, is
+// matched column by column with IS.
 QString FilterSql(const Cube& cube, const HierarchyMembers& members, const SlicerCondition& filter,
                   QVariantList* binds)
 {
@@ -74,11 +71,35 @@ QString FilterSql(const Cube& cube, const HierarchyMembers& members, const Slice
         return QStringLiteral("0");
     return u'(' + parts.join(QStringLiteral(" OR ")) + u')';
 }
+
+bool ExecAggregateSql(CubeContext& context, const QString& sql, const QVariantList& binds,
+                      QSqlQuery* query, OlapError* error)
+{
+    *query = QSqlQuery(context.Db());
+    query->setForwardOnly(true);
+    bool ok = query->prepare(sql);
+    for (const QVariant& bind : binds)
+        query->addBindValue(bind);
+    if (!ok || !query->exec()) {
+        error->Set(QStringLiteral("The cube query failed: %1").arg(query->lastError().text()));
+        return false;
+    }
+    return true;
 }
 
 bool RunAggregate(CubeContext& context, const QList<AggregateGroup>& groups,
                   const QList<SlicerCondition>& filters, const QList<int>& measures,
                   AggregateRows* rows, OlapError* error)
+{
+    bool done = false;
+    if (!RunFactKeyAggregate(context, groups, filters, measures, rows, &done, error))
+        return false;
+    return done || RunJoinedAggregate(context, groups, filters, measures, rows, error);
+}
+
+bool RunJoinedAggregate(CubeContext& context, const QList<AggregateGroup>& groups,
+                        const QList<SlicerCondition>& filters, const QList<int>& measures,
+                        AggregateRows* rows, OlapError* error)
 {
     const Cube& cube = context.Def();
     QStringList select;
@@ -126,15 +147,9 @@ bool RunAggregate(CubeContext& context, const QList<AggregateGroup>& groups,
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     if (!groupBy.isEmpty())
         sql += QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", "));
-    QSqlQuery query(context.Db());
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    for (const QVariant& bind : binds)
-        query.addBindValue(bind);
-    if (!ok || !query.exec()) {
-        error->Set(QStringLiteral("The cube query failed: %1").arg(query.lastError().text()));
+    QSqlQuery query;
+    if (!ExecAggregateSql(context, sql, binds, &query, error))
         return false;
-    }
     const int keyCount = int(groupBy.size());
     while (query.next()) {
         if (groups.isEmpty() && query.value(int(measures.size())).toLongLong() == 0)
