@@ -289,6 +289,20 @@ TEST_F(CubeProvider, ReportsQueryErrors)
         const QString result = Run(QString::fromUtf8(c.mdx));
         EXPECT_EQ(result, QStringLiteral("ERROR MDX error at ") + QString::fromUtf8(c.expected)) << c.mdx;
     }
+    // Sets and cell sets too large to hold are refused: 1040 times 1080 tuples.
+    const QString sets = QStringLiteral("WITH SET [T] AS '{%1}' SET [P] AS '{%2}' ")
+                             .arg(QStringList(20, QStringLiteral("[Time].[Calendar].Members")).join(u','),
+                                  QStringList(60, QStringLiteral("[Product].[Category].Members")).join(u','));
+    EXPECT_TRUE(Run(sets + QStringLiteral("SELECT Crossjoin([T], [P]) ON 0 FROM [Sales]"))
+                    .endsWith(QLatin1String("The set has more than 1000000 tuples")));
+    EXPECT_EQ(Run(sets + QStringLiteral("SELECT [T] ON 0, [P] ON 1 FROM [Sales]")),
+              "ERROR The result would have more than 1000000 cells");
+    // A long chain of calculated measures, each using the next.
+    QString chain = QStringLiteral("WITH ");
+    for (int i = 0; i < 1000; ++i)
+        chain += QStringLiteral("MEMBER [Measures].[C%1] AS '[Measures].[C%2] + 1' ").arg(i).arg(i + 1);
+    chain += QStringLiteral("MEMBER [Measures].[C1000] AS '1' SELECT {[Measures].[C0]} ON 0 FROM [Sales]");
+    EXPECT_TRUE(Run(chain).endsWith(QLatin1String("The definitions use each other too deeply")));
 }
 
 namespace {
@@ -391,7 +405,9 @@ TEST_F(CubeProvider, ReportsConnectionErrors)
     EXPECT_EQ(error.Text(), "The cube query failed: no such column: f.price Unable to execute statement");
 }
 
-// The definition may live in the database itself; a dimension may be made of fact columns.
+// The definition may live in the database itself; a dimension may be made of fact
+// columns and have several hierarchies, and a filter member finds its hierarchy from
+// the members it aggregates.
 TEST_F(CubeProvider, ReadsTheDefinitionFromTheDatabase)
 {
     const QString copy = dir->path() + "/defined.db";
@@ -403,16 +419,23 @@ TEST_F(CubeProvider, ReadsTheDefinitionFromTheDatabase)
         QSqlQuery query(db);
         ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE zorvek_cubes (definition TEXT)")));
         ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO zorvek_cubes VALUES ('cube Shop fact=sales'), "
-                                              "('measure Lines aggregate=count\ndimension Region\n"
-                                              "level Region column=region_id')")));
+                                              "('measure Lines aggregate=count\ndimension Keys\n"
+                                              "hierarchy Region\nlevel Region column=region_id\n"
+                                              "hierarchy Month\nlevel Month column=month_id')")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("define"));
     auto shop = CubeConnection::Open(ConnectionString("Provider=ZorvekCube;Data Source=" + copy), &error);
     ASSERT_TRUE(shop) << error.Text().toStdString();
     EXPECT_EQ(shop->CubeNames(), QStringList({"Shop"}));
     CellSetData cells;
-    ASSERT_TRUE(shop->Execute(QStringLiteral("SELECT {[Region].[1], [Region].[Region].[Region].&[6]} ON 0 FROM Shop"),
+    ASSERT_TRUE(shop->Execute(QStringLiteral("with\nMember [Keys].[Filter0] as 'Aggregate({[Keys].[Month].[Month].&[202401],"
+                                             "[Keys].[Month].[Month].&[202402]})'\n"
+                                             "Select \n{[Keys].[Region].[1], [Keys].[Region].[Region].&[6]} On Columns\n"
+                                             "From [Shop]\nWhere ([Keys].[Filter0])"),
                               &cells, &error))
         << error.Text().toStdString();
-    EXPECT_EQ(Render(cells), "1 | 6\n= 432 | 432");
+    EXPECT_EQ(Render(cells), "1 | 6\n= 24 | 24");
+    EXPECT_FALSE(shop->Execute(QStringLiteral("SELECT [Keys].Members ON 0 FROM Shop"), &cells, &error));
+    EXPECT_EQ(error.Text(),
+              "MDX error at line 1, column 8: The dimension [Keys] has several hierarchies; name one of them");
 }

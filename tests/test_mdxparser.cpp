@@ -132,6 +132,9 @@ TEST(MdxParser, ParsesHandWrittenForms)
          "axis2 {([Measures].[Amount],[Region].[Geography].[All])} props MEMBER_CAPTION | axis1 {} | "
          "axis0 {} | from Sales"},
         {"select {1.5e2, .5, 2} on 0 from s", "axis0 {150,0.5,2} | from s"},
+        // A key of several parts.
+        {"select {[Time].[Calendar].[Quarter].&[2023]&[Q1].Children} on 0 from s",
+         "axis0 {[Time].[Calendar].[Quarter].&[2023]&[Q1].children} | from s"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parsed(QString::fromUtf8(c.mdx)), QString::fromUtf8(c.expected)) << c.mdx;

@@ -2,13 +2,14 @@
 
 #include <QHash>
 #include <QSet>
+#include <functional>
 
 #include "model/olap/cubesql.h"
 #include "model/olap/valueformat.h"
 
 namespace {
 // Cell sets larger than this are refused before they exhaust memory.
-const qint64 kMaxCells = 10000000;
+const qint64 kMaxCells = 1000000;
 
 // What one position of an axis adds to a cell's coordinates.
 struct PositionShape {

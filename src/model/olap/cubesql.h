@@ -1,6 +1,6 @@
 #pragma once
-// The one place that writes SQL for cube cells: a GROUP BY over the fact table joined
-// to the dimension tables it needs, so that SQLite does the aggregation.
+// The aggregate queries behind cube cells: a GROUP BY over the fact table, so that
+// SQLite does the aggregation (the two ways of writing it: cubesqlplans.h).
 
 #include <QHash>
 #include <QList>

@@ -7,6 +7,9 @@
 namespace {
 // Sets larger than this are refused before they exhaust memory.
 const qint64 kMaxTuples = 1000000;
+// Definitions that use definitions deeper than this are refused before they exhaust
+// the stack, here and when the cells are calculated.
+const int kMaxNesting = 200;
 
 struct Resolved {
     enum class Kind { Set, Member, Level, Hierarchy, Dimension, Measures };
@@ -184,9 +187,14 @@ private:
             return true;
         if (set.state == 1)
             return Fail(usedAt, QStringLiteral("The set %1 refers to itself").arg(set.name));
+        if (m_nesting >= kMaxNesting)
+            return Fail(usedAt, QStringLiteral("The definitions use each other too deeply"));
         set.state = 1;
         TupleSet value;
-        if (!EvalSet(*set.expr, &value))
+        ++m_nesting;
+        const bool ok = EvalSet(*set.expr, &value);
+        --m_nesting;
+        if (!ok)
             return false;
         m_sets[index].value = value;
         m_sets[index].state = 2;
@@ -200,17 +208,23 @@ private:
         if (m_bound->calcs[index].state == 1)
             return Fail(usedAt, QStringLiteral("The calculated member %1 refers to itself")
                                     .arg(m_bound->calcs[index].uniqueName));
+        if (m_nesting >= kMaxNesting)
+            return Fail(usedAt, QStringLiteral("The definitions use each other too deeply"));
         m_bound->calcs[index].state = 1;
         const MdxNode& expr = *m_bound->calcs[index].expr;
+        ++m_nesting;
+        bool ok = true;
         if (m_bound->calcs[index].hierarchy == -1) {
             std::unique_ptr<CalcExpr> calc;
             ValueType type;
-            if (!Compile(expr, &calc, &type))
-                return false;
+            ok = Compile(expr, &calc, &type);
             m_bound->calcs[index].calc = std::move(calc);
-        } else if (!BindAggregate(index, expr)) {
-            return false;
+        } else {
+            ok = BindAggregate(index, expr);
         }
+        --m_nesting;
+        if (!ok)
+            return false;
         m_bound->calcs[index].state = 2;
         return true;
     }
@@ -763,6 +777,7 @@ private:
     OlapError* m_error;
     std::vector<NamedSet> m_sets;
     QHash<int, int> m_calcDimension;
+    int m_nesting = 0;
 };
 }
 
