@@ -59,12 +59,10 @@ bool Shell(const QString& db, const QString& input, QString* output)
     return true;
 }
 
-// The sample schema, its fact table replaced by kFactRows generated rows.
+// The sample database, its fact table replaced by kFactRows generated rows.
 bool BuildDatabase(const QString& db)
 {
-    QString schema;
-    QFile sql(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.sql"));
-    if (!sql.open(QIODevice::ReadOnly))
+    if (!QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.db"), db))
         return false;
     const QString facts = QStringLiteral(
         "DROP TABLE sales;\n"
@@ -77,7 +75,7 @@ bool BuildDatabase(const QString& db)
         "FROM n;\n")
                               .arg(kFactRows - 1);
     QString output;
-    return Shell(db, QString::fromUtf8(sql.readAll()) + facts, &output);
+    return Shell(db, facts, &output);
 }
 
 double SqlSeconds(const QString& db, const QString& query)

@@ -73,6 +73,22 @@ TEST_F(BatchRun, PublishesTheSampleReport)
                 !html.contains("Content-Type"));
 }
 
+// The cube sample: an MDX grid and the KPI list of the embedded cube over sales.db.
+TEST_F(BatchRun, PublishesTheSampleCubeReport)
+{
+    ASSERT_EQ(run({kExamples + "/cube.zvk", "-act:Daily"}), 0) << output.toStdString();
+    EXPECT_FALSE(log().contains("Error")) << log().toStdString();
+    const QByteArray html = page();
+    EXPECT_TRUE(html.contains(">Computers</TD><TD align=\"right\">7,197,878.00</TD>")) << html.toStdString();
+    // The KPIs in their tree order, with the status of each.
+    const qsizetype revenue = html.indexOf("Revenue&nbsp;");
+    const qsizetype margin = html.indexOf("Margin&nbsp;");
+    const qsizetype volume = html.indexOf("Volume&nbsp;");
+    EXPECT_TRUE(revenue > 0 && revenue < margin && margin < volume) << html.toStdString();
+    EXPECT_TRUE(html.contains("29&nbsp;057&nbsp;775.87"));
+    EXPECT_TRUE(html.contains("Traffic_Light1.gif\" alt=\"0\""));
+}
+
 TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)
 {
     struct Case {

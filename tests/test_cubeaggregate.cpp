@@ -52,7 +52,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        const QString path = BuildSampleDatabase(dir->path());
+        const QString path = CopySampleDatabase(dir->path());
         QList<CubeDef> defs;
         OlapError error;
         ASSERT_TRUE(ParseCubeDefinitions(QString::fromLatin1(kDefinition), &defs, &error)) << error.Text().toStdString();

@@ -22,7 +22,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        database = BuildSampleDatabase(dir->path());
+        database = CopySampleDatabase(dir->path());
         connection = QStringLiteral("Provider=ZorvekCube;Data Source=%1;Cube Definition=sales.cube").arg(database);
     }
     static void TearDownTestSuite() { delete dir; }

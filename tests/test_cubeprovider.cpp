@@ -55,7 +55,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        database = BuildSampleDatabase(dir->path());
+        database = CopySampleDatabase(dir->path());
     }
     static void TearDownTestSuite() { delete dir; }
 

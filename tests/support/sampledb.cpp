@@ -1,7 +1,6 @@
 #include "support/sampledb.h"
 
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 QString ExamplesDir()
@@ -9,16 +8,15 @@ QString ExamplesDir()
     return QStringLiteral(ZORVEK_EXAMPLES_DIR);
 }
 
-QString BuildSampleDatabase(const QString& dir)
+QString CopySampleDatabase(const QString& dir)
 {
     const QString db = dir + QStringLiteral("/sales.db");
-    QProcess shell;
-    shell.setStandardInputFile(ExamplesDir() + QStringLiteral("/sales.sql"));
-    shell.start(QStringLiteral("sqlite3"), {db});
-    if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
-        ADD_FAILURE() << "sqlite3 failed: " << shell.readAllStandardError().toStdString();
-        return QString();
+    for (const char* name : {"sales.db", "sales.cube"}) {
+        const QString file = QLatin1String("/") + QLatin1String(name);
+        if (!QFile::copy(ExamplesDir() + file, dir + file)) {
+            ADD_FAILURE() << "cannot copy " << qPrintable(ExamplesDir() + file);
+            return QString();
+        }
     }
-    QFile::copy(ExamplesDir() + QStringLiteral("/sales.cube"), dir + QStringLiteral("/sales.cube"));
     return db;
 }

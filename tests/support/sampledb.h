@@ -1,10 +1,10 @@
 #pragma once
-// The sample star schema of examples/sales.sql as a SQLite file, built with the sqlite3
-// shell as users build it.
+// The sample star schema of examples/sales.sql, as the build makes it with the sqlite3
+// shell, and the sample cube over it, in a folder of the test's own.
 
 #include <QString>
 
-// Builds `dir`/sales.db and copies examples/sales.cube beside it; returns the database
-// path, or an empty text (with a gtest failure) when the shell failed.
-QString BuildSampleDatabase(const QString& dir);
+// Copies sales.db and sales.cube into `dir`; returns the database path, or an empty
+// text (with a gtest failure).
+QString CopySampleDatabase(const QString& dir);
 QString ExamplesDir();
