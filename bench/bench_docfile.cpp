@@ -1,8 +1,10 @@
-// Saves and loads a report document of 10,000 objects and prints how long each took.
+// Saves and loads a report document of 10,000 objects and prints how long each took;
+// loading includes connecting the 2,500 data sources to a SQLite file.
 // The goal is well under a second for each on an ordinary machine.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -25,13 +27,13 @@ void select(CBInfoProp& type, PropList& list, const char* key)
     PrepareNewCombo(&type, &list, true);
 }
 
-void buildDocument(CMainFrame& frame)
+void buildDocument(CMainFrame& frame, const QString& database)
 {
     for (int i = 0; i < kEach; ++i) {
         auto* ds = new CBInfoDS(4);
         ds->m_propName.m_strValue = QStringLiteral("Source %1").arg(i);
         select(ds->m_propType, ds->m_arProps, "SQL");
-        ds->m_propConn.m_strValue = QStringLiteral("Driver=SQLite3;Database=/data/sales.db");
+        ds->m_propConn.m_strValue = QStringLiteral("Provider=SQLite;Data Source=") + database;
         ds->m_propQuery.m_strValue =
             QStringLiteral("select region, sum(amount)\r\nfrom sales\r\nwhere year = %1").arg(i);
         AddComboValue(LIST_DS_NAMES, ds->m_propName.m_strValue, QString(), -1);
@@ -83,7 +85,14 @@ int main(int argc, char** argv)
 
     CMainFrame frame;
     frame.InitZVK();
-    buildDocument(frame);
+    // Every data source connects when its sheet's view is made, as in a real report.
+    const QString database = home.path() + QStringLiteral("/sales.db");
+    {
+        QFile file(database);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+    }
+    buildDocument(frame, database);
     const QString file = home.path() + QStringLiteral("/big.zvk");
 
     QElapsedTimer timer;
