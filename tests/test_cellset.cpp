@@ -7,6 +7,7 @@
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/olap/datatree.h"
 #include "model/view.h"
 #include "model/zorvekapp.h"
 #include "support/appfixture.h"
@@ -239,9 +240,7 @@ TEST_F(OlapDataSource, EmptyQueryGivesAClosedCellSetAndReloadsTheViews)
     ASSERT_NE(ds.m_pData, nullptr);
     EXPECT_TRUE(provider.queries.isEmpty());
     EXPECT_EQ(reloadedViews, (QList<CView*>{&viewA, &viewB}));
-    EXPECT_EQ(ui.treeBarsMade, 1);
-    EXPECT_EQ(ui.mdxUpdates, QList<CBInfoDS*>{&ds});
-    EXPECT_TRUE(ui.filledTrees.isEmpty());  // no bar, no tree
+    EXPECT_EQ(ui.madeTreeBars, QList<CDStreeBar*>{ds.m_pTreeBar});
     EXPECT_EQ(ds.GetDSRowCount(), 0);
     EXPECT_EQ(ds.GetDSColCount(), 0);
     EXPECT_EQ(ds.GetDSCol2Count(), 0);
@@ -260,23 +259,16 @@ TEST_F(OlapDataSource, EmptyQueryGivesAClosedCellSetAndReloadsTheViews)
     theApp.m_arDSs.clear();
 }
 
-TEST_F(OlapDataSource, TreeBarIsMadeOnceAndBuildsTheQuery)
+TEST_F(OlapDataSource, TreeBarIsMadeOnce)
 {
-    // A data tree that writes the query from its placements.
-    class TreeUi : public RecordingUi {
-    public:
-        void UpdateMDXQuery(CBInfoDS* ds) override { ds->m_propQuery.m_strValue = QStringLiteral("two by three"); }
-    } treeUi;
-    int bar = 0;
-    treeUi.treeBar = &bar;
-
-    ASSERT_EQ(open(QStringLiteral("stale")), 1) << treeUi.boxes.join('|').toStdString();
+    ASSERT_EQ(open(QStringLiteral("two by three")), 1) << ui.boxes.join('|').toStdString();
+    CDStreeBar* bar = ds.m_pTreeBar;
+    ASSERT_NE(bar, nullptr);
     ASSERT_EQ(open(QString()), 1);
-    EXPECT_EQ(ds.m_pTreeBar, &bar);
-    EXPECT_EQ(treeUi.treeBarsMade, 1);
-    EXPECT_EQ(treeUi.filledTrees, (QList<CBInfoDS*>{&ds, &ds}));
-    EXPECT_EQ(provider.queries, (QStringList{"two by three", "two by three"}));
-    ds.m_pTreeBar = nullptr;
+    EXPECT_EQ(ds.m_pTreeBar, bar);
+    EXPECT_EQ(ui.madeTreeBars, QList<CDStreeBar*>{bar});
+    // Without "bQ" the typed query is kept.
+    EXPECT_EQ(provider.queries, QStringList{"two by three"});
 }
 
 TEST_F(OlapDataSource, ConnectionFailuresAndTypeMismatch)

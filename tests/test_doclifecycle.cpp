@@ -1,6 +1,7 @@
 #include <QDir>
 
 #include "model/mdxdimitem.h"
+#include "model/olap/datatree.h"
 #include "plugin/repplugin.h"
 #include "support/docfixture.h"
 
@@ -202,7 +203,8 @@ TEST_F(DocLifeCycle, ResetAndClear)
               QStringLiteral("DEF"));
     addAct(QStringLiteral("Daily"));
     frame->m_arMdxItems << new CMDXDimItem;
-    theApp.m_arDSs[0]->m_pTreeBar = &ui;
+    auto* bar = new CDStreeBar;
+    theApp.m_arDSs[0]->m_pTreeBar = bar;
     EXPECT_GT(theApp.m_arMainProps.size(), theApp.m_nMainPropsBase);
 
     frame->InitZVK();
@@ -212,7 +214,7 @@ TEST_F(DocLifeCycle, ResetAndClear)
     EXPECT_TRUE(theApp.m_arPrms.isEmpty() && theApp.m_arDSs.isEmpty() &&
                 theApp.m_arSheets.isEmpty() && theApp.m_arActs.isEmpty());
     EXPECT_TRUE(frame->m_arMdxItems.isEmpty());
-    EXPECT_EQ(ui.destroyedTreeBars, QList<void*>{&ui});
+    EXPECT_EQ(ui.destroyedTreeBars, QList<CDStreeBar*>{bar});
     for (const CBICombos* combo : theApp.m_arCombos)
         EXPECT_NE(combo->m_nList, int(LIST_DS_NAMES));
     EXPECT_EQ(theApp.m_arMainProps.size(), theApp.m_nMainPropsBase);

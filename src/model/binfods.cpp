@@ -3,6 +3,7 @@
 #include "model/db/dbconnection.h"
 #include "model/db/dbrecordset.h"
 #include "model/mainframe.h"
+#include "model/olap/datatree.h"
 #include "model/uiservices.h"
 #include "model/zorvekapp.h"
 
@@ -29,6 +30,10 @@ CBInfoDS::~CBInfoDS()
 {
     delete m_pData;
     delete m_pDB;
+    if (m_pTreeBar) {
+        Ui().DestroyTreeBar(m_pTreeBar);
+        delete m_pTreeBar;
+    }
     for (CBInfoProp* prop : {&m_propName, &m_propType, &m_propConn, &m_propQuery})
         theApp.m_arMainProps.removeOne(prop);
 }

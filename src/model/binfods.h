@@ -6,6 +6,7 @@
 
 #include "model/binfoprop.h"
 
+class CDStreeBar;
 class DbConnection;
 class DataResult;
 class DSTableReader;
@@ -13,7 +14,7 @@ class DSTableReader;
 class CBInfoDS {
 public:
     explicit CBInfoDS(int group);
-    // Releases the result, then the connection.
+    // Releases the result, then the connection, then the data tree.
     ~CBInfoDS();
     CBInfoDS(const CBInfoDS&) = delete;
     CBInfoDS& operator=(const CBInfoDS&) = delete;
@@ -28,7 +29,7 @@ public:
     // Runs the query again ("SQL" statements, "OLAP" MDX): 1 when the result was
     // (re)opened or the type needs none, 0 on failure.
     int OpenRSDS();
-    // Makes the data tree bar of an OLAP data source, once.
+    // Makes the OLAP data tree of the data source, once, and asks the window to show it.
     void IniTreeBar();
 
     // The open result as a table: rows from 1, columns from 0, row-header columns
@@ -50,7 +51,7 @@ public:
     DbConnection* m_pDB = nullptr;
     DataResult* m_pData = nullptr;
     void* m_hTreeItem = nullptr;
-    void* m_pTreeBar = nullptr;
+    CDStreeBar* m_pTreeBar = nullptr;  // owned
 };
 
 // The accessors above, as the formula functions read a data source.

@@ -10,6 +10,7 @@
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
 #include "model/mainframe.h"
+#include "model/olap/datatree.h"
 #include "model/substitution.h"
 #include "model/uiservices.h"
 #include "model/view.h"
@@ -102,7 +103,7 @@ int CBInfoDS::OpenRSDS()
         m_pData = nullptr;
         auto cellSet = std::make_unique<CADOMDCellSet>();
         IniTreeBar();
-        Ui().UpdateMDXQuery(this);
+        m_pTreeBar->GetMDXQuery(this);
         // Without a query the cell set stays closed, and the views show nothing.
         if (!m_propQuery.m_strValue.isEmpty() &&
             !cellSet->Open(DSetParam(m_propQuery.m_strValue), DSetParam(m_propConn.m_strValue))) {
@@ -110,8 +111,7 @@ int CBInfoDS::OpenRSDS()
             return 0;
         }
         m_pData = cellSet.release();
-        if (m_pTreeBar)
-            Ui().FillDataTree(this);
+        m_pTreeBar->FillTree(this);
         for (CBInfoSheet* sheet : theApp.m_arSheets) {
             if (sheet->m_pView && sheet->GetDS() == this)
                 sheet->m_pView->Reload();
@@ -123,6 +123,9 @@ int CBInfoDS::OpenRSDS()
 
 void CBInfoDS::IniTreeBar()
 {
-    if (!m_pTreeBar)
-        m_pTreeBar = Ui().CreateDataTreeBar(this);
+    if (m_pTreeBar)
+        return;
+    // Batch runs need the tree as well: it builds the queries.
+    m_pTreeBar = new CDStreeBar;
+    Ui().CreateDataTreeBar(m_pTreeBar);
 }

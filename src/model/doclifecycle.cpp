@@ -55,11 +55,7 @@ void CMainFrame::ClearDS()
     if (m_pDefSheet) {
         qDeleteAll(theApp.m_arPrms);
         theApp.m_arPrms.clear();
-        for (CBInfoDS* ds : std::as_const(theApp.m_arDSs)) {
-            if (ds->m_pTreeBar)
-                Ui().DestroyTreeBar(ds->m_pTreeBar);
-            delete ds;
-        }
+        qDeleteAll(theApp.m_arDSs);
         theApp.m_arDSs.clear();
         m_pMdxDS = nullptr;
         theApp.m_arCombos.removeIf([](CBICombos* combo) {

@@ -25,6 +25,9 @@ public:
     virtual Item GetSelectedItem() const = 0;
     virtual bool HasCheckBoxes() const = 0;
     virtual void SetCheck(Item item, bool checked) = 0;
+    // The number of items in the whole tree.
+    virtual int GetCount() const = 0;
+    virtual void Expand(Item item) = 0;
     // The checked items in tree order, null after the last.
     virtual Item GetFirstCheckedItem() const = 0;
     virtual Item GetNextCheckedItem(Item item) const = 0;
@@ -46,3 +49,9 @@ public:
     CBInfoProp* m_pProp = nullptr;
     MemberFillFn m_pfnFill = nullptr;
 };
+
+// What the drop-down of `item` does with the model: fills `tree` (readBack false) or
+// writes the choice made in it into the item's property (readBack true), through the
+// item's fill function or, for an MDX member set, through the data tree of its data
+// source. A provider failure while members are read is reported, not thrown.
+void FillMemberList(MemberTree* tree, const CMDXDimItem& item, bool readBack);

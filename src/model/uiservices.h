@@ -8,6 +8,7 @@
 #include "model/binfoprop.h"
 
 class CBInfoDS;
+class CDStreeBar;
 class CBInfoSheet;
 class CZorvekDoc;
 
@@ -32,11 +33,10 @@ public:
     virtual PropList* ShownProps() const { return nullptr; }
     // The sheet of the document that `view` belongs to; null when there is none.
     virtual CBInfoSheet* SheetOfView(void* /*view*/) const { return nullptr; }
-    // The data tree bar of an OLAP data source: made once (null when it cannot be),
-    // it brings the data source's query up to date and refills its cube tree.
-    virtual void* CreateDataTreeBar(CBInfoDS* /*ds*/) { return nullptr; }
-    virtual void UpdateMDXQuery(CBInfoDS* /*ds*/) {}
-    virtual void FillDataTree(CBInfoDS* /*ds*/) {}
+    // The OLAP data tree of a data source: gets a bar of its own, hidden until shown;
+    // shows its items again after they changed.
+    virtual void CreateDataTreeBar(CDStreeBar* /*bar*/) {}
+    virtual void DataTreeChanged(CDStreeBar* /*bar*/) {}
     // Rebuilds the object explorer tree from the model; `expandAll` opens every node.
     virtual void FillExplorer(bool expandAll) = 0;
     // The file dialog for opening a report document; "" when cancelled.
@@ -51,8 +51,8 @@ public:
     virtual int CurrentTab() = 0;
     virtual void SetCurrentTab(int index) = 0;
     virtual void RepaintFrame() = 0;
-    // Destroys the OLAP data tree bar of a data source that goes away.
-    virtual void DestroyTreeBar(void* treeBar) = 0;
+    // Destroys the bar of an OLAP data tree that goes away.
+    virtual void DestroyTreeBar(CDStreeBar* bar) = 0;
     // The report HTML view shows the page file again, even when it is unchanged.
     virtual void RefreshHTML() = 0;
     // Runs the HTML layout dialog; true when it ended with "Save and Exit".
@@ -77,7 +77,7 @@ public:
     int CurrentTab() override { return -1; }
     void SetCurrentTab(int) override {}
     void RepaintFrame() override {}
-    void DestroyTreeBar(void*) override {}
+    void DestroyTreeBar(CDStreeBar*) override {}
     void RefreshHTML() override {}
 
 private:

@@ -36,6 +36,8 @@ public:
     Item GetSelectedItem() const override { return selected; }
     bool HasCheckBoxes() const override { return m_bCheckBoxes; }
     void SetCheck(Item item, bool checked) override { node(item)->checked = checked; }
+    int GetCount() const override { return int(m_nodes.size()); }
+    void Expand(Item item) override { expanded.push_back(node(item)); }
     Item GetFirstCheckedItem() const override { return nextChecked(nullptr); }
     Item GetNextCheckedItem(Item item) const override { return nextChecked(node(item)); }
 
@@ -63,6 +65,7 @@ public:
     }
 
     Node* selected = nullptr;
+    std::vector<Node*> expanded;
 
 private:
     static Node* node(Item item) { return static_cast<Node*>(item); }

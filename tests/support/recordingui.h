@@ -27,13 +27,8 @@ public:
         shownMode = mode;
     }
     void SetExplorerItemText(void*, const QString& text) override { explorerTexts << text; }
-    void* CreateDataTreeBar(CBInfoDS*) override
-    {
-        ++treeBarsMade;
-        return treeBar;
-    }
-    void UpdateMDXQuery(CBInfoDS* ds) override { mdxUpdates << ds; }
-    void FillDataTree(CBInfoDS* ds) override { filledTrees << ds; }
+    void CreateDataTreeBar(CDStreeBar* bar) override { madeTreeBars << bar; }
+    void DataTreeChanged(CDStreeBar* bar) override { changedTrees << bar; }
     PropList* ShownProps() const override { return shownProps; }
     CBInfoSheet* SheetOfView(void* view) const override { return viewSheets.value(view); }
     void FillExplorer(bool expandAll) override { explorerFills << expandAll; }
@@ -56,7 +51,7 @@ public:
     int CurrentTab() override { return currentTab; }
     void SetCurrentTab(int index) override { currentTab = index; }
     void RepaintFrame() override {}
-    void DestroyTreeBar(void* treeBar) override { destroyedTreeBars << treeBar; }
+    void DestroyTreeBar(CDStreeBar* bar) override { destroyedTreeBars << bar; }
     void RefreshHTML() override { ++htmlRefreshes; }
     bool HtmlLayoutDialog() override
     {
@@ -68,10 +63,8 @@ public:
     QList<Answer> answers;  // given in order instead of the defaults
     QStringList statusTexts;
     QStringList explorerTexts;
-    void* treeBar = nullptr;  // what CreateDataTreeBar gives
-    int treeBarsMade = 0;
-    QList<CBInfoDS*> mdxUpdates;
-    QList<CBInfoDS*> filledTrees;
+    QList<CDStreeBar*> madeTreeBars;
+    QList<CDStreeBar*> changedTrees;
     PropList* shownProps = nullptr;
     char shownMode = 0;
     QHash<void*, CBInfoSheet*> viewSheets;  // the sheet of each view's document
@@ -81,7 +74,7 @@ public:
     int reportViews = 0;
     std::vector<std::unique_ptr<CZorvekDoc>> gridDocs;
     int currentTab = -1;
-    QList<void*> destroyedTreeBars;
+    QList<CDStreeBar*> destroyedTreeBars;
     int htmlRefreshes = 0;  // navigations of the report HTML view
     int layoutDialogs = 0;
     bool layoutDialogOk = false;  // how the layout dialog ends

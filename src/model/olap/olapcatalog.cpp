@@ -1,0 +1,81 @@
+#include "model/olap/olapcatalog.h"
+
+#include "model/db/dbconnection.h"
+
+namespace {
+const QString kCubes = QStringLiteral("{C8B522D8-5CF3-11CE-ADE5-00AA0044773D}");
+const QString kDimensions = QStringLiteral("{C8B522D9-5CF3-11CE-ADE5-00AA0044773D}");
+const QString kHierarchies = QStringLiteral("{C8B522DA-5CF3-11CE-ADE5-00AA0044773D}");
+const QString kLevels = QStringLiteral("{C8B522DB-5CF3-11CE-ADE5-00AA0044773D}");
+const QString kMembers = QStringLiteral("{C8B522DE-5CF3-11CE-ADE5-00AA0044773D}");
+
+// Column positions shared by the rowsets, and each rowset's own.
+enum { CubeName = 2 };
+enum { DimensionName = 3, DimensionUniqueName = 4 };
+enum { HierarchyDimension = 3, HierarchyName = 4, HierarchyUniqueName = 5 };
+enum { LevelHierarchy = 4, LevelName = 5, LevelUniqueName = 6 };
+enum { MemberLevel = 5, MemberName = 8, MemberUniqueName = 9 };
+
+QString field(const QVariantList& row, int column)
+{
+    return row.value(column).toString();
+}
+
+// The rows of `table` for `cube` whose column `parent` (when not -1) holds `parentName`.
+QList<OlapObject> objects(const DbTable& table, const QString& cube, int parent,
+                          const QString& parentName, int name, int uniqueName, int limit = -1)
+{
+    QList<OlapObject> found;
+    for (const QVariantList& row : table.rows) {
+        if (limit >= 0 && found.size() >= limit)
+            break;
+        if (field(row, CubeName) != cube || (parent >= 0 && field(row, parent) != parentName))
+            continue;
+        found.append({field(row, name), field(row, uniqueName)});
+    }
+    return found;
+}
+}
+
+QStringList OlapCatalog::Cubes()
+{
+    QStringList cubes;
+    for (const QVariantList& row : m_pDB->OpenSchema(kCubes, {}).rows)
+        cubes << field(row, CubeName);
+    return cubes;
+}
+
+const DbTable& OlapCatalog::cubeRowset(const QString& schema, const QString& cube)
+{
+    const QString key = schema + cube;
+    auto found = m_rowsets.constFind(key);
+    if (found == m_rowsets.constEnd())
+        found = m_rowsets.insert(key, m_pDB->OpenSchema(schema, {QVariant(), QVariant(), cube}));
+    return *found;
+}
+
+QList<OlapObject> OlapCatalog::Dimensions(const QString& cube)
+{
+    return objects(cubeRowset(kDimensions, cube), cube, -1, QString(), DimensionName,
+                   DimensionUniqueName);
+}
+
+QList<OlapObject> OlapCatalog::Hierarchies(const QString& cube, const QString& dimension)
+{
+    return objects(cubeRowset(kHierarchies, cube), cube, HierarchyDimension, dimension,
+                   HierarchyName, HierarchyUniqueName);
+}
+
+QList<OlapObject> OlapCatalog::Levels(const QString& cube, const QString& hierarchy)
+{
+    return objects(cubeRowset(kLevels, cube), cube, LevelHierarchy, hierarchy, LevelName,
+                   LevelUniqueName);
+}
+
+QList<OlapObject> OlapCatalog::Members(const QString& cube, const QString& level, int limit)
+{
+    // Members are asked for by level: a whole cube's members can be many.
+    const DbTable rows =
+        m_pDB->OpenSchema(kMembers, {QVariant(), QVariant(), cube, QVariant(), QVariant(), level});
+    return objects(rows, cube, MemberLevel, level, MemberName, MemberUniqueName, limit);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A cube catalog read through the OLAP provider's schema rowsets (the OLE DB for OLAP
+// layouts, read by position). Each rowset is asked for once per cube and filtered here
+// as well, so a provider that ignores a restriction still gives the right children.
+// Every call throws DbError when the provider fails.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "model/db/dbrecordset.h"
+
+class DbConnection;
+
+struct OlapObject {
+    QString name;
+    QString uniqueName;
+};
+
+class OlapCatalog {
+public:
+    // Reads over `connection` (not owned), an open OLAP connection.
+    explicit OlapCatalog(DbConnection* connection) : m_pDB(connection) {}
+
+    // The names of the cubes, in the provider's order.
+    QStringList Cubes();
+    QList<OlapObject> Dimensions(const QString& cube);
+    // The hierarchies of the dimension with unique name `dimension`.
+    QList<OlapObject> Hierarchies(const QString& cube, const QString& dimension);
+    QList<OlapObject> Levels(const QString& cube, const QString& hierarchy);
+    // The members on the level with unique name `level`, at most `limit` of them.
+    QList<OlapObject> Members(const QString& cube, const QString& level, int limit);
+
+private:
+    const DbTable& cubeRowset(const QString& schema, const QString& cube);
+
+    DbConnection* m_pDB;
+    QHash<QString, DbTable> m_rowsets;  // by schema and cube
+};
