@@ -113,7 +113,6 @@ void CDStreeBar::FillTree(CBInfoDS* ds)
 
     try {
         OlapCatalog catalog(ds->m_pDB);
-        const QStringList cubes = catalog.Cubes();
         if (cube->m_strValue.isEmpty()) {
             if (cube->m_dwData == 0)
                 cube->m_dwData = quintptr(AddUserCombo());
@@ -126,6 +125,7 @@ void CDStreeBar::FillTree(CBInfoDS* ds)
             }
             if (cube->m_strValue.isEmpty()) {
                 QString chosen;
+                const QStringList cubes = catalog.Cubes();
                 for (const QString& name : cubes) {
                     AddComboValue(list, name, name, -1);
                     if (chosen.isEmpty() && name == cube->m_strDefault)
@@ -141,7 +141,7 @@ void CDStreeBar::FillTree(CBInfoDS* ds)
         m_strCube = cube->m_strValue;
         insertItem(m_strCube, DataTreeItem::Cube, nullptr);
         m_hDimensions = insertItem(QStringLiteral("Dimensions"), DataTreeItem::Dimensions, nullptr);
-        if (cubes.contains(m_strCube))
+        if (catalog.Cubes().contains(m_strCube))
             fillCube(catalog);
     } catch (const DbError& error) {
         // The tree keeps what was read before the failure.

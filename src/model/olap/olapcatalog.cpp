@@ -39,10 +39,13 @@ QList<OlapObject> objects(const DbTable& table, const QString& cube, int parent,
 
 QStringList OlapCatalog::Cubes()
 {
-    QStringList cubes;
-    for (const QVariantList& row : m_pDB->OpenSchema(kCubes, {}).rows)
-        cubes << field(row, CubeName);
-    return cubes;
+    if (!m_cubes) {
+        QStringList cubes;
+        for (const QVariantList& row : m_pDB->OpenSchema(kCubes, {}).rows)
+            cubes << field(row, CubeName);
+        m_cubes = cubes;
+    }
+    return *m_cubes;
 }
 
 const DbTable& OlapCatalog::cubeRowset(const QString& schema, const QString& cube)

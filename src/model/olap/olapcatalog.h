@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "model/db/dbrecordset.h"
 
@@ -36,5 +37,6 @@ private:
     const DbTable& cubeRowset(const QString& schema, const QString& cube);
 
     DbConnection* m_pDB;
+    std::optional<QStringList> m_cubes;
     QHash<QString, DbTable> m_rowsets;  // by schema and cube
 };
