@@ -286,6 +286,7 @@ TEST_F(DataTree, PlacingMovingAndTakingOff)
     EXPECT_EQ(provider.queries, QStringList{yearRows});
     EXPECT_EQ(ui.shownProps, &ds->m_arProps);
     EXPECT_EQ(ui.shownMode, 'D');
+    EXPECT_EQ(ui.shownTreeBars, (QList<CDStreeBar*>{bar(), bar()}));
     EXPECT_EQ(frame->m_bModified, 1);
 
     // A measure goes to the data axis as a read-only text.
@@ -463,6 +464,11 @@ TEST_F(DataTree, DocumentPlacementsAreRestoredAndRun)
                               "0x00000012   MDXF   [Time].[Calendar].[Month]\r\n"))
         << read(html("LastTree.txt")).constData();
     EXPECT_TRUE(read(html("LastTree.txt")).contains("0x00000011   MDXC   [Time].[Calendar].[Year]\r\n"));
+
+    // The member list read with it opens on the members of its set.
+    RecordingTree tree(true);
+    FillMemberList(&tree, *reinterpret_cast<const CMDXDimItem*>(mdxProp("MDXC")->m_dwData), false);
+    EXPECT_EQ(tree.Lines(), (QStringList{"Year", "  [x] 2004", "  2005"}));
 
     // Taking a placement off through the tree removes the property it was read into.
     answer("with\nSet [Set0] as 'HIERARCHIZE({[Time].[Calendar].&[2004]})'\nSelect \n{[Measures].[M01]} On Rows,"

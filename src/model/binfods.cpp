@@ -43,6 +43,8 @@ void CBInfoDS::ShowProp()
     Ui().ShowProps(&m_arProps, 'D');
     if (g_pMainFrame)
         g_pMainFrame->m_pMdxDS = this;
+    if (m_pTreeBar)
+        Ui().ShowDataTreeBar(m_pTreeBar);
 }
 
 void CBInfoDS::ChangeExplName(const QString& text)

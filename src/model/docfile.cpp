@@ -311,6 +311,7 @@ void CMainFrame::GetMDXProps(CXmlElement* element, const QString& tag, CBInfoPro
         } else {
             prop->m_nKind = KIND_MEMBERS;
             auto* item = new CMDXDimItem;
+            item->m_pProp = prop;
             m_arMdxItems.append(item);
             prop->m_dwData = reinterpret_cast<quintptr>(item);
             prop->m_strDefault = child->GetAttribute(QStringLiteral("Filter"));

@@ -33,9 +33,10 @@ public:
     virtual PropList* ShownProps() const { return nullptr; }
     // The sheet of the document that `view` belongs to; null when there is none.
     virtual CBInfoSheet* SheetOfView(void* /*view*/) const { return nullptr; }
-    // The OLAP data tree of a data source: gets a bar of its own, hidden until shown;
-    // shows its items again after they changed.
+    // The OLAP data tree of a data source: gets a bar of its own, hidden until the
+    // data source's properties are shown; shows its items again after they changed.
     virtual void CreateDataTreeBar(CDStreeBar* /*bar*/) {}
+    virtual void ShowDataTreeBar(CDStreeBar* /*bar*/) {}
     virtual void DataTreeChanged(CDStreeBar* /*bar*/) {}
     // Rebuilds the object explorer tree from the model; `expandAll` opens every node.
     virtual void FillExplorer(bool expandAll) = 0;

@@ -28,6 +28,7 @@ public:
     }
     void SetExplorerItemText(void*, const QString& text) override { explorerTexts << text; }
     void CreateDataTreeBar(CDStreeBar* bar) override { madeTreeBars << bar; }
+    void ShowDataTreeBar(CDStreeBar* bar) override { shownTreeBars << bar; }
     void DataTreeChanged(CDStreeBar* bar) override { changedTrees << bar; }
     PropList* ShownProps() const override { return shownProps; }
     CBInfoSheet* SheetOfView(void* view) const override { return viewSheets.value(view); }
@@ -64,6 +65,7 @@ public:
     QStringList statusTexts;
     QStringList explorerTexts;
     QList<CDStreeBar*> madeTreeBars;
+    QList<CDStreeBar*> shownTreeBars;
     QList<CDStreeBar*> changedTrees;
     PropList* shownProps = nullptr;
     char shownMode = 0;
