@@ -364,6 +364,14 @@ TEST_F(DataTree, MemberPickerOfALevel)
     EXPECT_EQ(QString::fromLatin1(read(html("LastFilter.txt"))),
               handle + "   2005\t\t[Time].[Calendar].&[2005]\r\n\r\nFilter = [Time].[Calendar].&[2005]");
 
+    // Taken off and placed again, the level keeps its set, in its property as well.
+    bar()->AddToAxis('C', item("Year"));
+    bar()->AddToAxis('C', item("Year"));
+    columns = mdxProp("MDXC");
+    members = reinterpret_cast<const CMDXDimItem*>(columns->m_dwData);
+    EXPECT_EQ(columns->m_strDefault, "[Time].[Calendar].&[2005]");
+    EXPECT_EQ(ds->m_propQuery.m_strValue, chosen);
+
     // Opened again: the members come from the tree, the chosen one checked.
     const qsizetype asked = provider.restrictions.size();
     RecordingTree again(true);
