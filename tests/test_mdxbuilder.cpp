@@ -42,7 +42,6 @@ protected:
 
 TEST_F(MdxBuilder, EveryShapeOfPlacements)
 {
-    const QString rowsAxis = QStringLiteral(" On Rows");
     const QList<Shape> shapes{
         {"nothing placed", {}, QString()},
         {"one measure", {{'D', "[Measures].[Sales]", ""}},
