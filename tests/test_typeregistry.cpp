@@ -49,6 +49,7 @@ TEST_F(TypeRegistry, PrepareNewComboCopiesTemplatesOfTheSelectedType)
         EXPECT_TRUE(theApp.m_arTypeProps.contains(copy));
     }
     EXPECT_EQ(bQ->m_strValue, "0");
+    EXPECT_EQ(bQ->m_nValue, 0);  // the number follows the default text of an integer property
     EXPECT_EQ(cube->m_strValue, "");
 
     // A second call appends a second set.

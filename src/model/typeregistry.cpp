@@ -1,5 +1,6 @@
 #include "model/typeregistry.h"
 
+#include "model/atoi.h"
 #include "model/uiservices.h"
 #include "model/zorvekapp.h"
 
@@ -85,8 +86,13 @@ void PrepareNewCombo(CBInfoProp* typeProperty, PropList* list, bool useDefaults)
             continue;
         auto* copy = new CBInfoProp(templ, 1);
         copy->m_pOwner = typeProperty;
-        if (useDefaults)
+        if (useDefaults) {
             copy->m_strValue = copy->m_strDefault;
+            // An integer property's number must say what its text says ("bQ" decides
+            // whether the query is built from the placements).
+            if (copy->m_nFlags & PROP_INT)
+                copy->m_nValue = CAtoi(copy->m_strValue);
+        }
         theApp.m_arTypeProps.append(copy);
         list->append(copy);
     }
