@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/browser.h"
 #include "support/mailcheck.h"
 #include "support/pyserver.h"
 #include "support/qtprint.h"
@@ -87,6 +88,15 @@ TEST_F(BatchRun, PublishesTheSampleCubeReport)
     EXPECT_TRUE(revenue > 0 && revenue < margin && margin < volume) << html.toStdString();
     EXPECT_TRUE(html.contains("29&nbsp;057&nbsp;775.87"));
     EXPECT_TRUE(html.contains("Traffic_Light1.gif\" alt=\"0\""));
+
+    // Every picture of the KPI rows shows in a browser.
+    Browser browser;
+    ASSERT_TRUE(browser.LoadFile(home.path() + "/home/HTML/Zorvek.htm"));
+    const QJsonArray images =
+        browser.Eval("Array.from(document.images).map(i => [i.src, i.naturalWidth])").toArray();
+    EXPECT_EQ(images.size(), 1 + 3 * 4);
+    for (const QJsonValue& image : images)
+        EXPECT_EQ(image[1].toInt(), 16) << image[0].toString().toStdString();
 }
 
 TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)
