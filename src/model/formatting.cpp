@@ -23,18 +23,52 @@ QStringView UpToComma(QStringView text)
     return comma < 0 ? text : text.left(comma);
 }
 
+// Longest "%.*f" text of a double: 309 digits, sign, point and 22 decimals.
+constexpr int kFixedChars = 340;
+
+// FormatFixed's characters at `buffer`, which holds kFixedChars; returns their end.
+char* WriteFixed(double value, int decimals, char* buffer)
+{
+    Q_ASSERT(decimals >= 0 && decimals <= 22);
+    // A value is an exact half at this precision when value * 2 * 10^decimals is an odd
+    // integer; fma tells whether the product was exact. Moving such a value one step
+    // away from zero makes the correctly rounding conversion round it away from zero.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double scale = 2 * kPowers[decimals];
+    const double product = value * scale;
+    if (std::isfinite(product) && std::fma(value, scale, -product) == 0 &&
+        product == std::trunc(product) && std::fmod(product, 2.0) != 0)
+        value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
+    return std::to_chars(buffer, buffer + kFixedChars, value, std::chars_format::fixed, decimals).ptr;
+}
+
 // Blanks between the groups of three digits of the integer part, at most three: a
 // larger number keeps its leading digits together.
-QString GroupThousands(QString text)
+QString GroupThousands(const char* text, const char* end)
 {
-    const qsizetype start = text.startsWith(u'-') ? 1 : 0;
-    qsizetype end = start;
-    while (end < text.size() && text[end].isDigit())
-        ++end;
-    text.reserve(text.size() + 3);
-    for (qsizetype blanks = 0, at = end - 3; blanks < 3 && at > start; ++blanks, at -= 3)
-        text.insert(at, u' ');
-    return text;
+    const char* start = text < end && *text == '-' ? text + 1 : text;
+    const char* digits = start;
+    while (digits < end && *digits >= '0' && *digits <= '9')
+        ++digits;
+    std::array<char, kFixedChars + 3> grouped;
+    char* out = grouped.data();
+    for (const char* at = text; at < end; ++at) {
+        const auto left = digits - at;
+        if (at > start && left > 0 && left <= 9 && left % 3 == 0)
+            *out++ = ' ';
+        *out++ = *at;
+    }
+    return QString::fromLatin1(grouped.data(), out - grouped.data());
+}
+
+template <typename Integer>
+QString IntegerText(Integer value)
+{
+    std::array<char, 24> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 
 // The C library's date and time forms in the user's LC_TIME, as the report always
@@ -58,14 +92,27 @@ QString FormatTime(const char* format, QDate date, QTime time)
     return QString::fromLocal8Bit(buffer.data(), qsizetype(length));
 }
 
-QString TrimBlanks(const QString& text)
+// Display texts have no blanks at their ends, no non-breaking blanks and no double
+// blanks. Most texts are clean already and are handed back as they are.
+QString CleanBlanks(const QString& text)
 {
-    qsizetype first = 0, last = text.size();
-    while (first < last && text[first] == u' ')
+    const qsizetype size = text.size();
+    const QChar* chars = text.constData();
+    bool clean = size == 0 || (chars[0] != u' ' && chars[size - 1] != u' ');
+    // The last character is no blank here, so chars[i + 1] is never read past it.
+    for (qsizetype i = 0; clean && i < size; ++i)
+        clean = chars[i] != QChar(0xA0) && !(chars[i] == u' ' && chars[i + 1] == u' ');
+    if (clean)
+        return text;
+    qsizetype first = 0, last = size;
+    while (first < last && chars[first] == u' ')
         ++first;
-    while (last > first && text[last - 1] == u' ')
+    while (last > first && chars[last - 1] == u' ')
         --last;
-    return text.mid(first, last - first);
+    QString result = text.mid(first, last - first);
+    result.remove(QChar(0xA0));
+    result.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return result;
 }
 }
 
@@ -170,75 +217,54 @@ QString FontToCss(const LogFont& font)
 
 QString FormatFixed(double value, int decimals)
 {
-    Q_ASSERT(decimals >= 0 && decimals <= 22);
-    // A value is an exact half at this precision when value * 2 * 10^decimals is an odd
-    // integer; fma tells whether the product was exact. Moving such a value one step
-    // away from zero makes the correctly rounding conversion round it away from zero.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double scale = 2 * kPowers[decimals];
-    const double product = value * scale;
-    if (std::isfinite(product) && std::fma(value, scale, -product) == 0 &&
-        product == std::trunc(product) && std::fmod(product, 2.0) != 0)
-        value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
-    std::array<char, 340> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    std::array<char, kFixedChars> buffer;
+    const char* end = WriteFixed(value, decimals, buffer.data());
+    return QString::fromLatin1(buffer.data(), end - buffer.data());
 }
 
+// Numbers and truth values are written without blanks to clean up.
 QString FormatVariant(const QVariant& value)
 {
-    QString text;
-    if (!value.isNull()) {
-        switch (value.metaType().id()) {
-        case QMetaType::Bool:
-            text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-            break;
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::Short:
-        case QMetaType::Int:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-            text = QString::number(value.toLongLong());
-            break;
-        case QMetaType::UChar:
-        case QMetaType::UShort:
-        case QMetaType::UInt:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-            text = QString::number(value.toULongLong());
-            break;
-        case QMetaType::Float:
-            text = FormatFixed(value.toFloat(), 6);
-            break;
-        case QMetaType::Double:
-            text = GroupThousands(FormatFixed(value.toDouble(), 2));
-            break;
-        case QMetaType::QDate:
-            if (value.toDate().isValid())
-                text = FormatTime("%x", value.toDate(), QTime(0, 0));
-            break;
-        case QMetaType::QTime:
-            if (value.toTime().isValid())
-                text = FormatTime("%X", QDate(), value.toTime());
-            break;
-        case QMetaType::QDateTime: {
-            const QDateTime moment = value.toDateTime();
-            if (moment.isValid())
-                text = FormatTime(moment.time() == QTime(0, 0) ? "%x" : "%x  %X", moment.date(),
-                                  moment.time());
-            break;
-        }
-        default:
-            text = value.toString();
-            break;
-        }
+    if (value.isNull())
+        return QString();
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int:
+        return IntegerText(qvariant_cast<int>(value));
+    case QMetaType::LongLong:
+        return IntegerText(qvariant_cast<qlonglong>(value));
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return IntegerText(value.toLongLong());
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return IntegerText(value.toULongLong());
+    case QMetaType::Float:
+        return FormatFixed(value.toFloat(), 6);
+    case QMetaType::Double: {
+        std::array<char, kFixedChars> buffer;
+        return GroupThousands(buffer.data(), WriteFixed(qvariant_cast<double>(value), 2, buffer.data()));
     }
-    text = TrimBlanks(text);
-    text.remove(QChar(0xA0));
-    text.replace(QStringLiteral("  "), QStringLiteral(" "));
-    return text;
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? CleanBlanks(FormatTime("%x", value.toDate(), QTime(0, 0)))
+                                        : QString();
+    case QMetaType::QTime:
+        return value.toTime().isValid() ? CleanBlanks(FormatTime("%X", QDate(), value.toTime()))
+                                        : QString();
+    case QMetaType::QDateTime: {
+        const QDateTime moment = value.toDateTime();
+        if (!moment.isValid())
+            return QString();
+        return CleanBlanks(FormatTime(moment.time() == QTime(0, 0) ? "%x" : "%x  %X", moment.date(),
+                                      moment.time()));
+    }
+    default:
+        return CleanBlanks(value.toString());
+    }
 }

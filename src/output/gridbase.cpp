@@ -175,15 +175,20 @@ void CGridBase::SetColumnWidth(int column, int width)
 
 void CGridBase::AutoSize()
 {
-    for (int c = 0; c < m_widths.size(); ++c) {
-        // The longest text of the header rows and of the other rows, each in its font.
-        qsizetype header = 0, data = 0;
-        for (int r = 0; r < m_rows.size(); ++r)
-            (r < m_nFixedRows ? header : data) = std::max(r < m_nFixedRows ? header : data,
-                                                          m_rows[r][c].text.size());
+    // The longest text of the header rows and of the other rows, each in its font; the
+    // rows are read in order, as they lie in memory.
+    const qsizetype columns = m_widths.size();
+    QList<qsizetype> header(columns), data(columns);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        qsizetype* longest = r < m_nFixedRows ? header.data() : data.data();
+        const GridCell* cell = m_rows[r].constData();
+        for (qsizetype c = 0; c < columns; ++c)
+            longest[c] = std::max(longest[c], cell[c].text.size());
+    }
+    for (int c = 0; c < columns; ++c) {
         const LogFont& dataFont = GetDefaultCell(false, c < m_nFixedCols).font;
-        m_widths[c] = std::max({kMinColumnWidth, EstimatedWidth(header, m_defFixedRow.font),
-                                EstimatedWidth(data, dataFont)});
+        m_widths[c] = std::max({kMinColumnWidth, EstimatedWidth(header[c], m_defFixedRow.font),
+                                EstimatedWidth(data[c], dataFont)});
     }
 }
 

@@ -147,12 +147,13 @@ void CGridBase::FillFromRecordset(int start)
             while (GetRowCount() <= row)
                 InsertRow();
             QList<GridCell>& cells = m_rows[row];
-            for (int c = 0; c < cells.size(); ++c) {
+            GridCell* cell = cells.data();
+            for (int c = 0; c < cells.size(); ++c, ++cell) {
                 const QVariant value = m_pRecordset->GetFieldValue(c);
-                cells[c].text = FormatVariant(value);
+                cell->text = FormatVariant(value);
                 if (kpi && (c == 8 || c == 9))
-                    cells[c].text.replace(u' ', u'_');
-                cells[c].format = IsRightAligned(value) ? FORMAT_RIGHT : FORMAT_LEFT;
+                    cell->text.replace(u' ', u'_');
+                cell->format = IsRightAligned(value) ? FORMAT_RIGHT : FORMAT_LEFT;
             }
         }
     } catch (const DbError& error) {

@@ -32,9 +32,9 @@ bool isDecimal(DbKind kind, const QSqlField& field)
     return false;
 }
 
-bool isWideInteger(const QVariant& value)
+bool isWideInteger(int type)
 {
-    switch (value.typeId()) {
+    switch (type) {
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::ULong:
@@ -46,35 +46,47 @@ bool isWideInteger(const QVariant& value)
     }
 }
 
-bool fitsInt(const QVariant& value)
+bool fitsInt(const QVariant& value, int type)
 {
-    if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
+    if (type == QMetaType::ULongLong || type == QMetaType::ULong)
         return value.toULongLong() <= quint64(std::numeric_limits<int>::max());
-    const qlonglong number = value.toLongLong();
+    // qlonglong, what most drivers give, is read without a conversion.
+    const qlonglong number =
+        type == QMetaType::LongLong ? qvariant_cast<qlonglong>(value) : value.toLongLong();
     return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
 }
 
+// How the values of one column are taken while the rows are read.
+struct ColumnReading {
+    bool decimal = false;
+    bool floating = false;
+    bool wide = false;  // holds 64-bit (or unsigned) integers
+    bool fits = true;   // all of which fit 32 bits
+};
+
 // The databases hand out 64-bit integers (PostgreSQL's positive ones even unsigned); a
 // column whose integers all fit 32 bits gets 32-bit ones, which the grid aligns as
-// numbers, any other qlonglong.
-void narrowIntegers(DbTable* table)
+// numbers, any other qlonglong. Only the columns that hold such integers are visited.
+void narrowIntegers(DbTable* table, const QList<ColumnReading>& columns)
 {
-    for (qsizetype c = 0; c < table->fields.size(); ++c) {
-        bool narrow = true;
-        for (const QVariantList& row : std::as_const(table->rows)) {
-            if (isWideInteger(row[c]) && !fitsInt(row[c])) {
-                narrow = false;
-                break;
-            }
-        }
-        for (QVariantList& row : table->rows) {
+    QList<qsizetype> visit;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        if (columns[c].wide)
+            visit << c;
+    if (visit.isEmpty())
+        return;
+    for (QVariantList& row : table->rows) {
+        for (const qsizetype c : std::as_const(visit)) {
             QVariant& value = row[c];
-            if (!isWideInteger(value))
+            const int type = value.typeId();
+            if (!isWideInteger(type))
                 continue;
-            if (narrow)
-                value = QVariant(value.toInt());
-            else if (value.toULongLong() <= quint64(std::numeric_limits<qlonglong>::max()) ||
-                     value.typeId() != QMetaType::ULongLong)
+            if (columns[c].fits)
+                value = QVariant(type == QMetaType::LongLong ? int(qvariant_cast<qlonglong>(value))
+                                                             : value.toInt());
+            else if (type != QMetaType::LongLong &&
+                     (value.toULongLong() <= quint64(std::numeric_limits<qlonglong>::max()) ||
+                      type != QMetaType::ULongLong))
                 value = QVariant(value.toLongLong());
         }
     }
@@ -293,31 +305,39 @@ bool DbConnection::Run(const QString& statement, int option, DbTable* table)
 
     const QSqlRecord record = query.record();
     const int count = record.count();
-    QList<bool> decimal(count), floating(count);
+    QList<ColumnReading> columns(count);
     DbTable result;
     for (int i = 0; i < count; ++i) {
         result.fields << record.fieldName(i);
-        decimal[i] = isDecimal(m_kind, record.field(i));
-        floating[i] = !decimal[i] && record.field(i).metaType().id() == QMetaType::Double;
+        columns[i].decimal = isDecimal(m_kind, record.field(i));
+        columns[i].floating = !columns[i].decimal && record.field(i).metaType().id() == QMetaType::Double;
     }
     while (query.next()) {
         QVariantList row;
         row.reserve(count);
         for (int i = 0; i < count; ++i) {
             QVariant value = query.value(i);
-            if (value.isNull())
+            ColumnReading& column = columns[i];
+            if (value.isNull()) {
                 value = DbNull();
-            else if (decimal[i])
+            } else if (column.decimal) {
                 value = value.toString();  // the exact digits
-            else if (floating[i] && value.typeId() == QMetaType::QString)
-                value = value.toString().toDouble();
-            row << value;
+            } else {
+                const int type = value.typeId();
+                if (column.floating && type == QMetaType::QString) {
+                    value = value.toString().toDouble();
+                } else if (isWideInteger(type)) {
+                    column.wide = true;
+                    column.fits = column.fits && fitsInt(value, type);
+                }
+            }
+            row.append(std::move(value));
         }
-        result.rows << row;
+        result.rows.append(std::move(row));
     }
     if (query.lastError().isValid())
         throw DbError(sourceName(), query.lastError().text().trimmed());
-    narrowIntegers(&result);
+    narrowIntegers(&result, columns);
     *table = std::move(result);
     return true;
 }

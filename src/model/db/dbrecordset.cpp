@@ -57,18 +57,23 @@ void DbRecordset::requireOpen() const
         throw DbError(kSource, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
-QString DbRecordset::GetFieldName(int index) const
+void DbRecordset::requireField(int index) const
 {
     requireOpen();
     if (index < 0 || index >= m_table.fields.size())
         throw DbError(kSource, QStringLiteral("Field %1 is not in the result (%2 fields).")
                                    .arg(index).arg(m_table.fields.size()));
+}
+
+QString DbRecordset::GetFieldName(int index) const
+{
+    requireField(index);
     return m_table.fields[index];
 }
 
 QVariant DbRecordset::GetFieldValue(int index) const
 {
-    GetFieldName(index);
+    requireField(index);
     if (m_nPos >= m_table.rows.size())
         throw DbError(kSource, QStringLiteral("Either BOF or EOF is True: there is no current record."));
     return m_table.rows[m_nPos].value(index);

@@ -66,6 +66,7 @@ public:
 
 private:
     void requireOpen() const;
+    void requireField(int index) const;
 
     DbConnection* m_pDB = nullptr;
     DbTable m_table;
