@@ -119,25 +119,11 @@ void CGridBase::DeleteAllItems()
     m_nFocusRow = m_nFocusCol = -1;
 }
 
-const GridCell* CGridBase::Cell(int row, int column) const
-{
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_widths.size())
-        return nullptr;
-    return &m_rows[row][column];
-}
-
 GridCell* CGridBase::Cell(int row, int column)
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_widths.size())
         return nullptr;
     return &m_rows[row][column];
-}
-
-const QString& CGridBase::GetItemText(int row, int column) const
-{
-    static const QString none;
-    const GridCell* cell = Cell(row, column);
-    return cell ? cell->text : none;
 }
 
 bool CGridBase::SetItemText(int row, int column, const QString& text)
@@ -146,12 +132,6 @@ bool CGridBase::SetItemText(int row, int column, const QString& text)
     if (cell)
         cell->text = text;
     return cell;
-}
-
-unsigned CGridBase::GetItemFormat(int row, int column) const
-{
-    const GridCell* cell = Cell(row, column);
-    return cell ? cell->format : FORMAT_LEFT;
 }
 
 bool CGridBase::SetItemFormat(int row, int column, unsigned format)

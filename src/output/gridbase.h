@@ -81,9 +81,18 @@ public:
     void DeleteAllItems();
 
     // Outside the grid the text is empty and setting does nothing.
-    const QString& GetItemText(int row, int column) const;
+    const QString& GetItemText(int row, int column) const
+    {
+        static const QString none;
+        const GridCell* cell = Cell(row, column);
+        return cell ? cell->text : none;
+    }
     bool SetItemText(int row, int column, const QString& text);
-    unsigned GetItemFormat(int row, int column) const;
+    unsigned GetItemFormat(int row, int column) const
+    {
+        const GridCell* cell = Cell(row, column);
+        return cell ? cell->format : FORMAT_LEFT;
+    }
     bool SetItemFormat(int row, int column, unsigned format);
     int GetColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
@@ -114,7 +123,13 @@ private:
     // The header text of column `column`: its column object's name, the object made
     // first when the sheet has none.
     QString ColumnHeader(int column, const QString& header);
-    const GridCell* Cell(int row, int column) const;
+    // Inline: the HTML table reads every cell through it.
+    const GridCell* Cell(int row, int column) const
+    {
+        if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_widths.size())
+            return nullptr;
+        return &m_rows[row][column];
+    }
     GridCell* Cell(int row, int column);
 
     QList<QList<GridCell>> m_rows;

@@ -234,35 +234,90 @@ void TableWriter::PictureCell(const CBInfoGCols* object, const QString& text)
             Esc(picture) + QStringLiteral("\"></TD>");
 }
 
+// Cell texts are written a million times a table: their fixed parts are views whose
+// length the compiler counts.
+constexpr QStringView kCellOpen = u"<TD>";
+constexpr QStringView kCellOpenRight = u"<TD align=right>";
+constexpr QStringView kCellClose = u"</TD>";
+constexpr QStringView kEmptyCellClose = u"&nbsp;</TD>";
+constexpr QStringView kAmp = u"&amp;";
+constexpr QStringView kLt = u"&lt;";
+constexpr QStringView kGt = u"&gt;";
+constexpr QStringView kQuot = u"&quot;";
+constexpr QStringView kNbsp = u"&nbsp;";
+
+// The entity that stands for `c` in a cell, null when `c` stands for itself. Blanks
+// become "&nbsp;" only where `noBreak`.
+inline QStringView CellEntity(QChar c, bool noBreak)
+{
+    switch (c.unicode()) {
+    case u'&':
+        return kAmp;
+    case u'<':
+        return kLt;
+    case u'>':
+        return kGt;
+    case u'"':
+        return kQuot;
+    case u' ':
+        return noBreak ? kNbsp : QStringView();
+    default:
+        return QStringView();
+    }
+}
+
+// Appends `open`, Esc(text) with blanks as "&nbsp;" where `noBreak`, and `close`. A
+// table has a million of these: the room is made once and the characters copied in.
+void AppendCell(QString& out, QStringView open, QStringView text, bool noBreak, QStringView close)
+{
+    qsizetype length = open.size() + text.size() + close.size();
+    const qsizetype plain = length;
+    for (const QChar c : text)
+        if (const QStringView entity = CellEntity(c, noBreak); !entity.isNull())
+            length += entity.size() - 1;
+    const qsizetype at = out.size();
+    out.resize(at + length);
+    QChar* to = out.data() + at;
+    const auto copy = [&to](QStringView from) {
+        std::copy(from.begin(), from.end(), to);
+        to += from.size();
+    };
+    copy(open);
+    if (length == plain) {
+        copy(text);
+    } else {
+        for (const QChar c : text) {
+            if (const QStringView entity = CellEntity(c, noBreak); !entity.isNull())
+                copy(entity);
+            else
+                *to++ = c;
+        }
+    }
+    copy(close);
+}
+
 void TableWriter::PlainCell(int row, int column, const QString& text)
 {
     // A row header spans the empty cells below it, which are left out.
     const bool rowHeader = column < grid.GetFixedColumnCount();
     if (rowHeader && row != 0 && text.isEmpty())
         return;
-    out += QLatin1String("<TD");
+    const bool right = grid.GetItemFormat(row, column) & CGridBase::DT_RIGHT;
+    QString header;
     if (rowHeader) {
-        out += QLatin1String(" class=sh");
-        out += suffix;
+        header = QStringLiteral("<TD class=sh") + suffix;
         int span = 1;
         while (row != 0 && row + span < grid.GetRowCount() && Text(row + span, column).isEmpty())
             ++span;
-        if (span > 1) {
-            out += QLatin1String(" rowspan=\"");
-            out += QString::number(span);
-            out += u'"';
-        }
+        if (span > 1)
+            header += QStringLiteral(" rowspan=\"") + QString::number(span) + u'"';
+        header += right ? QStringLiteral(" align=right>") : QStringLiteral(">");
     }
-    if (grid.GetItemFormat(row, column) & CGridBase::DT_RIGHT)
-        out += QLatin1String(" align=right");
-    out += u'>';
+    const QStringView open = rowHeader ? QStringView(header) : right ? kCellOpenRight : kCellOpen;
     if (text.isEmpty())
-        out += QLatin1String("&nbsp;");
-    else if (CAtoi(text) != 0)
-        out += NoBreak(Esc(text));  // numbers keep their grouping blanks on one line
-    else
-        out += Esc(text);
-    out += QLatin1String("</TD>");
+        AppendCell(out, open, QStringView(), false, kEmptyCellClose);
+    else  // numbers keep their grouping blanks on one line
+        AppendCell(out, open, text, CAtoi(text) != 0, kCellClose);
 }
 
 // Folder rows of a KPI list: its first path level, then the rest, each when it
@@ -400,33 +455,60 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
     for (int c = 0; c < columns; ++c)
         if (grid.GetColumnWidth(c) != 0)
             ++visible;
+    // How each column's cells are drawn, the same on every row.
+    enum class CellKind { Hidden, Kpi, Bar, Picture, Plain };
+    struct ColumnPlan {
+        CellKind kind;
+        const CBInfoGCols* object;
+    };
+    QList<ColumnPlan> plan;
+    plan.reserve(shownColumns);
+    for (int c = 0; c < shownColumns; ++c) {
+        const CBInfoGCols* object = bKPI ? nullptr : objects.value(c);
+        const QString type = object ? object->m_propType.m_strValue : QString();
+        CellKind kind = CellKind::Plain;
+        if (grid.GetColumnWidth(c) == 0)
+            kind = CellKind::Hidden;
+        else if (type == u"KP" || (bKPI && (c == 1 || c == 4 || c == 5 || c == 7)))
+            kind = CellKind::Kpi;
+        else if (type == u"BT")
+            kind = CellKind::Bar;
+        else if (object && !GetPropS(QStringLiteral("SPF"), &object->m_arProps).isEmpty())
+            kind = CellKind::Picture;
+        plan.append({kind, object});
+    }
     const QString odd = QStringLiteral("sgo") + table.suffix;
     const QString even = QStringLiteral("sge") + table.suffix;
+    const QString oddRow = QStringLiteral("<TR class=") + odd + u'>';
+    const QString evenRow = QStringLiteral("<TR class=") + even + u'>';
     table.rowClass = odd;
     KpiFolders folders;
     for (int r = fixedRows; r < rows; ++r) {
         table.rowClass = table.rowClass == odd ? even : odd;
         if (kpiSource)
             folders.Write(table, grid.GetItemText(r, 0), visible);
-        table.out += QLatin1String("<TR class=");
-        table.out += table.rowClass;
-        table.out += u'>';
+        table.out.append(table.rowClass == odd ? oddRow : evenRow);
         for (int c = 0; c < shownColumns; ++c) {
-            if (grid.GetColumnWidth(c) == 0)
-                continue;
+            const ColumnPlan& column = plan[c];
             const QString& text = grid.GetItemText(r, c);
-            const CBInfoGCols* object = bKPI ? nullptr : objects.value(c);
-            const QString type = object ? object->m_propType.m_strValue : QString();
-            if (type == u"KP" || (bKPI && (c == 1 || c == 4 || c == 5 || c == 7)))
+            switch (column.kind) {
+            case CellKind::Hidden:
+                break;
+            case CellKind::Kpi:
                 table.KpiPictureCell(r, c, text);
-            else if (type == u"BT")
-                table.BarCell(object, text);
-            else if (object && !GetPropS(QStringLiteral("SPF"), &object->m_arProps).isEmpty())
-                table.PictureCell(object, text);
-            else
+                break;
+            case CellKind::Bar:
+                table.BarCell(column.object, text);
+                break;
+            case CellKind::Picture:
+                table.PictureCell(column.object, text);
+                break;
+            case CellKind::Plain:
                 table.PlainCell(r, c, text);
+                break;
+            }
         }
-        table.out += QLatin1String("</TR>\n");
+        table.out.append(u"</TR>\n");
     }
     table.out += QStringLiteral("</TABLE>\n");
 }
