@@ -9,6 +9,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 
 #include "model/atoi.h"
@@ -26,17 +27,52 @@ QStringView UpToComma(QStringView text)
 // Longest "%.*f" text of a double: 309 digits, sign, point and 22 decimals.
 constexpr int kFixedChars = 340;
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A value whose magnitude times 10^decimals (`scaled`) is below 2^52, as a report's
+// amounts are, written from that product rounded to an integer: several times faster
+// than the general conversion. fma gives the product's exact rounding error, so the
+// rounding is that of the exact binary value; exact halves go away from zero.
+char* WriteFixedSmall(double value, int decimals, double scaled, char* buffer)
+{
+    const double magnitude = std::fabs(value);
+    const double error = std::fma(magnitude, kPowersOfTen[decimals], -scaled);
+    double whole = std::floor(scaled);
+    // Exact, and a multiple of the product's last place when not 0, so it outweighs
+    // the error, which is at most half of that place.
+    const double aboveHalf = (scaled - whole) - 0.5;
+    if (aboveHalf > 0 || (aboveHalf == 0 && error >= 0))
+        whole += 1;
+    auto units = static_cast<std::uint64_t>(whole);
+    std::array<char, 48> digits;
+    char* end = digits.data() + digits.size();
+    char* at = end;
+    for (int i = 0; i < decimals; ++i, units /= 10)
+        *--at = char('0' + units % 10);
+    if (decimals > 0)
+        *--at = '.';
+    do {
+        *--at = char('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (std::signbit(value))
+        *--at = '-';
+    return std::copy(at, end, buffer);
+}
+
 // FormatFixed's characters at `buffer`, which holds kFixedChars; returns their end.
 char* WriteFixed(double value, int decimals, char* buffer)
 {
     Q_ASSERT(decimals >= 0 && decimals <= 22);
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    if (scaled < 0x1p52)  // false for NaN and infinities too
+        return WriteFixedSmall(value, decimals, scaled, buffer);
     // A value is an exact half at this precision when value * 2 * 10^decimals is an odd
     // integer; fma tells whether the product was exact. Moving such a value one step
     // away from zero makes the correctly rounding conversion round it away from zero.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double scale = 2 * kPowers[decimals];
+    const double scale = 2 * kPowersOfTen[decimals];
     const double product = value * scale;
     if (std::isfinite(product) && std::fma(value, scale, -product) == 0 &&
         product == std::trunc(product) && std::fmod(product, 2.0) != 0)
