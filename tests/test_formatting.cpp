@@ -150,6 +150,10 @@ TEST(Formatting, FormatFixedRoundsExactHalvesAwayFromZero)
         {-2.5, 0, "-3"},     {1.005, 2, "1.00"},   // 1.005 is slightly below the half
         {2.675, 2, "2.67"},  {0.1, 2, "0.10"},     {0.0078125, 6, "0.007813"},
         {1e20, 2, "100000000000000000000.00"},    {0.0, 2, "0.00"},
+        // 0.045 and 1.115 lie below their halves, though times 100 they round to x.5.
+        {0.045, 2, "0.04"},  {1.115, 2, "1.11"},   {-0.001, 2, "-0.00"}, {-0.0, 2, "-0.00"},
+        {1.0 / 3, 15, "0.333333333333333"},       {-1234567.891, 2, "-1234567.89"},
+        {4503599627370495.5, 0, "4503599627370496"}, {4503599627370497.0, 1, "4503599627370497.0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatFixed(c.value, c.decimals), QString::fromLatin1(c.text)) << c.value;
