@@ -134,11 +134,14 @@ QString CleanBlanks(const QString& text)
 {
     const qsizetype size = text.size();
     const QChar* chars = text.constData();
-    bool clean = size == 0 || (chars[0] != u' ' && chars[size - 1] != u' ');
-    // The last character is no blank here, so chars[i + 1] is never read past it.
-    for (qsizetype i = 0; clean && i < size; ++i)
-        clean = chars[i] != QChar(0xA0) && !(chars[i] == u' ' && chars[i + 1] == u' ');
-    if (clean)
+    bool dirty = size > 0 && (chars[0] == u' ' || chars[size - 1] == u' ');
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i].unicode();
+        dirty |= c == 0xA0 || (c == u' ' && previous == u' ');
+        previous = c;
+    }
+    if (!dirty)
         return text;
     qsizetype first = 0, last = size;
     while (first < last && chars[first] == u' ')

@@ -149,7 +149,7 @@ void CGridBase::FillFromRecordset(int start)
             QList<GridCell>& cells = m_rows[row];
             GridCell* cell = cells.data();
             for (int c = 0; c < cells.size(); ++c, ++cell) {
-                const QVariant value = m_pRecordset->GetFieldValue(c);
+                const QVariant& value = m_pRecordset->GetFieldValue(c);
                 cell->text = FormatVariant(value);
                 if (kpi && (c == 8 || c == 9))
                     cell->text.replace(u' ', u'_');

@@ -71,12 +71,15 @@ QString DbRecordset::GetFieldName(int index) const
     return m_table.fields[index];
 }
 
-QVariant DbRecordset::GetFieldValue(int index) const
+const QVariant& DbRecordset::GetFieldValue(int index) const
 {
     requireField(index);
     if (m_nPos >= m_table.rows.size())
         throw DbError(kSource, QStringLiteral("Either BOF or EOF is True: there is no current record."));
-    return m_table.rows[m_nPos].value(index);
+    // Rows from a provider may be shorter than the field list.
+    static const QVariant none;
+    const QVariantList& row = m_table.rows[m_nPos];
+    return index < row.size() ? row[index] : none;
 }
 
 void DbRecordset::SetAbsolutePosition(int position)

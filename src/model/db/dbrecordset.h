@@ -52,8 +52,9 @@ public:
     // The following throw DbError when the recordset is closed or the index is
     // outside the fields.
     QString GetFieldName(int index) const;
-    // Value of field `index` of the current record; throws as well without one.
-    QVariant GetFieldValue(int index) const;
+    // Value of field `index` of the current record; throws as well without one. The
+    // reference holds until the recordset is opened again or closed.
+    const QVariant& GetFieldValue(int index) const;
 
     // Records are numbered from 1; throws DbError for a number outside the records.
     void SetAbsolutePosition(int position);
