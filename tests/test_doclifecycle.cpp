@@ -235,6 +235,26 @@ TEST_F(DocLifeCycle, ResetAndClear)
     EXPECT_EQ(theApp.m_pDefSheet, nullptr);
 }
 
+TEST_F(DocLifeCycle, DroppingTheFrameFreesTheDocument)
+{
+    frame->OnFileNew();
+    addParam(QStringLiteral("P1"), QStringLiteral("date"));
+    addColumn(theApp.m_arSheets[0], QStringLiteral("0_1"), QStringLiteral("A"),
+              QStringLiteral("DEF"));
+    addAct(QStringLiteral("Send"), addAct(QStringLiteral("Daily")), QStringLiteral("HTML"));
+    frame->m_arMdxItems << new CMDXDimItem;
+    frame->m_bModified = 1;
+
+    frame.reset();
+    EXPECT_EQ(ui.boxes, QStringList{kQuestion});
+    EXPECT_EQ(g_pMainFrame, nullptr);
+    EXPECT_EQ(theApp.m_pDefSheet, nullptr);
+    EXPECT_TRUE(theApp.m_arPrms.isEmpty() && theApp.m_arDSs.isEmpty() &&
+                theApp.m_arSheets.isEmpty() && theApp.m_arActs.isEmpty());
+    for (const CBICombos* combo : theApp.m_arCombos)
+        EXPECT_NE(combo->m_nList, int(LIST_DS_NAMES));
+}
+
 TEST_F(DocLifeCycle, ViewsByType)
 {
     ViewPlugIn plugIn;

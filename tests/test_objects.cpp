@@ -97,9 +97,9 @@ TEST_F(ReportObjects, SheetFindsItsDataSourceByName)
 TEST_F(ReportObjects, ShowPropUsesTheModeOfTheObject)
 {
     CMainFrame frame;
-    CBInfoSheet root(2), other(2);
-    frame.m_pDefSheet = &root;
-    root.ShowProp();
+    CBInfoSheet other(2);
+    frame.m_pDefSheet = new CBInfoSheet(2);  // the frame frees its root sheet
+    frame.m_pDefSheet->ShowProp();
     EXPECT_EQ(ui.shownMode, 'R');
     other.ShowProp();
     EXPECT_EQ(ui.shownMode, 'S');

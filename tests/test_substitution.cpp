@@ -23,7 +23,6 @@ protected:
     {
         SetDateExprClock({});
         qDeleteAll(params);
-        delete frame.m_pDefSheet;
         AppFixture::TearDown();
     }
     void setToday(const QDate& day)

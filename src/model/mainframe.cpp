@@ -1,7 +1,5 @@
 #include "model/mainframe.h"
 
-#include "model/mdxdimitem.h"
-
 CMainFrame* g_pMainFrame = nullptr;
 
 CMainFrame::CMainFrame()
@@ -11,7 +9,8 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
-    qDeleteAll(m_arMdxItems);
+    // The frame owns the document: whoever drops the frame frees the report with it.
+    ClearDS();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
 }
