@@ -54,7 +54,8 @@ TEST_F(MailerServer, DeliversTheComposedMessage)
 {
     const QString picture = files.filePath("ZorvekSheet1.png");
     const QString attachment = files.filePath("Отчёт.xls");
-    const QByteArray pictureBytes("\x89PNG\r\n\x1a\n\0\0binary\r\n.\r\n", 24);
+    static const char png[] = "\x89PNG\r\n\x1a\n\0\0binary\r\n.\r\n";
+    const QByteArray pictureBytes(png, sizeof png - 1);
     const QByteArray attachmentBytes = QByteArray(5000, '\xd0') + "\n.\nend";
     for (const auto& [path, bytes] : {qMakePair(picture, pictureBytes), qMakePair(attachment, attachmentBytes)}) {
         QFile f(path);
