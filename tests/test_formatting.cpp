@@ -6,6 +6,7 @@
 #include <QTime>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <string>
 
@@ -87,7 +88,8 @@ TEST(Formatting, ParseFont)
 TEST(Formatting, PointSizeRoundsUpToWholePoints)
 {
     LogFont font;
-    for (auto [height, tenths] : {std::pair{-13, 100}, {-11, 90}, {-16, 120}, {-12, 90}, {0, 0}}) {
+    for (auto [height, tenths] : {std::pair{-13, 100}, {-11, 90}, {-16, 120}, {-12, 90}, {0, 0},
+                                  {INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}}) {
         font.lfHeight = height;
         EXPECT_EQ(LogFontPointSize(font), tenths) << height;
     }
@@ -108,6 +110,7 @@ TEST(Formatting, FontToCss)
         {"Arial,100,US", "font:  10pt \"Arial\"; text-decoration:underline line-through;"},
         {"Arial,100,S", "font:  10pt \"Arial\"; text-decoration:line-through;"},
         {"Arial,100,U", "font:  10pt \"Arial\"; text-decoration:underline ;"},
+        {"Arial,2147483647", "font:  214748364pt \"Arial\";"},  // as large as an int holds
     };
     for (const Case& c : cases)
         EXPECT_EQ(FontToCss(ParseFont(QString::fromLatin1(c.text))), QString::fromLatin1(c.css));

@@ -238,7 +238,9 @@ LogFont ParseFont(const QString& text)
 
 int LogFontPointSize(const LogFont& font)
 {
-    return int(std::ceil(-font.lfHeight * 72.0 / kDpi) * 10);
+    // In doubles and kept inside an int: a stored size may be as large as the text holds.
+    const double tenths = std::ceil(-double(font.lfHeight) * 72.0 / kDpi) * 10;
+    return int(std::clamp(tenths, double(INT_MIN), double(INT_MAX)));
 }
 
 QString FontToCss(const LogFont& font)
