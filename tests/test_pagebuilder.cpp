@@ -508,3 +508,38 @@ TEST_F(GridPage, DocumentToPageFileEndToEnd)
     EXPECT_EQ(browser.Eval("getComputedStyle(" + grid + ".rows[0].cells[0]).borderTopStyle"), "outset");
     EXPECT_EQ(browser.Eval("document.getElementById('ZorvekParam0').rows[0].cells[1].textContent"), "Север");
 }
+
+// Every reload makes the columns nobody changed anew; a parameter bound to one of them
+// follows it, or becomes a plain value when the column is gone.
+TEST_F(GridPage, ParameterBoundToAColumnFollowsItsReload)
+{
+    CBInfoSheet* sheet = addGridSheet(QStringLiteral("Sheet"), QStringLiteral("Sales"));
+    ASSERT_EQ(sheet->m_arGCols.size(), 2);
+    CBInfoPrm* region = addParamValue(QStringLiteral("Region"), QStringLiteral("plain"));
+    CBInfoPrm* amount = addParamValue(QStringLiteral("Amount"), QStringLiteral("plain"));
+    for (auto [prm, ref] : {std::pair{region, "{C.1.1.1}"}, {amount, "{C.1.2.1}"}}) {
+        selectType(prm->m_propType, prm->m_arProps, QStringLiteral("rprop"));
+        set(prm->m_arProps, "cprop", QString::fromLatin1(ref));
+        prm->WraperParam(false);
+        ASSERT_EQ(prm->m_propValue.m_nKind, unsigned(KIND_REFERENCE)) << ref;
+    }
+
+    frame->HTMLRebuild();
+    const auto bound = [](const CBInfoPrm* prm) {
+        return reinterpret_cast<const CBInfoProp*>(prm->m_propValue.m_dwCombo);
+    };
+    ASSERT_EQ(sheet->m_arGCols.size(), 2);
+    EXPECT_EQ(bound(region), &sheet->m_arGCols[0]->m_propName);
+    EXPECT_EQ(bound(amount), &sheet->m_arGCols[1]->m_propName);
+    EXPECT_TRUE(Table(region).contains(">region :: region</TD></TR></TABLE>")) << Table(region).toStdString();
+    EXPECT_TRUE(Table(amount).contains(">amount :: amount</TD></TR></TABLE>"));
+
+    set(sales->m_arProps, "Qry", QStringLiteral("select region from sales"));
+    frame->HTMLRebuild();
+    ASSERT_EQ(sheet->m_arGCols.size(), 1);
+    EXPECT_EQ(bound(region), &sheet->m_arGCols[0]->m_propName);
+    EXPECT_EQ(amount->m_propValue.m_nKind, unsigned(KIND_TEXT));
+    EXPECT_EQ(amount->m_propValue.m_dwCombo, 0u);
+    EXPECT_TRUE(Table(region).contains(">region :: region</TD></TR></TABLE>"));
+    EXPECT_TRUE(Table(amount).contains(">plain</TD></TR></TABLE>"));
+}

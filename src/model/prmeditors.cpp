@@ -392,3 +392,18 @@ CBInfoProp* GetPropByRef(const QString& text)
     }
     return nullptr;
 }
+
+void MoveParamBindings(const PropList& from, const PropList* to)
+{
+    for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms)) {
+        const qsizetype at = from.indexOf(boundProp(prm->m_propValue));
+        if (at < 0)
+            continue;
+        if (CBInfoProp* target = to ? to->value(at) : nullptr) {
+            bindValue(prm, target);
+        } else {
+            prm->m_propValue.m_dwCombo = 0;
+            prm->m_propValue.m_nKind = KIND_TEXT;
+        }
+    }
+}

@@ -5,9 +5,8 @@
 
 #include <QString>
 
+#include "model/binfoprop.h"
 #include "model/mdxdimitem.h"
-
-class CBInfoProp;
 
 // Offers the entries of the list in `prop`'s m_dwCombo; the choice is written as the
 // chosen keys, each in brackets, joined by "," ("[a],[b]").
@@ -17,3 +16,6 @@ void FillComboTree(MemberTree* tree, CBInfoProp* prop, bool readBack);
 void FillPropTree(MemberTree* tree, CBInfoProp* prop, bool readBack);
 // The property that a reference text names, or null.
 CBInfoProp* GetPropByRef(const QString& text);
+// Parameters bound to a property of `from`, a list about to die, are bound to the
+// property at the same place of `to` instead, or become plain values without one.
+void MoveParamBindings(const PropList& from, const PropList* to);

@@ -118,8 +118,9 @@ public:
     CADOMDCellSet* m_pCellSet = nullptr;
 
 private:
-    // Deletes the sheet's column objects that nobody changed; the fill makes them anew.
-    void DropUnchangedColumns();
+    // Takes the sheet's column objects that nobody changed out of its list; the fill
+    // makes them anew. The caller deletes them once their successors exist.
+    QList<CBInfoGCols*> DropUnchangedColumns();
     // The header text of column `column`: its column object's name, the object made
     // first when the sheet has none.
     QString ColumnHeader(int column, const QString& header);

@@ -4,6 +4,7 @@
 #include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/prmeditors.h"
 #include "model/uiservices.h"
 #include "output/gridbase.h"
 
@@ -75,11 +76,20 @@ void CGridBase::LoadData()
         return;
     }
     DeleteAllItems();
-    DropUnchangedColumns();
+    const QList<CBInfoGCols*> dropped = DropUnchangedColumns();
     if (m_bOLAP)
         FillFromCellSet();
     else
         FillFromRecordset(-1);
+    // A parameter bound to a dropped column follows the column made in its place.
+    for (CBInfoGCols* column : dropped) {
+        const CBInfoGCols* successor = nullptr;
+        for (const CBInfoGCols* made : std::as_const(m_pSheet->m_arGCols))
+            if (made->m_strColID == column->m_strColID)
+                successor = made;
+        MoveParamBindings(column->m_arProps, successor ? &successor->m_arProps : nullptr);
+        delete column;
+    }
     // The result belongs to the data source, which may replace it before the next load.
     m_pRecordset = nullptr;
     m_pCellSet = nullptr;
@@ -89,19 +99,21 @@ void CGridBase::LoadData()
         SetFocusCell(0, 0);
 }
 
-void CGridBase::DropUnchangedColumns()
+QList<CBInfoGCols*> CGridBase::DropUnchangedColumns()
 {
+    QList<CBInfoGCols*> dropped;
     QList<CBInfoGCols*>& columns = m_pSheet->m_arGCols;
     for (qsizetype i = columns.size() - 1; i >= 0; --i) {
-        const CBInfoGCols* column = columns[i];
+        CBInfoGCols* column = columns[i];
         const QString& name = column->m_propName.m_strValue;
         const QString& type = column->m_propType.m_strValue;
         if (type.isEmpty() || name.isEmpty() ||
             (name == column->m_propName.m_strDefault && type == u"DEF")) {
-            delete column;
+            dropped.append(column);
             columns.removeAt(i);
         }
     }
+    return dropped;
 }
 
 QString CGridBase::ColumnHeader(int column, const QString& header)
