@@ -3,6 +3,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "model/appfolders.h"
 #include "model/bautils.h"
 #include "output/redirector.h"
@@ -167,6 +169,9 @@ TEST_F(CmdStep, LogsOutputOnOneLineAndFailuresClearly)
 TEST_F(CmdStep, TimeLimitComesFromTheSettings)
 {
     EXPECT_EQ(CmdTimeLimitMs(), 600 * 1000);
+    // A limit longer than milliseconds in an int can count is the longest they can.
+    OpenSettings()->setValue(QStringLiteral("CmdTimeLimit"), 3000000);
+    EXPECT_EQ(CmdTimeLimitMs(), INT_MAX / 1000 * 1000);
     OpenSettings()->setValue(QStringLiteral("CmdTimeLimit"), 1);
     EXPECT_EQ(CmdTimeLimitMs(), 1000);
     EXPECT_FALSE(RunCmdStep(QStringLiteral("echo started; sleep 1000")));

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <unistd.h>
 
@@ -130,7 +132,7 @@ int CmdTimeLimitMs()
 {
     bool ok = false;
     const int seconds = OpenSettings()->value(QStringLiteral("CmdTimeLimit")).toInt(&ok);
-    return (ok && seconds > 0 ? seconds : 600) * 1000;
+    return (ok && seconds > 0 ? std::min(seconds, INT_MAX / 1000) : 600) * 1000;
 }
 
 bool RunCmdStep(const QString& commandLine)
