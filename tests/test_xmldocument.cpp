@@ -162,6 +162,32 @@ TEST(XmlDocument, ReadsTheSubset)
     EXPECT_EQ(doc.GetNextChild(root), nullptr);
 }
 
+// A file may nest deeper than the call stack goes; reading and freeing it must not
+// recurse once per level.
+TEST(XmlDocument, DeeplyNestedTextIsReadAndFreed)
+{
+    constexpr int kLevels = 200000;
+    QString text = QStringLiteral("<r>");
+    text.reserve(7 * kLevels + 8);
+    for (int i = 0; i < kLevels; ++i)
+        text += QLatin1String("<a>");
+    for (int i = 0; i < kLevels; ++i)
+        text += QLatin1String("</a>");
+    text += QLatin1String("</r>");
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.Parse(text));
+    const CXmlElement* element = doc.GetRootElement();
+    int depth = 0;
+    while (!element->m_listChildren.isEmpty()) {
+        element = element->m_listChildren.first();
+        ++depth;
+    }
+    EXPECT_EQ(depth, kLevels);
+    doc.Clear();
+    EXPECT_TRUE(doc.GetRootElement()->m_listChildren.isEmpty());
+    ASSERT_TRUE(doc.Parse(text));
+}
+
 TEST(XmlDocument, ClassifiesTags)
 {
     CXmlDocument doc;

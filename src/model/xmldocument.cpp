@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 #include "model/textcodec.h"
 
@@ -130,8 +131,13 @@ CXmlElement::~CXmlElement()
 
 void CXmlElement::DeleteChildren()
 {
-    qDeleteAll(m_listChildren);
-    m_listChildren.clear();
+    // A loop instead of recursion: a file may nest deeper than the call stack goes.
+    QList<CXmlElement*> pending = std::exchange(m_listChildren, {});
+    while (!pending.isEmpty()) {
+        CXmlElement* element = pending.takeLast();
+        pending += std::exchange(element->m_listChildren, {});
+        delete element;
+    }
     m_posChild = 0;
 }
 
