@@ -173,10 +173,20 @@ TEST(MdxParser, ReportsErrorsWithTheirPosition)
         {"SELECT " + QString(300, u'(') + "1" + QString(300, u')') + " ON 0 FROM [S]",
          "The expression is nested too deeply"},
         {"SELECT {" + QString(300, u'-').split(QString()).join(u' ') + "1} ON 0 FROM [S]", "The expression is nested too deeply"},
+        // A chain of operators is as deep a tree as brackets make.
+        {"WITH MEMBER [Measures].[X] AS '" + QStringList(300, "1").join(u'+') + "' SELECT FROM [S]",
+         "The expression is nested too deeply"},
+        {"SELECT " + QStringList(300, "[A]").join(QStringLiteral(" or ")) + " ON 0 FROM [S]",
+         "The expression is nested too deeply"},
+        {"SELECT {[A]" + QString(".Members").repeated(300) + "} ON 0 FROM [S]",
+         "The expression is nested too deeply"},
     };
     for (const auto& c : cases) {
         const QString result = Parsed(c.mdx);
         EXPECT_TRUE(result.startsWith(QLatin1String("ERROR MDX error at line "))) << qPrintable(c.mdx) << " -> " << qPrintable(result);
         EXPECT_TRUE(result.endsWith(c.expected)) << qPrintable(c.mdx) << " -> " << qPrintable(result);
     }
+    // A long chain within the limit still reads.
+    EXPECT_TRUE(Parsed("WITH MEMBER [Measures].[X] AS '" + QStringList(150, "1").join(u'+') +
+                       "' SELECT FROM [S]").startsWith(QLatin1String("member [Measures].[X]=+(+(")));
 }

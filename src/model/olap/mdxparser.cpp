@@ -276,6 +276,16 @@ private:
         return node;
     }
 
+    // An operator of a chain ("a + b + c") is one level more of the tree, which the
+    // binder and the evaluation walk recursively: it counts like a bracket does.
+    bool Deeper()
+    {
+        if (++m_depth <= kMaxDepth)
+            return true;
+        Fail(QStringLiteral("The expression is nested too deeply"));
+        return false;
+    }
+
     NodePtr Expression()
     {
         if (++m_depth > kMaxDepth) {
@@ -289,8 +299,11 @@ private:
 
     NodePtr Or()
     {
+        const int depth = m_depth;
         NodePtr left = And();
         while (left && PeekKeyword("or")) {
+            if (!Deeper())
+                return nullptr;
             const int pos = Peek().pos;
             ++m_i;
             NodePtr right = And();
@@ -298,13 +311,17 @@ private:
                 return nullptr;
             left = MakeBinary(QStringLiteral("or"), pos, std::move(left), std::move(right));
         }
+        m_depth = depth;
         return left;
     }
 
     NodePtr And()
     {
+        const int depth = m_depth;
         NodePtr left = Not();
         while (left && PeekKeyword("and")) {
+            if (!Deeper())
+                return nullptr;
             const int pos = Peek().pos;
             ++m_i;
             NodePtr right = Not();
@@ -312,6 +329,7 @@ private:
                 return nullptr;
             left = MakeBinary(QStringLiteral("and"), pos, std::move(left), std::move(right));
         }
+        m_depth = depth;
         return left;
     }
 
@@ -351,8 +369,11 @@ private:
 
     NodePtr Additive()
     {
+        const int depth = m_depth;
         NodePtr left = Multiplicative();
         while (left && (Peek().type == MdxTok::Plus || Peek().type == MdxTok::Minus)) {
+            if (!Deeper())
+                return nullptr;
             const MdxToken op = Peek();
             ++m_i;
             NodePtr right = Multiplicative();
@@ -360,13 +381,17 @@ private:
                 return nullptr;
             left = MakeBinary(op.text, op.pos, std::move(left), std::move(right));
         }
+        m_depth = depth;
         return left;
     }
 
     NodePtr Multiplicative()
     {
+        const int depth = m_depth;
         NodePtr left = Unary();
         while (left && (Peek().type == MdxTok::Star || Peek().type == MdxTok::Slash)) {
+            if (!Deeper())
+                return nullptr;
             const MdxToken op = Peek();
             ++m_i;
             NodePtr right = Unary();
@@ -374,6 +399,7 @@ private:
                 return nullptr;
             left = MakeBinary(op.text, op.pos, std::move(left), std::move(right));
         }
+        m_depth = depth;
         return left;
     }
 
@@ -403,8 +429,11 @@ private:
 
     NodePtr Postfix()
     {
+        const int depth = m_depth;
         NodePtr node = Primary();
         while (node && PeekSetFunction()) {
+            if (!Deeper())
+                return nullptr;
             const MdxToken& word = Peek(1);
             NodePtr call = Make(word.text.compare(QLatin1String("members"), Qt::CaseInsensitive) == 0
                                     ? MdxNode::Kind::Members
@@ -418,6 +447,7 @@ private:
             FailAt(Peek(1).pos, QStringLiteral("Unexpected %1 after '.'").arg(MdxTokenText(Peek(1))));
             return nullptr;
         }
+        m_depth = depth;
         return node;
     }
 
