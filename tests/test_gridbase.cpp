@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "support/gridfixture.h"
 
 namespace {
@@ -105,6 +107,11 @@ TEST_F(GridBase, AutoSizeShowsEveryColumn)
     grid->AutoSize();
     EXPECT_GT(grid->GetColumnWidth(0), 0);
     EXPECT_GT(grid->GetColumnWidth(1), grid->GetColumnWidth(0));
+
+    // A stored font may be as large as its text holds; the width stays inside an int.
+    SetSheetProp("hF", "Arial,2147483647");
+    grid->AutoSize();
+    EXPECT_EQ(grid->GetColumnWidth(1), INT_MAX);
 }
 
 TEST_F(GridBase, LoadWithoutSourceOrOfUnknownType)

@@ -1,6 +1,7 @@
 #include "output/gridbase.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "model/atoi.h"
 #include "model/binfosheet.h"
@@ -13,8 +14,9 @@ constexpr int kMinColumnWidth = 8;
 
 int EstimatedWidth(qsizetype characters, const LogFont& font)
 {
-    const int height = font.lfHeight == 0 ? 13 : std::abs(font.lfHeight);
-    return int(characters) * ((height + 1) / 2) + 2 * kCellMargin;
+    // In 64 bits and kept inside an int: a stored font size may be as large as its text holds.
+    const qint64 height = font.lfHeight == 0 ? 13 : std::abs(qint64(font.lfHeight));
+    return int(std::min<qint64>(characters * ((height + 1) / 2) + 2 * kCellMargin, INT_MAX));
 }
 }
 
