@@ -40,8 +40,8 @@ ConnectionString::ConnectionString(const QString& text) : m_strText(text)
             const qsizetype end = semicolon < 0 ? text.size() : semicolon;
             item.raw = text.mid(start, end - start);
             if (!item.raw.trimmed().isEmpty() && m_strError.isEmpty())
-                m_strError = QStringLiteral("Format of the initialization string does not conform to "
-                                            "specification starting at index %1.").arg(start);
+                m_strError = QStringLiteral("Format of the initialization string is not valid "
+                                            "starting at index %1.").arg(start);
             m_items << item;
             pos = end + 1;
             continue;
