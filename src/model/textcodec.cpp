@@ -1,40 +1,46 @@
 #include "model/textcodec.h"
 
+#include <QHash>
 #include <QStringDecoder>
-#include <QStringEncoder>
+
+namespace {
+// The upper half of windows-1251, from character to byte, read once from Qt's codec.
+const QHash<char16_t, char>& upperHalf()
+{
+    static const QHash<char16_t, char> table = [] {
+        QHash<char16_t, char> map;
+        QStringDecoder decoder("windows-1251");
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const QString decoded = decoder.decode(QByteArray(1, char(byte)));
+            if (decoded.size() == 1 && decoded.at(0) != QChar::ReplacementCharacter)
+                map.insert(decoded.at(0).unicode(), char(byte));
+        }
+        return map;
+    }();
+    return table;
+}
+}
 
 QByteArray EncodeCp1251(const QString& text)
 {
-    QStringEncoder encoder("windows-1251");
+    const QHash<char16_t, char>& table = upperHalf();
     QByteArray out;
     out.reserve(text.size());
-    // Encode runs of representable characters at once; only the rare character that
-    // the code page lacks goes through the reference path.
-    qsizetype runStart = 0;
-    auto flush = [&](qsizetype end) {
-        if (end > runStart)
-            out += encoder.encode(QStringView(text).mid(runStart, end - runStart));
-    };
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() < 0x80)
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80) {
+            out += char(c);
             continue;
-        char32_t code = c.unicode();
-        qsizetype width = 1;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, text.at(i + 1));
-            width = 2;
         }
-        QStringEncoder probe("windows-1251");
-        const QByteArray encoded = probe.encode(QStringView(text).mid(i, width));
-        if (!probe.hasError() && encoded.size() == 1 && encoded != "?")
+        if (const auto byte = table.constFind(c); byte != table.constEnd()) {
+            out += *byte;
             continue;
-        flush(i);
+        }
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(++i).unicode());
         out += "&#" + QByteArray::number(quint32(code)) + ';';
-        i += width - 1;
-        runStart = i + 1;
     }
-    flush(text.size());
     return out;
 }
 
