@@ -7,13 +7,9 @@
 #include "support/docfixture.h"
 #include "support/memorycellset.h"
 #include "support/recordingtree.h"
+#include "model/db/schemaids.h"
 
 namespace {
-const QString kCubes = QStringLiteral("{C8B522D8-5CF3-11CE-ADE5-00AA0044773D}");
-const QString kDimensions = QStringLiteral("{C8B522D9-5CF3-11CE-ADE5-00AA0044773D}");
-const QString kHierarchies = QStringLiteral("{C8B522DA-5CF3-11CE-ADE5-00AA0044773D}");
-const QString kLevels = QStringLiteral("{C8B522DB-5CF3-11CE-ADE5-00AA0044773D}");
-const QString kMembers = QStringLiteral("{C8B522DE-5CF3-11CE-ADE5-00AA0044773D}");
 const QString kDim = QStringLiteral(" DIMENSION PROPERTIES MEMBER_NAME, PARENT_UNIQUE_NAME ");
 
 // Rows in the OLE DB for OLAP layouts; the catalog and schema columns come first.
@@ -37,20 +33,20 @@ QVariantList member(const QString& cube, const QString& level, const QString& na
 // no name and whose one level has 150 members.
 void fillCatalog(MemoryCellSetProvider& provider)
 {
-    provider.schemas[kCubes] = {{"CATALOG_NAME", "SCHEMA_NAME", "CUBE_NAME"},
+    provider.schemas[kSchemaCubes] = {{"CATALOG_NAME", "SCHEMA_NAME", "CUBE_NAME"},
                                 {row({"Budget"}), row({"Sales"})}};
-    provider.schemas[kDimensions] = {
+    provider.schemas[kSchemaDimensions] = {
         {"CATALOG_NAME", "SCHEMA_NAME", "CUBE_NAME", "DIMENSION_NAME", "DIMENSION_UNIQUE_NAME"},
         {row({"Sales", "Measures", "[Measures]"}), row({"Sales", "Time", "[Time]"}),
          row({"Budget", "Account", "[Account]"}), row({"Sales", "Product", "[Product]"})}};
-    provider.schemas[kHierarchies] = {
+    provider.schemas[kSchemaHierarchies] = {
         {"CATALOG_NAME", "SCHEMA_NAME", "CUBE_NAME", "DIMENSION_UNIQUE_NAME", "HIERARCHY_NAME",
          "HIERARCHY_UNIQUE_NAME"},
         {row({"Sales", "[Measures]", "Measures", "[Measures]"}),
          row({"Sales", "[Time]", "Calendar", "[Time].[Calendar]"}),
          row({"Budget", "[Account]", "Account", "[Account]"}),
          row({"Sales", "[Product]", QString(), "[Product]"})}};
-    provider.schemas[kLevels] = {
+    provider.schemas[kSchemaLevels] = {
         {"CATALOG_NAME", "SCHEMA_NAME", "CUBE_NAME", "DIMENSION_UNIQUE_NAME", "HIERARCHY_UNIQUE_NAME",
          "LEVEL_NAME", "LEVEL_UNIQUE_NAME"},
         {row({"Sales", "[Measures]", "[Measures]", "MeasuresLevel", "[Measures].[MeasuresLevel]"}),
@@ -76,7 +72,7 @@ void fillCatalog(MemoryCellSetProvider& provider)
     for (int p = 1; p <= 150; ++p)
         members.rows << member("Sales", "[Product].[Category]", QStringLiteral("P%1").arg(p),
                                QStringLiteral("[Product].[Category].&[P%1]").arg(p));
-    provider.schemas[kMembers] = members;
+    provider.schemas[kSchemaMembers] = members;
 }
 
 class DataTree : public DocFixture {
@@ -241,17 +237,17 @@ TEST_F(DataTree, CubeChoiceWhenNoneIsNamed)
 
 TEST_F(DataTree, CatalogFailureKeepsWhatWasRead)
 {
-    provider.schemas.remove(kLevels);
+    provider.schemas.remove(kSchemaLevels);
     ASSERT_EQ(ds->OpenConnectDS(true), 1);
     ASSERT_EQ(ui.boxes.size(), 1);
-    EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("Unknown schema ") + kLevels)) << ui.boxes[0].toStdString();
+    EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("Unknown schema ") + kSchemaLevels)) << ui.boxes[0].toStdString();
     EXPECT_EQ(lines(), (QStringList{"Sales (4)", "  Measures (5)", "Dimensions (6)"}));
     EXPECT_EQ(read(html("LastTree.txt")), "0x00000001   0x00000003   Measures\r\n");
 
     // No catalog at all: one box, and no tree.
     CBInfoDS* other = addDS(QStringLiteral("Other"), QStringLiteral("OLAP"));
     set(other->m_arProps, "DSN", ds->m_propConn.m_strValue);
-    provider.schemas.remove(kCubes);
+    provider.schemas.remove(kSchemaCubes);
     ASSERT_EQ(other->OpenConnectDS(true), 1);
     EXPECT_EQ(ui.boxes.size(), 2);
     EXPECT_TRUE(other->m_pTreeBar->m_arRoots.isEmpty());
@@ -403,16 +399,16 @@ TEST_F(DataTree, MemberPickerOfAHierarchyAndItsLimits)
     // A failing provider is reported, not thrown; the picker keeps its root.
     bar()->AddToAxis('C', item("Category"));
     const auto* products = reinterpret_cast<const CMDXDimItem*>(mdxProp("MDXC")->m_dwData);
-    const DbTable members = provider.schemas.take(kMembers);
+    const DbTable members = provider.schemas.take(kSchemaMembers);
     ui.boxes.clear();
     RecordingTree failed(true);
     FillMemberList(&failed, *products, false);
     ASSERT_EQ(ui.boxes.size(), 1);
-    EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("Unknown schema ") + kMembers));
+    EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("Unknown schema ") + kSchemaMembers));
     EXPECT_EQ(failed.Lines(), QStringList{"Category"});
 
     // At most 101 members of a level are offered.
-    provider.schemas[kMembers] = members;
+    provider.schemas[kSchemaMembers] = members;
     RecordingTree offered(true);
     FillMemberList(&offered, *products, false);
     EXPECT_EQ(offered.GetCount(), 1 + 101);

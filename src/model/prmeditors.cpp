@@ -17,6 +17,7 @@
 #include "model/uiservices.h"
 #include "model/uitext.h"
 #include "model/zorvekapp.h"
+#include "model/db/schemaids.h"
 
 namespace {
 // Makes `prop` a member list; the main frame keeps the item for the document's life.
@@ -86,10 +87,8 @@ void wrapElements(CBInfoPrm* prm)
     }
 }
 
-// ADO's columns schema rowset: field 2 the table, field 3 the column. OLAP providers
-// serve it; the SQL kinds answer from their driver's catalogue.
-const QString kColumnsSchema = QStringLiteral("{C8B52214-5CF3-11CE-ADE5-00AA0044773D}");
-
+// In the columns schema rowset field 2 is the table and field 3 the column. OLAP
+// providers serve it; the SQL kinds answer from their driver's catalogue.
 QString schemaField(const QVariantList& row, int field)
 {
     return FormatVariant(row.value(field));
@@ -101,7 +100,7 @@ QStringList schemaTables(DbConnection* db)
 {
     QStringList tables;
     if (db->Kind() == DbKind::Olap) {
-        for (const QVariantList& row : db->OpenSchema(kColumnsSchema, {}).rows) {
+        for (const QVariantList& row : db->OpenSchema(kSchemaColumns, {}).rows) {
             const QString table = schemaField(row, 2);
             if (tables.isEmpty() || table != tables.last())
                 tables << table;
@@ -124,7 +123,7 @@ QStringList schemaColumns(DbConnection* db, const QString& table)
 {
     QStringList columns;
     if (db->Kind() == DbKind::Olap) {
-        for (const QVariantList& row : db->OpenSchema(kColumnsSchema, {}).rows) {
+        for (const QVariantList& row : db->OpenSchema(kSchemaColumns, {}).rows) {
             const QString column = schemaField(row, 3);
             if (schemaField(row, 2) == table && (columns.isEmpty() || column != columns.last()))
                 columns << column;

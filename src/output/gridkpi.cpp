@@ -8,6 +8,7 @@
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
 #include "model/uiservices.h"
+#include "model/db/schemaids.h"
 
 namespace {
 // Grid columns of a KPI row.
@@ -107,7 +108,7 @@ void CGridBase::LoadKPI()
     const QString cube = m_pDS->m_propQuery.m_strValue;
     DbTable schema;
     try {
-        schema = m_pDS->m_pDB->OpenSchema(QStringLiteral("{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"),
+        schema = m_pDS->m_pDB->OpenSchema(kSchemaKpis,
                                           {QVariant(), QVariant(), cube});
     } catch (const DbError& error) {
         BAError(error.Info(), __FILE__, __LINE__);

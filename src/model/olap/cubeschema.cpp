@@ -1,6 +1,7 @@
 #include "model/olap/cubeschema.h"
 
 #include "model/olap/mdxast.h"
+#include "model/db/schemaids.h"
 
 namespace {
 struct SchemaLayout {
@@ -16,20 +17,20 @@ const QList<SchemaLayout>& Layouts()
     static const QString schema = QStringLiteral("SCHEMA_NAME");
     static const QString cube = QStringLiteral("CUBE_NAME");
     static const QList<SchemaLayout> layouts{
-        {QStringLiteral("MDSCHEMA_CUBES"), QStringLiteral("{C8B522D8-5CF3-11CE-ADE5-00AA0044773D}"),
+        {QStringLiteral("MDSCHEMA_CUBES"), kSchemaCubes,
          {catalog, schema, cube, QStringLiteral("CUBE_TYPE"), QStringLiteral("CUBE_GUID"),
           QStringLiteral("CREATED_ON"), QStringLiteral("LAST_SCHEMA_UPDATE"),
           QStringLiteral("SCHEMA_UPDATED_BY"), QStringLiteral("LAST_DATA_UPDATE"),
           QStringLiteral("DATA_UPDATED_BY"), QStringLiteral("DESCRIPTION")},
          {catalog, schema, cube}},
-        {QStringLiteral("MDSCHEMA_DIMENSIONS"), QStringLiteral("{C8B522D9-5CF3-11CE-ADE5-00AA0044773D}"),
+        {QStringLiteral("MDSCHEMA_DIMENSIONS"), kSchemaDimensions,
          {catalog, schema, cube, QStringLiteral("DIMENSION_NAME"),
           QStringLiteral("DIMENSION_UNIQUE_NAME"), QStringLiteral("DIMENSION_GUID"),
           QStringLiteral("DIMENSION_CAPTION"), QStringLiteral("DIMENSION_ORDINAL"),
           QStringLiteral("DIMENSION_TYPE"), QStringLiteral("DIMENSION_CARDINALITY"),
           QStringLiteral("DEFAULT_HIERARCHY"), QStringLiteral("DESCRIPTION")},
          {catalog, schema, cube, QStringLiteral("DIMENSION_NAME"), QStringLiteral("DIMENSION_UNIQUE_NAME")}},
-        {QStringLiteral("MDSCHEMA_HIERARCHIES"), QStringLiteral("{C8B522DA-5CF3-11CE-ADE5-00AA0044773D}"),
+        {QStringLiteral("MDSCHEMA_HIERARCHIES"), kSchemaHierarchies,
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"),
           QStringLiteral("HIERARCHY_NAME"), QStringLiteral("HIERARCHY_UNIQUE_NAME"),
           QStringLiteral("HIERARCHY_GUID"), QStringLiteral("HIERARCHY_CAPTION"),
@@ -37,7 +38,7 @@ const QList<SchemaLayout>& Layouts()
           QStringLiteral("DEFAULT_MEMBER"), QStringLiteral("ALL_MEMBER"), QStringLiteral("DESCRIPTION")},
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"), QStringLiteral("HIERARCHY_NAME"),
           QStringLiteral("HIERARCHY_UNIQUE_NAME")}},
-        {QStringLiteral("MDSCHEMA_LEVELS"), QStringLiteral("{C8B522DB-5CF3-11CE-ADE5-00AA0044773D}"),
+        {QStringLiteral("MDSCHEMA_LEVELS"), kSchemaLevels,
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"),
           QStringLiteral("HIERARCHY_UNIQUE_NAME"), QStringLiteral("LEVEL_NAME"),
           QStringLiteral("LEVEL_UNIQUE_NAME"), QStringLiteral("LEVEL_GUID"),
@@ -45,7 +46,7 @@ const QList<SchemaLayout>& Layouts()
           QStringLiteral("LEVEL_CARDINALITY"), QStringLiteral("LEVEL_TYPE"), QStringLiteral("DESCRIPTION")},
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"), QStringLiteral("HIERARCHY_UNIQUE_NAME"),
           QStringLiteral("LEVEL_NAME"), QStringLiteral("LEVEL_UNIQUE_NAME")}},
-        {QStringLiteral("MDSCHEMA_MEASURES"), QStringLiteral("{C8B522DC-5CF3-11CE-ADE5-00AA0044773D}"),
+        {QStringLiteral("MDSCHEMA_MEASURES"), kSchemaMeasures,
          {catalog, schema, cube, QStringLiteral("MEASURE_NAME"), QStringLiteral("MEASURE_UNIQUE_NAME"),
           QStringLiteral("MEASURE_CAPTION"), QStringLiteral("MEASURE_GUID"),
           QStringLiteral("MEASURE_AGGREGATOR"), QStringLiteral("DATA_TYPE"),
@@ -56,7 +57,7 @@ const QList<SchemaLayout>& Layouts()
           QStringLiteral("MEASUREGROUP_NAME"), QStringLiteral("MEASURE_DISPLAY_FOLDER"),
           QStringLiteral("DEFAULT_FORMAT_STRING")},
          {catalog, schema, cube, QStringLiteral("MEASURE_NAME"), QStringLiteral("MEASURE_UNIQUE_NAME")}},
-        {QStringLiteral("MDSCHEMA_MEMBERS"), QStringLiteral("{C8B522DE-5CF3-11CE-ADE5-00AA0044773D}"),
+        {QStringLiteral("MDSCHEMA_MEMBERS"), kSchemaMembers,
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"),
           QStringLiteral("HIERARCHY_UNIQUE_NAME"), QStringLiteral("LEVEL_UNIQUE_NAME"),
           QStringLiteral("LEVEL_NUMBER"), QStringLiteral("MEMBER_ORDINAL"), QStringLiteral("MEMBER_NAME"),
@@ -67,7 +68,7 @@ const QList<SchemaLayout>& Layouts()
          {catalog, schema, cube, QStringLiteral("DIMENSION_UNIQUE_NAME"), QStringLiteral("HIERARCHY_UNIQUE_NAME"),
           QStringLiteral("LEVEL_UNIQUE_NAME"), QStringLiteral("LEVEL_NUMBER"), QStringLiteral("MEMBER_NAME"),
           QStringLiteral("MEMBER_UNIQUE_NAME"), QStringLiteral("MEMBER_CAPTION"), QStringLiteral("MEMBER_TYPE")}},
-        {QStringLiteral("MDSCHEMA_KPIS"), QStringLiteral("{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"),
+        {QStringLiteral("MDSCHEMA_KPIS"), kSchemaKpis,
          {catalog, schema, cube, QStringLiteral("MEASUREGROUP_NAME"), QStringLiteral("KPI_NAME"),
           QStringLiteral("KPI_CAPTION"), QStringLiteral("KPI_DESCRIPTION"),
           QStringLiteral("KPI_DISPLAY_FOLDER"), QStringLiteral("KPI_VALUE"), QStringLiteral("KPI_GOAL"),

@@ -1,13 +1,9 @@
 #include "model/olap/olapcatalog.h"
 
 #include "model/db/dbconnection.h"
+#include "model/db/schemaids.h"
 
 namespace {
-const QString kCubes = QStringLiteral("{C8B522D8-5CF3-11CE-ADE5-00AA0044773D}");
-const QString kDimensions = QStringLiteral("{C8B522D9-5CF3-11CE-ADE5-00AA0044773D}");
-const QString kHierarchies = QStringLiteral("{C8B522DA-5CF3-11CE-ADE5-00AA0044773D}");
-const QString kLevels = QStringLiteral("{C8B522DB-5CF3-11CE-ADE5-00AA0044773D}");
-const QString kMembers = QStringLiteral("{C8B522DE-5CF3-11CE-ADE5-00AA0044773D}");
 
 // Column positions shared by the rowsets, and each rowset's own.
 enum { CubeName = 2 };
@@ -41,7 +37,7 @@ QStringList OlapCatalog::Cubes()
 {
     if (!m_cubes) {
         QStringList cubes;
-        for (const QVariantList& row : m_pDB->OpenSchema(kCubes, {}).rows)
+        for (const QVariantList& row : m_pDB->OpenSchema(kSchemaCubes, {}).rows)
             cubes << field(row, CubeName);
         m_cubes = cubes;
     }
@@ -59,19 +55,19 @@ const DbTable& OlapCatalog::cubeRowset(const QString& schema, const QString& cub
 
 QList<OlapObject> OlapCatalog::Dimensions(const QString& cube)
 {
-    return objects(cubeRowset(kDimensions, cube), cube, -1, QString(), DimensionName,
+    return objects(cubeRowset(kSchemaDimensions, cube), cube, -1, QString(), DimensionName,
                    DimensionUniqueName);
 }
 
 QList<OlapObject> OlapCatalog::Hierarchies(const QString& cube, const QString& dimension)
 {
-    return objects(cubeRowset(kHierarchies, cube), cube, HierarchyDimension, dimension,
+    return objects(cubeRowset(kSchemaHierarchies, cube), cube, HierarchyDimension, dimension,
                    HierarchyName, HierarchyUniqueName);
 }
 
 QList<OlapObject> OlapCatalog::Levels(const QString& cube, const QString& hierarchy)
 {
-    return objects(cubeRowset(kLevels, cube), cube, LevelHierarchy, hierarchy, LevelName,
+    return objects(cubeRowset(kSchemaLevels, cube), cube, LevelHierarchy, hierarchy, LevelName,
                    LevelUniqueName);
 }
 
@@ -79,6 +75,6 @@ QList<OlapObject> OlapCatalog::Members(const QString& cube, const QString& level
 {
     // Members are asked for by level: a whole cube's members can be many.
     const DbTable rows =
-        m_pDB->OpenSchema(kMembers, {QVariant(), QVariant(), cube, QVariant(), QVariant(), level});
+        m_pDB->OpenSchema(kSchemaMembers, {QVariant(), QVariant(), cube, QVariant(), QVariant(), level});
     return objects(rows, cube, MemberLevel, level, MemberName, MemberUniqueName, limit);
 }
