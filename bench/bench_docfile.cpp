@@ -8,15 +8,15 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "model/appfolders.h"
-#include "model/binfods.h"
-#include "model/binfoprm.h"
-#include "model/binfosheet.h"
-#include "model/mainframe.h"
-#include "model/registration.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
-#include "output/binfoact.h"
+#include "model/app/appfolders.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
+#include "model/objects/binfosheet.h"
+#include "model/document/mainframe.h"
+#include "model/props/registration.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfoact.h"
 
 namespace {
 constexpr int kEach = 2500;  // of data sources, sheets, distributions with steps, parameters

@@ -15,12 +15,12 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-#include "model/appfolders.h"
-#include "model/binfods.h"
-#include "model/binfosheet.h"
-#include "model/registration.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
+#include "model/app/appfolders.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
+#include "model/props/registration.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
 #include "output/gridbase.h"
 #include "output/gridview.h"
 

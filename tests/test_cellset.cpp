@@ -1,15 +1,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "model/binfods.h"
-#include "model/binfosheet.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
 #include "model/db/cellset.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
 #include "model/olap/datatree.h"
-#include "model/view.h"
-#include "model/zorvekapp.h"
+#include "model/objects/view.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 #include "support/memorycellset.h"
 

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "model/binfods.h"
+#include "model/objects/binfods.h"
 #include "model/db/cellset.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"

@@ -1,14 +1,14 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "model/bautils.h"
-#include "model/binfods.h"
-#include "model/binfosheet.h"
+#include "model/app/bautils.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dbrecordset.h"
-#include "model/formula.h"
-#include "model/mainframe.h"
-#include "model/zorvekapp.h"
+#include "model/expr/formula.h"
+#include "model/document/mainframe.h"
+#include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
 #include "support/appfixture.h"
 #include "support/sqlitefile.h"

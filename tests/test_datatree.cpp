@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/db/dbrecordset.h"
-#include "model/mdxdimitem.h"
+#include "model/props/mdxdimitem.h"
 #include "model/olap/datatree.h"
 #include "support/docfixture.h"
 #include "support/memorycellset.h"

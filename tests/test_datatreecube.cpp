@@ -4,7 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "model/mdxdimitem.h"
+#include "model/props/mdxdimitem.h"
 #include "model/olap/datatree.h"
 #include "support/docfixture.h"
 #include "support/recordingtree.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/bautils.h"
+#include "model/app/bautils.h"
 #include "plugin/repplugin.h"
 #include "support/docfixture.h"
 #include "support/logtexts.h"

@@ -1,6 +1,6 @@
 #include <QDir>
 
-#include "model/mdxdimitem.h"
+#include "model/props/mdxdimitem.h"
 #include "support/docfixture.h"
 
 namespace {

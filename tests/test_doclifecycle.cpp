@@ -1,6 +1,6 @@
 #include <QDir>
 
-#include "model/mdxdimitem.h"
+#include "model/props/mdxdimitem.h"
 #include "model/olap/datatree.h"
 #include "plugin/repplugin.h"
 #include "support/docfixture.h"

@@ -10,7 +10,7 @@
 #include <clocale>
 #include <string>
 
-#include "model/formatting.h"
+#include "model/expr/formatting.h"
 
 namespace {
 // Dates show in the user's notation; the expected texts are those of the C locale.

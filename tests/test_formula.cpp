@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "model/binfods.h"
-#include "model/binfosheet.h"
-#include "model/formula.h"
-#include "model/zorvekapp.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
+#include "model/expr/formula.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 #include "support/qtprint.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "model/mainframe.h"
-#include "model/textcodec.h"
+#include "model/document/mainframe.h"
+#include "model/document/textcodec.h"
 #include "output/htmledit.h"
 #include "support/qtprint.h"
 

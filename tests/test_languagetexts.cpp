@@ -1,10 +1,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "model/textcodec.h"
-#include "model/typeregistry.h"
-#include "model/uitext.h"
-#include "model/zorvekapp.h"
+#include "model/document/textcodec.h"
+#include "model/props/typeregistry.h"
+#include "model/app/uitext.h"
+#include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
 #include "shell/ltxt.h"
 #include "support/appfixture.h"

@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "model/bautils.h"
-#include "model/zorvekapp.h"
+#include "model/app/bautils.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 
 namespace {

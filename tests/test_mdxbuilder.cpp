@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/olap/datatree.h"
-#include "model/textcodec.h"
+#include "model/document/textcodec.h"
 #include "support/docfixture.h"
 
 namespace {

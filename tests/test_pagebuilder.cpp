@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QHash>
 
-#include "model/textcodec.h"
+#include "model/document/textcodec.h"
 #include "output/gridview.h"
 #include "output/headlessviews.h"
 #include "plugin/repplugin.h"

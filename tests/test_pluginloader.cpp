@@ -2,9 +2,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "model/binfoprm.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
+#include "model/objects/binfoprm.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
 #include "support/appfixture.h"
 

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include "model/binfods.h"
+#include "model/objects/binfods.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"

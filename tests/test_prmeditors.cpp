@@ -3,15 +3,15 @@
 #include <memory>
 #include <vector>
 
-#include "model/binfods.h"
-#include "model/binfoprm.h"
-#include "model/binfosheet.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
+#include "model/objects/binfosheet.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dbrecordset.h"
-#include "model/mainframe.h"
-#include "model/prmeditors.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
+#include "model/document/mainframe.h"
+#include "model/objects/prmeditors.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 #include "support/memorycellset.h"
 #include "support/postgresserver.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "model/binfoprm.h"
-#include "model/zorvekapp.h"
+#include "model/objects/binfoprm.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "support/qtprint.h"
 
-#include "model/binfoprop.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
+#include "model/props/binfoprop.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "model/appfolders.h"
-#include "model/bautils.h"
+#include "model/app/appfolders.h"
+#include "model/app/bautils.h"
 #include "output/redirector.h"
 #include "support/appfixture.h"
 #include "support/logtexts.h"

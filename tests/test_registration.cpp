@@ -4,10 +4,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "model/appfolders.h"
-#include "model/options.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
+#include "model/app/appfolders.h"
+#include "model/props/options.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 
 namespace {

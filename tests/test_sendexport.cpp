@@ -5,13 +5,13 @@
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
-#include "model/bautils.h"
-#include "model/binfoprop.h"
-#include "model/substitution.h"
-#include "model/textcodec.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
-#include "output/binfoact.h"
+#include "model/app/bautils.h"
+#include "model/props/binfoprop.h"
+#include "model/expr/substitution.h"
+#include "model/document/textcodec.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfoact.h"
 #include "output/htmledit.h"
 #include "output/sendexport.h"
 #include "plugin/repplugin.h"

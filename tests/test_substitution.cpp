@@ -1,11 +1,11 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
-#include "model/binfoprm.h"
-#include "model/binfosheet.h"
-#include "model/mainframe.h"
-#include "model/substitution.h"
-#include "model/zorvekapp.h"
+#include "model/objects/binfoprm.h"
+#include "model/objects/binfosheet.h"
+#include "model/document/mainframe.h"
+#include "model/expr/substitution.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 #include "support/qtprint.h"
 

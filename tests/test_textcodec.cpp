@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/textcodec.h"
+#include "model/document/textcodec.h"
 #include "support/qtprint.h"
 
 TEST(TextCodec, Cp1251WithReferencesForTheRest)

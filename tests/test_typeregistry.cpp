@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "model/binfods.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
+#include "model/objects/binfods.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 
 class TypeRegistry : public AppFixture {};

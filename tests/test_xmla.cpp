@@ -2,14 +2,14 @@
 // protocol's format: SOAP envelopes around tabular rowsets and multidimensional data sets.
 #include <gtest/gtest.h>
 
-#include "model/appfolders.h"
-#include "model/binfods.h"
+#include "model/app/appfolders.h"
+#include "model/objects/binfods.h"
 #include "model/db/cellset.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
 #include "model/olap/xmlaprovider.h"
-#include "model/zorvekapp.h"
+#include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 #include "support/silentlistener.h"
 #include "support/xmlaserver.h"

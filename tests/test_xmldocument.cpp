@@ -6,7 +6,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "model/xmldocument.h"
+#include "model/document/xmldocument.h"
 
 namespace {
 const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>";

@@ -3,13 +3,13 @@
 
 #include <QDate>
 
-#include "model/bautils.h"
-#include "model/mainframe.h"
-#include "model/substitution.h"
-#include "model/typeregistry.h"
-#include "model/uiservices.h"
-#include "model/zorvekapp.h"
-#include "output/binfoact.h"
+#include "model/app/bautils.h"
+#include "model/document/mainframe.h"
+#include "model/expr/substitution.h"
+#include "model/props/typeregistry.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfoact.h"
 #include "output/redirector.h"
 #include "plugin/repplugin.h"
 

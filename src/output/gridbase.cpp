@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "model/atoi.h"
-#include "model/binfosheet.h"
+#include "model/expr/atoi.h"
+#include "model/objects/binfosheet.h"
 
 namespace {
 // Widths are estimated at 96 dpi: a character about half as wide as the font is

@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 
-#include "model/formatting.h"
+#include "model/expr/formatting.h"
 
 class CADOMDCellSet;
 class CBInfoDS;

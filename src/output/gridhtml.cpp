@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "model/atoi.h"
-#include "model/binfods.h"
-#include "model/binfosheet.h"
-#include "model/formatting.h"
-#include "model/substitution.h"
-#include "model/uiservices.h"
-#include "model/zorvekapp.h"
+#include "model/expr/atoi.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
+#include "model/expr/formatting.h"
+#include "model/expr/substitution.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
 #include "output/gridbase.h"
 #include "output/gridview.h"
 

@@ -2,12 +2,12 @@
 
 #include <QStringList>
 
-#include "model/bautils.h"
-#include "model/binfods.h"
+#include "model/app/bautils.h"
+#include "model/objects/binfods.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
-#include "model/uiservices.h"
+#include "model/app/uiservices.h"
 #include "model/db/schemaids.h"
 
 namespace {

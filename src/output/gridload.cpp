@@ -1,11 +1,11 @@
-#include "model/bautils.h"
-#include "model/binfods.h"
-#include "model/binfosheet.h"
+#include "model/app/bautils.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
 #include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
-#include "model/prmeditors.h"
-#include "model/uiservices.h"
+#include "model/objects/prmeditors.h"
+#include "model/app/uiservices.h"
 #include "output/gridbase.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "output/gridview.h"
 
-#include "model/binfosheet.h"
+#include "model/objects/binfosheet.h"
 #include "output/gridbase.h"
 
 CGridView::CGridView(CBInfoSheet* sheet) : m_pSheet(sheet)

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "model/view.h"
+#include "model/objects/view.h"
 
 class CBInfoSheet;
 class CGridBase;

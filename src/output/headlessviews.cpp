@@ -1,7 +1,7 @@
 #include "output/headlessviews.h"
 
 #include "output/gridview.h"
-#include "shell/zorvekdoc.h"
+#include "model/objects/zorvekdoc.h"
 
 struct HeadlessUiServices::Tab {
     CZorvekDoc doc;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/uiservices.h"
+#include "model/app/uiservices.h"
 
 class CGridView;
 

@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-#include "model/mainframe.h"
+#include "model/document/mainframe.h"
 
 using namespace CHtmlEditor;
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <curl/curl.h>
 
-#include "model/textcodec.h"
+#include "model/document/textcodec.h"
 #include "output/netserver.h"
 
 namespace {

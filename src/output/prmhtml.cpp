@@ -1,6 +1,6 @@
-#include "model/binfoprm.h"
-#include "model/zorvekapp.h"
-#include "model/formatting.h"
+#include "model/objects/binfoprm.h"
+#include "model/app/zorvekapp.h"
+#include "model/expr/formatting.h"
 
 namespace {
 // A member-list filter "[Time].[2008].[Q1],[Time].[2008].[Q2]" shows as "[Q1], [Q2]".

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "model/appfolders.h"
-#include "model/bautils.h"
+#include "model/app/appfolders.h"
+#include "model/app/bautils.h"
 
 namespace {
 constexpr qint64 kChunk = 255;

@@ -6,14 +6,14 @@
 #include <QRegularExpression>
 #include <glob.h>
 
-#include "model/bautils.h"
-#include "model/binfoprop.h"
-#include "model/mainframe.h"
-#include "model/substitution.h"
-#include "model/uiservices.h"
-#include "model/zorvekapp.h"
+#include "model/app/bautils.h"
+#include "model/props/binfoprop.h"
+#include "model/document/mainframe.h"
+#include "model/expr/substitution.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
-#include "output/binfoact.h"
+#include "model/objects/binfoact.h"
 #include "output/ftpupload.h"
 #include "output/htmledit.h"
 #include "output/mailer.h"

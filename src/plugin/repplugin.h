@@ -7,12 +7,12 @@
 
 #include <QString>
 
-#include "model/binfods.h"
-#include "model/binfoprm.h"
-#include "model/binfoprop.h"
-#include "model/binfosheet.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
+#include "model/props/binfoprop.h"
+#include "model/objects/binfosheet.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
 
 class CBInfoAct;
 class CZorvekDoc;

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "model/bautils.h"
-#include "model/mainframe.h"
-#include "model/registration.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
-#include "output/binfoact.h"
+#include "model/app/bautils.h"
+#include "model/document/mainframe.h"
+#include "model/props/registration.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfoact.h"
 #include "output/headlessviews.h"
 #include "shell/cmdline.h"
 #include "shell/ltxt.h"

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 
-#include "model/appfolders.h"
-#include "model/textcodec.h"
-#include "model/uiservices.h"
-#include "model/uitext.h"
-#include "model/zorvekapp.h"
+#include "model/app/appfolders.h"
+#include "model/document/textcodec.h"
+#include "model/app/uiservices.h"
+#include "model/app/uitext.h"
+#include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QSettings>
 
-#include "model/appfolders.h"
-#include "model/registration.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
+#include "model/app/appfolders.h"
+#include "model/props/registration.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
 
 namespace {
 void resetApp()

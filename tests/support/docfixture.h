@@ -5,13 +5,13 @@
 #include <QFile>
 #include <memory>
 
-#include "model/binfods.h"
-#include "model/binfoprm.h"
-#include "model/binfosheet.h"
-#include "model/mainframe.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
-#include "output/binfoact.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
+#include "model/objects/binfosheet.h"
+#include "model/document/mainframe.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfoact.h"
 #include "support/appfixture.h"
 #include "support/qtprint.h"
 

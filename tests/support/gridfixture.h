@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <memory>
 
-#include "model/binfods.h"
-#include "model/binfosheet.h"
-#include "model/typeregistry.h"
-#include "model/zorvekapp.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
+#include "model/props/typeregistry.h"
+#include "model/app/zorvekapp.h"
 #include "output/gridbase.h"
 #include "output/gridview.h"
 #include "support/appfixture.h"

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "model/bautils.h"
+#include "model/app/bautils.h"
 
 QStringList LogTexts()
 {

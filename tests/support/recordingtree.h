@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/mdxdimitem.h"
+#include "model/props/mdxdimitem.h"
 
 class RecordingTree : public MemberTree {
 public:

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "model/uiservices.h"
-#include "shell/zorvekdoc.h"
+#include "model/app/uiservices.h"
+#include "model/objects/zorvekdoc.h"
 
 class RecordingUi : public UiServices {
 public:

@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include "model/bautils.h"
+#include "model/app/bautils.h"
 #include "model/db/dbrecordset.h"
 
 class ConnectionString;

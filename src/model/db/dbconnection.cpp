@@ -7,7 +7,7 @@
 #include <QSqlRecord>
 #include <limits>
 
-#include "model/appfolders.h"
+#include "model/app/appfolders.h"
 #include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "model/bautils.h"
+#include "model/app/bautils.h"
 
 class DbError {
 public:

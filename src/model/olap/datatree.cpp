@@ -1,13 +1,13 @@
 #include "model/olap/datatree.h"
 
-#include "model/bautils.h"
-#include "model/binfods.h"
+#include "model/app/bautils.h"
+#include "model/objects/binfods.h"
 #include "model/db/dberror.h"
-#include "model/mainframe.h"
+#include "model/document/mainframe.h"
 #include "model/olap/olapcatalog.h"
-#include "model/typeregistry.h"
-#include "model/uiservices.h"
-#include "model/zorvekapp.h"
+#include "model/props/typeregistry.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
 
 namespace {
 // At most this many measures are shown, and this many members offered in a picker.

@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-#include "model/mdxdimitem.h"
+#include "model/props/mdxdimitem.h"
 
 class CBInfoDS;
 class CBInfoProp;

@@ -1,8 +1,8 @@
 // The MDX query of a data tree's placements.
-#include "model/bautils.h"
-#include "model/binfods.h"
+#include "model/app/bautils.h"
+#include "model/objects/binfods.h"
 #include "model/olap/datatree.h"
-#include "model/zorvekapp.h"
+#include "model/app/zorvekapp.h"
 
 namespace {
 // Splits `text` at its commas that stand outside braces and outside bracketed names,

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/formatting.h"
+#include "model/expr/formatting.h"
 
 namespace {
 QString Grouped(const QString& text)

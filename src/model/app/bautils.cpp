@@ -1,0 +1,106 @@
+#include "model/app/bautils.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <cstring>
+
+#include "model/app/appfolders.h"
+#include "model/document/textcodec.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
+
+QString LogFilePath()
+{
+    const QString folder = theApp.m_strDataDir.isEmpty() ? DataFolder() : theApp.m_strDataDir;
+    return folder + QStringLiteral("Zorvek18.log");
+}
+
+void BASaveLog(const QString& text, const char*, int line)
+{
+    QFile file(LogFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    QString body = text;
+    QByteArray entry;
+    if (body.startsWith(u'\n')) {
+        entry += '\n';
+        body.remove(0, 1);
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    entry += now.toString(QStringLiteral("dd/MM/yy HH:mm:ss")).toUtf8();
+    entry += " (" + QByteArray::number(line) + ") : " + body.toUtf8() + '\n';
+    file.write(entry);
+}
+
+namespace {
+void report(const QString& message)
+{
+    if (theApp.m_bBatch)
+        BASaveLog(QStringLiteral("BAError: ") + message, __FILE__, __LINE__);
+    else
+        Ui().MessageBox(message, UiServices::Ok, UiServices::Error);
+}
+
+QString header(const char* sourceFile, int line)
+{
+    return QStringLiteral("COM Error (in file=%1; line=%2)").arg(QString::fromUtf8(sourceFile)).arg(line);
+}
+
+QString withText(QString message, const QString& text)
+{
+    if (!text.isEmpty())
+        message += QStringLiteral("\n\nText = ") + text;
+    return message;
+}
+}
+
+void BAError(unsigned long code, const char* sourceFile, int line, const QString& text)
+{
+    const QString message = header(sourceFile, line) + QStringLiteral("\nErrorMessage = ") +
+                            QString::fromLocal8Bit(std::strerror(int(code)));
+    report(withText(message, text));
+}
+
+void BAError(const BAErrorInfo& error, const char* sourceFile, int line, const QString& text)
+{
+    const QString message = header(sourceFile, line) + QStringLiteral("\nSource = ") + error.source +
+                            QStringLiteral("\nDescription = ") + error.description;
+    report(withText(message, text));
+}
+
+bool BAWriteFile(const QString& path, const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Ui().MessageBox(QStringLiteral("Cannot open file %1 : %2").arg(path, file.errorString()),
+                        UiServices::Ok, UiServices::Error);
+        return false;
+    }
+    const QByteArray bytes = EncodeCp1251(text);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        Ui().MessageBox(QStringLiteral("Error write file ") + path + QStringLiteral(" !"),
+                        UiServices::Ok, UiServices::Error);
+        return false;
+    }
+    return true;
+}
+
+int GetEncoderClsid(const QString& mimeType, QByteArray* format)
+{
+    const QList<QByteArray> types = QImageWriter::supportedMimeTypes();
+    for (int i = 0; i < types.size(); ++i) {
+        if (QString::fromLatin1(types[i]) != mimeType)
+            continue;
+        const QList<QByteArray> formats = QImageWriter::imageFormatsForMimeType(types[i]);
+        if (formats.isEmpty())
+            return -1;
+        if (format)
+            *format = formats.first();
+        return i;
+    }
+    return -1;
+}

@@ -1,0 +1,3 @@
+#include "model/app/zorvekapp.h"
+
+CZorvekApp theApp;

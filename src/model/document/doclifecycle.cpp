@@ -1,0 +1,212 @@
+// The one report document: reset, new, open, save and free it, and add view sheets
+// with their views.
+
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
+#include "model/objects/binfosheet.h"
+#include "model/document/mainframe.h"
+#include "model/props/mdxdimitem.h"
+#include "model/props/registration.h"
+#include "model/props/typeregistry.h"
+#include "model/app/uiservices.h"
+#include "model/app/uitext.h"
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfoact.h"
+#include "plugin/repplugin.h"
+#include "model/objects/zorvekdoc.h"
+
+namespace {
+enum Text {
+    TEXT_NEW = 1315,
+    TEXT_SHEET = 1316,
+    TEXT_DATA_SOURCE = 1317,
+    TEXT_CREATING_VIEW = 1329,
+    TEXT_SAVE_QUESTION = 1331,
+};
+
+// Layout settings of the report page, kept by the report root sheet.
+void addLayoutProp(CBInfoSheet* root, const char* key)
+{
+    CBInfoProp* prop = AddProp(nullptr, 6, QString::fromLatin1(key), QString(), QString(),
+                               PROP_STORED | PROP_STRING, KIND_TEXT);
+    prop->m_pOwner = root;
+    root->m_arProps.append(prop);
+}
+}
+
+bool CMainFrame::QuerySave()
+{
+    if (!m_bModified)
+        return true;
+    // The flag changes only with the answer: a failed or unanswered save keeps it.
+    switch (Ui().MessageBox(LTxt(TEXT_SAVE_QUESTION), UiServices::YesNo, UiServices::Question,
+                            UiServices::AnswerNo)) {
+    case UiServices::AnswerYes: SerializeXML(QString(), 1); return !m_bModified;
+    case UiServices::AnswerNo: m_bModified = 0; return true;
+    default: return false;
+    }
+}
+
+void CMainFrame::ClearDS()
+{
+    QuerySave();
+    // Views point into the model: they go before the objects they show.
+    Ui().CloseAllDocuments();
+    if (m_pDefSheet) {
+        qDeleteAll(theApp.m_arPrms);
+        theApp.m_arPrms.clear();
+        qDeleteAll(theApp.m_arDSs);
+        theApp.m_arDSs.clear();
+        m_pMdxDS = nullptr;
+        theApp.m_arCombos.removeIf([](CBICombos* combo) {
+            if (combo->m_nList != LIST_DS_NAMES)
+                return false;
+            delete combo;
+            return true;
+        });
+        delete m_pDefSheet;
+        m_pDefSheet = nullptr;
+        theApp.m_pDefSheet = nullptr;
+    }
+    qDeleteAll(m_arMdxItems);
+    m_arMdxItems.clear();
+    for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {
+        qDeleteAll(sheet->m_arGCols);
+        delete sheet;
+    }
+    theApp.m_arSheets.clear();
+    m_pCurSheet = nullptr;
+    qDeleteAll(theApp.m_arActs);
+    theApp.m_arActs.clear();
+    m_bModified = 0;
+}
+
+void CMainFrame::InitZVK(const QString& name)
+{
+    ClearDS();
+    if (!name.isEmpty())
+        theApp.m_strDocPath = name;
+
+    m_pDefSheet = new CBInfoSheet(2);
+    m_pDefSheet->m_arProps.clear();
+    theApp.m_pDefSheet = m_pDefSheet;
+
+    // Titles of the old document's objects go; those registered at start-up stay.
+    if (theApp.m_arMainProps.size() > theApp.m_nMainPropsBase)
+        theApp.m_arMainProps.resize(theApp.m_nMainPropsBase);
+
+    // Never without a work folder: an empty path would be the current folder.
+    if (!theApp.m_strHtmlDir.isEmpty())
+        PrepareHtmlDir();
+
+    addLayoutProp(m_pDefSheet, "HTMLayout");
+    addLayoutProp(m_pDefSheet, "HTMLPath");
+    Ui().OpenReportView();
+}
+
+void CMainFrame::OnFileNew()
+{
+    if (!QuerySave())
+        return;
+    Ui().CloseAllDocuments();
+    InitZVK(LTxt(TEXT_NEW) + QStringLiteral(".zvk"));
+    NewSheet();
+}
+
+void CMainFrame::OnFileOpen()
+{
+    if (!QuerySave())
+        return;
+    const QString path = Ui().GetOpenDocumentPath();
+    if (path.isEmpty())
+        return;
+    Ui().CloseAllDocuments();
+    InitZVK(path);
+    SerializeXML(path, 0);
+}
+
+void CMainFrame::NewSheet(const QString& name)
+{
+    auto* sheet = new CBInfoSheet(2);
+    m_pCurSheet = sheet;
+    // The number does not avoid names that other sheets already have.
+    sheet->m_propName.m_strValue =
+        name.isEmpty() ? LTxt(TEXT_SHEET) + QStringLiteral(" %1").arg(theApp.m_arSheets.size() + 1)
+                       : name;
+    sheet->m_propView.m_strValue = sheet->m_propView.m_strDefault;
+    theApp.m_arSheets.append(sheet);
+    CreateViewDS(sheet);
+    PrepareNewCombo(&sheet->m_propView, &sheet->m_arProps, true);
+    sheet->ShowProp();
+
+    if (theApp.m_arDSs.isEmpty()) {
+        auto* ds = new CBInfoDS(4);
+        const QString dsName = LTxt(TEXT_DATA_SOURCE) + QStringLiteral(" 1");
+        ds->m_propName.m_strValue = dsName;
+        ds->m_propName.m_dwCombo =
+            reinterpret_cast<quintptr>(AddComboValue(LIST_DS_NAMES, dsName, QString(), -1));
+        theApp.m_arDSs.append(ds);
+        sheet->m_propDS.m_strValue = dsName;
+        ds->m_propType.m_strValue = ds->m_propType.m_strDefault;
+        PrepareNewCombo(&ds->m_propType, &ds->m_arProps, true);
+        Ui().FillExplorer(true);
+        ds->ShowProp();
+    } else {
+        Ui().FillExplorer(false);
+    }
+
+    sheet->ShowProp();
+    Ui().SetCurrentTab(int(theApp.m_arSheets.size()));
+}
+
+void CMainFrame::CreateCopySheet()
+{
+    const int tab = Ui().CurrentTab();
+    if (tab < 1 || tab > theApp.m_arSheets.size())
+        return;
+    const CBInfoSheet* source = theApp.m_arSheets.at(tab - 1);
+
+    auto* sheet = new CBInfoSheet(2);
+    m_pCurSheet = sheet;
+    // The type's properties after the four members, owned like the copies that
+    // selecting the type makes.
+    for (qsizetype i = 4; i < source->m_arProps.size(); ++i) {
+        auto* copy = new CBInfoProp(source->m_arProps[i], 1);
+        copy->m_pOwner = &sheet->m_propView;
+        theApp.m_arTypeProps.append(copy);
+        sheet->m_arProps.append(copy);
+    }
+    const std::pair<CBInfoProp*, const CBInfoProp*> members[] = {
+        {&sheet->m_propDS, &source->m_propDS},
+        {&sheet->m_propView, &source->m_propView},
+        {&sheet->m_propVisible, &source->m_propVisible},
+        {&sheet->m_propName, &source->m_propName},
+    };
+    for (const auto& [member, original] : members) {
+        member->CopyProp(original, 0);
+        member->m_pOwner = sheet;
+    }
+    sheet->m_propName.m_strValue += QStringLiteral(" (") + LTxt(TEXT_NEW) + u')';
+
+    theApp.m_arSheets.append(sheet);
+    CreateViewDS(sheet);
+    Ui().FillExplorer(false);
+    Ui().RepaintFrame();
+    sheet->ShowProp();
+    m_bModified = 1;
+}
+
+void CMainFrame::CreateViewDS(CBInfoSheet* sheet)
+{
+    Ui().StatusText(LTxt(TEXT_CREATING_VIEW) + QStringLiteral(" = ") +
+                    sheet->m_propName.m_strValue);
+    if (CBInfoDS* ds = sheet->GetDS(); ds && !ds->m_pDB)
+        ds->OpenConnectDS(true);
+    // A view type without a selected entry (a new sheet, an unknown type) gets a grid.
+    const int plugIn = OwnerPlugIn(sheet->m_propView);
+    CZorvekDoc* doc =
+        plugIn >= 0 ? theApp.m_arPlugIns.at(plugIn)->CreateViewDS(sheet) : Ui().OpenGridView(sheet);
+    if (doc)
+        doc->m_pSheet = sheet;
+    Ui().StatusText(QString());
+}

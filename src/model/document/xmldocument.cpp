@@ -1,0 +1,460 @@
+#include "model/document/xmldocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+#include <utility>
+
+#include "model/document/textcodec.h"
+
+namespace {
+bool isXmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+// Only the six ASCII white-space characters: a no-break space is part of a value.
+QString trimXml(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isXmlSpace(text[begin]))
+        ++begin;
+    while (end > begin && isXmlSpace(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+bool isBlank(QStringView text)
+{
+    for (QChar c : text)
+        if (!isXmlSpace(c))
+            return false;
+    return true;
+}
+
+QString escape(const QString& text, bool quotes)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"':
+            if (quotes) {
+                out += QLatin1String("&quot;");
+                break;
+            }
+            Q_FALLTHROUGH();
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// "&#NNNN;" or "&#xHHHH;" at the start of `text`: its length and character.
+qsizetype numericReference(QStringView text, char32_t* code)
+{
+    const qsizetype end = text.indexOf(u';');
+    if (end < 3 || end > 10)
+        return 0;
+    QStringView digits = text.mid(2, end - 2);
+    bool ok = false;
+    const uint value = (digits.startsWith(u'x') || digits.startsWith(u'X'))
+                           ? digits.mid(1).toUInt(&ok, 16)
+                           : digits.toUInt(&ok, 10);
+    if (!ok || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code = value;
+    return end + 1;
+}
+
+// One left-to-right pass, so a reference that decoding produces stays as it is.
+QString decode(QStringView text)
+{
+    if (!text.contains(u'&'))
+        return text.toString();
+    static const struct {
+        QLatin1String entity;
+        QChar character;
+    } entities[] = {{QLatin1String("&amp;"), u'&'},
+                    {QLatin1String("&quot;"), u'"'},
+                    {QLatin1String("&lt;"), u'<'},
+                    {QLatin1String("&gt;"), u'>'}};
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            const QStringView rest = text.mid(i);
+            qsizetype used = 0;
+            for (const auto& e : entities) {
+                if (rest.startsWith(e.entity)) {
+                    out += e.character;
+                    used = e.entity.size();
+                    break;
+                }
+            }
+            char32_t code = 0;
+            if (!used && rest.startsWith(u"&#") && (used = numericReference(rest, &code)))
+                out += QString::fromUcs4(&code, 1);
+            if (used) {
+                i += used - 1;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Splits start-tag content into the name and the trimmed attribute text.
+void splitTag(const QString& content, QString* name, QString* attributes)
+{
+    qsizetype at = 0;
+    while (at < content.size() && !isXmlSpace(content[at]))
+        ++at;
+    *name = content.left(at);
+    *attributes = trimXml(QStringView(content).mid(at));
+}
+}
+
+CXmlElement::~CXmlElement()
+{
+    DeleteChildren();
+}
+
+void CXmlElement::DeleteChildren()
+{
+    // A loop instead of recursion: a file may nest deeper than the call stack goes.
+    QList<CXmlElement*> pending = std::exchange(m_listChildren, {});
+    while (!pending.isEmpty()) {
+        CXmlElement* element = pending.takeLast();
+        pending += std::exchange(element->m_listChildren, {});
+        delete element;
+    }
+    m_posChild = 0;
+}
+
+QString CXmlElement::GetAttribute(const QString& name) const
+{
+    // Pairs are walked whole, so a name never matches the tail of a longer name or
+    // text inside another value.
+    const QString& text = m_strAttributes;
+    qsizetype i = 0;
+    while (!name.isEmpty() && i < text.size()) {
+        while (i < text.size() && isXmlSpace(text[i]))
+            ++i;
+        const qsizetype keyStart = i;
+        while (i < text.size() && text[i] != u'=' && !isXmlSpace(text[i]))
+            ++i;
+        const QStringView key = QStringView(text).mid(keyStart, i - keyStart);
+        if (i + 1 >= text.size() || text[i] != u'=' || text[i + 1] != u'"')
+            return {};
+        i += 2;
+        const qsizetype end = text.indexOf(u'"', i);
+        const QStringView value = QStringView(text).mid(i, end < 0 ? -1 : end - i);
+        if (key == name)
+            return decode(value);
+        if (end < 0)
+            break;
+        i = end + 1;
+    }
+    return {};
+}
+
+CXmlDocument::CXmlDocument() : m_strHeader(QStringLiteral("<?xml version=\"1.0\"?>\r\n"))
+{
+    m_pCurrent = &m_root;
+}
+
+void CXmlDocument::Clear()
+{
+    m_root.DeleteChildren();
+    m_root.m_strName.clear();
+    m_root.m_strAttributes.clear();
+    m_root.m_strData.clear();
+    m_root.m_strFindName.clear();
+    m_root.m_pParent = nullptr;
+    m_pCurrent = &m_root;
+}
+
+bool CXmlDocument::Parse(const QString& text)
+{
+    Clear();
+    m_strText = text;
+    m_strError.clear();
+
+    bool inTag = false;
+    bool rootOpen = false;
+    bool rootClosed = false;
+    QString tag;
+    QString data;
+    int line = 1;
+    int tagLine = 1;
+    auto fail = [&](int at, const QString& reason) {
+        Clear();
+        m_strError = QStringLiteral("line %1: %2").arg(at).arg(reason);
+        return false;
+    };
+
+    for (const QChar c : std::as_const(m_strText)) {
+        if (c == u'<') {
+            if (inTag)
+                return fail(line, QStringLiteral("\"<\" inside a tag"));
+            if (!isBlank(data) && (!rootOpen || rootClosed))
+                return fail(line, QStringLiteral("text outside the root element"));
+            if (rootOpen && !rootClosed)
+                m_pCurrent->m_strData = trimXml(decode(data));
+            data.clear();
+            tag = c;
+            inTag = true;
+            tagLine = line;
+        } else if (c == u'>' && inTag) {
+            tag += c;
+            inTag = false;
+            QString content;
+            const int kind = ParseTag(tag, content);
+            tag.clear();
+            if (kind == 0 || kind == 2) {
+                QString name, attributes;
+                splitTag(content, &name, &attributes);
+                if (name.isEmpty())
+                    return fail(tagLine, QStringLiteral("element without a name"));
+                if (rootClosed)
+                    return fail(tagLine,
+                                QStringLiteral("element <%1> after the root element").arg(name));
+                if (!rootOpen) {
+                    m_root.m_strName = name;
+                    m_root.m_strAttributes = attributes;
+                    rootOpen = true;
+                } else {
+                    auto* element = new CXmlElement;
+                    element->m_strName = name;
+                    element->m_strAttributes = attributes;
+                    element->m_pParent = m_pCurrent;
+                    m_pCurrent->m_listChildren.append(element);
+                    m_pCurrent = element;
+                }
+            }
+            if (kind == 1) {
+                const QString name = trimXml(content);
+                if (!rootOpen || rootClosed)
+                    return fail(tagLine,
+                                QStringLiteral("end tag </%1> outside the root element").arg(name));
+                if (name != m_pCurrent->m_strName)
+                    return fail(tagLine, QStringLiteral("end tag </%1> does not close <%2>")
+                                             .arg(name, m_pCurrent->m_strName));
+            }
+            if (kind == 1 || kind == 2) {
+                if (m_pCurrent->m_pParent)
+                    m_pCurrent = m_pCurrent->m_pParent;
+                else
+                    rootClosed = true;
+            }
+        } else if (inTag) {
+            tag += c;
+        } else {
+            data += c;
+        }
+        if (c == u'\n')
+            ++line;
+    }
+
+    if (inTag)
+        return fail(tagLine, QStringLiteral("unterminated tag"));
+    if (!rootOpen)
+        return fail(line, QStringLiteral("no root element"));
+    if (!rootClosed)
+        return fail(line, QStringLiteral("unclosed element <%1>").arg(m_pCurrent->m_strName));
+    if (!isBlank(data))
+        return fail(line, QStringLiteral("text outside the root element"));
+    return true;
+}
+
+int CXmlDocument::ParseTag(const QString& tag, QString& content)
+{
+    content.clear();
+    if (tag.isEmpty())
+        return -1;
+    int kind = 0;
+    QChar previous = u'0';
+    for (const QChar c : tag) {
+        if (previous == u'<' && (c == u'!' || c == u'?'))
+            return -1;
+        if (previous == u'<' && c == u'/')
+            kind = 1;
+        else if (previous == u'/' && c == u'>') {
+            kind = 2;
+            content.chop(1);
+        } else if (c != u'<' && c != u'>')
+            content += c;
+        previous = c;
+    }
+    return kind;
+}
+
+bool CXmlDocument::Load(const QString& path)
+{
+    m_strError.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_strError = file.errorString();
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_strError = file.errorString();
+        return false;
+    }
+    if (bytes.isEmpty()) {
+        m_strError = QStringLiteral("the file is empty");
+        return false;
+    }
+    file.close();
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    QString text = DecodeCp1251(bytes);
+    text.remove(u'\r');
+    return Parse(text);
+}
+
+bool CXmlDocument::Save(const QString& path)
+{
+    m_strError.clear();
+    const QByteArray bytes = EncodeCp1251(Generate());
+    QFileInfo target(path);
+    if (target.isSymLink())
+        target.setFile(target.symLinkTarget());
+    const QString finalPath = target.absoluteFilePath();
+
+    // The text goes to a new file beside the target, which replaces the target by
+    // rename only when every byte is on disk.
+    QFile temp;
+    for (int attempt = 0;; ++attempt) {
+        temp.setFileName(target.absolutePath() + QLatin1String("/.") + target.fileName() + u'.' +
+                         QString::number(QRandomGenerator::global()->generate(), 36));
+        if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            break;
+        if (attempt == 9 || !temp.exists()) {
+            m_strError = temp.errorString();
+            return false;
+        }
+    }
+    if (target.exists())
+        temp.setPermissions(target.permissions());
+    // Unbuffered, so a short write shows here instead of vanishing in a flush.
+    bool written = temp.write(bytes) == bytes.size();
+    if (!written)
+        m_strError = temp.errorString();
+    else if (::fsync(temp.handle()) != 0) {
+        m_strError = qt_error_string(errno);
+        written = false;
+    }
+    temp.close();
+    if (written && ::rename(QFile::encodeName(temp.fileName()).constData(),
+                            QFile::encodeName(finalPath).constData()) != 0) {
+        m_strError = qt_error_string(errno);
+        written = false;
+    }
+    if (!written)
+        temp.remove();
+    return written;
+}
+
+QString CXmlDocument::Generate()
+{
+    m_nLevel = -1;
+    QString out = m_strHeader + QLatin1String("\r\n");
+    GetElementText(&m_root, out);
+    return out;
+}
+
+void CXmlDocument::GetElementText(CXmlElement* element, QString& out)
+{
+    ++m_nLevel;
+    const QString indent(m_nLevel, u'\t');
+    const bool hasText = !element->m_strData.isEmpty();
+    const bool hasChildren = !element->m_listChildren.isEmpty();
+    out += indent;
+    out += u'<';
+    out += element->m_strName;
+    if (!element->m_strAttributes.isEmpty()) {
+        out += u' ';
+        out += element->m_strAttributes;
+    }
+    if (!hasText && !hasChildren) {
+        out += QLatin1String(" />\r\n");
+    } else {
+        out += u'>';
+        if (hasText) {
+            out += element->m_strData;
+            if (hasChildren)
+                out += QLatin1String("\r\n");
+        } else {
+            out += QLatin1String("\r\n");
+        }
+        for (CXmlElement* child : std::as_const(element->m_listChildren))
+            GetElementText(child, out);
+        if (!hasText || hasChildren)
+            out += indent;
+        out += QLatin1String("</");
+        out += element->m_strName;
+        out += QLatin1String(">\r\n");
+    }
+    --m_nLevel;
+}
+
+CXmlElement* CXmlDocument::AddElement(CXmlElement* parent, const QString& name, const QString& data,
+                                      const QString& attributes)
+{
+    auto* element = new CXmlElement;
+    element->m_strName = trimXml(name);
+    element->m_strData = escape(data, false);
+    element->m_strAttributes = attributes;
+    element->m_pParent = parent;
+    parent->m_listChildren.append(element);
+    return element;
+}
+
+QString CXmlDocument::Attribute(const QString& name, const QString& value)
+{
+    return name + QLatin1String("=\"") + escape(value, true) + u'"';
+}
+
+CXmlElement* CXmlDocument::GetFirstChild(CXmlElement* element)
+{
+    element->m_posChild = 0;
+    return GetNextChild(element);
+}
+
+CXmlElement* CXmlDocument::GetNextChild(CXmlElement* element)
+{
+    if (element->m_posChild >= element->m_listChildren.size())
+        return nullptr;
+    return element->m_listChildren.at(element->m_posChild++);
+}
+
+CXmlElement* CXmlDocument::FindElement(CXmlElement* element, const QString& name)
+{
+    element->m_strFindName = name;
+    element->m_posChild = 0;
+    return FindNextElement(element);
+}
+
+CXmlElement* CXmlDocument::FindNextElement(CXmlElement* element)
+{
+    const QList<CXmlElement*>& children = element->m_listChildren;
+    while (element->m_posChild < children.size()) {
+        CXmlElement* child = children.at(element->m_posChild++);
+        if (child->m_strName.compare(element->m_strFindName, Qt::CaseInsensitive) == 0)
+            return child;
+    }
+    return nullptr;
+}

@@ -1,0 +1,231 @@
+#include "model/expr/substitution.h"
+
+#include <algorithm>
+#include <ctime>
+#include <locale.h>
+
+#include "model/expr/atoi.h"
+#include "model/props/binfoprop.h"
+#include "model/objects/binfosheet.h"
+#include "model/document/mainframe.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
+
+namespace {
+const QString kDefaultFormat = QStringLiteral("'%Y%m%d'");
+
+std::function<QDateTime()>& dateClock()
+{
+    static std::function<QDateTime()> current;
+    return current;
+}
+
+QDateTime now()
+{
+    return dateClock() ? dateClock()() : QDateTime::currentDateTime();
+}
+
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+// strftime in the "C" locale, so day and month names do not follow the user's.
+QString formatDateTime(const QString& format, const QDate& date, const QTime& time)
+{
+    std::tm tm{};
+    tm.tm_year = date.year() - 1900;
+    tm.tm_mon = date.month() - 1;
+    tm.tm_mday = date.day();
+    tm.tm_hour = time.hour();
+    tm.tm_min = time.minute();
+    tm.tm_sec = time.second();
+    tm.tm_wday = date.dayOfWeek() % 7;
+    tm.tm_yday = date.dayOfYear() - 1;
+    tm.tm_isdst = -1;
+
+    const QByteArray pattern = format.toUtf8();
+    // strftime gives 0 both for an empty result and for a buffer that is too small.
+    for (size_t size = 256 + size_t(pattern.size()) * 4; size <= (1u << 20); size *= 2) {
+        QByteArray out(qsizetype(size), '\0');
+        const size_t n = strftime_l(out.data(), size, pattern.constData(), &tm, cLocale());
+        if (n)
+            return QString::fromUtf8(out.constData(), qsizetype(n));
+    }
+    return QString();
+}
+
+// Sunday = 1 ... Saturday = 7.
+int weekdayFromSunday(const QDate& date)
+{
+    return date.dayOfWeek() % 7 + 1;
+}
+
+void substituteParameters(QString& text, const PropList& props)
+{
+    // Longest titles first: the marker of P1 must not eat the start of the marker of P10.
+    PropList params;
+    for (CBInfoProp* prop : props)
+        if (prop->IsVisible() && !prop->m_strTitle.isEmpty())
+            params.append(prop);
+    std::stable_sort(params.begin(), params.end(), [](const CBInfoProp* a, const CBInfoProp* b) {
+        return a->m_strTitle.size() > b->m_strTitle.size();
+    });
+    for (const CBInfoProp* prop : params) {
+        const QString key = u'`' + prop->m_strTitle;
+        if (!text.contains(key))
+            continue;
+        QString value = prop->m_strValue;
+        value.replace(u'[', u'\'').replace(u']', u'\'');
+        text.replace(key, value);
+    }
+}
+
+void substituteDates(QString& text)
+{
+    static const QString opening = QStringLiteral("~date(");
+    text.replace(QStringLiteral("~дата("), opening);
+    for (qsizetype p; (p = text.indexOf(opening)) >= 0;) {
+        const QString rest = text.mid(p + opening.size());
+        const qsizetype close = rest.indexOf(QLatin1String(")~"));
+        if (close >= 0) {
+            text.replace(p, close + 8, ParseDateExpr(rest.left(close)));
+            continue;
+        }
+        qsizetype n = rest.indexOf(u'~');
+        if (n < 0)
+            n = 2;
+        Ui().MessageBox(QStringLiteral("Ошибочный параметр <%1>").arg(text.mid(p, n + 8)),
+                        UiServices::Ok, UiServices::NoIcon);
+        // "~-date(" is no longer an opening, so the loop moves on.
+        text.insert(p + 1, u'-');
+    }
+}
+}
+
+void SetDateExprClock(std::function<QDateTime()> clockFn)
+{
+    dateClock() = std::move(clockFn);
+}
+
+QString ParseDateExpr(const QString& expression)
+{
+    const QDateTime current = now();
+    const QDate today = current.date();
+    if (expression.isEmpty())
+        return formatDateTime(kDefaultFormat, today, current.time());
+
+    QString expr = expression;
+    QString format = kDefaultFormat;
+    if (const qsizetype f = expr.indexOf(QLatin1String("f=")); f >= 0) {
+        qsizetype end = expr.indexOf(u';', f + 2);
+        if (end < 0)
+            end = expr.size();
+        const QString given = expr.mid(f + 2, end - f - 2);
+        if (!given.isEmpty())
+            format = given;
+        expr.remove(f, end - f);
+    }
+    expr.remove(u' ');
+    expr.replace(u'н', u'w').replace(u'г', u'y').replace(u'м', u'm').replace(u'д', u'd');
+
+    bool valid = true;
+    QDate date;
+    QTime time(0, 0);
+    QString lastRead;
+    if (expr.startsWith(u'w')) {
+        const QChar sign = expr.size() > 1 ? expr[1] : QChar();
+        // A week shift needs its direction; without one the expression means nothing.
+        valid = sign == u'-' || sign == u'+';
+        if (valid) {
+            const QString countText = expr.mid(2);
+            qint64 count = CAtoi(countText);
+            if (count == 0)
+                count = 1;
+            qint64 shift = (sign == u'-' ? -7 : 7) * count;
+            const qsizetype comma = countText.indexOf(u',');
+            const qint64 weekday = CAtoi(comma >= 0 ? QStringView(countText).mid(comma + 1)
+                                                    : QStringView(countText));
+            if (weekday != 0)
+                shift += weekday - weekdayFromSunday(today) + 1;
+            date = today.addDays(shift);
+            time = current.time();
+            valid = date.isValid() && date.year() >= 1 && date.year() <= 9999;
+        }
+    } else {
+        const qint64 todays[3] = {today.year(), today.month(), today.day()};
+        qint64 parts[3] = {0, 0, 0};
+        // One sign serves every part; 0 until a part sets it, so a relative part
+        // without any sign keeps today's value.
+        int sign = 0;
+        for (int i = 0; i < 3; ++i) {
+            const qsizetype at = expr.indexOf(QChar(u"ymd"[i]));
+            if (at < 0)
+                continue;
+            const QString t = expr.mid(at + 1);
+            lastRead = t;
+            if (t.startsWith(u'-'))
+                sign = -1;
+            else if (t.startsWith(u'+'))
+                sign = 1;
+            else
+                parts[i] = CAtoi(t);
+            if (parts[i] == 0) {
+                qint64 count = CAtoi(QStringView(t).mid(std::min<qsizetype>(1, t.size())));
+                if (count == 0)
+                    count = 1;
+                parts[i] = todays[i] + sign * count;
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            if (parts[i] == 0)
+                parts[i] = todays[i];
+        valid = parts[0] >= 1 && parts[0] <= 9999 && parts[1] >= 1 && parts[1] <= 12
+                && parts[2] >= 1 && parts[2] <= 31;
+        if (valid) {
+            date = QDate(int(parts[0]), int(parts[1]), int(parts[2]));
+            valid = date.isValid();
+        }
+    }
+
+    const QString result = valid ? formatDateTime(format, date, time)
+                                 : QStringLiteral("Invalid DateTime");
+    if (result.contains(QLatin1String("Invalid"))) {
+        Ui().MessageBox(QStringLiteral("%1 = <%2>; <%3>; <%4>; %5-%6-%7")
+                            .arg(result, expr, format, lastRead,
+                                 QString::number(valid ? date.year() : -1),
+                                 QString::number(valid ? date.month() : -1),
+                                 QString::number(valid ? date.day() : -1)),
+                        UiServices::Ok, UiServices::NoIcon);
+    }
+    return result;
+}
+
+QString DSetParam(const QString& source)
+{
+    QString text = source;
+    const CBInfoSheet* root = g_pMainFrame ? g_pMainFrame->m_pDefSheet : nullptr;
+    if (root && text.contains(u'`'))
+        substituteParameters(text, root->m_arProps);
+
+    if (text.contains(u'~')) {
+        substituteDates(text);
+        text.replace(QLatin1String("~Dir~"), theApp.m_strAppDir);
+        for (const CBInfoProp* option : theApp.m_arOptions) {
+            const QString key = u'~' + option->m_strName + u'~';
+            if (!text.contains(key))
+                continue;
+            const QString value = GetPropS(option->m_strName, nullptr);
+            if (!value.isEmpty())
+                text.replace(key, value);
+        }
+    }
+
+    for (const QString& marker : {QStringLiteral("#Дата#"), QStringLiteral("#Период_начало#"),
+                                  QStringLiteral("#Период_конец#")}) {
+        if (text.contains(marker))
+            text.replace(marker, ParseDateExpr(QString()));
+    }
+    return text;
+}

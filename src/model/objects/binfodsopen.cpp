@@ -1,0 +1,131 @@
+// Opening a data source: its connection, then its query.
+#include <memory>
+
+#include "model/app/bautils.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
+#include "model/db/cellset.h"
+#include "model/db/connectionstring.h"
+#include "model/db/dbconnection.h"
+#include "model/db/dberror.h"
+#include "model/db/dbrecordset.h"
+#include "model/document/mainframe.h"
+#include "model/olap/datatree.h"
+#include "model/expr/substitution.h"
+#include "model/app/uiservices.h"
+#include "model/objects/view.h"
+#include "model/app/zorvekapp.h"
+#include "plugin/repplugin.h"
+
+int CBInfoDS::OpenConnectDS(bool openResult)
+{
+    WaitCursorScope wait;
+    const QString connection = DSetParam(m_propConn.m_strValue);
+
+    if (const CBICombos* type = m_propType.SelectedCombo(); type && type->m_nPlugIn >= 0) {
+        IRepPlugIn* plugIn = theApp.m_arPlugIns.value(type->m_nPlugIn);
+        return plugIn ? plugIn->OpenConnectDS(g_pMainFrame ? g_pMainFrame->m_pCurSheet : nullptr) : 0;
+    }
+    if (connection.isEmpty())
+        return 0;
+
+    // The result belongs to the connection it came from.
+    delete m_pData;
+    m_pData = nullptr;
+    delete m_pDB;
+    m_pDB = nullptr;
+
+    // Status texts, boxes and the log never show the password.
+    const QString shown = MaskPassword(connection);
+    Ui().StatusText(QStringLiteral("ADO Connecting : ") + shown);
+    auto db = std::make_unique<DbConnection>();
+    try {
+        db->Open(connection);
+    } catch (const DbError& error) {
+        QString providerMessage;
+        if (error.Code() == DbError::ProviderNotFound) {
+            providerMessage =
+                QStringLiteral("\n\nADO could not find the specified provider '%1'\n"
+                               "May be you need use ODBC (DSN=... or Driver=...) or install the OLAP provider\n")
+                    .arg(ConnectionString(connection).Value(QStringLiteral("Provider")));
+            Ui().MessageBox(providerMessage, UiServices::Ok, UiServices::NoIcon);
+        }
+        BAError(error.Info(), __FILE__, __LINE__, shown + providerMessage);
+        return 0;
+    }
+    m_pDB = db.release();
+    return openResult ? OpenRSDS() : 1;
+}
+
+int CBInfoDS::OpenRSDS()
+{
+    WaitCursorScope wait;
+    const QString type = m_propType.m_strValue;
+    if (type.isEmpty() || !m_pDB)
+        return 0;
+
+    if (type == QLatin1String("SQL")) {
+        if (m_propQuery.m_strValue.isEmpty())
+            return 0;
+        delete m_pData;
+        m_pData = nullptr;
+        auto recordset = std::make_unique<DbRecordset>(m_pDB);
+        // Statements end at ";", one after another on the same recordset, which keeps
+        // the rows of the last. A ";" that starts the text does not end a statement.
+        QString rest = DSetParam(m_propQuery.m_strValue);
+        try {
+            do {
+                QString statement;
+                const qsizetype end = rest.indexOf(u';');
+                if (end > 0) {
+                    statement = rest.left(end);
+                    rest.remove(0, end + 1);
+                } else {
+                    statement = rest;
+                    rest.clear();
+                }
+                const int option = statement.startsWith(QLatin1String("exec "))
+                                       ? DbRecordset::openStoredProc
+                                       : DbRecordset::openUnknown;
+                if (!recordset->Open(statement, option))
+                    return 0;
+            } while (!rest.isEmpty());
+        } catch (const DbError& error) {
+            BAError(error.Info(), __FILE__, __LINE__);
+            return 0;
+        }
+        m_pData = recordset.release();
+        return 1;
+    }
+
+    if (type == QLatin1String("OLAP")) {
+        delete m_pData;
+        m_pData = nullptr;
+        auto cellSet = std::make_unique<CADOMDCellSet>();
+        IniTreeBar();
+        m_pTreeBar->GetMDXQuery(this);
+        // Without a query the cell set stays closed, and the views show nothing.
+        if (!m_propQuery.m_strValue.isEmpty() &&
+            !cellSet->Open(DSetParam(m_propQuery.m_strValue), DSetParam(m_propConn.m_strValue))) {
+            BAError(cellSet->LastErrorInfo(), __FILE__, __LINE__);
+            return 0;
+        }
+        m_pData = cellSet.release();
+        m_pTreeBar->FillTree(this);
+        for (CBInfoSheet* sheet : theApp.m_arSheets) {
+            if (sheet->m_pView && sheet->GetDS() == this)
+                sheet->m_pView->Reload();
+        }
+        return 1;
+    }
+    return 1;
+}
+
+void CBInfoDS::IniTreeBar()
+{
+    if (m_pTreeBar)
+        return;
+    // Batch runs need the tree as well: it builds the queries.
+    m_pTreeBar = new CDStreeBar;
+    Ui().CreateDataTreeBar(m_pTreeBar);
+}

@@ -1,0 +1,84 @@
+#include "model/objects/binfosheet.h"
+
+#include "model/objects/binfods.h"
+#include "model/document/mainframe.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
+
+namespace {
+CBInfoProp member(void* owner, int group, const char* key, const char* title,
+                  const char* defaultValue, unsigned int flags, unsigned int kind,
+                  quintptr data = 0)
+{
+    return CBInfoProp(owner, group, QString::fromLatin1(key), QString::fromLatin1(title),
+                      QString::fromLatin1(defaultValue), flags, kind, data, 0, 0, -1);
+}
+
+// Members die with their object; the translation list must not keep pointing at them.
+void forget(const PropList& members)
+{
+    for (CBInfoProp* prop : members)
+        theApp.m_arMainProps.removeOne(prop);
+}
+}
+
+CBInfoGCols::CBInfoGCols(int group)
+    : m_propName(member(this, group, "ColN", "Column Name", "", 0x25, KIND_TEXT)),
+      m_propType(member(this, group, "ColT", "Column Type", "DEF", 0x25, KIND_COMBO, 7))
+{
+    m_arProps = {&m_propName, &m_propType};
+    theApp.m_arMainProps.append(m_arProps);
+}
+
+CBInfoGCols::~CBInfoGCols()
+{
+    forget({&m_propName, &m_propType});
+}
+
+void CBInfoGCols::ShowProp()
+{
+    Ui().ShowProps(&m_arProps, 'C');
+}
+
+void CBInfoGCols::ChangeExplName(const QString& text)
+{
+    if (m_hTreeItem)
+        Ui().SetExplorerItemText(m_hTreeItem, text);
+}
+
+CBInfoSheet::CBInfoSheet(int group)
+    : m_propName(member(this, group, "Name", "Name", "", 0x25, KIND_TEXT)),
+      m_propDS(member(this, group, "cDS", "Data Source", "", 0x25, KIND_COMBO, 3)),
+      m_propView(member(this, group, "tpVW", "Output Type", "GRID", 0x25, KIND_COMBO, 4)),
+      m_propVisible(member(this, group, "bVis", "Visible", "1", 0x15, KIND_BOOL))
+{
+    m_arProps = {&m_propName, &m_propDS, &m_propView, &m_propVisible};
+    theApp.m_arMainProps.append(m_arProps);
+}
+
+CBInfoSheet::~CBInfoSheet()
+{
+    forget({&m_propName, &m_propDS, &m_propView, &m_propVisible});
+}
+
+void CBInfoSheet::ShowProp()
+{
+    const bool root = g_pMainFrame && g_pMainFrame->m_pDefSheet == this;
+    Ui().ShowProps(&m_arProps, root ? 'R' : 'S');
+}
+
+void CBInfoSheet::ChangeExplName(const QString& text)
+{
+    if (m_hTreeItem)
+        Ui().SetExplorerItemText(m_hTreeItem, text);
+}
+
+CBInfoDS* CBInfoSheet::GetDS(const QList<CBInfoDS*>* list) const
+{
+    if (!list)
+        list = &theApp.m_arDSs;
+    for (CBInfoDS* ds : *list)
+        if (ds->m_propName.m_strValue == m_propDS.m_strValue)
+            return ds;
+    return nullptr;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A view sheet (one tab showing one data source) and its grid columns.
+
+#include <QList>
+
+#include "model/props/binfoprop.h"
+
+class CBInfoDS;
+class CView;
+
+class CBInfoGCols {
+public:
+    explicit CBInfoGCols(int group);
+    ~CBInfoGCols();
+    CBInfoGCols(const CBInfoGCols&) = delete;
+    CBInfoGCols& operator=(const CBInfoGCols&) = delete;
+
+    CBInfoProp* GetPropByName(const QString& key) { return FindPropByName(key, &m_arProps); }
+    void ShowProp();
+    void ChangeExplName(const QString& text);
+
+    char m_cTag = 'C';
+    PropList m_arProps;
+    CBInfoProp m_propName;
+    CBInfoProp m_propType;
+    QString m_strColID;
+    int m_nMinValue = 0;
+    int m_nMaxValue = 0;
+    int m_nMinPicture = 0;
+    int m_nMaxPicture = 0;
+    void* m_hTreeItem = nullptr;
+};
+
+class CBInfoSheet {
+public:
+    explicit CBInfoSheet(int group);
+    // Frees the column array's storage, not the columns: their owner deletes them.
+    ~CBInfoSheet();
+    CBInfoSheet(const CBInfoSheet&) = delete;
+    CBInfoSheet& operator=(const CBInfoSheet&) = delete;
+
+    CBInfoProp* GetPropByName(const QString& key) { return FindPropByName(key, &m_arProps); }
+    void ShowProp();
+    void ChangeExplName(const QString& text);
+    // First data source of `list` (all of the document's when null) named by "cDS".
+    CBInfoDS* GetDS(const QList<CBInfoDS*>* list = nullptr) const;
+
+    char m_cTag = 'S';
+    PropList m_arProps;
+    CBInfoProp m_propName;
+    CBInfoProp m_propDS;
+    CBInfoProp m_propView;
+    CBInfoProp m_propVisible;
+    QList<CBInfoGCols*> m_arGCols;
+    CView* m_pView = nullptr;
+    void* m_hTreeItem = nullptr;
+};

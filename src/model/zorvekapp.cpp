@@ -1,3 +1,0 @@
-#include "model/zorvekapp.h"
-
-CZorvekApp theApp;
