@@ -1,0 +1,3 @@
+#include "designer/explorerbar.h"
+
+CExplorerBar::CExplorerBar(QWidget* parent) : QWidget(parent) {}

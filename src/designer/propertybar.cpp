@@ -1,0 +1,3 @@
+#include "designer/propertybar.h"
+
+CPropertyBar::CPropertyBar(QWidget* parent) : QWidget(parent) {}
