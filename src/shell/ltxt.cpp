@@ -75,6 +75,7 @@ bool LoadLangFile(const QString& code, bool apply)
         for (const IRepPlugIn* plugIn : std::as_const(theApp.m_arPlugIns))
             TranslatePropRes(plugIn->m_nIndex);
         Ui().ShowProps(&theApp.m_arOptions, 'P');
+        Ui().Retitle();
     }
     return !theApp.m_mapLangText.isEmpty();
 }

@@ -10,7 +10,9 @@
 class CBInfoDS;
 class CDStreeBar;
 class CBInfoSheet;
+class CView;
 class CZorvekDoc;
+class IRepPlugIn;
 
 class UiServices {
 public:
@@ -58,6 +60,28 @@ public:
     virtual void RefreshHTML() = 0;
     // Runs the HTML layout dialog; true when it ended with "Save and Exit".
     virtual bool HtmlLayoutDialog() { return false; }
+
+    // The window services that plug-ins reach through output/windowservices.h.
+    // True only in the designer, where views may be widgets.
+    virtual bool HasWindow() const { return false; }
+    // Gives `view` of `plugIn` a tab (or, without a window, a place) for `sheet`; takes
+    // ownership of the view and returns the tab's document. Here nothing keeps views:
+    // the view goes at once and null is returned.
+    virtual CZorvekDoc* AddView(IRepPlugIn* plugIn, CBInfoSheet* sheet, CView* view,
+                                const QString& tipText);
+    // Closes the tab of `view`, deleting the view; the sheet stays.
+    virtual void DeleteView(CView* view);
+    virtual void ActivateView(CView*) {}
+    // The view of the current tab; null for the report page or without a window.
+    virtual CView* ActiveView() { return nullptr; }
+    virtual void SetPaneText(int, const QString&) {}
+    virtual void SetTabText(int, const QString&) {}
+    // Moves the tab at `from` to `to` (the sheet array follows, as when dragged).
+    virtual void MoveTab(int, int) {}
+    // The grid selection dialog over the sheet of the current tab; "" when cancelled.
+    virtual QString GridDialog(const QString&, CBInfoProp*) { return {}; }
+    // Re-texts the window (menu, bar titles) after the language changed.
+    virtual void Retitle() {}
 };
 
 // Used where there is no window: a box becomes a log line and takes its default answer.

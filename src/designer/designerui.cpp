@@ -1,0 +1,212 @@
+#include "designer/designerui.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "designer/childframe.h"
+#include "designer/dlggrid.h"
+#include "designer/explorerbar.h"
+#include "designer/gridsheetview.h"
+#include "designer/mainwnd.h"
+#include "designer/propertybar.h"
+#include "designer/zorvekview.h"
+#include "model/app/uitext.h"
+#include "model/app/zorvekapp.h"
+#include "model/document/mainframe.h"
+#include "model/objects/binfosheet.h"
+#include "output/windowservices.h"
+
+namespace {
+enum Text { TEXT_HTML = 1310 };
+}
+
+UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, Icon icon,
+                                          Answer byDefault)
+{
+    static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
+                                              QMessageBox::Critical, QMessageBox::Question,
+                                              QMessageBox::NoIcon};
+    QMessageBox::StandardButtons shown;
+    switch (buttons) {
+    case Ok: shown = QMessageBox::Ok; break;
+    case OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
+    case YesNoCancel: shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    static const QMessageBox::StandardButton asButton[] = {QMessageBox::Ok, QMessageBox::Cancel,
+                                                           QMessageBox::Yes, QMessageBox::No};
+    QMessageBox box(icons[icon], QStringLiteral("Zorvek18"), text, shown, m_pWnd);
+    box.setDefaultButton(asButton[byDefault]);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return AnswerOk;
+    case QMessageBox::Yes: return AnswerYes;
+    case QMessageBox::No: return AnswerNo;
+    default: return AnswerCancel;
+    }
+}
+
+void DesignerUi::StatusText(const QString& text)
+{
+    m_pWnd->statusBar()->showMessage(text);
+}
+
+void DesignerUi::WaitCursor(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void DesignerUi::ShowProps(PropList* props, char mode)
+{
+    m_pWnd->PropBar()->ShowProps(mode == 'P' ? &theApp.m_arOptions : props, mode);
+}
+
+void DesignerUi::SetExplorerItemText(void* treeItem, const QString& text)
+{
+    m_pWnd->ExplBar()->SetItemText(treeItem, text);
+}
+
+PropList* DesignerUi::ShownProps() const
+{
+    return m_pWnd->PropBar()->ShownProps();
+}
+
+CBInfoSheet* DesignerUi::SheetOfView(void* view) const
+{
+    const int tab = m_pWnd->TabOfView(static_cast<CView*>(view));
+    return tab < 0 ? nullptr : m_pWnd->FrameAt(tab)->m_doc.m_pSheet;
+}
+
+void DesignerUi::FillExplorer(bool expandAll)
+{
+    m_pWnd->ExplBar()->Fill(expandAll);
+}
+
+QString DesignerUi::GetOpenDocumentPath()
+{
+    return QFileDialog::getOpenFileName(m_pWnd, QString(), theApp.m_strDocPath,
+                                        QStringLiteral("Zorvek18 (*.zvk)"));
+}
+
+void DesignerUi::CloseAllDocuments()
+{
+    m_pWnd->CloseAllTabs();
+}
+
+void DesignerUi::OpenReportView()
+{
+    auto* view = new CZorvekView;
+    auto* frame = new CChildFrame(view);
+    frame->m_doc.m_pSheet = g_pMainFrame ? g_pMainFrame->m_pDefSheet : nullptr;
+    frame->m_doc.m_strTabText = LTxt(TEXT_HTML);
+    if (frame->m_doc.m_pSheet)
+        frame->m_doc.m_pSheet->m_pView = view;
+    m_pWnd->AddTab(frame);
+}
+
+CZorvekDoc* DesignerUi::OpenGridView(CBInfoSheet* sheet)
+{
+    auto* view = new CGridSheetView(sheet);
+    auto* frame = new CChildFrame(view);
+    frame->m_doc.m_pSheet = sheet;
+    frame->m_doc.m_strTabText = TabTextOfName(sheet->m_propName.m_strValue);
+    m_pWnd->AddTab(frame);
+    view->OnInitialUpdate();
+    return &frame->m_doc;
+}
+
+int DesignerUi::CurrentTab()
+{
+    return m_pWnd->Tabs()->currentIndex();
+}
+
+void DesignerUi::SetCurrentTab(int index)
+{
+    m_pWnd->Tabs()->setCurrentIndex(index);
+}
+
+void DesignerUi::RepaintFrame()
+{
+    m_pWnd->update();
+}
+
+void DesignerUi::RefreshHTML()
+{
+    if (CZorvekView* view = m_pWnd->ReportView())
+        view->RefreshHTML();
+}
+
+CZorvekDoc* DesignerUi::AddView(IRepPlugIn* plugIn, CBInfoSheet* sheet, CView* view,
+                                const QString& tipText)
+{
+    auto* frame = new CChildFrame(view);
+    frame->m_doc.m_pPlugIn = plugIn;
+    frame->m_doc.m_pSheet = sheet;
+    frame->m_doc.m_strTabExtra = tipText;
+    if (sheet) {
+        frame->m_doc.m_strTabText = TabTextOfName(sheet->m_propName.m_strValue);
+        sheet->m_pView = view;
+    }
+    m_pWnd->AddTab(frame);
+    return &frame->m_doc;
+}
+
+void DesignerUi::DeleteView(CView* view)
+{
+    const int tab = m_pWnd->TabOfView(view);
+    if (tab >= 0)
+        m_pWnd->RemoveTab(tab);
+}
+
+void DesignerUi::ActivateView(CView* view)
+{
+    const int tab = m_pWnd->TabOfView(view);
+    if (tab >= 0)
+        m_pWnd->Tabs()->setCurrentIndex(tab);
+}
+
+CView* DesignerUi::ActiveView()
+{
+    const CChildFrame* frame = m_pWnd->FrameAt(m_pWnd->Tabs()->currentIndex());
+    return frame ? frame->View() : nullptr;
+}
+
+void DesignerUi::SetPaneText(int pane, const QString& text)
+{
+    QStatusBar* bar = m_pWnd->statusBar();
+    if (pane == 0) {
+        bar->showMessage(text);
+    } else {
+        const QList<QLabel*> labels = bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        if (pane - 1 < labels.size())
+            labels[pane - 1]->setText(text);
+    }
+    bar->repaint();
+}
+
+void DesignerUi::SetTabText(int tab, const QString& text)
+{
+    m_pWnd->Tabs()->setTabText(tab, text);
+}
+
+void DesignerUi::MoveTab(int from, int to)
+{
+    m_pWnd->Tabs()->tabBar()->moveTab(from, to);
+}
+
+QString DesignerUi::GridDialog(const QString& value, CBInfoProp* prop)
+{
+    return DlgGridRun(m_pWnd, value, prop);
+}
+
+void DesignerUi::Retitle()
+{
+    m_pWnd->Retitle();
+}

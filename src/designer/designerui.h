@@ -1,0 +1,45 @@
+#pragma once
+// What the model asks of the window, answered by the designer's frame: boxes, status
+// texts, the bars, the tabs and the window services of the plug-ins.
+
+#include "model/app/uiservices.h"
+
+class CMainWnd;
+
+class DesignerUi : public UiServices {
+public:
+    explicit DesignerUi(CMainWnd* window) : m_pWnd(window) {}
+
+    Answer MessageBox(const QString& text, Buttons buttons, Icon icon, Answer byDefault) override;
+    void StatusText(const QString& text) override;
+    void WaitCursor(bool busy) override;
+    void ShowProps(PropList* props, char mode) override;
+    void SetExplorerItemText(void* treeItem, const QString& text) override;
+    PropList* ShownProps() const override;
+    CBInfoSheet* SheetOfView(void* view) const override;
+    void FillExplorer(bool expandAll) override;
+    QString GetOpenDocumentPath() override;
+    void CloseAllDocuments() override;
+    void OpenReportView() override;
+    CZorvekDoc* OpenGridView(CBInfoSheet* sheet) override;
+    int CurrentTab() override;
+    void SetCurrentTab(int index) override;
+    void RepaintFrame() override;
+    void DestroyTreeBar(CDStreeBar*) override {}
+    void RefreshHTML() override;
+
+    bool HasWindow() const override { return true; }
+    CZorvekDoc* AddView(IRepPlugIn* plugIn, CBInfoSheet* sheet, CView* view,
+                        const QString& tipText) override;
+    void DeleteView(CView* view) override;
+    void ActivateView(CView* view) override;
+    CView* ActiveView() override;
+    void SetPaneText(int pane, const QString& text) override;
+    void SetTabText(int tab, const QString& text) override;
+    void MoveTab(int from, int to) override;
+    QString GridDialog(const QString& value, CBInfoProp* prop) override;
+    void Retitle() override;
+
+private:
+    CMainWnd* m_pWnd;
+};

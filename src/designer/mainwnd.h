@@ -1,0 +1,96 @@
+#pragma once
+// The designer's one window: menu, tool bar, status bar, the tab strip (tab 0 the
+// report page, then one tab per sheet in the order of the sheet array) and the
+// property bar above the object explorer on the right. The document state it shows
+// is the CMainFrame it is given.
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPrinter>
+#include <QTimer>
+
+#include "designer/commands.h"
+
+class CChildFrame;
+class CExplorerBar;
+class CMainFrame;
+class CPropertyBar;
+class CView;
+class CZorvekView;
+class QDockWidget;
+class QLabel;
+class QTabWidget;
+class QToolBar;
+
+class CMainWnd : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainWnd(CMainFrame* frame);
+    ~CMainWnd() override;
+
+    CommandTable& Commands() { return m_commands; }
+    CPropertyBar* PropBar() const { return m_wndPropBar; }
+    CExplorerBar* ExplBar() const { return m_wndExplBar; }
+    QDockWidget* PropDock() const { return m_propDock; }
+    QDockWidget* ExplDock() const { return m_explDock; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QTabWidget* Tabs() const { return m_tabs; }
+    // The English menu texts by "M<i>" and "M<i>-<j>" (separators have no key).
+    const QHash<QString, QString>& MenuTexts() const { return m_mapMenuText; }
+
+    // Tabs.
+    void AddTab(CChildFrame* frame);
+    CChildFrame* FrameAt(int tab) const;
+    int TabOfView(const CView* view) const;
+    CZorvekView* ReportView() const;
+    // Closes every tab; the views go, their sheets stay.
+    void CloseAllTabs();
+    // Closes the tab (no question); its view is deleted.
+    void RemoveTab(int tab);
+    // The close box of a sheet's tab: asks, then deletes the sheet after its view.
+    void CloseSheetTab(int tab);
+    void OnTabClicked(int tab);
+    void OnTabRightClicked(int tab);
+
+    // Runs the command `id` as its menu item or key would.
+    void Run(int id);
+    // The update pass: enabled and checked states of every command.
+    void UpdateCommands();
+    // Menu texts back to English, then the language's (a language change).
+    void Retitle();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateBars();
+    void CreateTabs();
+    void ConnectCommands();
+    void OnTabMoved();
+    void ToggleBar(QWidget* bar);
+    void PrintActive(bool preview);
+    void SaveAs();
+    void ExitInstance();
+    void SaveBarStates();
+    void OnAppHelp();
+    void OnAppSite();
+    void OnAppAbout();
+
+    CMainFrame* m_pFrame;
+    CommandTable m_commands;
+    QToolBar* m_toolBar = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QDockWidget* m_propDock = nullptr;
+    QDockWidget* m_explDock = nullptr;
+    CPropertyBar* m_wndPropBar = nullptr;
+    CExplorerBar* m_wndExplBar = nullptr;
+    QHash<QString, QString> m_mapMenuText;
+    QTimer m_idle;
+    QPrinter m_printer;
+    bool m_bReorderingTabs = false;
+    bool m_bClosing = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Tab 0: the report page in a browser view, shown again from its file on every
+// refresh; prints and previews it.
+
+#include <QWebEngineView>
+
+#include "model/objects/view.h"
+
+class QPrinter;
+
+class CZorvekView : public QWebEngineView, public CView {
+    Q_OBJECT
+public:
+    explicit CZorvekView(QWidget* parent = nullptr);
+
+    // Navigates to "Zorvek.htm" of the HTML work folder, even when it is unchanged.
+    void RefreshHTML();
+    void Reload() override { RefreshHTML(); }
+    // Prints the page and returns when it is done.
+    void PrintTo(QPrinter* printer);
+};
