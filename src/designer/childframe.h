@@ -1,13 +1,14 @@
 #pragma once
-// One tab: its document and its view. A view that is a widget fills the frame and
-// goes with it; one that is not (a plug-in's headless view) is kept and deleted here.
-// The view always goes before its sheet, and the sheet stops pointing at it.
+// One tab: its document and its view. The frame owns the view and deletes it before
+// anything else, so the view always goes before its sheet, and the sheet stops
+// pointing at it. The view's widget is taken into the frame when it exists (a
+// plug-in's view may make it only after it got its tab).
 
 #include <QWidget>
-#include <memory>
 
 #include "model/objects/zorvekdoc.h"
 
+class CBInfoSheet;
 class CView;
 
 class CChildFrame : public QWidget {
@@ -18,13 +19,22 @@ public:
     ~CChildFrame() override;
 
     CView* View() const { return m_pView; }
-    // The view as a widget; null when it is none.
-    QWidget* ViewWidget() const { return m_pWidget; }
+    // The view's widget; null when it has none (yet).
+    QWidget* ViewWidget() const;
+    // The sheet shown: the document's, else the sheet that points at the view.
+    CBInfoSheet* Sheet() const;
+    // Puts the view's widget into the frame once it exists.
+    void AttachWidget();
+    // Gives the view back to its maker: the frame will not delete it.
+    void ReleaseView();
 
+    // The program's own views set it; plug-ins keep documents of their own.
     CZorvekDoc m_doc;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     CView* m_pView;
-    QWidget* m_pWidget;
-    std::unique_ptr<CView> m_pOwnedView;
+    QWidget* m_pAttached = nullptr;
 };

@@ -19,10 +19,15 @@
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
 #include "model/objects/binfosheet.h"
-#include "output/windowservices.h"
 
 namespace {
 enum Text { TEXT_HTML = 1310 };
+
+// At most 25 characters of the name, then " ...".
+QString tabTextOfName(const QString& name)
+{
+    return name.size() > 25 ? name.left(25) + QStringLiteral(" ...") : name;
+}
 }
 
 UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, Icon icon,
@@ -81,7 +86,7 @@ PropList* DesignerUi::ShownProps() const
 CBInfoSheet* DesignerUi::SheetOfView(void* view) const
 {
     const int tab = m_pWnd->TabOfView(static_cast<CView*>(view));
-    return tab < 0 ? nullptr : m_pWnd->FrameAt(tab)->m_doc.m_pSheet;
+    return tab < 0 ? nullptr : m_pWnd->FrameAt(tab)->Sheet();
 }
 
 void DesignerUi::FillExplorer(bool expandAll)
@@ -116,7 +121,7 @@ CZorvekDoc* DesignerUi::OpenGridView(CBInfoSheet* sheet)
     auto* view = new CGridSheetView(sheet);
     auto* frame = new CChildFrame(view);
     frame->m_doc.m_pSheet = sheet;
-    frame->m_doc.m_strTabText = TabTextOfName(sheet->m_propName.m_strValue);
+    frame->m_doc.m_strTabText = tabTextOfName(sheet->m_propName.m_strValue);
     m_pWnd->AddTab(frame);
     view->OnInitialUpdate();
     return &frame->m_doc;
@@ -143,33 +148,35 @@ void DesignerUi::RefreshHTML()
         view->RefreshHTML();
 }
 
-CZorvekDoc* DesignerUi::AddView(IRepPlugIn* plugIn, CBInfoSheet* sheet, CView* view,
-                                const QString& tipText)
+void DesignerUi::AddViewTab(CView* view, const QString& tabText, const QString& tipText)
 {
     auto* frame = new CChildFrame(view);
-    frame->m_doc.m_pPlugIn = plugIn;
-    frame->m_doc.m_pSheet = sheet;
+    frame->m_doc.m_strTabText = tabText;
     frame->m_doc.m_strTabExtra = tipText;
-    if (sheet) {
-        frame->m_doc.m_strTabText = TabTextOfName(sheet->m_propName.m_strValue);
-        sheet->m_pView = view;
-    }
     m_pWnd->AddTab(frame);
-    return &frame->m_doc;
 }
 
-void DesignerUi::DeleteView(CView* view)
-{
-    const int tab = m_pWnd->TabOfView(view);
-    if (tab >= 0)
-        m_pWnd->RemoveTab(tab);
-}
-
-void DesignerUi::ActivateView(CView* view)
+void DesignerUi::ActivateViewTab(CView* view)
 {
     const int tab = m_pWnd->TabOfView(view);
     if (tab >= 0)
         m_pWnd->Tabs()->setCurrentIndex(tab);
+}
+
+void DesignerUi::RemoveViewTab(CView* view)
+{
+    const int tab = m_pWnd->TabOfView(view);
+    if (tab < 0)
+        return;
+    m_pWnd->FrameAt(tab)->ReleaseView();
+    m_pWnd->RemoveTab(tab);
+}
+
+void DesignerUi::CloseView(CView* view)
+{
+    const int tab = m_pWnd->TabOfView(view);
+    if (tab >= 0)
+        m_pWnd->RemoveTab(tab);
 }
 
 CView* DesignerUi::ActiveView()
@@ -178,7 +185,7 @@ CView* DesignerUi::ActiveView()
     return frame ? frame->View() : nullptr;
 }
 
-void DesignerUi::SetPaneText(int pane, const QString& text)
+void DesignerUi::SetStatusPaneText(int pane, const QString& text)
 {
     QStatusBar* bar = m_pWnd->statusBar();
     if (pane == 0) {

@@ -28,13 +28,12 @@ public:
     void DestroyTreeBar(CDStreeBar*) override {}
     void RefreshHTML() override;
 
-    bool HasWindow() const override { return true; }
-    CZorvekDoc* AddView(IRepPlugIn* plugIn, CBInfoSheet* sheet, CView* view,
-                        const QString& tipText) override;
-    void DeleteView(CView* view) override;
-    void ActivateView(CView* view) override;
+    void AddViewTab(CView* view, const QString& tabText, const QString& tipText) override;
+    void ActivateViewTab(CView* view) override;
+    void RemoveViewTab(CView* view) override;
+    void SetStatusPaneText(int pane, const QString& text) override;
+    void CloseView(CView* view) override;
     CView* ActiveView() override;
-    void SetPaneText(int pane, const QString& text) override;
     void SetTabText(int tab, const QString& text) override;
     void MoveTab(int from, int to) override;
     QString GridDialog(const QString& value, CBInfoProp* prop) override;

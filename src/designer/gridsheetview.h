@@ -10,4 +10,5 @@ class CGridSheetView : public CGridWidget, public CGridView {
 public:
     explicit CGridSheetView(CBInfoSheet* sheet, QWidget* parent = nullptr);
     void Reload() override;
+    QWidget* Widget() override { return this; }
 };

@@ -249,8 +249,8 @@ void CMainWnd::CloseSheetTab(int tab)
     const CChildFrame* frame = FrameAt(tab);
     if (!frame || !frame->View())
         return;
-    const qsizetype index = theApp.m_arSheets.indexOf(frame->m_doc.m_pSheet);
-    if (index < 0 || frame->m_doc.m_pSheet->m_pView != frame->View())
+    const qsizetype index = theApp.m_arSheets.indexOf(frame->Sheet());
+    if (index < 0 || frame->Sheet()->m_pView != frame->View())
         return;
     CBInfoSheet* sheet = theApp.m_arSheets.at(index);
     const QString question =
@@ -319,7 +319,7 @@ void CMainWnd::OnTabMoved()
 
     QList<CBInfoSheet*> order;
     for (int tab = 0; tab < m_tabs->count(); ++tab) {
-        CBInfoSheet* sheet = FrameAt(tab)->m_doc.m_pSheet;
+        CBInfoSheet* sheet = FrameAt(tab)->Sheet();
         if (sheet && theApp.m_arSheets.contains(sheet) && !order.contains(sheet))
             order << sheet;
     }

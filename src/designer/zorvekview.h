@@ -16,6 +16,7 @@ public:
     // Navigates to "Zorvek.htm" of the HTML work folder, even when it is unchanged.
     void RefreshHTML();
     void Reload() override { RefreshHTML(); }
+    QWidget* Widget() override { return this; }
     // Prints the page and returns when it is done.
     void PrintTo(QPrinter* printer);
 };

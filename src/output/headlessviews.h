@@ -1,12 +1,13 @@
 #pragma once
 // Services for runs without a window: boxes go to the log, and each sheet still gets
-// its view (held here instead of in a tab), so the report page has its tables and a
-// plug-in's headless view stays until the documents close.
+// its grid view (held here instead of in a tab), so the report page has its tables.
 
 #include <memory>
 #include <vector>
 
 #include "model/app/uiservices.h"
+
+class CGridView;
 
 class HeadlessUiServices : public LogUiServices {
 public:
@@ -14,9 +15,6 @@ public:
     ~HeadlessUiServices() override;
 
     CZorvekDoc* OpenGridView(CBInfoSheet* sheet) override;
-    CZorvekDoc* AddView(IRepPlugIn* plugIn, CBInfoSheet* sheet, CView* view,
-                        const QString& tipText) override;
-    void DeleteView(CView* view) override;
     void CloseAllDocuments() override;
 
 private:

@@ -4,56 +4,44 @@
 #include "output/gridbase.h"
 #include "output/gridview.h"
 
-namespace {
-const CGridBase* gridOf(const CView* view)
+void AddViewDS(const QString& tabText, CView* view, const QString& tipText)
 {
-    const auto* grid = dynamic_cast<const CGridView*>(view);
-    return grid ? grid->m_pGridCtrl : nullptr;
-}
-}
-
-bool HasDesignerWindow()
-{
-    return Ui().HasWindow();
-}
-
-CZorvekDoc* AddViewDS(IRepPlugIn* plugIn, CBInfoSheet* sheet, CView* view, const QString& tipText)
-{
-    return Ui().AddView(plugIn, sheet, view, tipText);
+    Ui().AddViewTab(view, tabText, tipText);
 }
 
 void OnActivateViewDS(CView* view)
 {
-    Ui().ActivateView(view);
+    Ui().ActivateViewTab(view);
 }
 
 void DeleteViewDS(CView* view)
 {
-    Ui().DeleteView(view);
+    Ui().RemoveViewTab(view);
 }
 
 void SetPaneTextStatBar(int pane, const QString& text)
 {
-    Ui().SetPaneText(pane, text);
+    Ui().SetStatusPaneText(pane, text);
 }
 
-QString TabTextOfName(const QString& name)
+static CGridBase* gridOf(CView* view)
 {
-    return name.size() > 25 ? name.left(25) + QStringLiteral(" ...") : name;
+    auto* grid = dynamic_cast<CGridView*>(view);
+    return grid ? grid->m_pGridCtrl : nullptr;
 }
 
-int IsGridView(const CView* view)
+bool IsGridView(CView* view)
 {
     return gridOf(view) != nullptr;
 }
 
-int GV_getRowCount(const CView* view)
+int GV_getRowCount(CView* view)
 {
     const CGridBase* grid = gridOf(view);
     return grid ? grid->GetRowCount() : -1;
 }
 
-QString GV_getRowCol(const CView* view, int row, int col)
+QString GV_getRowCol(CView* view, int row, int col)
 {
     const CGridBase* grid = gridOf(view);
     return grid ? grid->GetCellTextClean(row, col) : QString();

@@ -2,7 +2,6 @@
 
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
-#include "model/objects/view.h"
 
 UiServices::Answer LogUiServices::MessageBox(const QString& text, Buttons, Icon, Answer byDefault)
 {
@@ -13,17 +12,6 @@ UiServices::Answer LogUiServices::MessageBox(const QString& text, Buttons, Icon,
 void LogUiServices::ShowProps(PropList* props, char mode)
 {
     m_pProps = mode == 'P' ? &theApp.m_arOptions : props;
-}
-
-CZorvekDoc* UiServices::AddView(IRepPlugIn*, CBInfoSheet*, CView* view, const QString&)
-{
-    delete view;
-    return nullptr;
-}
-
-void UiServices::DeleteView(CView* view)
-{
-    delete view;
 }
 
 namespace {

@@ -8,11 +8,10 @@
 #include "model/props/binfoprop.h"
 
 class CBInfoDS;
+class CView;
 class CDStreeBar;
 class CBInfoSheet;
-class CView;
 class CZorvekDoc;
-class IRepPlugIn;
 
 class UiServices {
 public:
@@ -60,27 +59,23 @@ public:
     virtual void RefreshHTML() = 0;
     // Runs the HTML layout dialog; true when it ended with "Save and Exit".
     virtual bool HtmlLayoutDialog() { return false; }
+    // Tabs of plug-in views (see output/windowservices.h); nothing to do without a window.
+    virtual void AddViewTab(CView* /*view*/, const QString& /*tabText*/, const QString& /*tipText*/) {}
+    virtual void ActivateViewTab(CView* /*view*/) {}
+    virtual void RemoveViewTab(CView* /*view*/) {}
+    virtual void SetStatusPaneText(int /*pane*/, const QString& /*text*/) {}
 
-    // The window services that plug-ins reach through output/windowservices.h.
-    // True only in the designer, where views may be widgets.
-    virtual bool HasWindow() const { return false; }
-    // Gives `view` of `plugIn` a tab (or, without a window, a place) for `sheet`; takes
-    // ownership of the view and returns the tab's document. Here nothing keeps views:
-    // the view goes at once and null is returned.
-    virtual CZorvekDoc* AddView(IRepPlugIn* plugIn, CBInfoSheet* sheet, CView* view,
-                                const QString& tipText);
-    // Closes the tab of `view`, deleting the view; the sheet stays.
-    virtual void DeleteView(CView* view);
-    virtual void ActivateView(CView*) {}
+    // Closes the tab of `view` and deletes the view (its sheet stays); a sheet's view
+    // goes this way before the sheet is freed. Without a window: nothing.
+    virtual void CloseView(CView* /*view*/) {}
     // The view of the current tab; null for the report page or without a window.
     virtual CView* ActiveView() { return nullptr; }
-    virtual void SetPaneText(int, const QString&) {}
-    virtual void SetTabText(int, const QString&) {}
-    // Moves the tab at `from` to `to` (the sheet array follows, as when dragged).
-    virtual void MoveTab(int, int) {}
+    virtual void SetTabText(int /*tab*/, const QString& /*text*/) {}
+    // Moves the tab at `from` to `to`; the sheet array follows, as after a drag.
+    virtual void MoveTab(int /*from*/, int /*to*/) {}
     // The grid selection dialog over the sheet of the current tab; "" when cancelled.
-    virtual QString GridDialog(const QString&, CBInfoProp*) { return {}; }
-    // Re-texts the window (menu, bar titles) after the language changed.
+    virtual QString GridDialog(const QString& /*value*/, CBInfoProp* /*prop*/) { return {}; }
+    // Re-texts the window (menu, prompts, bar titles) after the language changed.
     virtual void Retitle() {}
 };
 
