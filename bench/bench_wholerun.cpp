@@ -160,8 +160,13 @@ bool makeDocument(const QString& path, const QString& database)
 
 QStringList programEnv(const QString& home)
 {
+    // A private runtime folder, as a cron job's session has.
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return {QStringLiteral("ZORVEK_HOME=") + home,
-            QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/config")};
+            QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/config"),
+            QStringLiteral("XDG_RUNTIME_DIR=") + runtime};
 }
 
 bool pageCase(const QString& root, int rows, int runs)
