@@ -10,13 +10,13 @@ namespace {
 
 const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
 
-struct Run {
+struct BatchResult {
     int code = -1;
     QString log;
     QByteArray page;
 };
 
-Run runProgram(const QString& document, const QString& workingDir)
+BatchResult runProgram(const QString& document, const QString& workingDir)
 {
     QTemporaryDir home;
     QProcess program;
@@ -27,7 +27,7 @@ Run runProgram(const QString& document, const QString& workingDir)
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(workingDir);
     program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:Daily"});
-    Run run;
+    BatchResult run;
     if (!program.waitForFinished(60000))
         return run;
     run.code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
@@ -42,7 +42,7 @@ Run runProgram(const QString& document, const QString& workingDir)
 
 TEST(ReportEngineBatch, PublishesTheSampleFilteredByTheSharedParameter)
 {
-    const Run run = runProgram(kExamples + "/engine.zvk", kExamples);
+    const BatchResult run = runProgram(kExamples + "/engine.zvk", kExamples);
     ASSERT_EQ(run.code, 0) << run.log.toStdString();
     EXPECT_TRUE(run.page.contains("Units and revenue by product category")) << run.page.toStdString();
     EXPECT_TRUE(run.page.contains("<b>Category: Computers</b>"));
@@ -63,7 +63,7 @@ TEST(ReportEngineBatch, AMissingReportFileFailsTheRunWithALogLine)
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     copy.write(text);
     copy.close();
-    const Run run = runProgram(copy.fileName(), folder.path());
+    const BatchResult run = runProgram(copy.fileName(), folder.path());
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.log.contains("PEJob Open cannot open")) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains("missing.rpt"));

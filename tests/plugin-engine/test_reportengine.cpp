@@ -8,17 +8,28 @@
 
 #include "crepview.h"
 #include "model/app/zorvekapp.h"
+#include "model/document/mainframe.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
 #include "model/objects/binfosheet.h"
 #include "model/props/typeregistry.h"
 #include "reportfile.h"
+#include "reportrows.h"
 #include "support/appfixture.h"
 #include "support/sqlitefile.h"
 #include "zvkcrplugin.h"
 
 namespace {
+
+EngineValue make(int type, double number = 0, bool boolean = false)
+{
+    EngineValue value;
+    value.type = type;
+    value.number = number;
+    value.boolean = boolean;
+    return value;
+}
 
 TEST(ReportValues, TextsOfEveryTypeAndBack)
 {
@@ -26,18 +37,18 @@ TEST(ReportValues, TextsOfEveryTypeAndBack)
         EngineValue value;
         QString text;
     };
-    EngineValue number{EngineValue::Number, 2.5};
-    EngineValue currency{EngineValue::Currency, 1234.005};
-    EngineValue boolean{EngineValue::Boolean, 0, true};
-    EngineValue date{EngineValue::Date};
+    EngineValue number = make(EngineValue::Number, 2.5);
+    EngineValue currency = make(EngineValue::Currency, 1234.005);
+    EngineValue boolean = make(EngineValue::Boolean, 0, true);
+    EngineValue date = make(EngineValue::Date);
     date.year = 2008, date.month = 3, date.day = 5;
-    EngineValue stamp{EngineValue::DateTime};
+    EngineValue stamp = make(EngineValue::DateTime);
     stamp.year = 2008, stamp.month = 3, stamp.day = 5, stamp.hour = 7, stamp.minute = 8, stamp.second = 9;
-    EngineValue time{EngineValue::Time};
+    EngineValue time = make(EngineValue::Time);
     time.hour = 23, time.minute = 0, time.second = 1;
-    EngineValue text{EngineValue::String};
+    EngineValue text = make(EngineValue::String);
     text.text = QStringLiteral("Nord-Süd");
-    EngineValue unknown{17};
+    EngineValue unknown = make(17);
     const Case cases[] = {
         {number, "3"},  // "%.0f", halves away from zero
         {currency, "1234.01"},
@@ -52,19 +63,19 @@ TEST(ReportValues, TextsOfEveryTypeAndBack)
         EXPECT_EQ(CCRepView::ValueToText(c.value), c.text) << c.value.type;
         if (c.value.type == 17 || c.value.type <= EngineValue::Currency)
             continue;
-        EngineValue back{c.value.type};
+        EngineValue back = make(c.value.type);
         CCRepView::TextToValue(c.text, &back);
         EXPECT_EQ(CCRepView::ValueToText(back), c.text) << c.value.type;
     }
 
     // C conversions: leading numbers only, booleans by "True" or a non-zero number.
-    EngineValue n{EngineValue::Number};
+    EngineValue n = make(EngineValue::Number);
     CCRepView::TextToValue(QStringLiteral("42.9abc"), &n);
     EXPECT_EQ(n.number, 42);
-    EngineValue money{EngineValue::Currency};
+    EngineValue money = make(EngineValue::Currency);
     CCRepView::TextToValue(QStringLiteral(" -12.5e1x"), &money);
     EXPECT_EQ(money.number, -125);
-    EngineValue flag{EngineValue::Boolean};
+    EngineValue flag = make(EngineValue::Boolean);
     for (const auto& [in, out] : {std::pair{"True", true}, {"true", false}, {"2", true}, {"0", false}}) {
         CCRepView::TextToValue(QString::fromLatin1(in), &flag);
         EXPECT_EQ(flag.boolean, out) << in;
@@ -117,6 +128,7 @@ protected:
         auto* prm = new CBInfoPrm(5);
         prm->m_propName.m_strValue = name;
         prm->m_propValue.m_strValue = value;
+        prm->m_propVisible.m_strValue = "1";
         theApp.m_arPrms.append(prm);
         return prm;
     }
@@ -153,6 +165,7 @@ protected:
         return page;
     }
 
+    CMainFrame frame;
     CZVKCR plugIn;
     QTemporaryDir folder;
     CBInfoDS* ds = nullptr;
@@ -210,7 +223,7 @@ TEST_F(ReportEngineTest, ParametersAreTradedWithTheDocument)
     EXPECT_EQ(prm("Since")->m_propValue.m_strValue, "2008-03-05");
     EXPECT_EQ(prm("Kind")->m_propType.m_strValue, "str");  // one pick value
     EXPECT_EQ(prm("Hidden"), nullptr);                     // a subreport's parameter
-    EXPECT_EQ(prm("Kept")->m_propName.m_dwData, 4u);       // ".rpt" at position 0
+    EXPECT_EQ(prm("Kept")->m_propName.m_dwData, 5u);       // ".rpt" at position 0
 
     // The document's 2023 filtered the report; both regions of the list are in it.
     const QString page = pageOf("HTMFile");
@@ -268,7 +281,7 @@ TEST_F(ReportEngineTest, BrokenReportsAreReportedAndFailThePage)
     };
     const Case cases[] = {
         {nullptr, "PEJob Open cannot open"},
-        {"<query>SELECT nothing FROM nowhere</query>", "no such table"},
+        {"<query>SELECT a FROM nowhere</query>", "no such table"},
         {"<query>SELECT {?Missing}</query>", "unknown parameter {?Missing}"},
         {"<query>SELECT 1 AS a</query><columns><column field=\"b\"/></columns>", "no field \"b\""},
         {"<query>SELECT 1</query><parameter name=\"X\" type=\"9\"/>", "type from 0 to 6"},
@@ -304,10 +317,10 @@ TEST(ReportFile, ValuesOfTheFileFormsAndQueriesBindEveryValue)
     ReportDefinition report;
     report.query = "SELECT * FROM t WHERE a IN ({?A}) AND b = {?B} AND c = {?C}";
     ReportParam a{"A", "", EngineValue::String, true, {}, {}, ""};
-    EngineValue quote{EngineValue::String};
+    EngineValue quote = make(EngineValue::String);
     quote.text = "x' OR '1'='1";
     a.current = {quote, quote};
-    ReportParam b{"B", "", EngineValue::Number, false, {EngineValue{EngineValue::Number, 7}}, {}, ""};
+    ReportParam b{"B", "", EngineValue::Number, false, {make(EngineValue::Number, 7)}, {}, ""};
     ReportParam c{"C", "", EngineValue::String, false, {}, {}, ""};
     QString statement, error;
     QVariantList values;

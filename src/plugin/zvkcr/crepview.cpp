@@ -218,6 +218,7 @@ void CCRepView::exchangeParams()
             EngineValue first;
             if (m_pJob->CurrentValue(n, 0, &first))
                 prm->m_propValue.m_strValue = ValueToText(first);
+            prm->m_propType.m_strValue = prm->m_propType.m_strDefault;
             if (field.valueType == EngineValue::Date) {
                 prm->m_propType.m_strValue = QStringLiteral("date");
                 prm->WraperParam(false);
@@ -392,8 +393,8 @@ int CCRepView::ExportToFile(IReportJob* job, const QString& fileName)
         return 1;
     ReportEngineFailure(theApp.m_bBatch
                             ? job->LastErrorText()
-                            : QStringLiteral(set ? "CCRepView::PEStartExport =%1, code=%2"
-                                                 : "CCRepView::PEExportTo =%1, code=%2")
+                            : QString::fromLatin1(set ? "CCRepView::PEStartExport =%1, code=%2"
+                                                      : "CCRepView::PEExportTo =%1, code=%2")
                                   .arg(job->LastErrorText())
                                   .arg(job->LastErrorCode()),
                         __LINE__);

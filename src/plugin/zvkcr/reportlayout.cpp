@@ -76,10 +76,11 @@ bool LayoutReport(const ReportDefinition& report, const ReportRows& rows, Report
     QList<Band> bands(levels);
     QList<double> total = zeroSums(int(columns.size()));
     bool first = true;
+    const QString footerTitle = report.hasFooter ? report.footerTitle : QStringLiteral("Total");
     auto closeFrom = [&](int level) {
         for (int k = levels - 1; k >= level; --k)
             layout->lines << footerLine(ReportLine::GroupFooter, k,
-                                        report.groups[k].title + QStringLiteral(": ") +
+                                        footerTitle + QLatin1Char(' ') +
                                             ReportCellText(bands[k].value, -1),
                                         bands[k].sums, columns);
     };
