@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -38,7 +39,8 @@ int main(int argc, char** argv)
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
                            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (!ParseCommandLine(arguments).act) {
+    const bool batch = ParseCommandLine(arguments).act;
+    if (!batch) {
         if (noDisplay) {
             std::fprintf(stderr, "Zorvek18: no display for the designer window; run a "
                                  "distribution with: Zorvek18 report.zvk -act:<name>\n");
@@ -50,5 +52,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    return ZorvekMain(QCoreApplication::arguments());
+    const int code = ZorvekMain(QCoreApplication::arguments());
+    // A batch run has closed everything by now. The GUI platform's teardown would load
+    // the font configuration only to free it, a sixth of a short run: the process
+    // ends without it (static objects are still destroyed, streams flushed).
+    std::exit(code);
 }

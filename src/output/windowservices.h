@@ -4,14 +4,12 @@
 // installed UI services, so the same plug-in code runs from cron, where they do nothing.
 // A plug-in view calls AddViewDS once when first shown (the tab shows view->Widget()),
 // OnActivateViewDS whenever it becomes active and DeleteViewDS once when it goes away.
-//
-// AddViewDS hands the view to the window: the window deletes it (through CView's
-// virtual destructor) when its tab closes, when its sheet is deleted (always before
-// the sheet is freed) and when the documents close. So a plug-in never deletes a view
-// it has handed over; the view's destructor calls DeleteViewDS (harmless when the tab
-// is already gone) and frees what it owns: its widget, its document. Widget() may
-// answer null until the widget exists; the tab takes it when it is first shown.
-// Reload() is the reload message: the sheet's data source was queried again.
+// AddViewDS hands the view to the window: it is deleted when its tab closes or the
+// documents are closed (with a window or without), so its destructor must call
+// DeleteViewDS and free what it owns (its document too). The window also deletes it
+// when its sheet is deleted, always before the sheet is freed. Widget() may answer
+// null until the widget exists: the tab takes it when it is first shown. Reload() is
+// the reload message: the sheet's data source was queried again.
 
 #include <QString>
 
