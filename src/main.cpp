@@ -12,9 +12,11 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
                            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if ((ParseCommandLine(arguments).act || noDisplay) &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool batch = ParseCommandLine(arguments).act;
+    if ((batch || noDisplay) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (batch)
+        PrepareBatchProcess();
     QGuiApplication app(argc, argv);
     return ZorvekMain(QCoreApplication::arguments());
 }

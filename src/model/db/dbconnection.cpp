@@ -1,6 +1,5 @@
 #include "model/db/dbconnection.h"
 
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -11,6 +10,7 @@
 #include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/document/docpath.h"
 
 namespace {
 constexpr int kDefaultCommandTimeout = 5000;  // seconds, as ADO commands have always had
@@ -195,6 +195,8 @@ void DbConnection::openSql(const QString& dataSource)
         QSqlDatabase db = QSqlDatabase::addDatabase(source, name);
         bool opened = false;
         QString message;
+        QString sqliteFile;
+        QStringList tried;
         if (!db.isValid()) {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
@@ -203,9 +205,10 @@ void DbConnection::openSql(const QString& dataSource)
         switch (m_kind) {
         case DbKind::Sqlite:
             // Opening a missing file would create an empty database in its place.
-            if (dataSource.isEmpty() || !QFileInfo(dataSource).isFile())
+            sqliteFile = FindDataFile(dataSource, &tried);
+            if (sqliteFile.isEmpty())
                 break;
-            db.setDatabaseName(dataSource);
+            db.setDatabaseName(sqliteFile);
             opened = db.open();
             break;
         case DbKind::Odbc: {
@@ -255,7 +258,8 @@ void DbConnection::openSql(const QString& dataSource)
             if (m_kind == DbKind::Sqlite)
                 message = dataSource.isEmpty()
                               ? QStringLiteral("The connection string names no database file (Data Source).")
-                              : QStringLiteral("unable to open database file: ") + dataSource;
+                              : QStringLiteral("unable to open database file: ") + dataSource +
+                                    LookedIn(tried);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
             throw DbError(source, message);
