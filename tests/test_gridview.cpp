@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "output/windowservices.h"
 #include "support/gridfixture.h"
 
 class GridViewTest : public GridFixture {};
@@ -35,4 +36,20 @@ TEST_F(GridViewTest, SheetForgetsADestroyedView)
         CGridView other(sheet.get());
     }
     EXPECT_EQ(sheet->m_pView, &shown);
+}
+
+// Plug-in steps tell a wrong sheet kind by these answers.
+TEST_F(GridViewTest, PlugInGridReadersAnswerOnlyForAGridViewWithItsGrid)
+{
+    CGridView unloaded(sheet.get());
+    for (CView* view : {static_cast<CView*>(nullptr), static_cast<CView*>(&unloaded)}) {
+        EXPECT_FALSE(IsGridView(view));
+        EXPECT_EQ(GV_getRowCount(view), -1);
+        EXPECT_EQ(GV_getRowCol(view, 0, 0), QString());
+    }
+    CGridView loaded(sheet.get());
+    loaded.OnInitialUpdate();
+    EXPECT_TRUE(IsGridView(&loaded));
+    EXPECT_EQ(GV_getRowCount(&loaded), loaded.m_pGridCtrl->GetRowCount());
+    EXPECT_EQ(GV_getRowCol(&loaded, 0, 0), loaded.m_pGridCtrl->GetCellTextClean(0, 0));
 }

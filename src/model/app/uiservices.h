@@ -8,6 +8,7 @@
 #include "model/props/binfoprop.h"
 
 class CBInfoDS;
+class CView;
 class CDStreeBar;
 class CBInfoSheet;
 class CZorvekDoc;
@@ -58,6 +59,11 @@ public:
     virtual void RefreshHTML() = 0;
     // Runs the HTML layout dialog; true when it ended with "Save and Exit".
     virtual bool HtmlLayoutDialog() { return false; }
+    // Tabs of plug-in views (see output/windowservices.h); nothing to do without a window.
+    virtual void AddViewTab(CView* /*view*/, const QString& /*tabText*/, const QString& /*tipText*/) {}
+    virtual void ActivateViewTab(CView* /*view*/) {}
+    virtual void RemoveViewTab(CView* /*view*/) {}
+    virtual void SetStatusPaneText(int /*pane*/, const QString& /*text*/) {}
 };
 
 // Used where there is no window: a box becomes a log line and takes its default answer.

@@ -1,0 +1,48 @@
+#include "output/windowservices.h"
+
+#include "model/app/uiservices.h"
+#include "output/gridbase.h"
+#include "output/gridview.h"
+
+void AddViewDS(const QString& tabText, CView* view, const QString& tipText)
+{
+    Ui().AddViewTab(view, tabText, tipText);
+}
+
+void OnActivateViewDS(CView* view)
+{
+    Ui().ActivateViewTab(view);
+}
+
+void DeleteViewDS(CView* view)
+{
+    Ui().RemoveViewTab(view);
+}
+
+void SetPaneTextStatBar(int pane, const QString& text)
+{
+    Ui().SetStatusPaneText(pane, text);
+}
+
+static CGridBase* gridOf(CView* view)
+{
+    auto* grid = dynamic_cast<CGridView*>(view);
+    return grid ? grid->m_pGridCtrl : nullptr;
+}
+
+bool IsGridView(CView* view)
+{
+    return gridOf(view) != nullptr;
+}
+
+int GV_getRowCount(CView* view)
+{
+    const CGridBase* grid = gridOf(view);
+    return grid ? grid->GetRowCount() : -1;
+}
+
+QString GV_getRowCol(CView* view, int row, int col)
+{
+    const CGridBase* grid = gridOf(view);
+    return grid ? grid->GetCellTextClean(row, col) : QString();
+}
