@@ -1,5 +1,7 @@
 #include "output/headlessviews.h"
 
+#include <algorithm>
+
 #include "output/gridview.h"
 #include "model/objects/zorvekdoc.h"
 
@@ -24,4 +26,20 @@ CZorvekDoc* HeadlessUiServices::OpenGridView(CBInfoSheet* sheet)
 void HeadlessUiServices::CloseAllDocuments()
 {
     m_tabs.clear();
+    while (!m_plugInViews.empty()) {
+        CView* view = m_plugInViews.back();
+        m_plugInViews.pop_back();
+        delete view;
+    }
+}
+
+void HeadlessUiServices::AddViewTab(CView* view, const QString&, const QString&)
+{
+    if (view && std::find(m_plugInViews.begin(), m_plugInViews.end(), view) == m_plugInViews.end())
+        m_plugInViews.push_back(view);
+}
+
+void HeadlessUiServices::RemoveViewTab(CView* view)
+{
+    std::erase(m_plugInViews, view);
 }

@@ -16,8 +16,12 @@ public:
 
     CZorvekDoc* OpenGridView(CBInfoSheet* sheet) override;
     void CloseAllDocuments() override;
+    // Plug-in views are held like tabs and deleted with the documents.
+    void AddViewTab(CView* view, const QString& tabText, const QString& tipText) override;
+    void RemoveViewTab(CView* view) override;
 
 private:
     struct Tab;
     std::vector<std::unique_ptr<Tab>> m_tabs;
+    std::vector<CView*> m_plugInViews;
 };

@@ -4,6 +4,9 @@
 // installed UI services, so the same plug-in code runs from cron, where they do nothing.
 // A plug-in view calls AddViewDS once when first shown (the tab shows view->Widget()),
 // OnActivateViewDS whenever it becomes active and DeleteViewDS once when it goes away.
+// AddViewDS hands the view to the window: it is deleted when its tab closes or the
+// documents are closed (with a window or without), so its destructor must call
+// DeleteViewDS and free what it owns (its document too).
 
 #include <QString>
 

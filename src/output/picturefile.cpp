@@ -1,0 +1,150 @@
+#include "output/picturefile.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <gif_lib.h>
+#include <vector>
+
+#include "model/app/bautils.h"
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfosheet.h"
+#include "model/props/binfoprop.h"
+
+namespace {
+int appendBytes(GifFileType* gif, const GifByteType* bytes, int length)
+{
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), length);
+    return length;
+}
+
+// Median cut to 255 colours; the last index is kept for pixels less than half covered,
+// since GIF has one transparent colour and no partial alpha.
+QByteArray encodeGif(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int width = image.width();
+    const int height = image.height();
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<GifByteType> red(count), green(count), blue(count), pixels(count);
+    bool transparent = false;
+    for (int y = 0; y < height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            red[i] = GifByteType(qRed(line[x]));
+            green[i] = GifByteType(qGreen(line[x]));
+            blue[i] = GifByteType(qBlue(line[x]));
+            transparent |= qAlpha(line[x]) < 128;
+        }
+    }
+    GifColorType colors[256] = {};
+    int colorCount = 255;
+    if (GifQuantizeBuffer(unsigned(width), unsigned(height), &colorCount, red.data(), green.data(),
+                          blue.data(), pixels.data(), colors) != GIF_OK)
+        return {};
+    int transparentIndex = -1;
+    if (transparent) {
+        transparentIndex = colorCount++;
+        colors[transparentIndex] = {255, 255, 255};
+        for (int y = 0; y < height; ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                if (qAlpha(line[x]) < 128)
+                    pixels[size_t(y) * size_t(width) + size_t(x)] = GifByteType(transparentIndex);
+        }
+    }
+    const int bits = GifBitSize(colorCount);
+
+    QByteArray out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, appendBytes, &error);
+    if (!gif)
+        return {};
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colors);
+    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, transparentIndex};
+    GifByteType extension[4];
+    const size_t extensionSize = EGifGCBToExtension(&control, extension);
+    EGifSetGifVersion(gif, true);
+    bool ok = map && EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK &&
+              EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionSize), extension) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < height; ++y)
+        ok = EGifPutLine(gif, pixels.data() + size_t(y) * size_t(width), width) == GIF_OK;
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
+        return {};
+    return out;
+}
+
+// Through a save file, so a failed write leaves no half picture behind.
+bool commit(QSaveFile& file)
+{
+    return file.flush() && file.error() == QFileDevice::NoError && file.commit();
+}
+}
+
+QString DefaultPictureFormat()
+{
+    const QString format = GetPropS(QStringLiteral("DefPicFmt"), nullptr);
+    return format.isEmpty() ? QStringLiteral("png") : format;
+}
+
+QString PictureMimeType(const QString& format)
+{
+    if (format == QLatin1String("tif"))
+        return QStringLiteral("image/tiff");
+    if (format == QLatin1String("jpg"))
+        return QStringLiteral("image/jpeg");
+    return QStringLiteral("image/") + format;
+}
+
+bool SavePicture(const QImage& image, const QString& path, const QString& format)
+{
+    if (image.isNull() || path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (format == QLatin1String("gif")) {
+        const QByteArray bytes = encodeGif(image);
+        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    } else {
+        QByteArray writerFormat;
+        if (GetEncoderClsid(PictureMimeType(format), &writerFormat) < 0 ||
+            !file.open(QIODevice::WriteOnly))
+            return false;
+        QImageWriter writer(&file, writerFormat);
+        if (!writer.write(image))
+            return false;
+    }
+    return commit(file) && QFileInfo::exists(path);
+}
+
+int SheetIndexOfView(const CView* view)
+{
+    if (!view)
+        return -1;
+    for (int i = 0; i < theApp.m_arSheets.size(); ++i)
+        if (theApp.m_arSheets.at(i)->m_pView == view)
+            return i;
+    return -1;
+}
+
+QString SheetPicturePath(int index, const QString& format)
+{
+    if (index < 0)
+        return {};
+    return QStringLiteral("%1Zorvek%2.%3").arg(theApp.m_strHtmlDir).arg(index).arg(format);
+}
+
+bool AppendSheetPicture(const QImage& image, const CView* view, const QString& format,
+                        QString* page)
+{
+    const int index = SheetIndexOfView(view);
+    const QString path = SheetPicturePath(index, format);
+    if (!SavePicture(image, path, format))
+        return false;
+    *page += QStringLiteral("<img id=ZorvekSheet%1 src=\"%2\">").arg(index).arg(path);
+    return true;
+}

@@ -1,0 +1,65 @@
+#include "zvkcrplugin.h"
+
+#include "crepview.h"
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfoact.h"
+#include "model/objects/binfoprm.h"
+#include "model/objects/binfosheet.h"
+#include "model/objects/zorvekdoc.h"
+#include "model/props/typeregistry.h"
+
+void CZVKCR::Init()
+{
+    m_strCode = QStringLiteral("CR");
+    m_strName = QStringLiteral("Cristal Reports");
+    m_strVer = QStringLiteral("0.1");
+    AddListType(QStringLiteral("CRV"), QStringLiteral("CR View"));
+    if (CBICombos* type = AddDSNType(QStringLiteral("CR"), QStringLiteral("Cristal Reports File")))
+        AddProp(type, 4, QStringLiteral("CRF"), QStringLiteral("CR File"), QString(), 0, KIND_FILE);
+    AddExportFormat(QStringLiteral("XLS"), QStringLiteral("XLS File"));
+}
+
+int CZVKCR::ExportSheet(CBInfoSheet* sheet, CBInfoAct* act, QString* page)
+{
+    if (!sheet->m_pView)
+        return 0;
+    auto* view = dynamic_cast<CCRepView*>(sheet->m_pView);
+    const QString& type = act->m_propType.m_strValue;
+    if (type == QLatin1String("HTML") || type == QLatin1String("HTMFile"))
+        return !view || view->MakeHTML(page) ? 1 : 0;
+    if (type == QLatin1String("XLS")) {
+        const QString file = theApp.m_strTempDir + QStringLiteral("Zorvek.xls");
+        *page = QStringLiteral("file = ") + file;
+        return view ? view->ExportToFile(view->m_pJob.get(), file) : 0;
+    }
+    return 1;
+}
+
+CZorvekDoc* CZVKCR::CreateViewDS(CBInfoSheet* sheet)
+{
+    auto* doc = new CZorvekDoc;
+    doc->m_pPlugIn = this;
+    doc->m_pSheet = sheet;
+    if (const CBInfoDS* ds = sheet->GetDS())
+        doc->m_strTabExtra = ds->m_propName.m_strValue;
+    // The window owns the view once it has its tab, and the view its document.
+    auto* view = new CCRepView(doc);
+    view->OnInitialUpdate();
+    if (!view->HasTab()) {
+        delete view;
+        return nullptr;
+    }
+    return doc;
+}
+
+void CZVKCR::OnPrmValChanged(CBInfoProp* value)
+{
+    CBInfoPrm* prm = nullptr;
+    for (CBInfoPrm* candidate : std::as_const(theApp.m_arPrms))
+        if (&candidate->m_propValue == value)
+            prm = candidate;
+    if (!prm || !m_pDoc || !m_pDoc->m_pSheet)
+        return;
+    if (auto* view = dynamic_cast<CCRepView*>(m_pDoc->m_pSheet->m_pView))
+        view->SetReportParam(value, int(prm->m_propName.m_dwData));
+}

@@ -1,0 +1,72 @@
+// The report-engine sample as cron runs it: the program loads the plug-in from its
+// folder, runs the report file and places the banded report in the page.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
+
+struct BatchResult {
+    int code = -1;
+    QString log;
+    QByteArray page;
+};
+
+BatchResult runProgram(const QString& document, const QString& workingDir)
+{
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZORVEK_HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.remove("DISPLAY");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(workingDir);
+    program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:Daily"});
+    BatchResult run;
+    if (!program.waitForFinished(60000))
+        return run;
+    run.code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    QFile log(home.path() + "/Zorvek18.log");
+    if (log.open(QIODevice::ReadOnly))
+        run.log = QString::fromUtf8(log.readAll());
+    QFile page(home.path() + "/HTML/Zorvek.htm");
+    if (page.open(QIODevice::ReadOnly))
+        run.page = page.readAll();
+    return run;
+}
+
+TEST(ReportEngineBatch, PublishesTheSampleFilteredByTheSharedParameter)
+{
+    const BatchResult run = runProgram(kExamples + "/engine.zvk", kExamples);
+    ASSERT_EQ(run.code, 0) << run.log.toStdString();
+    EXPECT_TRUE(run.page.contains("Units and revenue by product category")) << run.page.toStdString();
+    EXPECT_TRUE(run.page.contains("<b>Category: Computers</b>"));
+    EXPECT_TRUE(run.page.contains("<b>Category: Displays</b>"));
+    EXPECT_FALSE(run.page.contains("Category: Printing"));
+    EXPECT_TRUE(run.page.contains("<b>Total</b>"));
+    // The document says 2023; the report file's own default is 2024.
+    EXPECT_TRUE(run.page.contains(">2023<")) << "the parameter block shows the year";
+}
+
+TEST(ReportEngineBatch, AMissingReportFileFailsTheRunWithALogLine)
+{
+    QTemporaryDir folder;
+    QFile sample(kExamples + "/engine.zvk");
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray text = sample.readAll().replace("categories.rpt", "missing.rpt");
+    QFile copy(folder.filePath("engine.zvk"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(text);
+    copy.close();
+    const BatchResult run = runProgram(copy.fileName(), folder.path());
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.log.contains("PEJob Open cannot open")) << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains("missing.rpt"));
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The pictures plug-in sheets write for the report page: every offered format read back,
+// the file and element names, and failures that leave neither file nor element.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfosheet.h"
+#include "model/objects/view.h"
+#include "output/picturefile.h"
+#include "support/appfixture.h"
+
+namespace {
+class PictureView : public CView {
+public:
+    void Reload() override {}
+};
+
+// A gradient (more colours than GIF holds), an opaque red square and a clear corner.
+QImage Sample()
+{
+    QImage image(120, 80, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 120, 0);
+    gradient.setColorAt(0, Qt::blue);
+    gradient.setColorAt(1, Qt::yellow);
+    painter.fillRect(0, 40, 120, 40, gradient);
+    painter.fillRect(10, 10, 20, 20, Qt::red);
+    return image;
+}
+
+class PictureFileTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        Register();
+    }
+    void TearDown() override
+    {
+        for (CBInfoSheet* sheet : theApp.m_arSheets)
+            delete sheet;
+        AppFixture::TearDown();
+    }
+    CBInfoSheet* AddSheet(CView* view)
+    {
+        auto* sheet = new CBInfoSheet(0);
+        sheet->m_pView = view;
+        theApp.m_arSheets.append(sheet);
+        return sheet;
+    }
+};
+}
+
+TEST_F(PictureFileTest, EveryOfferedFormatReadsBack)
+{
+    struct Case {
+        const char* format;
+        const char* readAs;
+        bool keepsAlpha;
+    };
+    for (const Case& c : {Case{"png", "png", true}, Case{"gif", "gif", true},
+                          Case{"jpg", "jpeg", false}, Case{"bmp", "bmp", false},
+                          Case{"tif", "tiff", true}}) {
+        SCOPED_TRACE(c.format);
+        const QString path = dataDir() + "pic." + c.format;
+        ASSERT_TRUE(SavePicture(Sample(), path, c.format));
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), c.readAs);
+        const QImage read = reader.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(read.size(), QSize(120, 80));
+        const QColor red = read.pixelColor(20, 20);
+        EXPECT_NEAR(red.red(), 255, 8);
+        EXPECT_NEAR(red.green(), 0, 8);
+        EXPECT_NEAR(red.blue(), 0, 8);
+        // Across the gradient: the quantised GIF keeps the colours close.
+        const QColor mid = read.pixelColor(60, 60);
+        EXPECT_NEAR(mid.red(), 127, 16);
+        EXPECT_NEAR(mid.blue(), 127, 16);
+        if (c.keepsAlpha) {
+            EXPECT_EQ(read.pixelColor(100, 5).alpha(), 0);
+        }
+    }
+}
+
+TEST_F(PictureFileTest, MimeTypesAndTheDefaultFormat)
+{
+    EXPECT_EQ(PictureMimeType("png"), "image/png");
+    EXPECT_EQ(PictureMimeType("jpg"), "image/jpeg");
+    EXPECT_EQ(PictureMimeType("tif"), "image/tiff");
+    EXPECT_EQ(PictureMimeType("gif"), "image/gif");
+    EXPECT_EQ(DefaultPictureFormat(), "png");
+    FindPropByName("DefPicFmt", nullptr)->m_strValue = "jpg";
+    EXPECT_EQ(DefaultPictureFormat(), "jpg");
+    FindPropByName("DefPicFmt", nullptr)->m_strValue = "";
+    EXPECT_EQ(DefaultPictureFormat(), "png");
+}
+
+TEST_F(PictureFileTest, NoWriterOrNoFolderLeavesNoFile)
+{
+    for (const char* format : {"xyz", "PNG", "png/../x", ""})
+        EXPECT_FALSE(SavePicture(Sample(), dataDir() + "pic", format)) << format;
+    EXPECT_FALSE(SavePicture(Sample(), dataDir() + "missing/pic.png", "png"));
+    EXPECT_FALSE(SavePicture(QImage(), dataDir() + "empty.png", "png"));
+    // Not even the save file's temporary.
+    EXPECT_EQ(QDir(dataDir()).entryList({"pic*", "empty*"}, QDir::AllEntries), QStringList());
+}
+
+TEST_F(PictureFileTest, SheetPictureNamedByTheFirstSheetOfTheView)
+{
+    PictureView other;
+    PictureView view;
+    AddSheet(&other);
+    AddSheet(&view);
+    AddSheet(&view);
+    EXPECT_EQ(SheetIndexOfView(&view), 1);
+    EXPECT_EQ(SheetIndexOfView(nullptr), -1);
+    const QString path = theApp.m_strHtmlDir + "Zorvek1.gif";
+    EXPECT_EQ(SheetPicturePath(1, "gif"), path);
+    EXPECT_EQ(SheetPicturePath(-1, "gif"), "");
+
+    QString page = "<P>";
+    ASSERT_TRUE(AppendSheetPicture(Sample(), &view, "gif", &page));
+    EXPECT_EQ(page, "<P><img id=ZorvekSheet1 src=\"" + path + "\">");
+    EXPECT_TRUE(QFile::exists(path));
+
+    PictureView lonely;
+    EXPECT_FALSE(AppendSheetPicture(Sample(), &lonely, "png", &page));
+    EXPECT_FALSE(AppendSheetPicture(Sample(), &view, "xyz", &page));
+    EXPECT_EQ(page, "<P><img id=ZorvekSheet1 src=\"" + path + "\">");
+}
