@@ -1,11 +1,14 @@
 // Saves and loads a report document of 10,000 objects and prints how long each took;
-// loading includes connecting the 2,500 data sources to a SQLite file.
-// The goal is well under a second for each on an ordinary machine.
+// loading includes connecting the 2,500 data sources to a SQLite file. The load is
+// set beside `xmllint --noout` reading the same file, best of three each; the goal is
+// at most 8 times xmllint's time.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "model/app/appfolders.h"
@@ -100,14 +103,32 @@ int main(int argc, char** argv)
     const int saved = frame.SerializeXML(file, 1);
     const double save = milliseconds(timer);
 
-    timer.restart();
-    frame.InitZVK(file);
-    const double reset = milliseconds(timer);
-    timer.restart();
-    const int loaded = frame.SerializeXML(file, 0);
-    const double load = milliseconds(timer);
+    double reset = 1e9, load = 1e9;
+    int loaded = 1;
+    for (int run = 0; run < 3; ++run) {
+        timer.restart();
+        frame.InitZVK(file);
+        reset = std::min(reset, milliseconds(timer));
+        timer.restart();
+        loaded = loaded && frame.SerializeXML(file, 0);
+        load = std::min(load, milliseconds(timer));
+    }
+
+    double xmllint = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        timer.restart();
+        QProcess lint;
+        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
+        if (!lint.waitForFinished(-1) || lint.exitCode() != 0) {
+            std::fprintf(stderr, "xmllint --noout failed (package libxml2-utils)\n");
+            return 1;
+        }
+        xmllint = std::min(xmllint, milliseconds(timer));
+    }
 
     std::printf("objects %d, saved %d in %.1f ms, reset %.1f ms, loaded %d in %.1f ms\n", 4 * kEach,
                 saved, save, reset, loaded, load);
+    std::printf("document load %8.1f ms   xmllint --noout %6.1f ms   ratio %5.2f (goal 8.0)\n", load,
+                xmllint, load / xmllint);
     return saved && loaded ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <cstdlib>
 
 #include "shell/application.h"
 #include "shell/cmdline.h"
@@ -18,5 +19,11 @@ int main(int argc, char** argv)
     if (batch)
         PrepareBatchProcess();
     QGuiApplication app(argc, argv);
-    return ZorvekMain(QCoreApplication::arguments());
+    const int code = ZorvekMain(QCoreApplication::arguments());
+    // A batch run has closed everything by now. The GUI platform's teardown would load
+    // the font configuration only to free it, a sixth of a short run: the process
+    // ends without it (static objects are still destroyed, streams flushed).
+    if (batch)
+        std::exit(code);
+    return code;
 }

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "model/app/appfolders.h"
@@ -189,4 +190,78 @@ TEST_F(DbConnectionTest, RecordsetCursor)
     EXPECT_TRUE(rs.IsEOF());
     rs.Close();
     EXPECT_FALSE(rs.IsOpen());
+}
+
+// SQLite rows are read from its own handle: the values as Qt's driver gives them, its
+// error texts, and what is left to the driver.
+TEST_F(DbConnectionTest, SqliteReadThroughItsHandle)
+{
+    ASSERT_TRUE(CreateSqliteFile(path, {
+        "create table mixed (r real, t text, b blob, n numeric(10,2))",
+        "insert into mixed values ('2.5', 'x', x'00ff', 1.5)",
+        "insert into mixed values (3, '', x'', null)",
+    }));
+    DbConnection db;
+    db.Open(path);
+    DbTable table;
+    ASSERT_TRUE(db.Run(QStringLiteral("select r, t, b, n, 1 as \"q\"\"uoted\", r * 2 from mixed order by rowid"),
+                       DbRecordset::openUnknown, &table));
+    EXPECT_EQ(table.fields, (QStringList{"r", "t", "b", "n", "quoted", "r * 2"}));
+    ASSERT_EQ(table.rows.size(), 2);
+    EXPECT_EQ(table.rows[0][0], QVariant(2.5));
+    EXPECT_EQ(table.rows[1][0], QVariant(3.0));
+    EXPECT_EQ(table.rows[1][1].typeId(), QMetaType::QString);
+    EXPECT_FALSE(table.rows[1][1].isNull());
+    EXPECT_EQ(table.rows[0][2], QVariant(QByteArray("\x00\xff", 2)));
+    EXPECT_EQ(table.rows[0][3], QVariant(1.5));
+    EXPECT_TRUE(IsDbNull(table.rows[1][3]));
+    EXPECT_EQ(table.rows[0][4].typeId(), QMetaType::Int);
+    EXPECT_EQ(table.rows[0][5], QVariant(5.0));
+
+    // An empty result still names its fields.
+    ASSERT_TRUE(db.Run(QStringLiteral("select t from mixed where 0"), DbRecordset::openUnknown, &table));
+    EXPECT_EQ(table.fields, QStringList{"t"});
+    EXPECT_TRUE(table.rows.isEmpty());
+
+    const struct {
+        const char* sql;
+        const char* error;
+    } refused[] = {
+        {"select * from nowhere", "no such table: nowhere Unable to execute statement"},
+        {"select 1; select 2", "Unable to execute multiple statements at a time"},
+        {"select abs(-9223372036854775807 - 1)", "integer overflow Unable to fetch row"},
+    };
+    for (const auto& c : refused) {
+        try {
+            db.Run(QString::fromLatin1(c.sql), DbRecordset::openUnknown, &table);
+            ADD_FAILURE() << c.sql;
+        } catch (const DbError& error) {
+            EXPECT_TRUE(error.Description().endsWith(QString::fromLatin1(c.error)))
+                << c.sql << ": " << error.Description().toStdString();
+        }
+    }
+}
+
+// Data sources on one SQLite file share its connection, which stays open for the others
+// when one of them goes.
+TEST_F(DbConnectionTest, ConnectionsToOneFileAreShared)
+{
+    auto first = std::make_unique<DbConnection>();
+    first->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    DbConnection second;
+    second.Open(path);
+    EXPECT_EQ(first->Database().connectionName(), second.Database().connectionName());
+    first.reset();
+    DbTable table;
+    ASSERT_TRUE(second.Run(QStringLiteral("select count(*) from sales"), DbRecordset::openUnknown, &table));
+    EXPECT_EQ(table.rows[0][0].toInt(), 2);
+
+    // A file removed in between is not reached through the shared connection.
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    ASSERT_TRUE(CreateSqliteFile(other, {"create table t (a integer)"}));
+    DbConnection kept;
+    kept.Open(other);
+    ASSERT_TRUE(QFile::remove(other));
+    DbConnection late;
+    EXPECT_THROW(late.Open(other), DbError);
 }

@@ -5,6 +5,7 @@
 
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
+#include "model/document/textcodec.h"
 #include "support/appfixture.h"
 
 namespace {
@@ -81,4 +82,19 @@ TEST_F(Log, EncoderLookupIsExact)
     format = "unchanged";
     EXPECT_EQ(GetEncoderClsid("IMAGE/PNG", &format), -1);
     EXPECT_EQ(format, "unchanged");
+}
+
+TEST_F(Log, WriteFileKeepsPairsAcrossItsPieces)
+{
+    // The page is encoded a megacharacter at a time; a pair must not be cut there.
+    const QString path = dataDir() + "page.htm";
+    for (const qsizetype before : {(qsizetype(1) << 20) - 1, qsizetype(1) << 20, (qsizetype(1) << 20) - 2}) {
+        const QString text = QString(before, u'a') + QString::fromUtf8("\U0001F600 Ж ★") + QString(10, u'z');
+        ASSERT_TRUE(BAWriteFile(path, text));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes, EncodeCp1251(text)) << before;
+        EXPECT_TRUE(bytes.contains("&#128512; \xC6 &#9733;")) << before;
+    }
 }

@@ -91,7 +91,22 @@ TEST_F(ReportObjects, SheetFindsItsDataSourceByName)
     theApp.m_arDSs = list;
     sheet.m_propDS.m_strValue = "Sales";
     EXPECT_EQ(sheet.GetDS(), &a);
+
+    // Names change, in place and by assignment, and the list changes: every look-up
+    // sees the names as they are.
+    a.m_propName.m_strValue.append(u'X');
+    EXPECT_EQ(sheet.GetDS(), &b);
+    sheet.m_propDS.m_strValue = "SalesX";
+    EXPECT_EQ(sheet.GetDS(), &a);
+    b.m_propName.m_strValue = QStringLiteral("SalesX");
+    EXPECT_EQ(sheet.GetDS(), &a);
+    theApp.m_arDSs.removeFirst();
+    EXPECT_EQ(sheet.GetDS(), &b);
+    theApp.m_arDSs.prepend(&a);
+    a.m_propName.m_strValue[0] = u's';
+    EXPECT_EQ(sheet.GetDS(), &b);
     theApp.m_arDSs.clear();
+    EXPECT_EQ(sheet.GetDS(), nullptr);
 }
 
 TEST_F(ReportObjects, ShowPropUsesTheModeOfTheObject)

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QHash>
+#include <functional>
 
 #include "model/document/textcodec.h"
+#include "output/gridbase.h"
 #include "output/gridview.h"
 #include "output/headlessviews.h"
 #include "plugin/repplugin.h"
@@ -542,4 +544,48 @@ TEST_F(GridPage, ParameterBoundToAColumnFollowsItsReload)
     EXPECT_EQ(amount->m_propValue.m_dwCombo, 0u);
     EXPECT_TRUE(Table(region).contains(">region :: region</TD></TR></TABLE>"));
     EXPECT_TRUE(Table(amount).contains(">plain</TD></TR></TABLE>"));
+}
+
+// The page is built when a document is read and again by its page step: the step takes
+// the page built before while nothing it depends on has changed, and writes the file
+// again only when someone changed it.
+TEST_F(GridPage, PageStepReusesAPageThatIsStillCurrent)
+{
+    CBInfoSheet* sheet = addGridSheet(QStringLiteral("Sheet"), QStringLiteral("Sales"));
+    EXPECT_EQ(act->DoExport(), 1);
+    const QString built = page();
+    const QByteArray file = read(pageFile());
+    CBInfoAct step(1);
+    step.m_propType.m_strValue = QStringLiteral("HTMFile");
+    EXPECT_EQ(step.DoExport(), 1);
+    EXPECT_TRUE(page().isEmpty());
+    EXPECT_EQ(read(pageFile()), file);
+    write(pageFile(), "changed");
+    EXPECT_EQ(step.DoExport(), 1);
+    EXPECT_EQ(read(pageFile()), file);
+    ASSERT_TRUE(QFile::remove(pageFile()));
+    EXPECT_EQ(act->DoExport(), 1);
+    EXPECT_EQ(page(), built);
+    EXPECT_EQ(read(pageFile()), file);
+
+    // What the page depends on: the grid's cells, the sheet's and its columns'
+    // properties, the parameters, the data source.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* shown;
+    } changes[] = {
+        {"cell", [&] { view(sheet)->m_pGridCtrl->SetItemText(1, 0, QStringLiteral("Восток")); }, "<TD>Восток</TD>"},
+        {"caption", [&] { set(sheet->m_arProps, "Title", QStringLiteral("Итоги")); }, "Итоги</CAPTION>"},
+        {"colour", [&] { view(sheet)->m_pGridCtrl->GetDefaultCell(false, false).back = QColor(1, 2, 3); }, "010203"},
+        {"column", [&] { addColumn(sheet, QStringLiteral("0_1"), QStringLiteral("Sum"), QStringLiteral("BT")); }, "bgcolor="},
+        {"parameter", [&] { addParamValue(QStringLiteral("Year"), QStringLiteral("2024")); }, ">2024</TD>"},
+        {"reload", [&] { runSql("insert into sales values ('Запад', 30)"); frame->HTMLRebuild(); }, "<TD>Запад</TD>"},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        EXPECT_EQ(step.DoExport(), 1) << c.what;
+        const QString written = DecodeCp1251(read(pageFile()));
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.shown))) << c.what << ": " << written.toStdString();
+    }
 }

@@ -20,3 +20,13 @@ TEST(TextCodec, Cp1251WithReferencesForTheRest)
         EXPECT_EQ(DecodeCharReferences(DecodeCp1251(c.bytes)), c.text);
     }
 }
+
+TEST(TextCodec, NulAndLoneSurrogatesAndAppending)
+{
+    QByteArray out = "kept:";
+    AppendCp1251(QStringView(u"a\0b", 3), &out);
+    EXPECT_EQ(out, QByteArray("kept:a\0b", 8));
+    // A surrogate without its partner is written as its own number.
+    EXPECT_EQ(EncodeCp1251(QString(QChar(0xD83D)) + u'x'), "&#55357;x");
+    EXPECT_EQ(EncodeCp1251(u'x' + QString(QChar(0xDE00))), "x&#56832;");
+}

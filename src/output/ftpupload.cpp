@@ -1,7 +1,7 @@
 #include "output/ftpupload.h"
 
 #include <QFile>
-#include <curl/curl.h>
+#include "model/app/curlapi.h"
 
 #include "output/netserver.h"
 
@@ -66,44 +66,44 @@ bool BAFTPTransferer::Upload()
     }
 
     InitCurl();
-    CURL* curl = curl_easy_init();
+    CURL* curl = Curl().easy_init();
     if (!curl) {
         HandleError(kConnectError, QStringLiteral("cannot start an FTP session"));
         return false;
     }
-    char* remote = curl_easy_escape(curl, m_strRemoteFile.toUtf8().constData(), 0);
+    char* remote = Curl().easy_escape(curl, m_strRemoteFile.toUtf8().constData(), 0);
     const QByteArray url = "ftp://" + authority.toUtf8() + '/' + remote;
-    curl_free(remote);
+    Curl().free(remote);
     // Control characters would end an FTP command early.
     const QByteArray user = QString(m_strUserName).remove(u'\r').remove(u'\n').toUtf8();
     const QByteArray password = QString(m_strPassword).remove(u'\r').remove(u'\n').toUtf8();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QString reply;
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    Curl().easy_setopt(curl, CURLOPT_URL, url.constData());
     if (!user.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        Curl().easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     if (!password.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFile);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &file);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, m_bBinary ? 0L : 1L);
+        Curl().easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    Curl().easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(curl, CURLOPT_READFUNCTION, readFile);
+    Curl().easy_setopt(curl, CURLOPT_READDATA, &file);
+    Curl().easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    Curl().easy_setopt(curl, CURLOPT_TRANSFERTEXT, m_bBinary ? 0L : 1L);
     // "-": the address of the control connection, as an active-mode client offers.
-    curl_easy_setopt(curl, CURLOPT_FTPPORT, m_bPassive ? nullptr : "-");
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, keepReply);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+    Curl().easy_setopt(curl, CURLOPT_FTPPORT, m_bPassive ? nullptr : "-");
+    Curl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, keepReply);
+    Curl().easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
     SetCommonTransferOptions(curl, errorBuffer);
 
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    const CURLcode result = Curl().easy_perform(curl);
+    Curl().easy_cleanup(curl);
     if (result == CURLE_OK)
         return true;
     // The server's own words when it refused, else what libcurl found.
     QString errorText = reply;
     if (!errorText.startsWith(u'4') && !errorText.startsWith(u'5'))
-        errorText = QString::fromUtf8(*errorBuffer ? errorBuffer : curl_easy_strerror(result));
+        errorText = QString::fromUtf8(*errorBuffer ? errorBuffer : Curl().easy_strerror(result));
     HandleError(isConnectFailure(result) ? kConnectError : kTransferError, errorText);
     return false;
 }

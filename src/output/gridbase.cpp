@@ -20,8 +20,15 @@ int EstimatedWidth(qsizetype characters, const LogFont& font)
 }
 }
 
+void CGridBase::Touch()
+{
+    static quint64 stamps = 0;
+    m_nStamp = ++stamps;
+}
+
 CGridBase::CGridBase()
 {
+    Touch();
     const LogFont font = ParseFont(QStringLiteral("Arial,100"));
     m_defFixedRow = {QColor(192, 192, 192), font};
     m_defFixedCol = m_defFixedRow;
@@ -38,6 +45,7 @@ void CGridBase::ApplyProps()
 
 void CGridBase::ApplyProp(const CBInfoProp* prop)
 {
+    Touch();
     const QString& key = prop->m_strName;
     if (key == u"hBC") {
         m_defFixedRow.back = m_defFixedCol.back = ParseColor(prop->m_strValue);
@@ -86,6 +94,7 @@ QString CGridBase::GetCellTextClean(int row, int column) const
 
 void CGridBase::SetRowCount(int rows)
 {
+    Touch();
     rows = std::max(rows, 0);
     while (m_rows.size() > rows)
         m_rows.removeLast();
@@ -95,6 +104,7 @@ void CGridBase::SetRowCount(int rows)
 
 void CGridBase::SetColumnCount(int columns)
 {
+    Touch();
     columns = std::max(columns, 0);
     m_widths.resize(columns, kMinColumnWidth);
     for (QList<GridCell>& row : m_rows)
@@ -103,18 +113,21 @@ void CGridBase::SetColumnCount(int columns)
 
 int CGridBase::InsertRow()
 {
+    Touch();
     m_rows.append(QList<GridCell>(m_widths.size(), GridCell{QString(), FORMAT_LEFT}));
     return int(m_rows.size()) - 1;
 }
 
 void CGridBase::DeleteRow(int row)
 {
+    Touch();
     if (row >= 0 && row < m_rows.size())
         m_rows.removeAt(row);
 }
 
 void CGridBase::DeleteAllItems()
 {
+    Touch();
     m_rows.clear();
     m_widths.clear();
     m_nFixedRows = m_nFixedCols = 0;
@@ -123,6 +136,7 @@ void CGridBase::DeleteAllItems()
 
 GridCell* CGridBase::Cell(int row, int column)
 {
+    Touch();
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_widths.size())
         return nullptr;
     return &m_rows[row][column];
@@ -151,12 +165,14 @@ int CGridBase::GetColumnWidth(int column) const
 
 void CGridBase::SetColumnWidth(int column, int width)
 {
+    Touch();
     if (column >= 0 && column < m_widths.size())
         m_widths[column] = std::max(width, 0);
 }
 
 void CGridBase::AutoSize()
 {
+    Touch();
     // The longest text of the header rows and of the other rows, each in its font; the
     // rows are read in order, as they lie in memory.
     const qsizetype columns = m_widths.size();
@@ -174,8 +190,16 @@ void CGridBase::AutoSize()
     }
 }
 
+void CGridBase::KeepCellsToExit()
+{
+    static QList<QList<QList<GridCell>>*> kept;
+    kept.append(new QList<QList<GridCell>>(std::move(m_rows)));
+    DeleteAllItems();
+}
+
 GridDefaultCell& CGridBase::GetDefaultCell(bool fixedRow, bool fixedColumn)
 {
+    Touch();
     return fixedRow ? m_defFixedRow : fixedColumn ? m_defFixedCol : m_defCell;
 }
 
@@ -186,6 +210,7 @@ const GridDefaultCell& CGridBase::GetDefaultCell(bool fixedRow, bool fixedColumn
 
 void CGridBase::SortTextItems(int column)
 {
+    Touch();
     if (column < 0 || column >= m_widths.size() || m_nFixedRows >= m_rows.size())
         return;
     std::stable_sort(m_rows.begin() + m_nFixedRows, m_rows.end(),

@@ -73,8 +73,16 @@ public:
     int GetFixedColumnCount() const { return m_nFixedCols; }
     void SetRowCount(int rows);
     void SetColumnCount(int columns);
-    void SetFixedRowCount(int rows) { m_nFixedRows = rows; }
-    void SetFixedColumnCount(int columns) { m_nFixedCols = columns; }
+    void SetFixedRowCount(int rows)
+    {
+        Touch();
+        m_nFixedRows = rows;
+    }
+    void SetFixedColumnCount(int columns)
+    {
+        Touch();
+        m_nFixedCols = columns;
+    }
     // Appends an empty row and returns its index.
     int InsertRow();
     void DeleteRow(int row);
@@ -107,6 +115,12 @@ public:
     void SetFocusCell(int row, int column);
     int GetFocusRow() const { return m_nFocusRow; }
     int GetFocusColumn() const { return m_nFocusCol; }
+    // Changes with every change of the cells, sizes or default cells, and is never the
+    // same for two grids: a page built from the grid is current while it stays.
+    quint64 Stamp() const { return m_nStamp; }
+    // For a process about to end: the cells are left to the end of the process instead
+    // of freed one by one, and the grid is emptied.
+    void KeepCellsToExit();
 
     int m_nSelMode = SEL_SHEET;
     bool m_bOLAP = false;
@@ -118,6 +132,7 @@ public:
     CADOMDCellSet* m_pCellSet = nullptr;
 
 private:
+    void Touch();
     // Takes the sheet's column objects that nobody changed out of its list; the fill
     // makes them anew. The caller deletes them once their successors exist.
     QList<CBInfoGCols*> DropUnchangedColumns();
@@ -142,4 +157,5 @@ private:
     GridDefaultCell m_defFixedRow;
     GridDefaultCell m_defFixedCol;
     GridDefaultCell m_defCell;
+    quint64 m_nStamp = 0;
 };

@@ -355,8 +355,9 @@ QString CGridView::MakeCSS(int nSheet) const
     if (!m_pGridCtrl)
         return QString();
     const QString suffix = QString::number(nSheet);
-    const GridDefaultCell& header = m_pGridCtrl->GetDefaultCell(true, false);
-    const GridDefaultCell& data = m_pGridCtrl->GetDefaultCell(false, false);
+    const CGridBase& grid = *m_pGridCtrl;
+    const GridDefaultCell& header = grid.GetDefaultCell(true, false);
+    const GridDefaultCell& data = grid.GetDefaultCell(false, false);
     const QString headerFont = FontToCss(header.font);
     const QString dataFont = FontToCss(data.font);
     const bool headerGradient = m_pSheet && SheetFlag(m_pSheet, "bGCH");

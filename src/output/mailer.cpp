@@ -8,7 +8,7 @@
 #include <QStringEncoder>
 #include <QUuid>
 #include <cstring>
-#include <curl/curl.h>
+#include "model/app/curlapi.h"
 
 #include "model/document/textcodec.h"
 #include "output/netserver.h"
@@ -302,7 +302,7 @@ bool SendMail(const QString& server, const BAMailMessage& message, QString* erro
         return false;
 
     InitCurl();
-    CURL* curl = curl_easy_init();
+    CURL* curl = Curl().easy_init();
     if (!curl) {
         *error = QStringLiteral("cannot start a mail session");
         return false;
@@ -312,21 +312,21 @@ bool SendMail(const QString& server, const BAMailMessage& message, QString* erro
     const QByteArray from = '<' + message.FromAddress().toUtf8() + '>';
     curl_slist* recipients = nullptr;
     for (const QString& address : message.Envelope())
-        recipients = curl_slist_append(recipients, ('<' + address.toUtf8() + '>').constData());
+        recipients = Curl().slist_append(recipients, ('<' + address.toUtf8() + '>').constData());
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &rest);
+    Curl().easy_setopt(curl, CURLOPT_URL, url.constData());
+    Curl().easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    Curl().easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    Curl().easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
+    Curl().easy_setopt(curl, CURLOPT_READDATA, &rest);
     SetCommonTransferOptions(curl, errorBuffer);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = Curl().easy_perform(curl);
     if (result != CURLE_OK)
         *error = withoutLineBreaks(
-            QString::fromUtf8(*errorBuffer ? errorBuffer : curl_easy_strerror(result)));
-    curl_slist_free_all(recipients);
-    curl_easy_cleanup(curl);
+            QString::fromUtf8(*errorBuffer ? errorBuffer : Curl().easy_strerror(result)));
+    Curl().slist_free_all(recipients);
+    Curl().easy_cleanup(curl);
     return result == CURLE_OK;
 }

@@ -2,7 +2,10 @@
 // grid sheets' style rules, appended to a plain page or placed into the user's HTML
 // layout at the elements whose ids name them.
 
+#include <QFile>
+#include <algorithm>
 #include <optional>
+#include <sys/stat.h>
 
 #include "model/app/bautils.h"
 #include "model/objects/binfods.h"
@@ -13,6 +16,8 @@
 #include "model/app/uiservices.h"
 #include "model/objects/view.h"
 #include "model/app/zorvekapp.h"
+#include "model/expr/substitution.h"
+#include "output/gridbase.h"
 #include "model/objects/binfoact.h"
 #include "output/gridview.h"
 #include "output/htmledit.h"
@@ -82,6 +87,37 @@ void CopyGridStyles(CHtmlEditor::cHtmlStyleSheet styleSheet, const QString& rule
     }
 }
 
+// The rules of every grid sheet, invisible ones too; with a layout, their values are
+// also copied into the layout's rules of the same selectors.
+QString GridStyles(CHTMLEdit* layout)
+{
+    QString styles;
+    for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
+        const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
+        const auto* grid = dynamic_cast<const CGridView*>(sheet->m_pView);
+        if (sheet->m_propView.m_strValue != QLatin1String("GRID") || !grid)
+            continue;
+        const QString rules = grid->MakeCSS(int(i));
+        if (layout) {
+            if (const CHtmlEditor::cHtmlStyleSheet styleSheet = layout->GetStyleSheet(); !styleSheet.IsEmpty())
+                CopyGridStyles(styleSheet, rules, i);
+        }
+        styles += rules;
+    }
+    return styles;
+}
+
+// What a plain page starts with, up to its body.
+QString PageHead(const QString& styles)
+{
+    QString head = QStringLiteral("<HTML><HEAD>"
+                                  "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                                  "CHARSET=windows-1251\">\n");
+    if (!styles.isEmpty())
+        head += QStringLiteral("<STYLE>") + styles + QStringLiteral("</STYLE>\n");
+    return head + QStringLiteral("</HEAD><BODY>\n");
+}
+
 // Where the parts of the page go: appended to the page text, or placed into the
 // layout document, whose text then becomes the page text.
 class PagePlacer {
@@ -108,6 +144,100 @@ private:
     CHTMLEdit* m_pLayout;
 };
 
+
+// What a built page depends on: the objects, every property of them, the grids as
+// they are loaded and the substituted captions. Null for a page that depends on more
+// (plug-ins, picture files), which is always built anew.
+std::optional<QList<QString>> PageInputs(const CBInfoAct& act)
+{
+    if (OwnerPlugIn(act.m_propType) >= 0)
+        return std::nullopt;
+    QList<QString> inputs;
+    const auto pointer = [&inputs](const void* p) { inputs.append(QString::number(quintptr(p), 16)); };
+    const auto props = [&inputs](const PropList& list) {
+        for (const CBInfoProp* prop : list) {
+            inputs << prop->m_strName << prop->m_strValue << prop->m_strDefault
+                   << QString::number(prop->m_nValue) << QString::number(prop->m_dwCombo, 16);
+        }
+    };
+    inputs << theApp.m_strAppDir << theApp.m_strHtmlDir;
+    if (g_pMainFrame->m_pDefSheet)
+        props(g_pMainFrame->m_pDefSheet->m_arProps);
+    for (const CBInfoPrm* prm : theApp.m_arPrms) {
+        pointer(prm);
+        props(prm->m_arProps);
+    }
+    for (const CBInfoDS* ds : theApp.m_arDSs) {
+        pointer(ds);
+        props(ds->m_arProps);
+    }
+    for (const CBInfoSheet* sheet : theApp.m_arSheets) {
+        const CBInfoDS* ds = sheet->GetDS();
+        if (SheetPlugIn(sheet, ds))
+            return std::nullopt;
+        pointer(sheet);
+        pointer(sheet->m_pView);
+        props(sheet->m_arProps);
+        for (const CBInfoGCols* column : sheet->m_arGCols) {
+            if (!GetPropS(QStringLiteral("SPF"), &column->m_arProps).isEmpty())
+                return std::nullopt;
+            pointer(column);
+            inputs << column->m_strColID;
+            props(column->m_arProps);
+        }
+        if (const auto* view = dynamic_cast<const CGridView*>(sheet->m_pView)) {
+            pointer(view->m_pGridCtrl);
+            inputs << QString::number(view->m_pGridCtrl ? view->m_pGridCtrl->Stamp() : 0);
+        }
+        // A caption may hold a date marker.
+        if (const QString title = GetPropS(QStringLiteral("Title"), &sheet->m_arProps); !title.isEmpty())
+            inputs << DSetParam(title);
+    }
+    return inputs;
+}
+
+// Identifies the file a page was written to, so that a page reused is written again
+// when someone changed or removed the file in between.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileIdentity Of(const QString& path)
+    {
+        FileIdentity id;
+        struct stat info{};
+        if (stat(QFile::encodeName(path).constData(), &info) == 0) {
+            id = {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+        }
+        return id;
+    }
+    bool operator==(const FileIdentity& other) const
+    {
+        return exists && other.exists && device == other.device && inode == other.inode &&
+            size == other.size && modified.tv_sec == other.modified.tv_sec &&
+            modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+// The last page built for a type beginning with "HTM". The page is built when a
+// document is read and again by its page step: the step takes this one while nothing
+// it depends on has changed.
+struct BuiltPage {
+    QList<QString> inputs;
+    QString text;
+    QString path;
+    FileIdentity file;
+};
+
+BuiltPage& LastPage()
+{
+    static BuiltPage page;
+    return page;
+}
+
 } // namespace
 
 int CBInfoAct::DoExport()
@@ -120,6 +250,26 @@ int CBInfoAct::DoExport()
     page.clear();
     const QString type = m_propType.m_strValue;
     const bool htmType = type.startsWith(QLatin1String("HTM"));
+    const QString path = theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm");
+
+    std::optional<QList<QString>> inputs;
+    if (htmType) {
+        BuiltPage& last = LastPage();
+        inputs = PageInputs(*this);
+        if (inputs && last.path == path && last.inputs == *inputs) {
+            page = last.text;
+            bool written = true;
+            if (!(FileIdentity::Of(path) == last.file)) {
+                written = BAWriteFile(path, page);
+                last.file = FileIdentity::Of(path);
+            }
+            if (type == QLatin1String("HTMFile"))
+                page.clear();
+            return written ? 1 : 0;
+        }
+        // Not two pages in memory at once.
+        last = BuiltPage();
+    }
 
     // The editable document that a layout is filled in. Loading is synchronous, so it
     // keeps nothing between builds and every build has its own.
@@ -134,6 +284,23 @@ int CBInfoAct::DoExport()
         layout->WaitComplete();
     }
     PagePlacer placer(page, layout);
+    bool onlyGrids = !layout;
+    const int actPlugIn = OwnerPlugIn(m_propType);
+
+    // A plain page gets its head before its tables, where nothing can change the style
+    // rules in between (no plug-in runs): framing a built page would move all of it.
+    QString styles;
+    bool framed = false;
+    if (!layout && htmType && actPlugIn < 0 &&
+        std::none_of(theApp.m_arSheets.cbegin(), theApp.m_arSheets.cend(), [](const CBInfoSheet* sheet) {
+            return IsVisible(sheet->m_propVisible) && SheetPlugIn(sheet, sheet->GetDS());
+        })) {
+        styles = GridStyles(nullptr);
+        if (!styles.isEmpty()) {
+            page = PageHead(styles);
+            framed = true;
+        }
+    }
 
     // Ids number objects by their place in the whole array, invisible ones counted.
     for (qsizetype i = 0; i < theApp.m_arPrms.size(); ++i) {
@@ -143,9 +310,9 @@ int CBInfoAct::DoExport()
         QString fragment;
         prm->MakeHTML(&fragment);
         placer.Place(QStringLiteral("ZorvekParam%1").arg(i), fragment);
+        onlyGrids = false;
     }
 
-    const int actPlugIn = OwnerPlugIn(m_propType);
     for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
         CBInfoSheet* sheet = theApp.m_arSheets.at(i);
         if (!IsVisible(sheet->m_propVisible))
@@ -159,6 +326,7 @@ int CBInfoAct::DoExport()
                 return 0;
             if (result == 1) {
                 placer.Place(id, fragment);
+                onlyGrids = false;
                 continue;
             }
         }
@@ -169,43 +337,37 @@ int CBInfoAct::DoExport()
         if (htmType && sheet->m_pView) {
             if (!ds)
                 continue;
-            AppendGridTable(sheet, ds, &fragment);
-            placer.Place(id, fragment);
+            // A plain page takes the table straight: no copy of a large table.
+            if (layout) {
+                AppendGridTable(sheet, ds, &fragment);
+                placer.Place(id, fragment);
+            } else {
+                AppendGridTable(sheet, ds, &page);
+            }
         }
     }
 
-    page.remove(kGenerator);
+    // Grid tables cannot hold the marker or a "Content-Type" text (their texts are
+    // escaped): a page of grid tables alone is not searched.
+    if (!onlyGrids)
+        page.remove(kGenerator);
     if (!htmType)
         return 1;
 
-    // Styles come from every grid sheet, invisible ones too.
-    QString styles;
-    for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
-        const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
-        const auto* grid = dynamic_cast<const CGridView*>(sheet->m_pView);
-        if (sheet->m_propView.m_strValue != QLatin1String("GRID") || !grid)
-            continue;
-        const QString rules = grid->MakeCSS(int(i));
-        if (layout) {
-            if (const CHtmlEditor::cHtmlStyleSheet styleSheet = layout->GetStyleSheet(); !styleSheet.IsEmpty())
-                CopyGridStyles(styleSheet, rules, i);
-        }
-        styles += rules;
-    }
-
     if (layout) {
+        GridStyles(layout);
         page = layout->GetDocumentHTML();
-    } else if (!page.contains(QLatin1String("\"Content-Type\"")) || !styles.isEmpty()) {
-        QString framed = QStringLiteral("<HTML><HEAD>"
-                                        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-                                        "CHARSET=windows-1251\">\n");
-        if (!styles.isEmpty())
-            framed += QStringLiteral("<STYLE>") + styles + QStringLiteral("</STYLE>\n");
-        framed += QStringLiteral("</HEAD><BODY>\n") + page + QStringLiteral("</BODY></HTML>");
-        page = framed;
+    } else if (framed) {
+        page.append(QLatin1String("</BODY></HTML>"));
+    } else if (styles = GridStyles(nullptr);
+               !styles.isEmpty() || onlyGrids || !page.contains(QLatin1String("\"Content-Type\""))) {
+        page.insert(0, PageHead(styles));
+        page.append(QLatin1String("</BODY></HTML>"));
     }
 
-    const bool written = BAWriteFile(theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm"), page);
+    const bool written = BAWriteFile(path, page);
+    if (inputs && written)
+        LastPage() = {*std::move(inputs), page, path, FileIdentity::Of(path)};
     if (type == QLatin1String("HTMFile"))
         page.clear();
     return written ? 1 : 0;

@@ -9,6 +9,11 @@
 #include "model/app/bautils.h"
 #include "model/app/datafailures.h"
 #include "model/document/docpath.h"
+#include "model/db/dbrecordset.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
+#include "output/gridbase.h"
+#include "output/gridview.h"
 #include "model/document/mainframe.h"
 #include "model/props/registration.h"
 #include "model/props/typeregistry.h"
@@ -32,6 +37,18 @@ bool hasDistribution(const QString& name)
         if (!act->m_pParent && (name.isEmpty() || act->m_propName.m_strValue == name))
             return true;
     return false;
+}
+
+// The process ends after a batch run: the millions of values of large results are
+// left to its end instead of freed one by one. Everything else is closed as usual.
+void keepResultsToExit()
+{
+    for (CBInfoDS* ds : std::as_const(theApp.m_arDSs))
+        if (auto* recordset = dynamic_cast<DbRecordset*>(ds->m_pData))
+            recordset->KeepRowsToExit();
+    for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        if (auto* view = dynamic_cast<CGridView*>(sheet->m_pView); view && view->m_pGridCtrl)
+            view->m_pGridCtrl->KeepCellsToExit();
 }
 
 // The batch run: the document named on the command line, then its distribution.
@@ -104,6 +121,7 @@ int ZorvekMain(const QStringList& arguments)
     if (!failure.isEmpty())
         log(failure);
     log(QStringLiteral("*** Stop Zorvek ***\n\n"));
+    keepResultsToExit();
     frame.ClearDS();
     FreeTypeRegistry();
     SetUiServices(nullptr);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 
 #include "model/app/appfolders.h"
@@ -80,8 +81,20 @@ bool BAWriteFile(const QString& path, const QString& text)
                         UiServices::Ok, UiServices::Error);
         return false;
     }
-    const QByteArray bytes = EncodeCp1251(text);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // Encoded a piece at a time, so a large page has no second copy in memory.
+    constexpr qsizetype kPiece = 1 << 20;
+    QByteArray bytes;
+    bool written = true;
+    for (qsizetype at = 0; written && at < text.size();) {
+        qsizetype length = std::min(kPiece, text.size() - at);
+        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+            --length;  // keep a pair together
+        bytes.clear();
+        AppendCp1251(QStringView(text).mid(at, length), &bytes);
+        written = file.write(bytes) == bytes.size();
+        at += length;
+    }
+    if (!written || !file.commit()) {
         Ui().MessageBox(QStringLiteral("Error write file ") + path + QStringLiteral(" !"),
                         UiServices::Ok, UiServices::Error);
         return false;

@@ -1,10 +1,14 @@
 #include "model/db/dbconnection.h"
 
+#include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <limits>
+#include <memory>
+#include <sqlite3.h>
 
 #include "model/app/appfolders.h"
 #include "model/db/cellset.h"
@@ -91,6 +95,105 @@ void narrowIntegers(DbTable* table, const QList<ColumnReading>& columns)
         }
     }
 }
+
+// SQLite's own handle under Qt's connection, null when the driver is not SQLite's.
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString sqliteText(const void* text, int bytes)
+{
+    return QString(static_cast<const QChar*>(text), bytes / qsizetype(sizeof(QChar)));
+}
+
+// Qt's SQLite driver types a column by its declared type, else by its first value; a
+// text in a column so typed as a real number is read as that number.
+bool sqliteFloating(sqlite3_stmt* statement, int column)
+{
+    const void* declared = sqlite3_column_decltype16(statement, column);
+    const QString type = declared ? QString(static_cast<const QChar*>(declared)).toLower() : QString();
+    if (type.isEmpty())
+        return sqlite3_column_type(statement, column) == SQLITE_FLOAT;
+    return type == u"double" || type == u"float" || type == u"real" || type.startsWith(u"numeric");
+}
+
+enum class Direct { Read, NotRead, Failed };
+
+// A query read straight from SQLite's handle into the values Qt's driver would give,
+// without a QVariant per value inside Qt's result on the way. NotRead leaves the text
+// to Qt's driver, untouched: statements that give no rows, several statements, and
+// texts SQLite refuses (Qt's driver words the error).
+Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<ColumnReading>* columns,
+                  QString* error)
+{
+    sqlite3_stmt* prepared = nullptr;
+    const void* tail = nullptr;
+    const int code = sqlite3_prepare16_v2(handle, sql.utf16(), int((sql.size() + 1) * sizeof(QChar)),
+                                          &prepared, &tail);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+    if (code != SQLITE_OK || !prepared || sqlite3_column_count(prepared) == 0 ||
+        (tail && !QString(static_cast<const QChar*>(tail)).trimmed().isEmpty()))
+        return Direct::NotRead;
+
+    const int count = sqlite3_column_count(prepared);
+    DbTable result;
+    for (int i = 0; i < count; ++i)
+        result.fields << QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"');
+    columns->fill(ColumnReading(), count);
+    for (bool first = true;; first = false) {
+        const int step = sqlite3_step(prepared);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW) {
+            // As Qt's driver words it.
+            *error = QString(static_cast<const QChar*>(sqlite3_errmsg16(handle))) +
+                QStringLiteral(" Unable to fetch row");
+            return Direct::Failed;
+        }
+        if (first)
+            for (int i = 0; i < count; ++i)
+                (*columns)[i].floating = sqliteFloating(prepared, i);
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            ColumnReading& column = (*columns)[i];
+            switch (sqlite3_column_type(prepared, i)) {
+            case SQLITE_NULL:
+                row.append(DbNull());
+                break;
+            case SQLITE_INTEGER: {
+                const qlonglong number = sqlite3_column_int64(prepared, i);
+                column.wide = true;
+                column.fits = column.fits && number >= std::numeric_limits<int>::min() &&
+                    number <= std::numeric_limits<int>::max();
+                row.append(QVariant(number));
+                break;
+            }
+            case SQLITE_FLOAT:
+                row.append(QVariant(sqlite3_column_double(prepared, i)));
+                break;
+            case SQLITE_BLOB: {
+                const char* bytes = static_cast<const char*>(sqlite3_column_blob(prepared, i));
+                row.append(QVariant(QByteArray(bytes, sqlite3_column_bytes(prepared, i))));
+                break;
+            }
+            default: {
+                const void* text = sqlite3_column_text16(prepared, i);
+                QString value = sqliteText(text, sqlite3_column_bytes16(prepared, i));
+                row.append(column.floating ? QVariant(value.toDouble()) : QVariant(std::move(value)));
+                break;
+            }
+            }
+        }
+        result.rows.append(std::move(row));
+    }
+    *table = std::move(result);
+    return Direct::Read;
+}
 }
 
 int CommandTimeoutSetting()
@@ -118,12 +221,33 @@ int ConnectTimeout(const ConnectionString& connection)
     return ConnectionNumber(connection, QStringLiteral("Connect Timeout"), kDefaultConnectTimeout, 1000000);
 }
 
+namespace {
+// A document may hold hundreds of data sources on one SQLite file: they share one
+// connection, which closes with its last user. By file: Qt's connection name, users.
+struct SharedSqlite {
+    QString name;
+    int users = 0;
+};
+
+QHash<QString, SharedSqlite>& sharedSqlite()
+{
+    static QHash<QString, SharedSqlite> connections;
+    return connections;
+}
+}
+
 DbConnection::DbConnection() = default;
 
 DbConnection::~DbConnection()
 {
     if (m_strName.isEmpty())
         return;
+    if (!m_strShared.isEmpty()) {
+        const auto shared = sharedSqlite().find(m_strShared);
+        if (shared != sharedSqlite().end() && --shared->users > 0)
+            return;
+        sharedSqlite().remove(m_strShared);
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_strName, false);
         db.close();
@@ -190,13 +314,27 @@ void DbConnection::openSql(const QString& dataSource)
     static int counter = 0;
     const QString source = sourceName();
     const int connectTimeout = ConnectTimeout(m_connection);
+    QString file;
+    QStringList tried;
+    if (m_kind == DbKind::Sqlite) {
+        // Opening a missing file would create an empty database in its place.
+        file = FindDataFile(dataSource, &tried);
+    }
+    if (!file.isEmpty()) {
+        const auto shared = sharedSqlite().find(file);
+        if (shared != sharedSqlite().end() && QSqlDatabase::database(shared->name, false).isOpen()) {
+            ++shared->users;
+            m_strName = shared->name;
+            m_strShared = file;
+            m_bOpen = true;
+            return;
+        }
+    }
     const QString name = QStringLiteral("zorvek-db-%1").arg(++counter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(source, name);
         bool opened = false;
         QString message;
-        QString sqliteFile;
-        QStringList tried;
         if (!db.isValid()) {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
@@ -204,11 +342,9 @@ void DbConnection::openSql(const QString& dataSource)
         }
         switch (m_kind) {
         case DbKind::Sqlite:
-            // Opening a missing file would create an empty database in its place.
-            sqliteFile = FindDataFile(dataSource, &tried);
-            if (sqliteFile.isEmpty())
+            if (file.isEmpty())
                 break;
-            db.setDatabaseName(sqliteFile);
+            db.setDatabaseName(file);
             opened = db.open();
             break;
         case DbKind::Odbc: {
@@ -267,6 +403,10 @@ void DbConnection::openSql(const QString& dataSource)
     }
     m_strName = name;
     m_bOpen = true;
+    if (!file.isEmpty() && !sharedSqlite().contains(file)) {
+        sharedSqlite().insert(file, {name, 1});
+        m_strShared = file;
+    }
 }
 
 bool DbConnection::Run(const QString& statement, int option, DbTable* table)
@@ -295,6 +435,24 @@ bool DbConnection::Run(const QString& statement, int option, DbTable* table)
             throw DbError(sourceName(), QStringLiteral("SQLite has no stored procedures: ") + statement);
         sql = m_kind == DbKind::Odbc ? QStringLiteral("{call ") + call + u'}'
                                      : QStringLiteral("SELECT * FROM ") + call;
+    }
+
+    if (m_kind == DbKind::Sqlite && option != DbRecordset::openStoredProc) {
+        if (sqlite3* handle = sqliteHandle(Database())) {
+            QList<ColumnReading> columns;
+            QString error;
+            DbTable result;
+            switch (readSqlite(handle, sql, &result, &columns, &error)) {
+            case Direct::Read:
+                narrowIntegers(&result, columns);
+                *table = std::move(result);
+                return true;
+            case Direct::Failed:
+                throw DbError(sourceName(), error.trimmed());
+            case Direct::NotRead:
+                break;
+            }
+        }
     }
 
     QSqlQuery query(Database());

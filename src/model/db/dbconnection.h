@@ -63,6 +63,7 @@ private:
     ConnectionString m_connection;
     DbKind m_kind = DbKind::Sqlite;
     QString m_strName;
+    QString m_strShared;  // the file of a shared SQLite connection
     int m_nCommandTimeout = 5000;
     bool m_bOpen = false;
 };

@@ -96,3 +96,10 @@ void DbRecordset::MoveNext()
     if (m_nPos < m_table.rows.size())
         ++m_nPos;
 }
+
+void DbRecordset::KeepRowsToExit()
+{
+    static QList<DbTable*> kept;
+    kept.append(new DbTable(std::move(m_table)));
+    Close();
+}

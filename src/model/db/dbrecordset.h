@@ -64,6 +64,9 @@ public:
     bool IsEOF() const { return m_nPos >= m_table.rows.size(); }
     void MoveFirst() { m_nPos = 0; }
     void MoveNext();
+    // For a process about to end: the rows are left to the end of the process instead
+    // of freed one by one, and the recordset is closed.
+    void KeepRowsToExit();
 
 private:
     void requireOpen() const;

@@ -1,46 +1,63 @@
 #include "model/document/textcodec.h"
 
-#include <QHash>
+#include <algorithm>
+#include <array>
 #include <QStringDecoder>
 
 namespace {
-// The upper half of windows-1251, from character to byte, read once from Qt's codec.
-const QHash<char16_t, char>& upperHalf()
+// windows-1251 byte of every UTF-16 unit, 0 where it has none (U+0000 excepted), read
+// once from Qt's codec: a page of millions of characters is encoded by table look-up.
+const unsigned char* byteTable()
 {
-    static const QHash<char16_t, char> table = [] {
-        QHash<char16_t, char> map;
+    static const std::array<unsigned char, 0x10000> table = [] {
+        std::array<unsigned char, 0x10000> bytes{};
+        for (int c = 1; c < 0x80; ++c)
+            bytes[c] = static_cast<unsigned char>(c);
         QStringDecoder decoder("windows-1251");
         for (int byte = 0x80; byte <= 0xFF; ++byte) {
             const QString decoded = decoder.decode(QByteArray(1, char(byte)));
             if (decoded.size() == 1 && decoded.at(0) != QChar::ReplacementCharacter)
-                map.insert(decoded.at(0).unicode(), char(byte));
+                bytes[decoded.at(0).unicode()] = static_cast<unsigned char>(byte);
         }
-        return map;
+        return bytes;
     }();
-    return table;
+    return table.data();
 }
+}
+
+void AppendCp1251(QStringView text, QByteArray* out)
+{
+    const unsigned char* table = byteTable();
+    const qsizetype start = out->size();
+    // One byte a character; a reference grows the room as it goes.
+    out->resize(start + text.size());
+    char* to = out->data() + start;
+    const char16_t* from = text.utf16();
+    const char16_t* const end = from + text.size();
+    while (from < end) {
+        const char16_t c = *from++;
+        const unsigned char byte = table[c];
+        if (byte != 0 || c == 0) {
+            *to++ = char(byte);
+            continue;
+        }
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && from < end && QChar::isLowSurrogate(*from))
+            code = QChar::surrogateToUcs4(c, *from++);
+        const QByteArray reference = "&#" + QByteArray::number(quint32(code)) + ';';
+        const qsizetype at = to - out->data();
+        // The rest of the text still needs a byte a character.
+        out->resize(out->size() + reference.size() - 1);
+        to = out->data() + at;
+        to = std::copy(reference.begin(), reference.end(), to);
+    }
+    out->resize(to - out->data());
 }
 
 QByteArray EncodeCp1251(const QString& text)
 {
-    const QHash<char16_t, char>& table = upperHalf();
     QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80) {
-            out += char(c);
-            continue;
-        }
-        if (const auto byte = table.constFind(c); byte != table.constEnd()) {
-            out += *byte;
-            continue;
-        }
-        char32_t code = c;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            code = QChar::surrogateToUcs4(c, text.at(++i).unicode());
-        out += "&#" + QByteArray::number(quint32(code)) + ';';
-    }
+    AppendCp1251(text, &out);
     return out;
 }
 

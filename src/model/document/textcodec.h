@@ -5,8 +5,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 QByteArray EncodeCp1251(const QString& text);
+// Appends the encoding of `text` to `out`; a high surrogate at the end of `text` is
+// written as a reference of its own, so split long texts between pairs.
+void AppendCp1251(QStringView text, QByteArray* out);
 // Plain decoding; references are left to the format's own reader.
 QString DecodeCp1251(const QByteArray& bytes);
 // Replaces "&#NNNN;" and "&#xHHHH;" by their characters; other text stays as it is.
