@@ -154,7 +154,7 @@ struct PageInputs {
     bool operator==(const PageInputs&) const = default;
 };
 
-std::optional<PageInputs> InputsOfPage(const CBInfoAct& act)
+std::optional<PageInputs> InputsOfPage(const CBInfoAct& act, const QList<const CBInfoDS*>& sources)
 {
     if (OwnerPlugIn(act.m_propType) >= 0)
         return std::nullopt;
@@ -177,9 +177,9 @@ std::optional<PageInputs> InputsOfPage(const CBInfoAct& act)
         pointer(ds);
         props(ds->m_arProps);
     }
-    for (const CBInfoSheet* sheet : theApp.m_arSheets) {
-        const CBInfoDS* ds = sheet->GetDS();
-        if (SheetPlugIn(sheet, ds))
+    for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
+        const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
+        if (SheetPlugIn(sheet, sources.at(i)))
             return std::nullopt;
         pointer(sheet);
         pointer(sheet->m_pView);
@@ -258,10 +258,16 @@ int CBInfoAct::DoExport()
     const bool htmType = type.startsWith(QLatin1String("HTM"));
     const QString path = theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm");
 
+    // Each sheet's data source, for what is decided before any plug-in runs.
+    QList<const CBInfoDS*> sources;
+    sources.reserve(theApp.m_arSheets.size());
+    for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        sources.append(sheet->GetDS());
+
     std::optional<PageInputs> inputs;
     if (htmType) {
         BuiltPage& last = LastPage();
-        inputs = InputsOfPage(*this);
+        inputs = InputsOfPage(*this, sources);
         if (inputs && last.path == path && last.inputs == *inputs) {
             page = last.text;
             bool written = true;
@@ -297,10 +303,12 @@ int CBInfoAct::DoExport()
     // rules in between (no plug-in runs): framing a built page would move all of it.
     QString styles;
     bool framed = false;
-    if (!layout && htmType && actPlugIn < 0 &&
-        std::none_of(theApp.m_arSheets.cbegin(), theApp.m_arSheets.cend(), [](const CBInfoSheet* sheet) {
-            return IsVisible(sheet->m_propVisible) && SheetPlugIn(sheet, sheet->GetDS());
-        })) {
+    bool plugInSheets = false;
+    for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
+        const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
+        plugInSheets = plugInSheets || (IsVisible(sheet->m_propVisible) && SheetPlugIn(sheet, sources.at(i)));
+    }
+    if (!layout && htmType && actPlugIn < 0 && !plugInSheets) {
         styles = GridStyles(nullptr);
         if (!styles.isEmpty()) {
             page = PageHead(styles);
