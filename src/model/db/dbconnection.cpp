@@ -227,6 +227,7 @@ namespace {
 struct SharedSqlite {
     QString name;
     int users = 0;
+    int commandTimeout = 0;  // as read when it was opened
 };
 
 QHash<QString, SharedSqlite>& sharedSqlite()
@@ -278,7 +279,6 @@ QString DbConnection::sourceName() const
 void DbConnection::Open(const QString& connectionString)
 {
     m_connection = ConnectionString(connectionString);
-    m_nCommandTimeout = CommandTimeoutSetting();
     const QString trimmed = connectionString.trimmed();
     if (!trimmed.contains(u'=')) {
         m_kind = DbKind::Sqlite;
@@ -302,6 +302,7 @@ void DbConnection::Open(const QString& connectionString)
                       DbError::ProviderNotFound);
 
     if (m_kind == DbKind::Olap) {
+        m_nCommandTimeout = CommandTimeoutSetting();
         RequireCellSetProvider(m_connection).Connect(m_connection);
         m_bOpen = true;
         return;
@@ -324,12 +325,14 @@ void DbConnection::openSql(const QString& dataSource)
         const auto shared = sharedSqlite().find(file);
         if (shared != sharedSqlite().end() && QSqlDatabase::database(shared->name, false).isOpen()) {
             ++shared->users;
+            m_nCommandTimeout = shared->commandTimeout;
             m_strName = shared->name;
             m_strShared = file;
             m_bOpen = true;
             return;
         }
     }
+    m_nCommandTimeout = CommandTimeoutSetting();
     const QString name = QStringLiteral("zorvek-db-%1").arg(++counter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(source, name);
@@ -404,7 +407,7 @@ void DbConnection::openSql(const QString& dataSource)
     m_strName = name;
     m_bOpen = true;
     if (!file.isEmpty() && !sharedSqlite().contains(file)) {
-        sharedSqlite().insert(file, {name, 1});
+        sharedSqlite().insert(file, {name, 1, m_nCommandTimeout});
         m_strShared = file;
     }
 }
