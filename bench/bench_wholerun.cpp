@@ -38,9 +38,17 @@ const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
 const QString kQuery = QStringLiteral("select * from sales");
 
 struct Run {
-    double ms = -1;    // best time
-    long peakKiB = 0;  // largest ru_maxrss of the runs
+    double ms = -1;     // best time
+    double cpuMs = -1;  // best processor time (user and system), which a busy machine
+                        // stretches less than the time on the clock
+    long peakKiB = 0;   // largest ru_maxrss of the runs
 };
+
+double cpuMilliseconds(const rusage& usage)
+{
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 double now()
 {
@@ -72,7 +80,7 @@ Run spawnBest(const QStringList& argv, const QString& folder, const QStringList&
     cenv.push_back(nullptr);
 
     Run best;
-    best.ms = 1e12;
+    best.ms = best.cpuMs = 1e12;
     const QByteArray in = (input.isEmpty() ? QStringLiteral("/dev/null") : input).toLocal8Bit();
     const QByteArray out = (output.isEmpty() ? QStringLiteral("/dev/null") : output).toLocal8Bit();
     const QByteArray dir = folder.toLocal8Bit();
@@ -95,6 +103,7 @@ Run spawnBest(const QStringList& argv, const QString& folder, const QStringList&
             return Run{};
         }
         best.ms = std::min(best.ms, now() - start);
+        best.cpuMs = std::min(best.cpuMs, cpuMilliseconds(usage));
         best.peakKiB = std::max(best.peakKiB, long(usage.ru_maxrss));
     }
     return best;
@@ -192,6 +201,8 @@ bool pageCase(const QString& root, int rows, int runs)
     const double peakMiB = ours.peakKiB / 1024.0;
     std::printf("page %6d rows   %8.1f ms   sqlite3 -html %7.1f ms   ratio %5.2f (goal %.1f)\n", rows,
                 ours.ms, sqlite.ms, ours.ms / sqlite.ms, rows <= 10000 ? 2.5 : 2.0);
+    std::printf("    processor time %7.1f ms   sqlite3 -html %7.1f ms   ratio %5.2f\n", ours.cpuMs,
+                sqlite.cpuMs, ours.cpuMs / sqlite.cpuMs);
     std::printf("    peak memory %7.1f MiB   page %6.1f MiB   ratio %5.2f (goal 4.0)\n", peakMiB,
                 pageMiB, peakMiB / pageMiB);
     return true;
@@ -233,8 +244,10 @@ bool sampleCase(const QString& root)
     }
     std::printf("sample batch run %8.1f ms   sqlite3 3 queries %5.1f ms   ratio %5.2f (goal 4.0)\n",
                 ours.ms, sqlite.ms, ours.ms / sqlite.ms);
-    std::printf("    start-up and stop alone %.1f ms, peak memory %.1f MiB\n", startup.ms,
-                ours.peakKiB / 1024.0);
+    std::printf("    processor time %7.1f ms   sqlite3 %7.1f ms   ratio %5.2f\n", ours.cpuMs, sqlite.cpuMs,
+                ours.cpuMs / sqlite.cpuMs);
+    std::printf("    start-up and stop alone %.1f ms (processor %.1f ms), peak memory %.1f MiB\n", startup.ms,
+                startup.cpuMs, ours.peakKiB / 1024.0);
     return true;
 }
 

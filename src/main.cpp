@@ -51,6 +51,7 @@ int main(int argc, char** argv)
     // A batch run (cron) has no display: pictures are drawn offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareBatchProcess();
     QGuiApplication app(argc, argv);
     const int code = ZorvekMain(QCoreApplication::arguments());
     // A batch run has closed everything by now. The GUI platform's teardown would load

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/browser.h"
 #include "support/mailcheck.h"
@@ -26,7 +27,7 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(("[General]\n" + lines).toUtf8());
     }
-    int run(const QStringList& args)
+    int run(const QStringList& args, const QString& folder = kExamples)
     {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -35,7 +36,7 @@ protected:
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
         program.setProcessEnvironment(env);
-        program.setWorkingDirectory(kExamples);
+        program.setWorkingDirectory(folder);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), args);
         EXPECT_TRUE(program.waitForFinished(60000));
@@ -132,18 +133,82 @@ TEST_F(BatchRun, BrokenDocumentRunsNothing)
     EXPECT_FALSE(log().contains("Step "));
 }
 
+// "Send" needs only a mail server; the upload is a distribution of its own.
 TEST_F(BatchRun, MailsAndUploadsTheSampleReport)
 {
     PyServer smtp, ftp;
     ASSERT_TRUE(smtp.Start("smtpserver.py"));
     ASSERT_TRUE(ftp.Start("ftpserver.py", {"report", "report"}));
-    setOptions(QStringLiteral("DefSrvMail=%1\nDefSrvFTP=%2\nDefAdrTo=boss@example.org\n"
+    setOptions(QStringLiteral("DefSrvMail=%1\nDefAdrTo=boss@example.org\n"
                               "DefAdrFrom=reports@example.org\n")
-                   .arg(smtp.server(), ftp.server()));
+                   .arg(smtp.server()));
     ASSERT_EQ(run({sample, "-act:Send"}), 0) << log().toStdString();
+    EXPECT_EQ(output, "");
     ASSERT_EQ(MailCount(smtp), 1);
     const QJsonObject mail = ReadMail(smtp, 1);
     EXPECT_TRUE(QJsonDocument(mail).toJson().contains("Sales report 2024")) << QJsonDocument(mail).toJson().toStdString();
+
+    EXPECT_EQ(run({sample, "-act:Upload"}), 1);
+    setOptions(QStringLiteral("DefSrvFTP=%1\n").arg(ftp.server()));
+    ASSERT_EQ(run({sample, "-act:Upload"}), 0) << log().toStdString();
     EXPECT_TRUE(QFile::exists(ftp.folder() + "user/Zorvek.htm"));
     EXPECT_FALSE(log().contains("report@") && log().contains(":report"));  // no password in the log
+}
+
+// The paths a new user types: relative to the checkout from its root, absolute from
+// elsewhere. The sample database lies beside the documents, not in the working folder.
+TEST_F(BatchRun, SamplesRunFromTheCheckoutAndFromAnywhere)
+{
+    const QString checkout = QStringLiteral(ZORVEK_SOURCE_DIR);
+    struct Case {
+        QString folder;
+        QString document;
+        const char* filled;  // a cell of the last table
+    } cases[] = {
+        {checkout, "examples/sales.zvk", ">Dec 2024<"},
+        {checkout, "examples/cube.zvk", "Volume&nbsp;"},
+        {home.path(), checkout + "/examples/sales.zvk", ">Dec 2024<"},
+        {home.path(), checkout + "/examples/cube.zvk", "Volume&nbsp;"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(home.path() + "/home/Zorvek18.log");
+        QFile::remove(home.path() + "/home/HTML/Zorvek.htm");
+        EXPECT_EQ(run({c.document, "-act:Daily"}, c.folder), 0) << c.document.toStdString() << log().toStdString();
+        EXPECT_EQ(output, "") << c.document.toStdString();
+        EXPECT_FALSE(log().contains("failed")) << log().toStdString();
+        EXPECT_TRUE(page().contains(c.filled)) << c.document.toStdString();
+    }
+}
+
+// A report whose data cannot be read fails loudly: exit code 1, the data source named in
+// the log, and one line on stderr that says where the log is. The page is still written.
+TEST_F(BatchRun, UnreadableDataSourceFailsTheRun)
+{
+    const QString report = home.path() + "/away/sales.zvk";
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/away"));
+    ASSERT_TRUE(QFile::copy(sample, report));
+    EXPECT_EQ(run({report, "-act:Daily"}, home.path()), 1);
+    const QString text = log();
+    EXPECT_TRUE(text.contains("Data source <Regions> failed: unable to open database file: sales.db (looked in " +
+                              home.path() + "/sales.db, " + home.path() + "/away/sales.db)"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("*** Stop Zorvek ***"));
+    EXPECT_TRUE(output.endsWith("see " + home.path() + "/home/Zorvek18.log\n")) << output.toStdString();
+    EXPECT_EQ(output.count(u'\n'), 1) << output.toStdString();
+    EXPECT_TRUE(page().contains("Sales report"));
+}
+
+// Start-up writes the options once; a second run leaves the file as it was.
+TEST_F(BatchRun, SecondRunLeavesTheSettingsFileAlone)
+{
+    const QByteArray ini = QFile::encodeName(home.path() + "/config/Quillmark/Zorvek18.ini");
+    ASSERT_EQ(run({sample, "-act:Daily"}), 0);
+    struct stat first {};
+    ASSERT_EQ(stat(ini.constData(), &first), 0);
+    ASSERT_EQ(run({sample, "-act:Daily"}), 0);
+    struct stat second {};
+    ASSERT_EQ(stat(ini.constData(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_EQ(first.st_mtim.tv_sec, second.st_mtim.tv_sec);
+    EXPECT_EQ(first.st_mtim.tv_nsec, second.st_mtim.tv_nsec);
 }

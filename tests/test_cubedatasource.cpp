@@ -9,6 +9,7 @@
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "output/gridbase.h"
 #include "support/appfixture.h"
 #include "support/memorycellset.h"
 #include "support/sampledb.h"
@@ -181,6 +182,27 @@ TEST_F(CubeDataSource, KpiListQueries)
     DbRecordset none(db.OpenSchema(QStringLiteral("{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"),
                                    {QVariant(), QVariant(), QStringLiteral("Adventure Works")}));
     EXPECT_EQ(none.GetRecordCount(), 0);
+}
+
+// A KPI without goal, status or trend still gives a valid query: NULL stands in for
+// each missing expression, and the embedded cube reads it as an empty cell.
+TEST_F(CubeDataSource, KpiWithoutGoalStatusOrTrend)
+{
+    DbConnection db;
+    db.Open(connection);
+    QStringList row(17);
+    row[2] = QStringLiteral("Sales");
+    row[5] = QStringLiteral("Bare");
+    row[8] = QStringLiteral("[Measures].[Quantity]");
+    const QString mdx = CGridBase::MakeKPIQuery(row, QStringLiteral("Sales"));
+    EXPECT_TRUE(mdx.contains("member KPI_Trend as NULL member KPI_Status_Ind")) << mdx.toStdString();
+    DbRecordset rs(&db);
+    ASSERT_TRUE(rs.Open(mdx));
+    ASSERT_EQ(rs.GetFieldCount(), 12);
+    EXPECT_EQ(rs.GetFieldValue(1).toString(), "Bare");
+    EXPECT_EQ(rs.GetFieldValue(2).toInt(), 80200);
+    for (int field : {3, 4, 5})
+        EXPECT_TRUE(rs.GetFieldValue(field).toString().isEmpty()) << field;
 }
 
 // The cube answers its own connections only; others go to their own providers.

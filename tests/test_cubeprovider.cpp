@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -382,9 +383,10 @@ TEST_F(CubeProvider, ReportsConnectionErrors)
     } cases[] = {
         {"Provider=MSOLAP;Data Source=" + db, "The provider 'MSOLAP' is not ZorvekCube"},
         {"Provider=ZorvekCube;Data Source=" + folder + "/none.db",
-         "The cube database '" + folder + "/none.db' does not exist"},
+         "The cube database '" + folder + "/none.db' does not exist (looked in " + folder + "/none.db)"},
         {"Provider=ZorvekCube;Data Source=" + db + ";Cube Definition=none.cube",
-         "The cube definition " + folder + "/none.cube cannot be read: No such file or directory"},
+         "The cube definition 'none.cube' does not exist (looked in " + folder + "/none.cube, " +
+             QDir::currentPath() + "/none.cube)"},
         {"Provider=ZorvekCube;Data Source=" + db + ";Cube Definition=bad.cube",
          "Cube definition, line 2: measure 'Amount' needs aggregate=sum, count, min, max, avg or distinctcount"},
         {"Provider=ZorvekCube;Data Source=" + folder + "/copy.db",

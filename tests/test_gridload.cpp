@@ -1,9 +1,13 @@
 // The grid loading its sheet's data source: an SQL query on a real SQLite file, a cell
 // set and a KPI list from an OLAP provider held in memory.
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "model/app/datafailures.h"
+#include "model/app/zorvekapp.h"
 #include "model/db/cellset.h"
 #include "support/gridfixture.h"
+#include "support/logtexts.h"
 #include "support/memorycellset.h"
 #include "support/sqlitefile.h"
 
@@ -281,15 +285,24 @@ TEST_F(GridLoadKpi, NoKpiOfTheCubeOrAFailingQuery)
     EXPECT_EQ(ui.boxes, QStringList{"ColCount = 0 ?!?"});
     EXPECT_EQ(grid->GetRowCount(), 0);
 
-    // The rows before a query that fails stay, unordered.
+    // A KPI whose query fails is logged by name and left out; the others are listed in
+    // their order, with their hidden columns.
     schema.rows.clear();
     AddKpi("Adventure Works", "B", "A");
     AddKpi("Adventure Works", "X", "", false);
     AddKpi("Adventure Works", "A", "");
     provider.schemas["{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"] = schema;
+    ResetDataSourceFailures();
+    theApp.m_bBatch = true;
     view->Reload();
-    ASSERT_EQ(grid->GetRowCount(), 2);
-    EXPECT_EQ(Row(*grid, 1)[1], "B");
-    EXPECT_EQ(Row(*grid, 1)[10], "A");
+    theApp.m_bBatch = false;
+    ASSERT_EQ(grid->GetRowCount(), 3);
+    EXPECT_EQ(Row(*grid, 1)[1], "A");
+    EXPECT_EQ(Row(*grid, 2)[1], "B");
+    EXPECT_EQ(Row(*grid, 2)[10], "Finance/A/B");
+    EXPECT_EQ(grid->GetColumnWidth(10), 0);
     EXPECT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(DataSourceFailures(), 1);
+    EXPECT_EQ(LogTexts().filter(QRegularExpression("^Data source <.*> failed: KPI <X>: ")).size(), 1)
+        << LogTexts().join('\n').toStdString();
 }

@@ -15,6 +15,8 @@ QString Dump(const MdxNode& node)
         return MdxNameText(node.parts);
     case MdxNode::Kind::Number:
         return QString::number(node.number);
+    case MdxNode::Kind::Null:
+        return QStringLiteral("NULL");
     case MdxNode::Kind::String:
         return u'"' + node.text + u'"';
     case MdxNode::Kind::Set:
@@ -132,6 +134,9 @@ TEST(MdxParser, ParsesHandWrittenForms)
          "axis2 {([Measures].[Amount],[Region].[Geography].[All])} props MEMBER_CAPTION | axis1 {} | "
          "axis0 {} | from Sales"},
         {"select {1.5e2, .5, 2} on 0 from s", "axis0 {150,0.5,2} | from s"},
+        // NULL is the empty value; in brackets it is a name like any other.
+        {"with member x as NULL member y as null + [Null] select {x, y} on 0 from s",
+         "member [x]=NULL | member [y]=+(NULL,[Null]) | axis0 {[x],[y]} | from s"},
         // A key of several parts.
         {"select {[Time].[Calendar].[Quarter].&[2023]&[Q1].Children} on 0 from s",
          "axis0 {[Time].[Calendar].[Quarter].&[2023]&[Q1].children} | from s"},

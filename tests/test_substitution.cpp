@@ -148,6 +148,25 @@ TEST_F(SubstitutionTest, ParameterMarkers)
     EXPECT_EQ(DSetParam("`When"), "'20240514'");
 }
 
+// List order: a value naming a later parameter expands; at each place the longest
+// title wins, whichever comes first in the list.
+TEST_F(SubstitutionTest, NestedParametersExpandInListOrder)
+{
+    addParam("A", "`Year");
+    addParam("P10", "ten");
+    addParam("Year", "2023");
+    addParam("P1", "one");
+    addParam("B", "`P10/`P1");
+    addParam("Late", "x");
+    addParam("C", "`Late");
+    EXPECT_EQ(DSetParam("`A"), "2023");
+    EXPECT_EQ(DSetParam("`P1`P10,`P10`P1,`P1"), "oneten,tenone,one");
+    // B comes after P10 and P1 in the list, so its markers stay as they are.
+    EXPECT_EQ(DSetParam("`B"), "`P10/`P1");
+    // C comes after Late, so Late's marker in C's value is not expanded.
+    EXPECT_EQ(DSetParam("`C"), "`Late");
+}
+
 TEST_F(SubstitutionTest, ParametersNeedTheRootSheet)
 {
     EXPECT_EQ(DSetParam("`P1"), "`P1");

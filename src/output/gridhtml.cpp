@@ -266,15 +266,24 @@ inline QStringView CellEntity(QChar c, bool noBreak)
     }
 }
 
-// Appends `open`, Esc(text) with blanks as "&nbsp;" where `noBreak`, and `close`. A
-// table has a million of these: the room is made once and the characters copied in.
-void AppendCell(QString& out, QStringView open, QStringView text, bool noBreak, QStringView close)
+// Appends `open`, Esc(text) and `close`; blanks become "&nbsp;" where `noBreak` says
+// so of the text (asked only of texts that hold a blank). A table has a million of
+// these: the room is made once and the characters copied in.
+template <typename NoBreak>
+void AppendCell(QString& out, QStringView open, QStringView text, NoBreak noBreak, QStringView close)
 {
     qsizetype length = open.size() + text.size() + close.size();
     const qsizetype plain = length;
-    for (const QChar c : text)
-        if (const QStringView entity = CellEntity(c, noBreak); !entity.isNull())
+    qsizetype blanks = 0;
+    for (const QChar c : text) {
+        if (c == u' ')
+            ++blanks;
+        else if (const QStringView entity = CellEntity(c, false); !entity.isNull())
             length += entity.size() - 1;
+    }
+    const bool nbsp = blanks > 0 && noBreak(text);
+    if (nbsp)
+        length += blanks * (kNbsp.size() - 1);
     const qsizetype at = out.size();
     out.resize(at + length);
     QChar* to = out.data() + at;
@@ -287,7 +296,7 @@ void AppendCell(QString& out, QStringView open, QStringView text, bool noBreak, 
         copy(text);
     } else {
         for (const QChar c : text) {
-            if (const QStringView entity = CellEntity(c, noBreak); !entity.isNull())
+            if (const QStringView entity = CellEntity(c, nbsp); !entity.isNull())
                 copy(entity);
             else
                 *to++ = c;
@@ -314,10 +323,12 @@ void TableWriter::PlainCell(int row, int column, const QString& text)
         header += right ? QStringLiteral(" align=right>") : QStringLiteral(">");
     }
     const QStringView open = rowHeader ? QStringView(header) : right ? kCellOpenRight : kCellOpen;
+    // Numbers keep their grouping blanks on one line.
+    const auto number = [](QStringView t) { return CAtoi(t) != 0; };
     if (text.isEmpty())
-        AppendCell(out, open, QStringView(), false, kEmptyCellClose);
-    else  // numbers keep their grouping blanks on one line
-        AppendCell(out, open, text, CAtoi(text) != 0, kCellClose);
+        AppendCell(out, open, QStringView(), number, kEmptyCellClose);
+    else
+        AppendCell(out, open, text, number, kCellClose);
 }
 
 // Folder rows of a KPI list: its first path level, then the rest, each when it
@@ -411,7 +422,13 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
     if (index < 0)
         index = theApp.m_arSheets.size();
     // Written straight into the caller's text, which is the page: no copy of a large table.
-    strOut->reserve(strOut->size() + qsizetype(rows) * columns * 16 + 256);
+    // Room for the texts and the widest cell and row tags, so that a large table is
+    // never moved while it grows.
+    qsizetype texts = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            texts += grid.GetItemText(r, c).size();
+    strOut->reserve(strOut->size() + texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024);
     TableWriter table{grid, QString::number(index),
                       bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,
                       QString(), *strOut};

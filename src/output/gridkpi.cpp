@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "model/app/bautils.h"
+#include "model/app/datafailures.h"
 #include "model/objects/binfods.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
@@ -112,6 +113,7 @@ void CGridBase::LoadKPI()
                                           {QVariant(), QVariant(), cube});
     } catch (const DbError& error) {
         BAError(error.Info(), __FILE__, __LINE__);
+        ReportDataSourceFailure(m_pDS->m_propName.m_strValue, error.Description());
         return;
     }
     // A reload that finds no KPI must not keep showing the last ones.
@@ -123,12 +125,19 @@ void CGridBase::LoadKPI()
             row << value.toString();
         if (row.value(2).compare(cube, Qt::CaseInsensitive) != 0)
             continue;
+        // One KPI that cannot be read must not hide the others.
         DbRecordset kpi(m_pDS->m_pDB);
+        QString failure;
         try {
             if (!kpi.Open(MakeKPIQuery(row, cube)))
-                return;
-        } catch (const DbError&) {
-            return;
+                failure = QStringLiteral("the query gives no rows");
+        } catch (const DbError& error) {
+            failure = error.Description();
+        }
+        if (!failure.isEmpty()) {
+            ReportDataSourceFailure(m_pDS->m_propName.m_strValue,
+                                    QStringLiteral("KPI <%1>: %2").arg(row.value(5), failure));
+            continue;
         }
         m_pRecordset = &kpi;
         FillFromRecordset(first ? -1 : 1);

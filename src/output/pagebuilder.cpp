@@ -148,19 +148,25 @@ private:
 // What a built page depends on: the objects, every property of them, the grids as
 // they are loaded and the substituted captions. Null for a page that depends on more
 // (plug-ins, picture files), which is always built anew.
-std::optional<QList<QString>> PageInputs(const CBInfoAct& act)
+struct PageInputs {
+    QList<QString> texts;
+    QList<quint64> numbers;
+    bool operator==(const PageInputs&) const = default;
+};
+
+std::optional<PageInputs> InputsOfPage(const CBInfoAct& act, const QList<const CBInfoDS*>& sources)
 {
     if (OwnerPlugIn(act.m_propType) >= 0)
         return std::nullopt;
-    QList<QString> inputs;
-    const auto pointer = [&inputs](const void* p) { inputs.append(QString::number(quintptr(p), 16)); };
+    PageInputs inputs;
+    const auto pointer = [&inputs](const void* p) { inputs.numbers.append(quintptr(p)); };
     const auto props = [&inputs](const PropList& list) {
         for (const CBInfoProp* prop : list) {
-            inputs << prop->m_strName << prop->m_strValue << prop->m_strDefault
-                   << QString::number(prop->m_nValue) << QString::number(prop->m_dwCombo, 16);
+            inputs.texts << prop->m_strName << prop->m_strValue << prop->m_strDefault;
+            inputs.numbers << quint64(qint64(prop->m_nValue)) << prop->m_dwCombo;
         }
     };
-    inputs << theApp.m_strAppDir << theApp.m_strHtmlDir;
+    inputs.texts << theApp.m_strAppDir << theApp.m_strHtmlDir;
     if (g_pMainFrame->m_pDefSheet)
         props(g_pMainFrame->m_pDefSheet->m_arProps);
     for (const CBInfoPrm* prm : theApp.m_arPrms) {
@@ -171,9 +177,9 @@ std::optional<QList<QString>> PageInputs(const CBInfoAct& act)
         pointer(ds);
         props(ds->m_arProps);
     }
-    for (const CBInfoSheet* sheet : theApp.m_arSheets) {
-        const CBInfoDS* ds = sheet->GetDS();
-        if (SheetPlugIn(sheet, ds))
+    for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
+        const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
+        if (SheetPlugIn(sheet, sources.at(i)))
             return std::nullopt;
         pointer(sheet);
         pointer(sheet->m_pView);
@@ -182,16 +188,16 @@ std::optional<QList<QString>> PageInputs(const CBInfoAct& act)
             if (!GetPropS(QStringLiteral("SPF"), &column->m_arProps).isEmpty())
                 return std::nullopt;
             pointer(column);
-            inputs << column->m_strColID;
+            inputs.texts << column->m_strColID;
             props(column->m_arProps);
         }
         if (const auto* view = dynamic_cast<const CGridView*>(sheet->m_pView)) {
             pointer(view->m_pGridCtrl);
-            inputs << QString::number(view->m_pGridCtrl ? view->m_pGridCtrl->Stamp() : 0);
+            inputs.numbers << (view->m_pGridCtrl ? view->m_pGridCtrl->Stamp() : 0);
         }
         // A caption may hold a date marker.
         if (const QString title = GetPropS(QStringLiteral("Title"), &sheet->m_arProps); !title.isEmpty())
-            inputs << DSetParam(title);
+            inputs.texts << DSetParam(title);
     }
     return inputs;
 }
@@ -226,7 +232,7 @@ struct FileIdentity {
 // document is read and again by its page step: the step takes this one while nothing
 // it depends on has changed.
 struct BuiltPage {
-    QList<QString> inputs;
+    PageInputs inputs;
     QString text;
     QString path;
     FileIdentity file;
@@ -252,10 +258,16 @@ int CBInfoAct::DoExport()
     const bool htmType = type.startsWith(QLatin1String("HTM"));
     const QString path = theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm");
 
-    std::optional<QList<QString>> inputs;
+    // Each sheet's data source, for what is decided before any plug-in runs.
+    QList<const CBInfoDS*> sources;
+    sources.reserve(theApp.m_arSheets.size());
+    for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        sources.append(sheet->GetDS());
+
+    std::optional<PageInputs> inputs;
     if (htmType) {
         BuiltPage& last = LastPage();
-        inputs = PageInputs(*this);
+        inputs = InputsOfPage(*this, sources);
         if (inputs && last.path == path && last.inputs == *inputs) {
             page = last.text;
             bool written = true;
@@ -291,10 +303,12 @@ int CBInfoAct::DoExport()
     // rules in between (no plug-in runs): framing a built page would move all of it.
     QString styles;
     bool framed = false;
-    if (!layout && htmType && actPlugIn < 0 &&
-        std::none_of(theApp.m_arSheets.cbegin(), theApp.m_arSheets.cend(), [](const CBInfoSheet* sheet) {
-            return IsVisible(sheet->m_propVisible) && SheetPlugIn(sheet, sheet->GetDS());
-        })) {
+    bool plugInSheets = false;
+    for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
+        const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
+        plugInSheets = plugInSheets || (IsVisible(sheet->m_propVisible) && SheetPlugIn(sheet, sources.at(i)));
+    }
+    if (!layout && htmType && actPlugIn < 0 && !plugInSheets) {
         styles = GridStyles(nullptr);
         if (!styles.isEmpty()) {
             page = PageHead(styles);

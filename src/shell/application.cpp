@@ -1,8 +1,14 @@
 #include "shell/application.h"
 
+#include <QDir>
+#include <QFile>
 #include <cstdio>
+#include <unistd.h>
 
+#include "model/app/appfolders.h"
 #include "model/app/bautils.h"
+#include "model/app/datafailures.h"
+#include "model/document/docpath.h"
 #include "model/db/dbrecordset.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
@@ -46,23 +52,47 @@ void keepResultsToExit()
 }
 
 // The batch run: the document named on the command line, then its distribution.
-int runBatch(CMainFrame& frame, const CommandLine& line)
+// Returns what failed, or an empty text.
+QString runBatch(CMainFrame& frame, const CommandLine& line)
 {
-    if (!theApp.m_strDocPath.isEmpty() && !frame.SerializeXML(theApp.m_strDocPath, 0)) {
-        log(QStringLiteral("Document not read, nothing run: ") + theApp.m_strDocPath);
-        return ExitFailed;
-    }
+    ResetDataSourceFailures();
+    if (!theApp.m_strDocPath.isEmpty() && !frame.SerializeXML(theApp.m_strDocPath, 0))
+        return QStringLiteral("Document not read, nothing run: ") + theApp.m_strDocPath;
     log(QStringLiteral("Act =") + line.actName);
-    if (!line.actName.isEmpty() && !hasDistribution(line.actName)) {
-        log(QStringLiteral("No distribution named <%1> in the document").arg(line.actName));
-        return ExitFailed;
-    }
-    if (!frame.DoAct(line.actName)) {
-        log(QStringLiteral("Distribution <%1> finished with failed steps").arg(line.actName));
-        return ExitFailed;
-    }
-    return ExitOk;
+    if (!line.actName.isEmpty() && !hasDistribution(line.actName))
+        return QStringLiteral("No distribution named <%1> in the document").arg(line.actName);
+    QStringList failed;
+    if (!frame.DoAct(line.actName))
+        failed << QStringLiteral("Distribution <%1> finished with failed steps").arg(line.actName);
+    // The page shows what could be read, but the report lost data.
+    if (const int count = DataSourceFailures())
+        failed << QStringLiteral("%1 data source failure(s)").arg(count);
+    return failed.join(QStringLiteral("; "));
 }
+
+// Cron mails whatever a job prints: in batch runs Qt's own messages go to the log.
+void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+        return;
+    }
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        BASaveLog(QStringLiteral("Qt: ") + message, __FILE__, __LINE__);
+}
+}
+
+void PrepareBatchProcess()
+{
+    qInstallMessageHandler(logQtMessage);
+    // Without a session (cron), give Qt the private runtime folder it would otherwise
+    // make itself, with a warning.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString folder = TempFolder() + QStringLiteral("runtime-%1").arg(getuid());
+        if (QDir().mkpath(folder) &&
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    }
 }
 
 int ZorvekMain(const QStringList& arguments)
@@ -85,12 +115,20 @@ int ZorvekMain(const QStringList& arguments)
     }
     log(QStringLiteral("*** Start Zorvek ***"));
     frame.InitZVK();
-    theApp.m_strDocPath = line.docPath;
-    const int code = runBatch(frame, line);
+    // Absolute from here on: data files are also looked up beside the document.
+    theApp.m_strDocPath = line.docPath.isEmpty() ? QString() : ResolveDocumentPath(line.docPath);
+    const QString failure = runBatch(frame, line);
+    if (!failure.isEmpty())
+        log(failure);
     log(QStringLiteral("*** Stop Zorvek ***\n\n"));
     keepResultsToExit();
     frame.ClearDS();
     FreeTypeRegistry();
     SetUiServices(nullptr);
-    return code;
+    if (failure.isEmpty())
+        return ExitOk;
+    // One line for whoever started the run; the details are in the log.
+    std::fprintf(stderr, "Zorvek18: %s; see %s\n", failure.toUtf8().constData(),
+                 LogFilePath().toUtf8().constData());
+    return ExitFailed;
 }

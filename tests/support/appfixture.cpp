@@ -20,6 +20,7 @@ void resetApp()
     theApp.m_pDefSheet = nullptr;
     theApp.m_bBatch = false;
     theApp.m_bAct = false;
+    theApp.m_strDocPath.clear();
 }
 }
 

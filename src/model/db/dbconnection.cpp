@@ -1,6 +1,5 @@
 #include "model/db/dbconnection.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -15,6 +14,7 @@
 #include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/document/docpath.h"
 
 namespace {
 constexpr int kDefaultCommandTimeout = 5000;  // seconds, as ADO commands have always had
@@ -227,6 +227,7 @@ namespace {
 struct SharedSqlite {
     QString name;
     int users = 0;
+    int commandTimeout = 0;  // as read when it was opened
 };
 
 QHash<QString, SharedSqlite>& sharedSqlite()
@@ -278,7 +279,6 @@ QString DbConnection::sourceName() const
 void DbConnection::Open(const QString& connectionString)
 {
     m_connection = ConnectionString(connectionString);
-    m_nCommandTimeout = CommandTimeoutSetting();
     const QString trimmed = connectionString.trimmed();
     if (!trimmed.contains(u'=')) {
         m_kind = DbKind::Sqlite;
@@ -302,6 +302,7 @@ void DbConnection::Open(const QString& connectionString)
                       DbError::ProviderNotFound);
 
     if (m_kind == DbKind::Olap) {
+        m_nCommandTimeout = CommandTimeoutSetting();
         RequireCellSetProvider(m_connection).Connect(m_connection);
         m_bOpen = true;
         return;
@@ -315,17 +316,23 @@ void DbConnection::openSql(const QString& dataSource)
     const QString source = sourceName();
     const int connectTimeout = ConnectTimeout(m_connection);
     QString file;
-    if (m_kind == DbKind::Sqlite && !dataSource.isEmpty() && QFileInfo(dataSource).isFile()) {
-        file = QFileInfo(dataSource).absoluteFilePath();
+    QStringList tried;
+    if (m_kind == DbKind::Sqlite) {
+        // Opening a missing file would create an empty database in its place.
+        file = FindDataFile(dataSource, &tried);
+    }
+    if (!file.isEmpty()) {
         const auto shared = sharedSqlite().find(file);
         if (shared != sharedSqlite().end() && QSqlDatabase::database(shared->name, false).isOpen()) {
             ++shared->users;
+            m_nCommandTimeout = shared->commandTimeout;
             m_strName = shared->name;
             m_strShared = file;
             m_bOpen = true;
             return;
         }
     }
+    m_nCommandTimeout = CommandTimeoutSetting();
     const QString name = QStringLiteral("zorvek-db-%1").arg(++counter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(source, name);
@@ -338,10 +345,9 @@ void DbConnection::openSql(const QString& dataSource)
         }
         switch (m_kind) {
         case DbKind::Sqlite:
-            // Opening a missing file would create an empty database in its place.
-            if (dataSource.isEmpty() || !QFileInfo(dataSource).isFile())
+            if (file.isEmpty())
                 break;
-            db.setDatabaseName(dataSource);
+            db.setDatabaseName(file);
             opened = db.open();
             break;
         case DbKind::Odbc: {
@@ -391,7 +397,8 @@ void DbConnection::openSql(const QString& dataSource)
             if (m_kind == DbKind::Sqlite)
                 message = dataSource.isEmpty()
                               ? QStringLiteral("The connection string names no database file (Data Source).")
-                              : QStringLiteral("unable to open database file: ") + dataSource;
+                              : QStringLiteral("unable to open database file: ") + dataSource +
+                                    LookedIn(tried);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
             throw DbError(source, message);
@@ -400,7 +407,7 @@ void DbConnection::openSql(const QString& dataSource)
     m_strName = name;
     m_bOpen = true;
     if (!file.isEmpty() && !sharedSqlite().contains(file)) {
-        sharedSqlite().insert(file, {name, 1});
+        sharedSqlite().insert(file, {name, 1, m_nCommandTimeout});
         m_strShared = file;
     }
 }

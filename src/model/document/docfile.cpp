@@ -2,13 +2,13 @@
 // one element named after its key, so properties that plug-ins register travel
 // without code of their own.
 
-#include <QDir>
 #include <QFile>
 
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
 #include "model/objects/binfosheet.h"
+#include "model/document/docpath.h"
 #include "model/document/mainframe.h"
 #include "model/props/mdxdimitem.h"
 #include "model/props/typeregistry.h"
@@ -20,12 +20,6 @@
 
 namespace {
 const QString kRoot = QStringLiteral("root");
-
-QString resolvePath(const QString& path)
-{
-    const QString file = path.isEmpty() ? theApp.m_strDocPath : path;
-    return QDir::isRelativePath(file) ? theApp.m_strAppDir + file : file;
-}
 
 bool isWritten(const CBInfoProp* prop)
 {
@@ -97,7 +91,7 @@ void addColumns(CXmlDocument& xml, CXmlElement* sheetElement, const CBInfoSheet*
 
 int CMainFrame::SerializeXML(const QString& path, int save)
 {
-    const QString file = resolvePath(path);
+    const QString file = ResolveDocumentPath(path);
     return save ? WriteDocument(file) : ReadDocument(file);
 }
 

@@ -23,7 +23,8 @@ public:
 
     // The document file (docfile.cpp). `save` != 0 writes the model to `path`, 0 reads
     // the file into the model that InitZVK has just reset. An empty path is the
-    // current document; a relative one lies in the program folder. 1 done, 0 failed.
+    // current document; a bare file name lies in the program folder, a path holding "/"
+    // is taken as given (ResolveDocumentPath). 1 done, 0 failed.
     int SerializeXML(const QString& path, int save);
     // Sets the value of property `index` of `list` from `element`: from its attribute
     // of the property's key, or from its child element of that name.

@@ -35,6 +35,11 @@ void AppendCp1251(QStringView text, QByteArray* out)
     const char16_t* from = text.utf16();
     const char16_t* const end = from + text.size();
     while (from < end) {
+        // Markup and numbers are ASCII: runs of it go without the table.
+        while (from < end && *from < 0x80 && *from != 0)
+            *to++ = char(*from++);
+        if (from == end)
+            break;
         const char16_t c = *from++;
         const unsigned char byte = table[c];
         if (byte != 0 || c == 0) {

@@ -62,23 +62,40 @@ int weekdayFromSunday(const QDate& date)
     return date.dayOfWeek() % 7 + 1;
 }
 
+// True when the marker of a longer parameter title starts at `at`: there the marker of
+// P1 is only the beginning of the marker of P10.
+bool longerMarkerAt(const QString& text, qsizetype at, const QString& title, const PropList& params)
+{
+    for (const CBInfoProp* other : params) {
+        const QString& longer = other->m_strTitle;
+        if (longer.size() > title.size() && longer.startsWith(title) &&
+            QStringView(text).mid(at + 1).startsWith(longer))
+            return true;
+    }
+    return false;
+}
+
+// In list order, so a value may name a parameter later in the list, which then expands.
 void substituteParameters(QString& text, const PropList& props)
 {
-    // Longest titles first: the marker of P1 must not eat the start of the marker of P10.
     PropList params;
     for (CBInfoProp* prop : props)
         if (prop->IsVisible() && !prop->m_strTitle.isEmpty())
             params.append(prop);
-    std::stable_sort(params.begin(), params.end(), [](const CBInfoProp* a, const CBInfoProp* b) {
-        return a->m_strTitle.size() > b->m_strTitle.size();
-    });
-    for (const CBInfoProp* prop : params) {
+    for (const CBInfoProp* prop : std::as_const(params)) {
         const QString key = u'`' + prop->m_strTitle;
         if (!text.contains(key))
             continue;
         QString value = prop->m_strValue;
         value.replace(u'[', u'\'').replace(u']', u'\'');
-        text.replace(key, value);
+        for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at)) {
+            if (longerMarkerAt(text, at, prop->m_strTitle, params)) {
+                at += key.size();
+                continue;
+            }
+            text.replace(at, key.size(), value);
+            at += value.size();
+        }
     }
 }
 

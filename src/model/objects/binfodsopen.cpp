@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "model/app/bautils.h"
+#include "model/app/datafailures.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/db/cellset.h"
@@ -26,8 +27,10 @@ int CBInfoDS::OpenConnectDS(bool openResult)
         IRepPlugIn* plugIn = theApp.m_arPlugIns.value(type->m_nPlugIn);
         return plugIn ? plugIn->OpenConnectDS(g_pMainFrame ? g_pMainFrame->m_pCurSheet : nullptr) : 0;
     }
-    if (connection.isEmpty())
+    if (connection.isEmpty()) {
+        ReportDataSourceFailure(m_propName.m_strValue, QStringLiteral("the connection string is empty"));
         return 0;
+    }
 
     // The result belongs to the connection it came from.
     delete m_pData;
@@ -51,6 +54,7 @@ int CBInfoDS::OpenConnectDS(bool openResult)
             Ui().MessageBox(providerMessage, UiServices::Ok, UiServices::NoIcon);
         }
         BAError(error.Info(), __FILE__, __LINE__, shown + providerMessage);
+        ReportDataSourceFailure(m_propName.m_strValue, error.Description());
         return 0;
     }
     m_pDB = db.release();
@@ -65,8 +69,10 @@ int CBInfoDS::OpenRSDS()
         return 0;
 
     if (type == QLatin1String("SQL")) {
-        if (m_propQuery.m_strValue.isEmpty())
+        if (m_propQuery.m_strValue.isEmpty()) {
+            ReportDataSourceFailure(m_propName.m_strValue, QStringLiteral("the query is empty"));
             return 0;
+        }
         delete m_pData;
         m_pData = nullptr;
         auto recordset = std::make_unique<DbRecordset>(m_pDB);
@@ -87,11 +93,16 @@ int CBInfoDS::OpenRSDS()
                 const int option = statement.startsWith(QLatin1String("exec "))
                                        ? DbRecordset::openStoredProc
                                        : DbRecordset::openUnknown;
-                if (!recordset->Open(statement, option))
+                if (!recordset->Open(statement, option)) {
+                    ReportDataSourceFailure(m_propName.m_strValue,
+                                            QStringLiteral("the statement gives no rows: ") +
+                                                statement.simplified().left(200));
                     return 0;
+                }
             } while (!rest.isEmpty());
         } catch (const DbError& error) {
             BAError(error.Info(), __FILE__, __LINE__);
+            ReportDataSourceFailure(m_propName.m_strValue, error.Description());
             return 0;
         }
         m_pData = recordset.release();
@@ -108,6 +119,7 @@ int CBInfoDS::OpenRSDS()
         if (!m_propQuery.m_strValue.isEmpty() &&
             !cellSet->Open(DSetParam(m_propQuery.m_strValue), DSetParam(m_propConn.m_strValue))) {
             BAError(cellSet->LastErrorInfo(), __FILE__, __LINE__);
+            ReportDataSourceFailure(m_propName.m_strValue, cellSet->LastErrorInfo().description);
             return 0;
         }
         m_pData = cellSet.release();

@@ -1,8 +1,5 @@
 #include "model/objects/binfosheet.h"
 
-#include <QHash>
-#include <algorithm>
-
 #include "model/objects/binfods.h"
 #include "model/document/mainframe.h"
 #include "model/app/uiservices.h"
@@ -76,55 +73,12 @@ void CBInfoSheet::ChangeExplName(const QString& text)
         Ui().SetExplorerItemText(m_hTreeItem, text);
 }
 
-namespace {
-// The first data source of each name, for the list of a document's data sources: every
-// sheet looks its source up several times a run. The index keeps a copy of each name,
-// which shares its text with the name, so a name changed since no longer shares it,
-// and the index is made anew.
-class DataSourceIndex {
-public:
-    CBInfoDS* Find(const QList<CBInfoDS*>& list, const QString& name)
-    {
-        if (!Current(list))
-            Make(list);
-        const qsizetype at = m_first.value(name, -1);
-        return at < 0 ? nullptr : list.at(at);
-    }
-
-private:
-    bool Current(const QList<CBInfoDS*>& list) const
-    {
-        if (&list != m_pList || list.size() != m_sources.size())
-            return false;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const QString& name = list.at(i)->m_propName.m_strValue;
-            if (list.at(i) != m_sources.at(i) || name.constData() != m_names.at(i).constData() ||
-                name.size() != m_names.at(i).size())
-                return false;
-        }
-        return true;
-    }
-    void Make(const QList<CBInfoDS*>& list)
-    {
-        m_pList = &list;
-        m_sources = list;
-        m_names.clear();
-        m_first.clear();
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            m_names.append(list.at(i)->m_propName.m_strValue);
-            m_first.insert(m_names.last(), std::min(m_first.value(m_names.last(), i), i));
-        }
-    }
-
-    const QList<CBInfoDS*>* m_pList = nullptr;
-    QList<CBInfoDS*> m_sources;
-    QList<QString> m_names;
-    QHash<QString, qsizetype> m_first;
-};
-}
-
 CBInfoDS* CBInfoSheet::GetDS(const QList<CBInfoDS*>* list) const
 {
-    static DataSourceIndex index;
-    return index.Find(list ? *list : theApp.m_arDSs, m_propDS.m_strValue);
+    if (!list)
+        list = &theApp.m_arDSs;
+    for (CBInfoDS* ds : *list)
+        if (ds->m_propName.m_strValue == m_propDS.m_strValue)
+            return ds;
+    return nullptr;
 }

@@ -1,13 +1,13 @@
 #include "model/olap/cubeprovider.h"
 
 #include <QAtomicInt>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include "model/db/connectionstring.h"
+#include "model/document/docpath.h"
 #include "model/olap/cubeexec.h"
 #include "model/olap/cubeschema.h"
 #include "model/olap/mdxbinder.h"
@@ -54,9 +54,10 @@ std::unique_ptr<CubeConnection> CubeConnection::Open(const ConnectionString& con
         return nullptr;
     }
     const QString path = connection.Value(QStringLiteral("Data Source"));
-    const QFileInfo file(path);
+    QStringList tried;
+    const QFileInfo file(FindDataFile(path, &tried));
     if (path.isEmpty() || !file.isFile()) {
-        error->Set(QStringLiteral("The cube database '%1' does not exist").arg(path));
+        error->Set(QStringLiteral("The cube database '%1' does not exist").arg(path) + LookedIn(tried));
         return nullptr;
     }
     std::unique_ptr<CubeConnection> cubes(new CubeConnection);
@@ -70,9 +71,13 @@ std::unique_ptr<CubeConnection> CubeConnection::Open(const ConnectionString& con
                        .arg(path, cubes->m_db.lastError().text()));
         return nullptr;
     }
-    QString definition = connection.Value(QStringLiteral("Cube Definition"));
-    if (!definition.isEmpty() && QFileInfo(definition).isRelative())
-        definition = file.absoluteDir().filePath(definition);
+    // A relative definition lies beside the database, else where data files are found.
+    const QString named = connection.Value(QStringLiteral("Cube Definition"));
+    const QString definition = FindDataFile(named, &tried, file.absolutePath());
+    if (!named.isEmpty() && definition.isEmpty()) {
+        error->Set(QStringLiteral("The cube definition '%1' does not exist").arg(named) + LookedIn(tried));
+        return nullptr;
+    }
     QList<CubeDef> defs;
     if (!ReadDefinitions(cubes->m_db, definition, &defs, error))
         return nullptr;

@@ -23,6 +23,7 @@ struct MdxNode {
     enum class Kind {
         Name,      // parts
         Number,    // number
+        Null,      // the empty value, NULL
         String,    // text
         Set,       // {args}
         Tuple,     // (args), two or more

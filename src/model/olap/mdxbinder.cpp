@@ -649,6 +649,9 @@ private:
             expr->constant = node.text;
             *type = ValueType::Text;
             break;
+        case MdxNode::Kind::Null:
+            *type = ValueType::Any;
+            break;
         case MdxNode::Kind::Name: {
             MemberRef member;
             if (!EvalMember(node, &member))

@@ -497,6 +497,11 @@ private:
             return node;
         }
         case MdxTok::Ident:
+            if (token.text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 &&
+                Peek(1).type != MdxTok::Dot) {
+                ++m_i;
+                return Make(MdxNode::Kind::Null, token.pos);
+            }
             if (Peek(1).type == MdxTok::LParen) {
                 m_i += 2;
                 NodePtr node = Make(MdxNode::Kind::Call, token.pos, token.text);

@@ -40,33 +40,64 @@ QString ScrambleToLetters(const QByteArray& value)
     return letters;
 }
 
+namespace {
+// Writes the option by the first of its flags that says how; false when the store
+// already holds that value (or the option is not stored), so an unchanged store keeps
+// its file untouched.
+bool storeOption(QSettings& settings, const CBInfoProp& option)
+{
+    if (!option.IsStored())
+        return false;
+    QVariant value;
+    if (option.m_nFlags & PROP_INT)
+        value = option.m_nValue;
+    else if (option.m_nFlags & PROP_STRING)
+        value = option.m_strValue;
+    else if (option.m_nFlags & PROP_SCRAMBLED)
+        value = ScrambleToLetters(option.m_strValue.toUtf8());
+    else
+        return false;
+    const QString key = settingsKey(option);
+    if (settings.contains(key) && settings.value(key).toString() == value.toString())
+        return false;
+    settings.setValue(key, value);
+    return true;
+}
+
+void copyToRegistered(const CBInfoProp& option)
+{
+    for (CBInfoProp* registered : theApp.m_arOptions) {
+        if (registered->m_strName == option.m_strName) {
+            registered->m_nValue = option.m_nValue;
+            break;
+        }
+    }
+}
+}
+
 void SaveOption(CBInfoProp* option)
 {
     if (option->IsStored()) {
         auto settings = OpenSettings();
-        const QString key = settingsKey(*option);
-        if (option->m_nFlags & PROP_INT)
-            settings->setValue(key, option->m_nValue);
-        else if (option->m_nFlags & PROP_STRING)
-            settings->setValue(key, option->m_strValue);
-        else if (option->m_nFlags & PROP_SCRAMBLED)
-            settings->setValue(key, ScrambleToLetters(option->m_strValue.toUtf8()));
-        RestrictSettingsFile(*settings);
+        if (storeOption(*settings, *option))
+            RestrictSettingsFile(*settings);
     }
-    for (CBInfoProp* registered : theApp.m_arOptions) {
-        if (registered->m_strName == option->m_strName) {
-            registered->m_nValue = option->m_nValue;
-            break;
-        }
-    }
+    copyToRegistered(*option);
 }
 
 void SaveOptions(char mode)
 {
     if (mode != 'P')
         return;
-    for (CBInfoProp* option : theApp.m_arOptions)
-        SaveOption(option);
+    // One write for all of them, and none when nothing is missing or changed.
+    auto settings = OpenSettings();
+    bool changed = false;
+    for (const CBInfoProp* option : theApp.m_arOptions) {
+        changed = storeOption(*settings, *option) || changed;
+        copyToRegistered(*option);
+    }
+    if (changed)
+        RestrictSettingsFile(*settings);
 }
 
 void LoadOptions()

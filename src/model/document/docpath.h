@@ -1,0 +1,19 @@
+#pragma once
+// Where a document named on the command line, in a dialog or by a data source lies.
+
+#include <QString>
+#include <QStringList>
+
+// A path holding "/" is used as given (relative to the working folder); a bare file
+// name lies in the program folder; an empty path is the current document. The result
+// is absolute.
+QString ResolveDocumentPath(const QString& path);
+// Folder of the current document with a trailing "/", or empty without a document.
+QString DocumentFolder();
+
+// A data file named by a data source: relative paths are tried in `first` (when
+// given), then the working folder, then the document's folder. Returns the first that
+// is a file, else an empty text; `tried` receives every absolute path looked at.
+QString FindDataFile(const QString& path, QStringList* tried, const QString& first = QString());
+// " (looked in a, b)" for an error text.
+QString LookedIn(const QStringList& tried);
