@@ -65,8 +65,8 @@ QString runBatch(CMainFrame& frame, const CommandLine& line)
     if (!frame.DoAct(line.actName))
         failed << QStringLiteral("Distribution <%1> finished with failed steps").arg(line.actName);
     // The page shows what could be read, but the report lost data.
-    if (const int count = DataSourceFailures())
-        failed << QStringLiteral("%1 data source failure(s)").arg(count);
+    if (const QStringList sources = FailedDataSources(); !sources.isEmpty())
+        failed << QStringLiteral("Data sources failed: ") + sources.join(QStringLiteral(", "));
     return failed.join(QStringLiteral("; "));
 }
 
