@@ -35,6 +35,7 @@ protected:
         env.insert("XDG_CONFIG_HOME", home.path() + "/config");
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
+        env.remove("XDG_RUNTIME_DIR");  // as under cron
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder);
         program.setProcessChannelMode(QProcess::MergedChannels);
