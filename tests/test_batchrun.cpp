@@ -101,6 +101,34 @@ TEST_F(BatchRun, PublishesTheSampleCubeReport)
         EXPECT_EQ(image[1].toInt(), 16) << image[0].toString().toStdString();
 }
 
+// KPIs without a goal or a trend are listed with the others, in their tree order.
+TEST_F(BatchRun, CubeKpisWithoutGoalOrTrendAreAllListed)
+{
+    const QString folder = home.path() + "/cube";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* file : {"/cube.zvk", "/sales.db"})
+        ASSERT_TRUE(QFile::copy(kExamples + file, folder + file));
+    QFile source(kExamples + "/sales.cube");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray cube = source.readAll();
+    for (const char* expression : {"trend=\"(0)\"", "goal=\"(75000)\""}) {
+        ASSERT_TRUE(cube.contains(expression));
+        cube.replace(expression, "");
+    }
+    QFile target(folder + "/sales.cube");
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write(cube);
+    target.close();
+
+    ASSERT_EQ(run({folder + "/cube.zvk", "-act:Daily"}, home.path()), 0) << log().toStdString();
+    const QByteArray html = page();
+    const qsizetype revenue = html.indexOf("Revenue&nbsp;");
+    const qsizetype margin = html.indexOf("Margin&nbsp;");
+    const qsizetype volume = html.indexOf("Volume&nbsp;");
+    EXPECT_TRUE(revenue > 0 && revenue < margin && margin < volume) << html.toStdString();
+    EXPECT_FALSE(html.contains("KPI_Path")) << "the hidden columns show";
+}
+
 TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)
 {
     struct Case {
