@@ -35,6 +35,7 @@ protected:
         env.insert("XDG_CONFIG_HOME", home.path() + "/config");
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
+        env.remove("XDG_RUNTIME_DIR");  // as under cron
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder);
         program.setProcessChannelMode(QProcess::MergedChannels);
@@ -98,6 +99,34 @@ TEST_F(BatchRun, PublishesTheSampleCubeReport)
     EXPECT_EQ(images.size(), 1 + 3 * 4);
     for (const QJsonValue& image : images)
         EXPECT_EQ(image[1].toInt(), 16) << image[0].toString().toStdString();
+}
+
+// KPIs without a goal or a trend are listed with the others, in their tree order.
+TEST_F(BatchRun, CubeKpisWithoutGoalOrTrendAreAllListed)
+{
+    const QString folder = home.path() + "/cube";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* file : {"/cube.zvk", "/sales.db"})
+        ASSERT_TRUE(QFile::copy(kExamples + file, folder + file));
+    QFile source(kExamples + "/sales.cube");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray cube = source.readAll();
+    for (const char* expression : {"trend=\"(0)\"", "goal=\"(75000)\""}) {
+        ASSERT_TRUE(cube.contains(expression));
+        cube.replace(expression, "");
+    }
+    QFile target(folder + "/sales.cube");
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write(cube);
+    target.close();
+
+    ASSERT_EQ(run({folder + "/cube.zvk", "-act:Daily"}, home.path()), 0) << log().toStdString();
+    const QByteArray html = page();
+    const qsizetype revenue = html.indexOf("Revenue&nbsp;");
+    const qsizetype margin = html.indexOf("Margin&nbsp;");
+    const qsizetype volume = html.indexOf("Volume&nbsp;");
+    EXPECT_TRUE(revenue > 0 && revenue < margin && margin < volume) << html.toStdString();
+    EXPECT_FALSE(html.contains("KPI_Path")) << "the hidden columns show";
 }
 
 TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)
@@ -193,7 +222,8 @@ TEST_F(BatchRun, UnreadableDataSourceFailsTheRun)
                               home.path() + "/sales.db, " + home.path() + "/away/sales.db)"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("*** Stop Zorvek ***"));
-    EXPECT_TRUE(output.endsWith("see " + home.path() + "/home/Zorvek18.log\n")) << output.toStdString();
+    EXPECT_EQ(output, "Zorvek18: Data sources failed: Regions, Products, Months; see " + home.path() +
+                          "/home/Zorvek18.log\n");
     EXPECT_EQ(output.count(u'\n'), 1) << output.toStdString();
     EXPECT_TRUE(page().contains("Sales report"));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/app/bautils.h"
+#include "model/app/datafailures.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/db/dbconnection.h"
@@ -11,6 +12,7 @@
 #include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
 #include "support/appfixture.h"
+#include "support/logtexts.h"
 #include "support/sqlitefile.h"
 
 namespace {
@@ -25,6 +27,7 @@ protected:
             "insert into sales values (1, '2024-05-15', ' Север', 'Прод. Север  Юг', 5000000000)",
             "insert into sales values (2, '2024-05-16', 'Юг', null, 1)",
         }));
+        ds.m_propName.m_strValue = QStringLiteral("Sales");
         ds.m_propType.m_strValue = QStringLiteral("SQL");
         ds.m_propConn.m_strValue = QStringLiteral("Provider=SQLite;Data Source=~Dir~sales.db");
         ds.m_propQuery.m_strValue = QStringLiteral("select * from sales order by id");
@@ -161,6 +164,16 @@ TEST_F(DataSource, ConnectionStatesAndFailures)
     EXPECT_EQ(ds.m_pDB, nullptr);
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].contains(QStringLiteral("missing.db")));
+
+    // Each failure above is logged with the data source's name and remembered for the
+    // batch run's exit code; the first open of a data source that was never connected
+    // is no failure.
+    const QStringList logged = LogTexts().filter(QStringLiteral("Data source <"));
+    ASSERT_EQ(logged.size(), 3) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged[0], "Data source <" + ds.m_propName.m_strValue + "> failed: the query is empty");
+    EXPECT_EQ(logged[1], "Data source <" + ds.m_propName.m_strValue + "> failed: the connection string is empty");
+    EXPECT_TRUE(logged[2].contains("unable to open database file: " + programDir() + "missing.db (looked in "));
+    EXPECT_EQ(FailedDataSources(), QStringList{ds.m_propName.m_strValue});
 
     // "KPI" runs nothing here.
     ds.m_propConn.m_strValue = QStringLiteral("Provider=SQLite;Data Source=~Dir~sales.db");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "model/app/datafailures.h"
-#include "model/app/zorvekapp.h"
 #include "model/db/cellset.h"
 #include "support/gridfixture.h"
 #include "support/logtexts.h"
@@ -293,16 +292,14 @@ TEST_F(GridLoadKpi, NoKpiOfTheCubeOrAFailingQuery)
     AddKpi("Adventure Works", "A", "");
     provider.schemas["{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"] = schema;
     ResetDataSourceFailures();
-    theApp.m_bBatch = true;
     view->Reload();
-    theApp.m_bBatch = false;
     ASSERT_EQ(grid->GetRowCount(), 3);
     EXPECT_EQ(Row(*grid, 1)[1], "A");
     EXPECT_EQ(Row(*grid, 2)[1], "B");
     EXPECT_EQ(Row(*grid, 2)[10], "Finance/A/B");
     EXPECT_EQ(grid->GetColumnWidth(10), 0);
     EXPECT_EQ(ui.boxes.size(), 1);
-    EXPECT_EQ(DataSourceFailures(), 1);
+    EXPECT_EQ(FailedDataSources(), QStringList{ds->m_propName.m_strValue});
     EXPECT_EQ(LogTexts().filter(QRegularExpression("^Data source <.*> failed: KPI <X>: ")).size(), 1)
         << LogTexts().join('\n').toStdString();
 }

@@ -1,7 +1,9 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "model/app/appfolders.h"
@@ -55,6 +57,29 @@ TEST_F(Registration, FirstStartWritesEveryOptionWithItsDefault)
     EXPECT_TRUE(file.readAll().contains("[General]"));
     EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_EQ(theApp.m_nMainPropsBase, 6);
+}
+
+// The options are written once, and only when one is missing or changed.
+TEST_F(Registration, OptionsAreWrittenOnlyWhenMissingOrChanged)
+{
+    Register();
+    const QString path = OpenSettings()->fileName();
+    const QDateTime written = QFileInfo(path).lastModified();
+    const QByteArray text = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QThread::msleep(20);
+    SaveOptions('P');
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+
+    OpenSettings()->remove("DefPicFmt");
+    ASSERT_FALSE(OpenSettings()->contains("DefPicFmt"));
+    SaveOptions('P');
+    EXPECT_EQ(OpenSettings()->value("DefPicFmt").toString(), "png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
 }
 
 TEST_F(Registration, StoredOptionValuesAreLoaded)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
 
@@ -65,8 +66,8 @@ QString runBatch(CMainFrame& frame, const CommandLine& line)
     if (!frame.DoAct(line.actName))
         failed << QStringLiteral("Distribution <%1> finished with failed steps").arg(line.actName);
     // The page shows what could be read, but the report lost data.
-    if (const int count = DataSourceFailures())
-        failed << QStringLiteral("%1 data source failure(s)").arg(count);
+    if (const QStringList sources = FailedDataSources(); !sources.isEmpty())
+        failed << QStringLiteral("Data sources failed: ") + sources.join(QStringLiteral(", "));
     return failed.join(QStringLiteral("; "));
 }
 
@@ -87,9 +88,12 @@ void PrepareBatchProcess()
     qInstallMessageHandler(logQtMessage);
     // Without a session (cron), give Qt the private runtime folder it would otherwise
     // make itself, with a warning.
+    // A folder of that name that is not plainly ours is left to Qt's own checks.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString folder = TempFolder() + QStringLiteral("runtime-%1").arg(getuid());
-        if (QDir().mkpath(folder) &&
+        QDir().mkdir(folder);
+        const QFileInfo info(folder);
+        if (info.isDir() && !info.isSymLink() && info.ownerId() == getuid() &&
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
     }

@@ -1,26 +1,28 @@
 #include "model/app/datafailures.h"
 
 #include "model/app/bautils.h"
-#include "model/app/zorvekapp.h"
 
 namespace {
-int failures = 0;
+QStringList& failed()
+{
+    static QStringList names;
+    return names;
+}
 }
 
 void ReportDataSourceFailure(const QString& dataSource, const QString& reason)
 {
-    ++failures;
-    if (theApp.m_bBatch)
-        BASaveLog(QStringLiteral("Data source <%1> failed: %2").arg(dataSource, reason), __FILE__,
-                  __LINE__);
+    if (!failed().contains(dataSource))
+        failed().append(dataSource);
+    BASaveLog(QStringLiteral("Data source <%1> failed: %2").arg(dataSource, reason), __FILE__, __LINE__);
 }
 
-int DataSourceFailures()
+QStringList FailedDataSources()
 {
-    return failures;
+    return failed();
 }
 
 void ResetDataSourceFailures()
 {
-    failures = 0;
+    failed().clear();
 }

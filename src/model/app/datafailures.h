@@ -3,8 +3,10 @@
 // be read, but a batch run that lost data must not report success.
 
 #include <QString>
+#include <QStringList>
 
-// Counts the failure; in batch mode also logs it, naming the data source.
+// Logs the failure, naming the data source, and remembers the name.
 void ReportDataSourceFailure(const QString& dataSource, const QString& reason);
-int DataSourceFailures();
+// The names of the data sources that failed since the last reset, each once.
+QStringList FailedDataSources();
 void ResetDataSourceFailures();
