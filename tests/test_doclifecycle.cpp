@@ -61,7 +61,7 @@ TEST_F(DocLifeCycle, NewDocument)
     EXPECT_EQ(ui.shownProps, &sheet->m_arProps);
     EXPECT_EQ(frame->m_bModified, 0);
 
-    // Names count sheets and do not avoid ones in use.
+    // Names count sheets and skip the ones in use.
     frame->NewSheet();
     EXPECT_EQ(theApp.m_arSheets[1]->m_propName.m_strValue, "Sheet 2");
     EXPECT_EQ(theApp.m_arDSs.size(), 1);
@@ -69,7 +69,7 @@ TEST_F(DocLifeCycle, NewDocument)
     EXPECT_EQ(ui.currentTab, 2);
     delete theApp.m_arSheets.takeFirst();
     frame->NewSheet();
-    EXPECT_EQ(theApp.m_arSheets[1]->m_propName.m_strValue, "Sheet 2");
+    EXPECT_EQ(theApp.m_arSheets[1]->m_propName.m_strValue, "Sheet 3");
     frame->NewSheet(QStringLiteral("Totals"));
     EXPECT_EQ(theApp.m_arSheets[2]->m_propName.m_strValue, "Totals");
 }

@@ -1,5 +1,6 @@
 #include "designer/gridwidget.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,11 +50,17 @@ void CGridWidget::SetGrid(CGridBase* grid)
 void CGridWidget::ApplyWidths()
 {
     // The grid's own widths (its automatic size): measuring here would read every row.
+    // Header texts are measured with the header's own font; they are few.
+    const QVariant headerFont = m_model.headerData(0, Qt::Horizontal, Qt::FontRole);
+    const QFontMetrics header(headerFont.isValid() ? headerFont.value<QFont>() : font());
     for (int c = 0; c < m_pGrid->GetColumnCount(); ++c) {
         const int width = m_pGrid->GetColumnWidth(c);
         setColumnHidden(c, width == 0);
+        int widest = 0;
+        for (int row = 0; row < m_pGrid->GetFixedRowCount(); ++row)
+            widest = qMax(widest, header.horizontalAdvance(m_pGrid->GetItemText(row, c)));
         if (width > 0)
-            setColumnWidth(c, width + 8);
+            setColumnWidth(c, qMax(width + 12, widest + 16));
     }
     const int lines = qMax(1, m_pGrid->GetFixedRowCount());
     horizontalHeader()->setFixedHeight(lines * (fontMetrics().height() + 2) + 6);

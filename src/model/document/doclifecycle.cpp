@@ -125,14 +125,28 @@ void CMainFrame::OnFileOpen()
     SerializeXML(path, 0);
 }
 
+// "Sheet <n>" from the count of sheets plus one, counting on past names in use: after
+// a deletion the count alone would name a sheet like one that exists.
+QString FreeSheetName()
+{
+    const auto taken = [](const QString& name) {
+        for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+            if (sheet->m_propName.m_strValue == name)
+                return true;
+        return false;
+    };
+    for (qsizetype number = theApp.m_arSheets.size() + 1;; ++number) {
+        const QString name = LTxt(TEXT_SHEET) + QStringLiteral(" %1").arg(number);
+        if (!taken(name))
+            return name;
+    }
+}
+
 void CMainFrame::NewSheet(const QString& name)
 {
     auto* sheet = new CBInfoSheet(2);
     m_pCurSheet = sheet;
-    // The number does not avoid names that other sheets already have.
-    sheet->m_propName.m_strValue =
-        name.isEmpty() ? LTxt(TEXT_SHEET) + QStringLiteral(" %1").arg(theApp.m_arSheets.size() + 1)
-                       : name;
+    sheet->m_propName.m_strValue = name.isEmpty() ? FreeSheetName() : name;
     sheet->m_propView.m_strValue = sheet->m_propView.m_strDefault;
     theApp.m_arSheets.append(sheet);
     CreateViewDS(sheet);

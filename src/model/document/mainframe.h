@@ -84,6 +84,9 @@ private:
     QString m_strLastType;
 };
 
+// The name a new sheet gets: "Sheet <n>" that no sheet has yet.
+QString FreeSheetName();
+
 // Writes the whole report to `path` (empty: the current document path).
 void SaveDocument(const QString& path = QString());
 

@@ -1,0 +1,62 @@
+#pragma once
+// The designer's window over a registered application, as the program starts it, on
+// the offscreen platform; the sample report can be opened into it.
+
+#include <QApplication>
+#include <QDir>
+#include <QTabBar>
+#include <QTabWidget>
+#include <memory>
+
+#include "designer/childframe.h"
+#include "designer/designerui.h"
+#include "designer/mainwnd.h"
+#include "model/app/zorvekapp.h"
+#include "model/document/mainframe.h"
+#include "model/objects/binfosheet.h"
+#include "support/appfixture.h"
+
+class DesignerFixture : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        Register();
+        frame = std::make_unique<CMainFrame>();
+        wnd = std::make_unique<CMainWnd>(frame.get());
+        designerUi = std::make_unique<DesignerUi>(wnd.get());
+        SetUiServices(designerUi.get());
+        wnd->resize(1200, 800);
+        wnd->show();
+        frame->InitZVK();
+    }
+    void TearDown() override
+    {
+        frame->m_bModified = 0;
+        frame->ClearDS();
+        SetUiServices(&ui);
+        wnd.reset();
+        designerUi.reset();
+        frame.reset();
+        QDir::setCurrent(previousFolder);
+        AppFixture::TearDown();
+    }
+    // The sample report with its database, read as the program reads it.
+    void openSample()
+    {
+        QDir::setCurrent(QStringLiteral(ZORVEK_EXAMPLES_DIR));
+        ASSERT_EQ(frame->SerializeXML(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), 0), 1);
+        ASSERT_GE(theApp.m_arSheets.size(), 3);
+    }
+    QTabWidget* tabs() const { return wnd->Tabs(); }
+    QTabBar* tabBar() const { return wnd->Tabs()->tabBar(); }
+    PropList* shown() const { return Ui().ShownProps(); }
+
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CMainWnd> wnd;
+    std::unique_ptr<DesignerUi> designerUi;
+    QString previousFolder = QDir::currentPath();
+};
+
+// Answers the next message box with `button` once it is open.
+void AnswerNextBox(int button);

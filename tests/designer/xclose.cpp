@@ -1,0 +1,21 @@
+#include "xclose.h"
+
+#include <X11/Xlib.h>
+
+bool SendDeleteWindow(const QByteArray& display, unsigned long window)
+{
+    Display* x = XOpenDisplay(display.constData());
+    if (!x)
+        return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(x, window, False, NoEventMask, &event);
+    XFlush(x);
+    XCloseDisplay(x);
+    return sent != 0;
+}
