@@ -116,16 +116,16 @@ TEST_F(GridBase, AutoSizeShowsEveryColumn)
 
 TEST_F(GridBase, LoadWithoutSourceOrOfUnknownType)
 {
+    // No source, or one that was deleted: nothing of it stays on show.
+    for (const char* name : {"", "Nothing"}) {
+        Fill(1, 0, {{"a"}, {"1"}});
+        sheet->m_propDS.m_strValue = name;
+        grid->LoadData();
+        EXPECT_EQ(grid->GetRowCount(), 0) << name;
+        EXPECT_EQ(grid->m_pDS, nullptr);
+    }
+
     Fill(1, 0, {{"a"}, {"1"}});
-    sheet->m_propDS.m_strValue = "";
-    grid->LoadData();
-    EXPECT_EQ(grid->GetRowCount(), 2);
-
-    sheet->m_propDS.m_strValue = "Nothing";
-    grid->LoadData();
-    EXPECT_EQ(grid->GetRowCount(), 2);
-    EXPECT_EQ(grid->m_pDS, nullptr);
-
     sheet->m_propDS.m_strValue = "Sales";
     ds->m_propType.m_strValue = "XLS";
     grid->LoadData();

@@ -47,12 +47,17 @@ QString FirstOfRun(const QString& caption, QString* last)
 void CGridBase::LoadData()
 {
     WaitCursorScope wait;
-    if (!m_pSheet || m_pSheet->m_propDS.m_strValue.isEmpty() ||
-        m_pSheet->m_propView.m_strValue.isEmpty())
+    if (!m_pSheet || m_pSheet->m_propView.m_strValue.isEmpty())
         return;
-    m_pDS = m_pSheet->GetDS();
-    if (!m_pDS)
+    // A sheet whose data source was deleted (its name emptied or left dangling) shows
+    // nothing rather than the rows of a source that is gone.
+    m_pDS = m_pSheet->m_propDS.m_strValue.isEmpty() ? nullptr : m_pSheet->GetDS();
+    if (!m_pDS) {
+        m_pRecordset = nullptr;
+        m_pCellSet = nullptr;
+        DeleteAllItems();
         return;
+    }
     const QString& type = m_pDS->m_propType.m_strValue;
     if (type == u"SQL") {
         m_pRecordset = m_pDS->m_pDB ? dynamic_cast<DbRecordset*>(m_pDS->m_pData) : nullptr;

@@ -1,10 +1,12 @@
 // The window services as a plug-in meets them: a view handed over gets a tab, takes
 // its widget when it has one, and is deleted by the window before its sheet.
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
 
 #include "designerfixture.h"
+#include "model/objects/binfods.h"
 #include "model/objects/view.h"
 #include "output/windowservices.h"
 
@@ -86,4 +88,22 @@ TEST_F(ServicesTest, StatusPanesTakeTheirTexts)
     EXPECT_EQ(wnd->statusBar()->currentMessage(), "Exporting 10 %");
     SetPaneTextStatBar(0, "");
     EXPECT_EQ(wnd->statusBar()->currentMessage(), "Ready");
+}
+
+// The explorer deletes a data source and empties the sheets' "cDS": their views reload
+// empty and keep nothing of the freed source.
+TEST_F(ServicesTest, ViewsOfADeletedDataSourceReloadEmpty)
+{
+    CBInfoSheet* sheet = theApp.m_arSheets[0];
+    CBInfoDS* ds = sheet->GetDS();
+    ASSERT_TRUE(ds);
+    ASSERT_GT(GV_getRowCount(sheet->m_pView), 1);
+    theApp.m_arDSs.removeOne(ds);
+    delete ds;
+    sheet->m_propDS.m_strValue.clear();
+    sheet->m_pView->Reload();
+    EXPECT_EQ(GV_getRowCount(sheet->m_pView), 0);
+    auto* table = qobject_cast<QAbstractItemView*>(wnd->FrameAt(1)->ViewWidget());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->model()->rowCount(), 0);
 }
