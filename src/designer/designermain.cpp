@@ -31,11 +31,12 @@ extern "C" __attribute__((visibility("default"))) int ZorvekDesignerMain(int arg
         SetUiServices(&ui);
         InitLang();
         RegisterTypesAndPlugIns();
-        window.Retitle();
         // Maximised also where no window manager does it (a bare X server).
         window.setGeometry(window.screen()->availableGeometry());
         window.showMaximized();
         frame.InitZVK();
+        // The menu and the bars in the stored language, over an empty document.
+        window.Retitle();
         theApp.m_strDocPath = line.docPath;
         if (!line.docPath.isEmpty())
             frame.SerializeXML(line.docPath, 0);
