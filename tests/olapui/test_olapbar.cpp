@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -28,6 +29,10 @@ TEST_F(OlapFixture, BarShowsTheCubeWhenItsDataSourceIsShown)
     ds->ShowProp();
     EXPECT_TRUE(dock->isVisible());
     EXPECT_EQ(wnd->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    // Shown again with its data source's list, it stays without hiding in between.
+    QSignalSpy visibility(dock, &QDockWidget::visibilityChanged);
+    ds->ShowProp();
+    EXPECT_EQ(visibility.size(), 0);
     EXPECT_EQ(dock->windowTitle(), "Data Tree");
     EXPECT_EQ(Lines().mid(0, 9),
               (QStringList{"Sales", "  Measures", "    Amount", "    Quantity", "    Cost", "    Lines",
