@@ -52,10 +52,7 @@ void CMainFrame::ClearDS()
     QuerySave();
     // Views point into the model: they go before the objects they show.
     Ui().CloseAllDocuments();
-    // The titles of the document's objects go at once: each object's own search would
-    // take quadratic time in a document of many objects.
-    if (theApp.m_arMainProps.size() > theApp.m_nMainPropsBase)
-        theApp.m_arMainProps.resize(theApp.m_nMainPropsBase);
+    MainPropsRemoval removal;
     if (m_pDefSheet) {
         qDeleteAll(theApp.m_arPrms);
         theApp.m_arPrms.clear();
