@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "whenmodal.h"
+
 #include "designer/dialogs/dlgds.h"
 #include "model/app/bautils.h"
 #include "model/app/propeditors.h"
@@ -22,15 +24,6 @@
 
 namespace {
 // Runs `act` on the dialog once it is the active modal widget.
-void whenOpen(std::function<void(CDlgDS*)> act, int tries = 300)
-{
-    QTimer::singleShot(10, [act, tries] {
-        if (auto* dialog = qobject_cast<CDlgDS*>(QApplication::activeModalWidget()))
-            act(dialog);
-        else if (tries > 0)
-            whenOpen(act, tries - 1);
-    });
-}
 
 int closedPort()
 {
@@ -141,21 +134,21 @@ TEST_F(DlgDSTest, PasswordIsMaskedAndNeverReturned)
 
     // Cancel gives back the text as it was, password and all.
     const QString value = "Provider=PostgreSQL;Data Source=h;User ID=u;Password=Sesame42";
-    whenOpen([](CDlgDS* shown) { shown->reject(); });
+    WhenModal<CDlgDS>([](CDlgDS* shown) { shown->reject(); });
     EXPECT_EQ(DlgDSRun(nullptr, value), value);
-    whenOpen([](CDlgDS* shown) { shown->accept(); });
+    WhenModal<CDlgDS>([](CDlgDS* shown) { shown->accept(); });
     EXPECT_EQ(DlgDSRun(nullptr, value), "Provider=PostgreSQL;Data Source=h;User ID=u");
 }
 
 TEST_F(DlgDSTest, CancelKeepsTheTextAndAStringWithoutProviderIsRefused)
 {
     const QString odd = "Provider=SQLite;Data Source=a.db;Persist Security Info=False";
-    whenOpen([](CDlgDS* shown) {
+    WhenModal<CDlgDS>([](CDlgDS* shown) {
         shown->Field("Data Source")->setText("/elsewhere.db");
         shown->reject();
     });
     EXPECT_EQ(DlgDSRun(nullptr, odd), odd);
-    whenOpen([](CDlgDS* shown) { shown->reject(); });
+    WhenModal<CDlgDS>([](CDlgDS* shown) { shown->reject(); });
     EXPECT_EQ(DlgDSRun(nullptr, ""), "");
 
     EXPECT_EQ(DlgDSRun(nullptr, "Data Source=S;User ID=u"), "");
@@ -163,7 +156,7 @@ TEST_F(DlgDSTest, CancelKeepsTheTextAndAStringWithoutProviderIsRefused)
     EXPECT_EQ(ui.boxes[0], "Not found Provider ???");
 
     // A provider the data layer does not know: the form for a new connection.
-    whenOpen([this](CDlgDS* shown) {
+    WhenModal<CDlgDS>([this](CDlgDS* shown) {
         EXPECT_EQ(shown->Field("Data Source")->text(), "");
         shown->Field("Data Source")->setText(database);
         shown->accept();

@@ -99,7 +99,7 @@ void CAboutDlg::FillPlugIns()
     const QFontMetrics metrics(m_pList->font());
     const int least[] = {120, 120, 30};
     for (int c = 0; c < 3; ++c) {
-        int widest = metrics.horizontalAdvance(m_pList->headerItem()->text(c));
+        int widest = 0;
         for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
             widest = qMax(widest, metrics.horizontalAdvance(m_pList->topLevelItem(i)->text(c)));
         m_pList->header()->resizeSection(c, qMax(widest + 10, least[c]));
