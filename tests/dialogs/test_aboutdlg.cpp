@@ -2,6 +2,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -44,7 +45,11 @@ TEST_F(AboutDlgTest, VersionAndAnEmptyList)
     CAboutDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), "About Zorvek");
     EXPECT_EQ(dialog.VersionLabel()->text(), "Zorvek18 Version 1.13");
-    EXPECT_EQ(dialog.BuildLabel()->text(), BuildMark(__DATE__));
+    // The library may be built on another day than this test.
+    EXPECT_TRUE(QRegularExpression("^b-(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$")
+                    .match(dialog.BuildLabel()->text())
+                    .hasMatch())
+        << dialog.BuildLabel()->text().toStdString();
     EXPECT_TRUE(dialog.NoticeLabel()->text().contains("<a href="));
     QTreeWidget* list = dialog.PlugInList();
     EXPECT_EQ(list->topLevelItemCount(), 0);
