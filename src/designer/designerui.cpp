@@ -22,6 +22,7 @@
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
+#include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 
 namespace {
@@ -74,8 +75,13 @@ void DesignerUi::WaitCursor(bool busy)
 
 void DesignerUi::ShowProps(PropList* props, char mode)
 {
-    // A data source shows its own tree bar again after this.
-    HideDataTreeDocks(m_pWnd);
+    // A data source shows its own tree bar again after this; left as it is, its bar
+    // does not flicker under the user's menu.
+    const CDStreeBar* own = nullptr;
+    for (const CBInfoDS* ds : std::as_const(theApp.m_arDSs))
+        if (mode == 'D' && &ds->m_arProps == props)
+            own = ds->m_pTreeBar;
+    HideDataTreeDocks(m_pWnd, own);
     m_pWnd->PropBar()->ShowProps(mode == 'P' ? &theApp.m_arOptions : props, mode);
 }
 
