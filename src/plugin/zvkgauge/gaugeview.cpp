@@ -35,6 +35,17 @@ QLibrary& widgetModule()
 // 96 dpi, so fonts given in points come out the same size on every machine.
 constexpr int kDotsPerMeter96 = 3780;
 
+// The cell's display text groups thousands with blanks ("1 180.00"); the number is
+// read without them, as the group marks once were removed from the text.
+int cellValue(const QString& text)
+{
+    QString digits = text;
+    for (qsizetype i = digits.size() - 2; i > 0; --i)
+        if (digits[i] == u' ' && digits[i - 1].isDigit() && digits[i + 1].isDigit())
+            digits.remove(i, 1);
+    return CAtoi(digits);
+}
+
 }  // namespace
 
 qint64 GaugeScaleMax(int value)
@@ -143,7 +154,7 @@ void CGaugeView::Render()
 {
     if (m_nValRow < 0 || m_nValCol < 0 || !m_pDS || m_pMemBitmap.isNull())
         return;
-    const int value = CAtoi(m_pDS->GetDSTextRC(m_nValRow, m_nValCol));
+    const int value = cellValue(m_pDS->GetDSTextRC(m_nValRow, m_nValCol));
     m_nMin = 0;
     m_nMax = GaugeScaleMax(value);
     m_strPicFmt = DefaultPictureFormat();
