@@ -1,12 +1,17 @@
 // The gauge sample in the designer's window: the module loaded from the program
 // folder, each gauge sheet in its tab showing its picture at the tab's size, and a
 // changed colour shown at the next paint.
+#include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "../designer/designerfixture.h"
+#include "designer/dlggrid.h"
+#include "designer/gridwidget.h"
 #include "gaugeprobe.h"
 #include "plugin/repplugin.h"
 
@@ -71,6 +76,27 @@ TEST_F(GaugeDesignerTest, EachGaugeShowsInItsTabAndTakesAChangedColour)
     const QRgb after = red.pixel(int(cx), int(cy - 2 * radius));
     EXPECT_NE(before, after);
     EXPECT_GT(qRed(after), qBlue(after) + 40);
+
+    // "Value Input" is picked in the grid selection dialog over the tab's sheet: the
+    // revenue cell (row 1, column 1) instead of the margin.
+    CBInfoProp* cell = sheet->GetPropByName("pVI");
+    ASSERT_EQ(cell->m_nKind, unsigned(KIND_EDITOR));
+    QString status;
+    QTimer::singleShot(100, [&status] {
+        if (auto* dialog = qobject_cast<CDlgGrid*>(QApplication::activeModalWidget())) {
+            status = dialog->Status()->text();
+            dialog->GridWidget()->SelectRowAt(1, 1);
+            dialog->accept();
+        }
+    });
+    const QString picked = reinterpret_cast<PropEditorFn>(cell->m_dwData)(cell->m_strValue, cell);
+    EXPECT_EQ(status, "Selected cells: 1,2");
+    ASSERT_EQ(picked, "1,1");
+    cell->m_strValue = picked;
+    plugIn->OnPropChanged(cell);
+    const QImage revenueOnMargin = showTab("Margin");
+    EXPECT_TRUE(IsDark(PixelAt(revenueOnMargin, 135 + 270 * 0.736, radius, 1.5, cx, cy)));
+    EXPECT_FALSE(IsDark(PixelAt(revenueOnMargin, 135 + 270 * 0.25, radius, 1.5, cx, cy)));
     frame->m_bModified = 0;
 }
 
