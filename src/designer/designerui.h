@@ -25,7 +25,10 @@ public:
     int CurrentTab() override;
     void SetCurrentTab(int index) override;
     void RepaintFrame() override;
-    void DestroyTreeBar(CDStreeBar*) override {}
+    void CreateDataTreeBar(CDStreeBar* bar) override;
+    void ShowDataTreeBar(CDStreeBar* bar) override;
+    void DataTreeChanged(CDStreeBar* bar) override;
+    void DestroyTreeBar(CDStreeBar* bar) override;
     void RefreshHTML() override;
 
     void AddViewTab(CView* view, const QString& tabText, const QString& tipText) override;
@@ -37,6 +40,9 @@ public:
     void SetTabText(int tab, const QString& text) override;
     void MoveTab(int from, int to) override;
     QString GridDialog(const QString& value, CBInfoProp* prop) override;
+    QString ConnectionDialog(const QString& value, CBInfoProp* prop) override;
+    QString TextEditorDialog(const QString& value, CBInfoProp* prop) override;
+    bool HtmlLayoutDialog() override;
     void Retitle() override;
 
 private:
