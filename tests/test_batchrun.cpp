@@ -372,6 +372,7 @@ TEST_F(BatchRun, FullDiskFailsTheRun)
     EXPECT_TRUE(log().contains("Error write file " + html + "/Zorvek.htm !")) << log().toStdString();
     EXPECT_TRUE(output.startsWith("Zorvek18: Distribution <Daily> finished with failed steps")) << output.toStdString();
     EXPECT_FALSE(QFile::exists(html + "/Zorvek.htm"));
+}
 
 // The page of a 100,000-row result, byte for byte as the program has always written
 // it: integers of 32 and 64 bits, reals, NULLs, markup, blanks, Cyrillic, characters
