@@ -132,22 +132,25 @@ TEST_F(DlgDSTest, PasswordIsMaskedAndNeverReturned)
     EXPECT_FALSE(dialog.OtherKeys()->text().contains("Sesame42"));
     EXPECT_FALSE(dialog.Connection().contains("Sesame42"));
 
-    // Cancel gives back the text as it was, password and all.
+    // Cancel changes nothing, so the password stays in the property's text.
     const QString value = "Provider=PostgreSQL;Data Source=h;User ID=u;Password=Sesame42";
     WhenModal<CDlgDS>([](CDlgDS* shown) { shown->reject(); });
-    EXPECT_EQ(DlgDSRun(nullptr, value), value);
+    EXPECT_EQ(DlgDSRun(nullptr, value), "");
     WhenModal<CDlgDS>([](CDlgDS* shown) { shown->accept(); });
     EXPECT_EQ(DlgDSRun(nullptr, value), "Provider=PostgreSQL;Data Source=h;User ID=u");
 }
 
-TEST_F(DlgDSTest, CancelKeepsTheTextAndAStringWithoutProviderIsRefused)
+TEST_F(DlgDSTest, CancelChangesNothingAndAStringWithoutProviderIsRefused)
 {
     const QString odd = "Provider=SQLite;Data Source=a.db;Persist Security Info=False";
     WhenModal<CDlgDS>([](CDlgDS* shown) {
         shown->Field("Data Source")->setText("/elsewhere.db");
         shown->reject();
     });
-    EXPECT_EQ(DlgDSRun(nullptr, odd), odd);
+    EXPECT_EQ(DlgDSRun(nullptr, odd), "");
+    // OK without a change is no change either.
+    WhenModal<CDlgDS>([](CDlgDS* shown) { shown->accept(); });
+    EXPECT_EQ(DlgDSRun(nullptr, "Provider=SQLite;Data Source=a.db"), "");
     WhenModal<CDlgDS>([](CDlgDS* shown) { shown->reject(); });
     EXPECT_EQ(DlgDSRun(nullptr, ""), "");
 

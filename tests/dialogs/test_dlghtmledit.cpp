@@ -149,6 +149,37 @@ TEST_F(DlgHtmlEditTest, BaseFileBecomesTheLayoutAndIsShownAtOnce)
     EXPECT_TRUE(js(dialog, "document.getElementById('ZorvekSheet1').tagName").compare("TABLE", Qt::CaseInsensitive) == 0);
 }
 
+TEST_F(DlgHtmlEditTest, PageScriptsDoNotRunInTheEditor)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/scripted.htm";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<HTML><BODY><DIV id=ZorvekSheet0></DIV>"
+               "<SCRIPT>document.body.insertAdjacentHTML('beforeend', '<P id=injected>x</P>')</SCRIPT>"
+               "</BODY></HTML>");
+    file.close();
+    CDlgHtmlEdit dialog(wnd.get());
+    open(dialog);
+    dialog.OnBaseFile(path);
+    EXPECT_EQ(js(dialog, "String(document.getElementById('injected'))"), "null");
+    EXPECT_EQ(js(dialog, "document.designMode"), "on");
+    dialog.accept();
+    EXPECT_FALSE(layout->m_strValue.contains("id=\"injected\""));
+    EXPECT_TRUE(layout->m_strValue.contains("<SCRIPT>"));
+}
+
+TEST_F(DlgHtmlEditTest, AnEmptiedPageTextIsBuiltAgainSoSavingKeepsTheLayout)
+{
+    // As after a step that wrote the page file.
+    frame->m_strHTML.clear();
+    CDlgHtmlEdit dialog(wnd.get());
+    ASSERT_TRUE(dialog.OnInitDialog());
+    dialog.accept();
+    EXPECT_TRUE(layout->m_strValue.contains("Products in the chosen region"));
+    EXPECT_TRUE(element(layout->m_strValue, "ZorvekSheet1").startsWith("<DIV"));
+}
+
 TEST_F(DlgHtmlEditTest, UnreadableBaseFileKeepsTheLayoutAndSaysSo)
 {
     const QString before = layout->m_strValue;

@@ -135,8 +135,12 @@ TEST_F(DlgStintillaTest, LoadedTextIsTheSavePointAndComesBackEdited)
     send(e, Sci::SCI_UNDO);
     EXPECT_EQ(e->text(), dialog.m_strText);
     e->append(" WHERE a = 1");
+    // A line typed in keeps the query's CR LF.
+    send(e, Sci::SCI_DOCUMENTEND);
+    send(e, Sci::SCI_NEWLINE);
+    e->append("ORDER BY a");
     dialog.accept();
-    EXPECT_EQ(dialog.m_strText, QString::fromUtf8("SELECT 'Привет'\r\nFROM t WHERE a = 1"));
+    EXPECT_EQ(dialog.m_strText, QString::fromUtf8("SELECT 'Привет'\r\nFROM t WHERE a = 1\r\nORDER BY a"));
 }
 
 TEST_F(DlgStintillaTest, EditorFunctionReturnsTheTextOnlyAfterSave)

@@ -397,5 +397,8 @@ QString DlgDSRun(QWidget* parent, const QString& value)
         // A provider the data layer does not know gets the form for a new connection.
         dialog.SetConnection(value);
     }
-    return dialog.exec() == QDialog::Accepted ? dialog.Connection() : value;
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QString composed = dialog.Connection();
+    return composed == value ? QString() : composed;
 }

@@ -70,6 +70,6 @@ private:
     bool m_bOdbcWithoutProvider = false;
 };
 
-// The editor behind the "DSN" button: the composed string after OK; `value` itself
-// after Cancel; "" (no change) after the box for a string without a provider.
+// The editor behind the "DSN" button: the composed string after OK; "" (no change)
+// after Cancel, for the same string, and after the box for a string without a provider.
 QString DlgDSRun(QWidget* parent, const QString& value);

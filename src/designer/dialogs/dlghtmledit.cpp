@@ -14,6 +14,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "designer/dialogs/dlgstintilla.h"
@@ -81,15 +82,33 @@ bool CDlgHtmlEdit::OnInitDialog()
     script.setName(QStringLiteral("ZorvekLayoutEditor"));
     script.setSourceCode(QString::fromUtf8(LayoutEditScript()));
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::MainWorld);
+    // The page's own scripts stay off, as in a design view: a layout, perhaps from a
+    // base file of unknown origin, must not run with access to local files, nor
+    // rewrite itself into what is saved. Ours runs in a world of its own.
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    m_pEdit->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     script.setRunsOnSubFrames(false);
     m_pEdit->page()->scripts().insert(script);
     layout()->addWidget(m_pEdit);
-    if (!SetDocumentHTML(g_pMainFrame ? g_pMainFrame->m_strHTML : QString())) {
+    if (!SetDocumentHTML(PageText())) {
         Ui().MessageBox(QStringLiteral("Error creating CHtmlEditor"), UiServices::Ok, UiServices::Error);
         return false;
     }
     return true;
+}
+
+QString CDlgHtmlEdit::PageText()
+{
+    if (!g_pMainFrame)
+        return QString();
+    // A step that writes the page file empties the text; saving a blank page then
+    // would wipe the layout.
+    if (g_pMainFrame->m_strHTML.isEmpty())
+        g_pMainFrame->UpdateHTML();
+    if (!g_pMainFrame->m_strHTML.isEmpty())
+        return g_pMainFrame->m_strHTML;
+    const CBInfoProp* layout = rootProp("HTMLayout");
+    return layout ? layout->m_strValue : QString();
 }
 
 bool CDlgHtmlEdit::SetDocumentHTML(const QString& html)
@@ -127,7 +146,7 @@ QVariant CDlgHtmlEdit::RunScript(const QString& script)
     QEventLoop loop;
     answer->loop = &loop;
     bool finished = false;
-    m_pEdit->page()->runJavaScript(script, [answer, &finished](const QVariant& value) {
+    m_pEdit->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer, &finished](const QVariant& value) {
         answer->value = value;
         if (answer->loop) {
             finished = true;

@@ -33,7 +33,8 @@ public:
     QString GetDocumentHTML();
     // Loads `html` into the page and waits until it is shown; false when it was not.
     bool SetDocumentHTML(const QString& html);
-    // Runs `script` in the page and returns its result once it is there.
+    // Runs `script` in the editor's own script world of the page (the page's scripts
+    // do not run) and returns its result once it is there.
     QVariant RunScript(const QString& script);
 
     QWebEngineView* HtmlView() const { return m_pEdit; }
@@ -41,6 +42,9 @@ public:
     QString m_strFile;
 
 private:
+    // The page last built, built now when there is none; the layout itself without sheets.
+    static QString PageText();
+
     QWebEngineView* m_pEdit = nullptr;
     QLineEdit* m_pFileEdit = nullptr;
     std::unique_ptr<QTemporaryFile> m_pPage;

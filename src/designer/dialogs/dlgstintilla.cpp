@@ -152,6 +152,10 @@ bool CDlgStintilla::OnInitDialog()
     e->SendScintilla(Sci::SCI_SETSAVEPOINT);
     e->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
     e->SendScintilla(Sci::SCI_REPLACESEL, 0UL, "");
+    // New lines end as the loaded ones do; queries are stored with CR LF.
+    const bool crlf = m_strText.contains(u'\n') ? m_strText.contains(QLatin1String("\r\n"))
+                                                : m_strMode != QLatin1String("HTML");
+    e->SendScintilla(Sci::SCI_SETEOLMODE, static_cast<unsigned long>(crlf ? Sci::SC_EOL_CRLF : Sci::SC_EOL_LF));
 
     if (m_strMode == QLatin1String("SQL")) {
         e->SendScintilla(Sci::SCI_SETLEXER, static_cast<unsigned long>(Sci::SCLEX_SQL));
