@@ -13,6 +13,7 @@
 #include "designer/explorerbar.h"
 #include "designer/gridsheetview.h"
 #include "designer/mainwnd.h"
+#include "designer/olap/datatreedock.h"
 #include "designer/propertybar.h"
 #include "designer/zorvekview.h"
 #include "model/app/uitext.h"
@@ -70,6 +71,8 @@ void DesignerUi::WaitCursor(bool busy)
 
 void DesignerUi::ShowProps(PropList* props, char mode)
 {
+    // A data source shows its own tree bar again after this.
+    HideDataTreeDocks(m_pWnd);
     m_pWnd->PropBar()->ShowProps(mode == 'P' ? &theApp.m_arOptions : props, mode);
 }
 
@@ -140,6 +143,26 @@ void DesignerUi::SetCurrentTab(int index)
 void DesignerUi::RepaintFrame()
 {
     m_pWnd->update();
+}
+
+void DesignerUi::CreateDataTreeBar(CDStreeBar* bar)
+{
+    CreateDataTreeDock(m_pWnd, bar);
+}
+
+void DesignerUi::ShowDataTreeBar(CDStreeBar* bar)
+{
+    ShowDataTreeDock(m_pWnd, bar);
+}
+
+void DesignerUi::DataTreeChanged(CDStreeBar* bar)
+{
+    SyncDataTreeDock(m_pWnd, bar);
+}
+
+void DesignerUi::DestroyTreeBar(CDStreeBar* bar)
+{
+    DestroyDataTreeDock(m_pWnd, bar);
 }
 
 void DesignerUi::RefreshHTML()
