@@ -15,10 +15,8 @@
 #include "designer/propertyvalues.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
-#include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
-#include "model/olap/datatree.h"
-#include "model/app/uiservices.h"
+#include "model/props/mdxdimitem.h"
 
 namespace {
 QHash<QString, CPropertyBar::EllipsisEditor>& ellipsisEditors()
@@ -131,10 +129,6 @@ void CPropertyBar::ShowProps(PropList* props, char mode)
     } else {
         Rebuild();
     }
-    // A data source's own tree bar comes back after this (CBInfoDS::ShowProp).
-    for (CBInfoDS* ds : std::as_const(theApp.m_arDSs))
-        if (ds->m_pTreeBar)
-            Ui().HideDataTreeBar(ds->m_pTreeBar);
 }
 
 void CPropertyBar::Rebuild()

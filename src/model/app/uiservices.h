@@ -38,8 +38,6 @@ public:
     // data source's properties are shown; shows its items again after they changed.
     virtual void CreateDataTreeBar(CDStreeBar* /*bar*/) {}
     virtual void ShowDataTreeBar(CDStreeBar* /*bar*/) {}
-    // Every list the property bar shows hides the data trees first.
-    virtual void HideDataTreeBar(CDStreeBar* /*bar*/) {}
     virtual void DataTreeChanged(CDStreeBar* /*bar*/) {}
     // Rebuilds the object explorer tree from the model; `expandAll` opens every node.
     virtual void FillExplorer(bool expandAll) = 0;
