@@ -9,6 +9,9 @@
 #include <QTabWidget>
 
 #include "designer/childframe.h"
+#include "designer/dialogs/dlgds.h"
+#include "designer/dialogs/dlghtmledit.h"
+#include "designer/dialogs/dlgstintilla.h"
 #include "designer/dlggrid.h"
 #include "designer/explorerbar.h"
 #include "designer/gridsheetview.h"
@@ -19,6 +22,7 @@
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
+#include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 
 namespace {
@@ -71,8 +75,13 @@ void DesignerUi::WaitCursor(bool busy)
 
 void DesignerUi::ShowProps(PropList* props, char mode)
 {
-    // A data source shows its own tree bar again after this.
-    HideDataTreeDocks(m_pWnd);
+    // A data source shows its own tree bar again after this; left as it is, its bar
+    // does not flicker under the user's menu.
+    const CDStreeBar* own = nullptr;
+    for (const CBInfoDS* ds : std::as_const(theApp.m_arDSs))
+        if (mode == 'D' && &ds->m_arProps == props)
+            own = ds->m_pTreeBar;
+    HideDataTreeDocks(m_pWnd, own);
     m_pWnd->PropBar()->ShowProps(mode == 'P' ? &theApp.m_arOptions : props, mode);
 }
 
@@ -234,6 +243,21 @@ void DesignerUi::MoveTab(int from, int to)
 QString DesignerUi::GridDialog(const QString& value, CBInfoProp* prop)
 {
     return DlgGridRun(m_pWnd, value, prop);
+}
+
+QString DesignerUi::ConnectionDialog(const QString& value, CBInfoProp*)
+{
+    return DlgDSRun(m_pWnd, value);
+}
+
+QString DesignerUi::TextEditorDialog(const QString& value, CBInfoProp* prop)
+{
+    return DlgScintRun(m_pWnd, value, prop);
+}
+
+bool DesignerUi::HtmlLayoutDialog()
+{
+    return DlgHtmlEditRun(m_pWnd);
 }
 
 void DesignerUi::Retitle()

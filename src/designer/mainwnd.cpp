@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include "designer/childframe.h"
+#include "designer/dialogs/aboutdlg.h"
 #include "designer/explorerbar.h"
 #include "designer/gridwidget.h"
 #include "designer/olap/memberpicker.h"
@@ -36,7 +37,6 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/app/appfolders.h"
-#include "plugin/repplugin.h"
 
 namespace {
 enum Text {
@@ -501,9 +501,5 @@ void CMainWnd::OnAppSite()
 
 void CMainWnd::OnAppAbout()
 {
-    QString text = QStringLiteral("Zorvek18 %1\n").arg(QStringLiteral(ZORVEK_VERSION));
-    for (const IRepPlugIn* plugIn : std::as_const(theApp.m_arPlugIns))
-        text += QStringLiteral("\n%1  %2  %3").arg(plugIn->m_strName, plugIn->m_strFile,
-                                                  plugIn->m_strVer);
-    QMessageBox::about(this, ShortName(FindCommand(ID_APP_ABOUT)->prompt), text);
+    CAboutDlg(this).exec();
 }

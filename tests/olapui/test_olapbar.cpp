@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -28,6 +29,10 @@ TEST_F(OlapFixture, BarShowsTheCubeWhenItsDataSourceIsShown)
     ds->ShowProp();
     EXPECT_TRUE(dock->isVisible());
     EXPECT_EQ(wnd->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    // Shown again with its data source's list, it stays without hiding in between.
+    QSignalSpy visibility(dock, &QDockWidget::visibilityChanged);
+    ds->ShowProp();
+    EXPECT_EQ(visibility.size(), 0);
     EXPECT_EQ(dock->windowTitle(), "Data Tree");
     EXPECT_EQ(Lines().mid(0, 9),
               (QStringList{"Sales", "  Measures", "    Amount", "    Quantity", "    Cost", "    Lines",
@@ -200,4 +205,35 @@ TEST_F(OlapFixture, ProviderFailureIsABox)
     Place(CDataTreeDock::ID_ADD_DATA, {"Sales", "Measures", "Amount"});
     EXPECT_FALSE(boxes.isEmpty());
     EXPECT_EQ(MdxProps(), (QStringList{"MDXR=[Region].[Geography].[Country]", "MDXD=[Measures].[Amount]"}));
+}
+
+// Placements are stored with the document; opened again, the new bar shows them on
+// their axes and the query runs as before. The old bar goes with its data source.
+TEST_F(OlapFixture, PlacementsComeBackWithTheDocument)
+{
+    UseBuiltQuery();
+    Place(CDataTreeDock::ID_ADD_COLUMNS, {"Dimensions", "Time", "Calendar", "Year"});
+    Place(CDataTreeDock::ID_ADD_DATA, {"Sales", "Measures", "Amount"});
+    const QString query = ds->m_propQuery.m_strValue;
+    const QString path = folder.path() + "/placed.zvk";
+    SaveDocument(path);
+    frame->m_bModified = 0;
+
+    const CDStreeBar* oldBar = ds->m_pTreeBar;
+    Ui().CloseAllDocuments();
+    frame->InitZVK(path);
+    EXPECT_EQ(FindDataTreeDock(wnd.get(), oldBar), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(wnd->findChildren<CDataTreeDock*>().size(), 0);
+
+    ASSERT_EQ(frame->SerializeXML(path, 0), 1);
+    ds = theApp.m_arDSs.value(0);
+    ASSERT_TRUE(ds && ds->m_pTreeBar);
+    dock = FindDataTreeDock(wnd.get(), ds->m_pTreeBar);
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(Checked({"Dimensions", "Time", "Calendar", "Year"}), "Add to Columns");
+    EXPECT_EQ(Checked({"Sales", "Measures", "Amount"}), "Add to Data");
+    EXPECT_EQ(ds->m_propQuery.m_strValue, query);
+    EXPECT_TRUE(GridTexts().contains("2023"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }

@@ -48,7 +48,9 @@ char axisOf(int id)
 CDataTreeDock::CDataTreeDock(CDStreeBar* bar, QWidget* parent)
     : QDockWidget(LTxt(TEXT_DATA_TREE), parent), m_pBar(bar), m_pTree(new QTreeWidget(this))
 {
-    setObjectName(QStringLiteral("DataTreeBar"));
+    // Each bar its own name, so that the frame's saved state tells them apart.
+    static int count = 0;
+    setObjectName(QStringLiteral("DataTreeBar%1").arg(++count));
     m_pTree->setObjectName(QStringLiteral("DataTree"));
     m_pTree->setHeaderHidden(true);
     m_pTree->setColumnCount(1);
@@ -122,6 +124,9 @@ void CDataTreeDock::syncChildren(QTreeWidgetItem* parent, const QList<DataTreeIt
         else
             m_pTree->addTopLevelItem(item);
         syncChildren(item, items[i]->m_arChildren);
+        // The cube's measures and the dimensions are what the user looks for first.
+        if (!parent)
+            item->setExpanded(true);
     }
 }
 
@@ -159,8 +164,10 @@ QMenu* CDataTreeDock::ContextMenu(QTreeWidgetItem* item)
     const auto add = [&](const char* text, int id) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setData(id);
-        action->setCheckable(true);
-        action->setChecked(placed != 0 && placed == axisOf(id));
+        // A mark on the axis the item is on, nothing on the others.
+        const bool checked = placed != 0 && placed == axisOf(id);
+        action->setCheckable(checked);
+        action->setChecked(checked);
         connect(action, &QAction::triggered, this, [this, id] { OnAxisCommand(id); });
     };
     if (model->m_pParent == m_pBar->m_hMeasures) {
@@ -265,8 +272,9 @@ void DestroyDataTreeDock(CMainWnd* window, CDStreeBar* bar)
     }
 }
 
-void HideDataTreeDocks(CMainWnd* window)
+void HideDataTreeDocks(CMainWnd* window, const CDStreeBar* except)
 {
     for (CDataTreeDock* dock : window->findChildren<CDataTreeDock*>())
-        dock->hide();
+        if (!except || dock->Bar() != except)
+            dock->hide();
 }

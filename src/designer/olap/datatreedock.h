@@ -55,6 +55,7 @@ void CreateDataTreeDock(CMainWnd* window, CDStreeBar* bar);
 void ShowDataTreeDock(CMainWnd* window, CDStreeBar* bar);
 void SyncDataTreeDock(CMainWnd* window, CDStreeBar* bar);
 void DestroyDataTreeDock(CMainWnd* window, CDStreeBar* bar);
-// Hides every data-tree bar (before another list is shown in the property bar).
-void HideDataTreeDocks(CMainWnd* window);
+// Hides every data-tree bar but that of `except` (before another list is shown in the
+// property bar; a data source shows its own bar again after this).
+void HideDataTreeDocks(CMainWnd* window, const CDStreeBar* except = nullptr);
 CDataTreeDock* FindDataTreeDock(const CMainWnd* window, const CDStreeBar* bar);
