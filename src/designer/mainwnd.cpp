@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include "designer/childframe.h"
+#include "designer/dialogs/aboutdlg.h"
 #include "designer/explorerbar.h"
 #include "designer/gridwidget.h"
 #include "designer/propertybar.h"
@@ -34,7 +35,6 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/app/appfolders.h"
-#include "plugin/repplugin.h"
 
 namespace {
 enum Text {
@@ -490,9 +490,5 @@ void CMainWnd::OnAppSite()
 
 void CMainWnd::OnAppAbout()
 {
-    QString text = QStringLiteral("Zorvek18 %1\n").arg(QStringLiteral(ZORVEK_VERSION));
-    for (const IRepPlugIn* plugIn : std::as_const(theApp.m_arPlugIns))
-        text += QStringLiteral("\n%1  %2  %3").arg(plugIn->m_strName, plugIn->m_strFile,
-                                                  plugIn->m_strVer);
-    QMessageBox::about(this, ShortName(FindCommand(ID_APP_ABOUT)->prompt), text);
+    CAboutDlg(this).exec();
 }
