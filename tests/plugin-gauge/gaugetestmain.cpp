@@ -1,0 +1,19 @@
+// As the shared test main, with a widget application: the gauge view's tab widget is
+// tested here too.
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir root;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
+    qputenv("ZORVEK_HOME", (root.path() + "/home").toUtf8());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + "/config");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
