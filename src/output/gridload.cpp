@@ -165,8 +165,9 @@ void CGridBase::FillFromRecordset(int start)
                 InsertRow();
             QList<GridCell>& cells = m_rows[row];
             GridCell* cell = cells.data();
+            const QVariantList& record = m_pRecordset->GetRecord();
             for (int c = 0; c < cells.size(); ++c, ++cell) {
-                const QVariant& value = m_pRecordset->GetFieldValue(c);
+                const QVariant& value = c < record.size() ? record[c] : m_pRecordset->GetFieldValue(c);
                 cell->text = FormatVariant(value);
                 if (kpi && (c == 8 || c == 9))
                     cell->text.replace(u' ', u'_');
