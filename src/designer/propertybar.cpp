@@ -300,6 +300,8 @@ void CPropertyBar::OnGridItemChanged(QTreeWidgetItem* item, CBInfoProp* prop)
     const QString oldText = prop->m_strValue;
     if (item)
         OnPropetyChanged(item, m_pCombos);
+    else if (QTreeWidgetItem* row = ItemOf(prop))
+        SetItemValue(row, prop->m_strValue);
     ++m_nChanging;
     ReactToPropertyChange(qobject_cast<CMainWnd*>(window()), m_cMode, prop, oldText);
     --m_nChanging;

@@ -264,3 +264,26 @@ TEST_F(PropertyBarTest, EllipsisButtonCommitsTheTextItsEditorReturns)
     EXPECT_EQ(bar()->ItemOf(hooked)->text(1), "old new");
     CPropertyBar::RegisterEllipsisEditor("HookedKey", {});
 }
+
+// A member list opens what is hooked for its kind; the opener writes the text and
+// reports the change, which the row then shows.
+TEST_F(PropertyBarTest, MemberListRowOpensTheHookedPicker)
+{
+    Props p;
+    CBInfoProp* members = p.add("MDXRows", KIND_MEMBERS, "[A]");
+    CBInfoProp* opened = nullptr;
+    CPropertyBar::RegisterCustomItem(KIND_MEMBERS, [&opened](CPropertyBar* bar, CBInfoProp* prop, const QRect&) {
+        opened = prop;
+        prop->m_strValue = "[A],[B]";
+        bar->OnGridItemChanged(nullptr, prop);
+    });
+    bar()->ShowProps(&p.list, 'T');
+    QTreeWidget* grid = bar()->Grid();
+    grid->setCurrentItem(bar()->ItemOf(members), 1);
+    grid->editItem(bar()->ItemOf(members), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, members);
+    EXPECT_EQ(bar()->ItemOf(members)->text(1), "[A],[B]");
+    EXPECT_EQ(members->m_strValue, "[A],[B]");
+    EXPECT_EQ(frame->m_bModified, 1);
+}

@@ -11,6 +11,7 @@
 #include "model/app/appfolders.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
 #include "model/props/typeregistry.h"
 #include "output/gridbase.h"
 #include "output/gridview.h"
@@ -228,4 +229,22 @@ TEST_F(ReactionsTest, LanguageBackToEnglishRetitlesTheWindow)
     EXPECT_EQ(wnd->PropDock()->windowTitle(), "Property");
     EXPECT_EQ(wnd->PropBar()->Mode(), 'P');
     EXPECT_EQ(frame->m_bModified, 0);
+}
+
+TEST_F(ReactionsTest, AParameterValueRebuildsThePage)
+{
+    CBInfoPrm* year = nullptr;
+    for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
+        if (prm->m_propName.m_strValue == "Year")
+            year = prm;
+    ASSERT_NE(year, nullptr);
+    frame->m_pDefSheet->ShowProp();
+    ASSERT_EQ(bar()->Mode(), 'R');
+    QTreeWidgetItem* row = bar()->ItemOf(&year->m_propValue);
+    ASSERT_NE(row, nullptr);
+    bar()->CommitValue(row, "2023");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(year->m_propValue.m_strValue, "2023");
+    EXPECT_TRUE(frame->m_strHTML.contains("2023"));
+    EXPECT_EQ(frame->m_bModified, 1);
 }
