@@ -1,9 +1,20 @@
 # Two entry points: `make run` publishes the sample report in batch mode,
-# `make test` builds everything and runs every test.
+# `make test` builds everything and runs every test. CI also runs
+# `make test-sanitize`: every test again, built with AddressSanitizer and UBSan.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Any report fails the test; leaks too, but for those inside system libraries
+# (tools/lsan.supp). The web engine deletes some of its objects as a type of another
+# size than it made them, a check that cannot be limited to our code: it is off.
+ASAN_CHECKS = new_delete_type_mismatch=0
+SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen
+# Leaks inside libraries the system unloads before the process ends (the ODBC driver,
+# the X server's GL drivers) cannot be told apart from ours: these run without leak checks.
+SANITIZE_NO_LEAK_CHECK = ^(DbConnectionTest\.OdbcWithTheSqliteDriver|Program\.DesignerOpensSavesUnchangedAndClosesUnderXvfb)$$
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test test-sanitize clean
 
 deps:
 	./tools/deps
@@ -20,5 +31,15 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc)
 
+$(SANITIZE_BUILD)/build.ninja:
+	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DZORVEK_SANITIZE=ON
+
+test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
+	cmake --build $(SANITIZE_BUILD)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_CHECKS) \
+		ctest --output-on-failure -j$$(nproc) -E '$(SANITIZE_NO_LEAK_CHECK)'
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_CHECKS):detect_leaks=0 \
+		ctest --output-on-failure -R '$(SANITIZE_NO_LEAK_CHECK)'
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -207,7 +207,11 @@ TEST_F(CmdStep, FloodOfOutputKeepsOnlyItsTail)
     // 300 MB of "y" lines, then a last line.
     EXPECT_TRUE(RunCmdStep(QStringLiteral("yes | head -c 300000000; echo; echo LAST")));
     const qint64 grown = peakMemoryKiB() - before;
+#ifndef __SANITIZE_ADDRESS__  // whose quarantine holds on to freed memory
     EXPECT_LT(grown, 100 * 1024) << "KiB more at the peak";
+#else
+    (void)grown;
+#endif
     const QStringList lines = LogTexts();
     ASSERT_EQ(lines.size(), 1);
     const QString& line = lines[0];

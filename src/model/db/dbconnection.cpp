@@ -140,11 +140,13 @@ public:
                 return slot->text;
             }
         }
+        // Copied first: asking for UTF-16 frees SQLite's UTF-8 bytes.
+        if (slot)
+            slot->bytes = text.toByteArray();
         QString value = isAscii(text)
             ? QString::fromLatin1(text)
             : sqliteText(sqlite3_column_text16(statement, column), sqlite3_column_bytes16(statement, column));
         if (slot) {
-            slot->bytes = text.toByteArray();
             slot->text = value;
             if (++m_nMisses > kSlots && m_nMisses > m_nHits) {
                 m_bSharing = false;
