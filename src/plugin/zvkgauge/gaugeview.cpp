@@ -99,10 +99,15 @@ QWidget* CGaugeView::Widget()
                   "gaugeview.cpp", __LINE__);
         return nullptr;
     }
-    m_pWidget = make([this](QSize size) { m_clientSize = size; },
-                     [this]() -> QImage { return PaintedPicture(); });
-    // The picture made before the tab had its size was drawn at the gauge size.
-    ReleaseMemBitmap();
+    // A picture made before the tab had its first size was drawn at the gauge size;
+    // later resizes keep the picture until the next reload or property change.
+    m_pWidget = make(
+        [this](QSize size) {
+            if (m_clientSize.isEmpty() && !size.isEmpty())
+                ReleaseMemBitmap();
+            m_clientSize = size;
+        },
+        [this]() -> QImage { return PaintedPicture(); });
     return m_pWidget;
 }
 
