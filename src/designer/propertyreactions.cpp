@@ -303,7 +303,12 @@ void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
         const CBICombos* type = sheet->m_propView.SelectedCombo();
         if (type && type->m_nPlugIn >= 0 && type->m_nPlugIn < theApp.m_arPlugIns.size()) {
             IRepPlugIn* plugIn = theApp.m_arPlugIns.at(type->m_nPlugIn);
-            plugIn->m_pDoc = const_cast<CZorvekDoc*>(&frame->m_doc);
+            // A plug-in view's tab is added by the view itself, before the sheet points
+            // to it: the tab's document learns its sheet here, where the plug-in reads it.
+            auto* doc = const_cast<CZorvekDoc*>(&frame->m_doc);
+            if (!doc->m_pSheet)
+                doc->m_pSheet = sheet;
+            plugIn->m_pDoc = doc;
             plugIn->OnPropChanged(prop);
             return;
         }

@@ -1,6 +1,6 @@
 // The gauge sample in the designer's window: the module loaded from the program
-// folder, each gauge sheet in its tab showing its picture at the tab's size, and a
-// changed colour shown at the next paint.
+// folder, each gauge sheet in its tab showing its picture at the tab's size, and
+// property bar edits (a colour, the value cell from the grid dialog) shown at once.
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -11,6 +11,7 @@
 
 #include "../designer/designerfixture.h"
 #include "designer/dlggrid.h"
+#include "designer/propertybar.h"
 #include "designer/gridwidget.h"
 #include "gaugeprobe.h"
 #include "plugin/repplugin.h"
@@ -64,14 +65,17 @@ TEST_F(GaugeDesignerTest, EachGaugeShowsInItsTabAndTakesAChangedColour)
     ASSERT_FALSE(margin.isNull());
     EXPECT_TRUE(IsDark(PixelAt(margin, 135 + 270 * 0.25, radius, 1.5, cx, cy)));
 
-    // The property bar hands a changed property to the plug-in of the active view.
+    // A colour changed in the property bar reaches the view of the active tab.
     CBInfoSheet* sheet = theApp.m_arSheets.at(1);
     ASSERT_EQ(sheet->m_propName.m_strValue, "Margin");
+    sheet->ShowProp();
+    CPropertyBar* bar = wnd->PropBar();
     CBInfoProp* colour = sheet->GetPropByName("pAC");
-    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(bar->ItemOf(colour), nullptr);
     const QRgb before = margin.pixel(int(cx), int(cy - 2 * radius));
-    colour->m_strValue = "255,0,0";
-    plugIn->OnPropChanged(colour);
+    bar->CommitValue(bar->ItemOf(colour), QColor(255, 0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(colour->m_strValue, "255,0,0");
     const QImage red = showTab("Margin");
     const QRgb after = red.pixel(int(cx), int(cy - 2 * radius));
     EXPECT_NE(before, after);
@@ -80,7 +84,7 @@ TEST_F(GaugeDesignerTest, EachGaugeShowsInItsTabAndTakesAChangedColour)
     // "Value Input" is picked in the grid selection dialog over the tab's sheet: the
     // revenue cell (row 1, column 1) instead of the margin.
     CBInfoProp* cell = sheet->GetPropByName("pVI");
-    ASSERT_EQ(cell->m_nKind, unsigned(KIND_EDITOR));
+    ASSERT_NE(bar->ItemOf(cell), nullptr);
     QString status;
     QTimer::singleShot(100, [&status] {
         if (auto* dialog = qobject_cast<CDlgGrid*>(QApplication::activeModalWidget())) {
@@ -89,11 +93,11 @@ TEST_F(GaugeDesignerTest, EachGaugeShowsInItsTabAndTakesAChangedColour)
             dialog->accept();
         }
     });
-    const QString picked = reinterpret_cast<PropEditorFn>(cell->m_dwData)(cell->m_strValue, cell);
+    const QString picked = bar->RunEllipsis(bar->ItemOf(cell), cell->m_strValue, wnd.get());
     EXPECT_EQ(status, "Selected cells: 1,2");
     ASSERT_EQ(picked, "1,1");
-    cell->m_strValue = picked;
-    plugIn->OnPropChanged(cell);
+    bar->CommitValue(bar->ItemOf(cell), picked);
+    QCoreApplication::processEvents();
     const QImage revenueOnMargin = showTab("Margin");
     EXPECT_TRUE(IsDark(PixelAt(revenueOnMargin, 135 + 270 * 0.736, radius, 1.5, cx, cy)));
     EXPECT_FALSE(IsDark(PixelAt(revenueOnMargin, 135 + 270 * 0.25, radius, 1.5, cx, cy)));

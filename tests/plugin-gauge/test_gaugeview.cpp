@@ -189,10 +189,10 @@ TEST_F(GaugeViewTest, PropertiesReachTheViewAndDropThePicture)
     EXPECT_TRUE(view->m_pMemBitmap.isNull()) << "a change drops the picture";
     setProp("pGS", "120");
     setProp("pAC", "10,20,30");
-    setProp("pTT", "Units");
+    setProp("pTT", "Units ~2*21~");
     EXPECT_EQ(view->m_nGaugeSize, 120);
     EXPECT_EQ(view->m_clrGauge, qRgba(10, 20, 30, 255));
-    EXPECT_EQ(view->m_strCaption, "Units");
+    EXPECT_EQ(view->m_strCaption, "Units 42.000000") << "formulas are evaluated";
     view->Reload();
     ASSERT_EQ(view->m_pMemBitmap.size(), QSize(120, 120));
     EXPECT_EQ(view->m_nMax, 100);
