@@ -35,8 +35,7 @@ CBInfoDS::~CBInfoDS()
         Ui().DestroyTreeBar(m_pTreeBar);
         delete m_pTreeBar;
     }
-    for (CBInfoProp* prop : {&m_propName, &m_propType, &m_propConn, &m_propQuery})
-        theApp.m_arMainProps.removeOne(prop);
+    ForgetMainProps({&m_propName, &m_propType, &m_propConn, &m_propQuery});
 }
 
 void CBInfoDS::ShowProp()
