@@ -16,12 +16,14 @@
 #include "gaugeview.h"
 #include "model/app/bautils.h"
 #include "model/app/pluginloader.h"
+#include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/props/typeregistry.h"
+#include "output/headlessviews.h"
 #include "output/windowservices.h"
 #include "support/appfixture.h"
 #include "support/sqlitefile.h"
@@ -211,6 +213,19 @@ TEST_F(GaugeViewTest, PropertiesReachTheViewAndDropThePicture)
     size->m_strValue = "77";
     plugIn.OnPropChanged(size);
     EXPECT_EQ(view->m_nGaugeSize, 120);
+}
+
+TEST_F(GaugeViewTest, CaptionFormulasReadTheSheetsDataSourceWithoutAWindow)
+{
+    HeadlessUiServices headless;
+    SetUiServices(&headless);
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    setProp("pTT", "~fGetGridText(1,0)~ of ~fGetColMaxValue(1)~");
+    EXPECT_EQ(view->m_strCaption, "row 0 of 57.000000");
+    headless.CloseAllDocuments();
+    EXPECT_EQ(sheet->m_pView, nullptr);
+    SetUiServices(&ui);
 }
 
 TEST_F(GaugeViewTest, PictureAndElementForEachStepType)
