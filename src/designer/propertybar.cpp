@@ -87,7 +87,6 @@ CPropertyBar::CPropertyBar(QWidget* parent) : QWidget(parent)
     m_wndGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_wndGrid->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     m_wndGrid->header()->setStretchLastSection(true);
-    m_wndGrid->header()->resizeSection(0, 150);
     m_wndGrid->setItemDelegate(new PropertyDelegate(this));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -226,6 +225,9 @@ void CPropertyBar::FillGrid(PropList* list, QList<CBInfoPropGrps*>* groups, Comb
         SetItemValue(item, value);
     }
     m_wndGrid->expandAll();
+    // Labels in full, unless they would take more than half the bar.
+    m_wndGrid->resizeColumnToContents(0);
+    m_wndGrid->setColumnWidth(0, qBound(120, m_wndGrid->columnWidth(0) + 8, qMax(120, width() / 2)));
     m_bFilling = false;
 }
 
@@ -255,6 +257,7 @@ void CPropertyBar::SetItemValue(QTreeWidgetItem* item, const QVariant& value)
     default: shown = value.toString(); break;
     }
     // A long text shows its first line in the row.
+    shown.remove(u'\r');
     shown.replace(u'\n', u' ');
     item->setText(1, shown);
     item->setToolTip(1, value.toString().isEmpty() ? shown : value.toString());
@@ -297,6 +300,8 @@ void CPropertyBar::OnGridItemChanged(QTreeWidgetItem* item, CBInfoProp* prop)
     const QString oldText = prop->m_strValue;
     if (item)
         OnPropetyChanged(item, m_pCombos);
+    else if (QTreeWidgetItem* row = ItemOf(prop))
+        SetItemValue(row, prop->m_strValue);
     ++m_nChanging;
     ReactToPropertyChange(qobject_cast<CMainWnd*>(window()), m_cMode, prop, oldText);
     --m_nChanging;

@@ -37,6 +37,11 @@ public:
     QToolButton* button;
 };
 
+// Set on a combo once the user chose an entry: leaving it unchosen changes nothing.
+constexpr char kChosen[] = "chosen";
+// The text a "..." editor started with.
+constexpr char kInitial[] = "initial";
+
 CBInfoProp* propAt(const QModelIndex& index)
 {
     return reinterpret_cast<CBInfoProp*>(index.data(CPropertyBar::PropRole).value<quintptr>());
@@ -96,6 +101,7 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
                 combo->addItem(entry->m_strTitle);
         // A choice commits at once, as a drop-down list does.
         connect(combo, &QComboBox::activated, this, [this, combo] {
+            combo->setProperty(kChosen, true);
             emit const_cast<PropertyDelegate*>(this)->commitData(combo);
             emit const_cast<PropertyDelegate*>(this)->closeEditor(combo);
         });
@@ -157,6 +163,7 @@ void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
         else if (prop->m_nKind == KIND_FONT)
             text = TextOfFont(value.value<QFont>(), index.data(CPropertyBar::CharsetRole).toInt());
         button->edit->setText(text);
+        button->setProperty(kInitial, text);
     }
 }
 
@@ -168,7 +175,11 @@ void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const 
         return;
     QVariant value;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        value = combo->currentText();
+        // The same entry chosen again still counts: its template copies start afresh.
+        if (!combo->property(kChosen).toBool())
+            return;
+        m_pBar->CommitValue(item, combo->currentText());
+        return;
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
         value = plain->toPlainText();
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
@@ -177,6 +188,8 @@ void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const 
                     : QVariant(line->text());
     } else if (auto* button = dynamic_cast<ButtonEdit*>(editor)) {
         const QString text = button->edit->text();
+        if (text == button->property(kInitial).toString())
+            return;
         if (prop->m_nKind == KIND_COLOR) {
             value = ColorOfText(text);
         } else if (prop->m_nKind == KIND_FONT) {
@@ -189,6 +202,9 @@ void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const 
     } else {
         return;
     }
+    // An editor left without a change commits nothing.
+    if (value == index.data(CPropertyBar::ValueRole))
+        return;
     m_pBar->CommitValue(item, value);
 }
 

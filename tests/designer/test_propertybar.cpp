@@ -1,5 +1,9 @@
 // The property bar's rows: every kind of item turned back into its property's text,
 // the read-only and hidden rules, sections, labels and the "..." seam.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "designer/propertybar.h"
@@ -196,5 +200,90 @@ TEST_F(PropertyBarTest, RebuildAfterAChangeWaitsForTheEventLoop)
     EXPECT_EQ(bar()->ItemOf(&ds->m_propType), type);
     QCoreApplication::processEvents();
     EXPECT_NE(bar()->ItemOf(&ds->m_propType), nullptr);
+    EXPECT_EQ(frame->m_bModified, 1);
+}
+
+// The editors as the user works them: Enter commits, leaving an editor unchanged
+// commits nothing, the "..." button commits what its editor returns.
+TEST_F(PropertyBarTest, EditorsCommitOnlyWhatTheUserChanged)
+{
+    openSample();
+    frame->m_bModified = 0;
+    CBInfoDS* ds = theApp.m_arDSs[1];
+    ds->ShowProp();
+    QTreeWidget* grid = bar()->Grid();
+    grid->setFocus();
+
+    grid->setCurrentItem(bar()->ItemOf(&ds->m_propType), 1);
+    grid->editItem(bar()->ItemOf(&ds->m_propType), 1);
+    QCoreApplication::processEvents();
+    ASSERT_NE(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
+    grid->setCurrentItem(bar()->ItemOf(&ds->m_propName), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->m_bModified, 0);
+    EXPECT_EQ(ds->m_propType.m_strValue, "SQL");
+
+    grid->editItem(bar()->ItemOf(&ds->m_propName), 1);
+    QCoreApplication::processEvents();
+    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(line, nullptr);
+    grid->setCurrentItem(bar()->ItemOf(&ds->m_propType), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->m_bModified, 0);
+
+    grid->setCurrentItem(bar()->ItemOf(&ds->m_propName), 1);
+    grid->editItem(bar()->ItemOf(&ds->m_propName), 1);
+    QCoreApplication::processEvents();
+    line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, "Goods");
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ds->m_propName.m_strValue, "Goods");
+    EXPECT_EQ(frame->m_bModified, 1);
+}
+
+TEST_F(PropertyBarTest, EllipsisButtonCommitsTheTextItsEditorReturns)
+{
+    Props p;
+    CBInfoProp* hooked = p.add("HookedKey", KIND_EDITOR, "old");
+    CPropertyBar::RegisterEllipsisEditor("HookedKey", [](QWidget*, const QString& value, CBInfoProp*) {
+        return value + " new";
+    });
+    bar()->ShowProps(&p.list, 'T');
+    QTreeWidget* grid = bar()->Grid();
+    grid->setCurrentItem(bar()->ItemOf(hooked), 1);
+    grid->editItem(bar()->ItemOf(hooked), 1);
+    QCoreApplication::processEvents();
+    auto* button = grid->viewport()->findChild<QToolButton*>("Ellipsis");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hooked->m_strValue, "old new");
+    EXPECT_EQ(bar()->ItemOf(hooked)->text(1), "old new");
+    CPropertyBar::RegisterEllipsisEditor("HookedKey", {});
+}
+
+// A member list opens what is hooked for its kind; the opener writes the text and
+// reports the change, which the row then shows.
+TEST_F(PropertyBarTest, MemberListRowOpensTheHookedPicker)
+{
+    Props p;
+    CBInfoProp* members = p.add("MDXRows", KIND_MEMBERS, "[A]");
+    CBInfoProp* opened = nullptr;
+    CPropertyBar::RegisterCustomItem(KIND_MEMBERS, [&opened](CPropertyBar* bar, CBInfoProp* prop, const QRect&) {
+        opened = prop;
+        prop->m_strValue = "[A],[B]";
+        bar->OnGridItemChanged(nullptr, prop);
+    });
+    bar()->ShowProps(&p.list, 'T');
+    QTreeWidget* grid = bar()->Grid();
+    grid->setCurrentItem(bar()->ItemOf(members), 1);
+    grid->editItem(bar()->ItemOf(members), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, members);
+    EXPECT_EQ(bar()->ItemOf(members)->text(1), "[A],[B]");
+    EXPECT_EQ(members->m_strValue, "[A],[B]");
     EXPECT_EQ(frame->m_bModified, 1);
 }

@@ -1,5 +1,8 @@
 // What follows an edit in the property bar: tabs, explorer nodes, references and
 // template copies follow the new value; options are saved and change no document.
+#include <QDockWidget>
+#include <QFile>
+#include <QMenuBar>
 #include <QTreeWidget>
 
 #include "designer/explorerbar.h"
@@ -8,7 +11,10 @@
 #include "model/app/appfolders.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
 #include "model/props/typeregistry.h"
+#include "output/gridbase.h"
+#include "output/gridview.h"
 
 class ReactionsTest : public DesignerFixture {
 protected:
@@ -130,4 +136,115 @@ TEST_F(ReactionsTest, AnOptionIsSavedAndChangesNoDocument)
     EXPECT_EQ(server->m_strValue, "mail.example.org");
     EXPECT_EQ(frame->m_bModified, 0);
     EXPECT_EQ(OpenSettings()->value("DefSrvMail").toString(), "mail.example.org");
+}
+
+namespace {
+// The window's services, with boxes recorded instead of shown.
+class BoxlessUi : public DesignerUi {
+public:
+    using DesignerUi::DesignerUi;
+    Answer MessageBox(const QString& text, Buttons, Icon, Answer byDefault) override
+    {
+        boxes << text;
+        return byDefault;
+    }
+    QStringList boxes;
+};
+}
+
+TEST_F(ReactionsTest, UseMdxQueryMovesReadOnlyBetweenTheQueryAndTheCubeChoices)
+{
+    BoxlessUi boxless(wnd.get());
+    SetUiServices(&boxless);
+    CBInfoDS* ds = theApp.m_arDSs[0];
+    ds->ShowProp();
+    edit(&ds->m_propType, title(LIST_DS_TYPES, "OLAP"));
+    CBInfoProp* byHand = ds->GetPropByName("bQ");
+    ASSERT_NE(byHand, nullptr);
+    const qsizetype at = ds->m_arProps.indexOf(byHand);
+    ASSERT_LT(at + 1, ds->m_arProps.size());
+    CBInfoProp* after = ds->m_arProps.at(at + 1);
+
+    edit(byHand, true);
+    EXPECT_EQ(byHand->m_strValue, "1");
+    EXPECT_FALSE(ds->m_propQuery.IsReadOnly());
+    EXPECT_TRUE(after->IsReadOnly());
+    EXPECT_FALSE(ds->m_propQuery.m_strValue.isEmpty());
+
+    edit(byHand, false);
+    EXPECT_TRUE(ds->m_propQuery.IsReadOnly());
+    EXPECT_FALSE(after->IsReadOnly());
+    EXPECT_TRUE(boxless.boxes.contains("Clear Query!"));
+    EXPECT_TRUE(ds->m_propQuery.m_strValue.isEmpty());
+    ASSERT_NE(bar()->ItemOf(&ds->m_propQuery), nullptr);
+    EXPECT_FALSE(bar()->ItemOf(&ds->m_propQuery)->flags() & Qt::ItemIsEditable);
+    SetUiServices(designerUi.get());
+}
+
+TEST_F(ReactionsTest, TheGridOnScreenAppliesTheChange)
+{
+    CBInfoSheet* sheet = theApp.m_arSheets[0];
+    tabs()->setCurrentIndex(1);
+    sheet->ShowProp();
+    CBInfoProp* back = sheet->GetPropByName("gBC");
+    ASSERT_NE(back, nullptr);
+    edit(back, QColor(1, 2, 3));
+    EXPECT_EQ(back->m_strValue, "1,2,3");
+    auto* view = dynamic_cast<CGridView*>(sheet->m_pView);
+    ASSERT_TRUE(view && view->m_pGridCtrl);
+    EXPECT_EQ(view->m_pGridCtrl->GetDefaultCell(false, false).back, QColor(1, 2, 3));
+}
+
+TEST_F(ReactionsTest, TheSavedDocumentHoldsTheEdit)
+{
+    CBInfoSheet* sheet = theApp.m_arSheets[2];
+    tabs()->setCurrentIndex(3);
+    sheet->ShowProp();
+    edit(&sheet->m_propName, "Twelve months");
+    const QString path = QDir::temp().filePath("zorvek-reactions.zvk");
+    SaveDocument(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<Name>Twelve months</Name>"));
+    file.remove();
+}
+
+TEST_F(ReactionsTest, LanguageBackToEnglishRetitlesTheWindow)
+{
+    theApp.m_strLang = "RUS";
+    theApp.m_mapLangText.insert("M0", QString::fromUtf8("Файл"));
+    theApp.m_mapLangText.insert("1300", QString::fromUtf8("Свойства"));
+    wnd->Retitle();
+    ASSERT_EQ(wnd->PropDock()->windowTitle(), QString::fromUtf8("Свойства"));
+    Ui().ShowProps(nullptr, 'P');
+    CBInfoProp* language = FindPropByName("Language", nullptr);
+    ASSERT_NE(language, nullptr);
+    QString english;
+    for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
+        if (quintptr(entry->m_nList) == language->m_dwData && entry->m_strKey == "ENG")
+            english = entry->m_strTitle;
+    edit(language, english);
+    EXPECT_EQ(theApp.m_strLang, "ENG");
+    EXPECT_EQ(wnd->menuBar()->actions().at(0)->text(), "&File");
+    EXPECT_EQ(wnd->PropDock()->windowTitle(), "Property");
+    EXPECT_EQ(wnd->PropBar()->Mode(), 'P');
+    EXPECT_EQ(frame->m_bModified, 0);
+}
+
+TEST_F(ReactionsTest, AParameterValueRebuildsThePage)
+{
+    CBInfoPrm* year = nullptr;
+    for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
+        if (prm->m_propName.m_strValue == "Year")
+            year = prm;
+    ASSERT_NE(year, nullptr);
+    frame->m_pDefSheet->ShowProp();
+    ASSERT_EQ(bar()->Mode(), 'R');
+    QTreeWidgetItem* row = bar()->ItemOf(&year->m_propValue);
+    ASSERT_NE(row, nullptr);
+    bar()->CommitValue(row, "2023");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(year->m_propValue.m_strValue, "2023");
+    EXPECT_TRUE(frame->m_strHTML.contains("2023"));
+    EXPECT_EQ(frame->m_bModified, 1);
 }

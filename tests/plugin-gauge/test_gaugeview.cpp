@@ -6,22 +6,20 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <chrono>
-#include <cstdlib>
-#include <future>
-#include <thread>
 #include <gtest/gtest.h>
 
 #include "gaugeprobe.h"
 #include "gaugeview.h"
 #include "model/app/bautils.h"
 #include "model/app/pluginloader.h"
+#include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/props/typeregistry.h"
+#include "output/headlessviews.h"
 #include "output/windowservices.h"
 #include "support/appfixture.h"
 #include "support/sqlitefile.h"
@@ -213,6 +211,19 @@ TEST_F(GaugeViewTest, PropertiesReachTheViewAndDropThePicture)
     EXPECT_EQ(view->m_nGaugeSize, 120);
 }
 
+TEST_F(GaugeViewTest, CaptionFormulasReadTheSheetsDataSourceWithoutAWindow)
+{
+    HeadlessUiServices headless;
+    SetUiServices(&headless);
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    setProp("pTT", "~fGetGridText(1,0)~ of ~fGetColMaxValue(1)~");
+    EXPECT_EQ(view->m_strCaption, "row 0 of 57.000000");
+    headless.CloseAllDocuments();
+    EXPECT_EQ(sheet->m_pView, nullptr);
+    SetUiServices(&ui);
+}
+
 TEST_F(GaugeViewTest, PictureAndElementForEachStepType)
 {
     CGaugeView* view = open({"57"});
@@ -279,28 +290,22 @@ TEST_F(GaugeViewTest, EdgeValueTextsGiveAPictureWithoutHanging)
                                "-1.7976931348623157e308", "", "abc", "1e9", "1000000000"};
     CGaugeView* view = open(texts);
     ASSERT_NE(view, nullptr);
-    std::promise<QStringList> done;
-    std::future<QStringList> result = done.get_future();
-    // The model is not shared across threads: the test thread waits while this one draws.
-    std::thread([&] {
-        QStringList failures;
+    QStringList failures;
+    {
+        Watchdog watchdog(std::chrono::seconds(60), "the gauge");
         for (int row = 1; row <= texts.size(); ++row) {
             CBInfoProp* cell = sheet->GetPropByName("pVI");
             cell->m_strValue = QStringLiteral("%1,1").arg(row);
             view->OnPropChanged(cell);
             QString page;
-            if (!view->MakeHTML(&page) && !(view->Reload(), view->MakeHTML(&page)))
+            view->Reload();
+            if (!view->MakeHTML(&page))
                 failures << texts[row - 1];
             else if (DrawnPixels(view->m_pMemBitmap) < 20000)
                 failures << texts[row - 1] + " (no dial)";
         }
-        done.set_value(failures);
-    }).detach();
-    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ADD_FAILURE() << "the gauge did not finish";
-        std::_Exit(1);
     }
-    EXPECT_EQ(result.get(), QStringList());
+    EXPECT_EQ(failures, QStringList());
 }
 
 TEST_F(GaugeViewTest, TheTabShowsThePictureAtItsSizeAndRedrawsOnChange)

@@ -137,7 +137,7 @@ void CGaugeView::OnPropChanged(CBInfoProp* prop, bool)
         m_nValRow = CAtoi(value.section(u',', 0, 0));
         m_nValCol = CAtoi(value.section(u',', 1, 1));
     } else if (key == QLatin1String("pTT")) {
-        m_strCaption = prop->PGetParsedValue(this);
+        m_strCaption = prop->PGetParsedValue(static_cast<CView*>(this));
     }
     ReleaseMemBitmap();
     ResetZoom();
