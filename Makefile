@@ -5,14 +5,16 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Any report fails the test; leaks too, but for those inside system libraries
-# (tools/lsan.supp). The web engine deletes some of its objects as a type of another
-# size than it made them, a check that cannot be limited to our code: it is off.
-ASAN_CHECKS = new_delete_type_mismatch=0
+# (tools/lsan.supp, which needs the slow unwinder). The web engine deletes some of its
+# objects as a type of another size than it made them, a check that cannot be limited
+# to our code: it is off.
+ASAN_CHECKS = fast_unwind_on_malloc=0:new_delete_type_mismatch=0
 SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen
-# Leaks inside libraries the system unloads before the process ends (the ODBC driver,
-# the X server's GL drivers) cannot be told apart from ours: these run without leak checks.
-SANITIZE_NO_LEAK_CHECK = ^(DbConnectionTest\.OdbcWithTheSqliteDriver|Program\.DesignerOpensSavesUnchangedAndClosesUnderXvfb)$$
+# The designer under a virtual X server works against the clock, which the slow
+# unwinder stretches too far; its leaks there are the X libraries' and the GL drivers'
+# (unloaded before the end, so they cannot be named): it runs without leak checks.
+SANITIZE_NO_LEAK_CHECK = ^Program\.DesignerOpensSavesUnchangedAndClosesUnderXvfb$$
 
 .PHONY: deps build run test test-sanitize clean
 
@@ -38,7 +40,7 @@ test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_CHECKS) \
 		ctest --output-on-failure -j$$(nproc) -E '$(SANITIZE_NO_LEAK_CHECK)'
-	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_CHECKS):detect_leaks=0 \
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0 \
 		ctest --output-on-failure -R '$(SANITIZE_NO_LEAK_CHECK)'
 
 clean:
