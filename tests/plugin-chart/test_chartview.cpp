@@ -325,10 +325,9 @@ TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)
     EXPECT_EQ(series()->type(), QAbstractSeries::SeriesTypeStackedBar);
     EXPECT_EQ(static_cast<QAbstractBarSeries*>(series())->barSets().at(0)->count(), 4);
 
-    // The property bar hands a changed chart property to the plug-in.
-    plugIn.m_pDoc = nullptr;
+    // The property bar hands a changed chart property to the plug-in, with the document
+    // of the tab, which need not name its sheet.
     CZorvekDoc doc;
-    doc.m_pSheet = sheet;
     plugIn.m_pDoc = &doc;
     struct Change {
         const char* key;

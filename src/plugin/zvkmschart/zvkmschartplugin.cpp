@@ -64,8 +64,13 @@ CZorvekDoc* CZvkMSChart::CreateViewDS(CBInfoSheet* sheet)
 
 void CZvkMSChart::OnPropChanged(CBInfoProp* prop)
 {
-    if (!m_pDoc || !m_pDoc->m_pSheet)
+    if (!m_pDoc)
         return;
-    if (auto* view = dynamic_cast<CChartView*>(m_pDoc->m_pSheet->m_pView))
+    // A tab's document may not name its sheet; the sheet that holds the property does.
+    CBInfoSheet* sheet = m_pDoc->m_pSheet;
+    for (qsizetype i = 0; !sheet && i < theApp.m_arSheets.size(); ++i)
+        if (theApp.m_arSheets[i]->m_arProps.contains(prop))
+            sheet = theApp.m_arSheets[i];
+    if (auto* view = sheet ? dynamic_cast<CChartView*>(sheet->m_pView) : nullptr)
         view->ApplyProp(prop, 1);
 }

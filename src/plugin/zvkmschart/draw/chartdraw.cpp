@@ -166,9 +166,15 @@ void addXY(QChart* chart, const Table& table, ChartShape shape, bool stacking)
     }
     auto* x = new QBarCategoryAxis;
     x->append(table.categories);
+    // Row labels that would not fit side by side are slanted instead of cut short.
+    if (table.categories.join(QString()).size() > 40) {
+        x->setLabelsAngle(-90);
+        x->setTruncateLabels(false);
+    }
     auto* y = new QValueAxis;
     y->setRange(low, high > low ? high : low + 1);
     y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%.0f"));  // the values are whole numbers
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* one : series) {
