@@ -2,10 +2,18 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/browser.h"
 #include "support/mailcheck.h"
@@ -27,12 +35,13 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(("[General]\n" + lines).toUtf8());
     }
-    int run(const QStringList& args, const QString& folder = kExamples)
+    // The program as cron starts it, with the options of `config`.
+    void start(QProcess& program, const QStringList& args, const QString& folder = kExamples,
+               const QString& config = {})
     {
-        QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZORVEK_HOME", home.path() + "/home");
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_CONFIG_HOME", config.isEmpty() ? home.path() + "/config" : config);
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
         env.remove("XDG_RUNTIME_DIR");  // as under cron
@@ -40,6 +49,11 @@ protected:
         program.setWorkingDirectory(folder);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), args);
+    }
+    int run(const QStringList& args, const QString& folder = kExamples)
+    {
+        QProcess program;
+        start(program, args, folder);
         EXPECT_TRUE(program.waitForFinished(60000));
         output = QString::fromUtf8(program.readAll());
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
@@ -241,4 +255,119 @@ TEST_F(BatchRun, SecondRunLeavesTheSettingsFileAlone)
     EXPECT_EQ(first.st_ino, second.st_ino);
     EXPECT_EQ(first.st_mtim.tv_sec, second.st_mtim.tv_sec);
     EXPECT_EQ(first.st_mtim.tv_nsec, second.st_mtim.tv_nsec);
+}
+
+namespace {
+// The sample with the distribution "Slow": it writes the page file, pauses for `pause`
+// seconds and uploads the file. Its page has a heading of its own.
+QString writeSlowUpload(const QString& folder, const QByteArray& heading, int pause)
+{
+    QDir().mkpath(folder);
+    QFile::copy(kExamples + "/sales.db", folder + "/sales.db");
+    QFile source(kExamples + "/sales.zvk");
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = source.readAll();
+    text.replace("&lt;H2&gt;Sales report", "&lt;H2&gt;" + heading);
+    const QByteArray parent = "<ActParent>9</ActParent>";
+    text.insert(text.indexOf("\t<SHEET>"), "\t<ACT><Name>Slow</Name></ACT>\r\n"
+                              "\t<ACT>" + parent + "<Name>Write</Name><AType>HTMFile</AType></ACT>\r\n"
+                              "\t<ACT>" + parent + "<Name>Pause</Name><AType>CMD</AType><cmd>sleep " +
+                                  QByteArray::number(pause) + "</cmd></ACT>\r\n"
+                              "\t<ACT>" + parent + "<Name>Upload</Name><AType>FTP</AType><User>report</User>"
+                              "<Password>report</Password><Files>*.*</Files></ACT>\r\n");
+    QFile target(folder + "/sales.zvk");
+    if (!target.open(QIODevice::WriteOnly))
+        return {};
+    target.write(text);
+    return target.fileName();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}
+
+// Two runs of the same minute share the work folder: the second waits for the first
+// instead of emptying the folder under it, and each uploads its own page.
+TEST_F(BatchRun, OverlappingRunsEachUploadTheirOwnPage)
+{
+    PyServer ftpA, ftpB;
+    ASSERT_TRUE(ftpA.Start("ftpserver.py", {"report", "report"}));
+    ASSERT_TRUE(ftpB.Start("ftpserver.py", {"report", "report"}));
+    const QString reportA = writeSlowUpload(home.path() + "/a", "Report A", 3);
+    const QString reportB = writeSlowUpload(home.path() + "/b", "Report B", 0);
+    ASSERT_FALSE(reportA.isEmpty());
+    ASSERT_FALSE(reportB.isEmpty());
+    for (const auto& [config, ftp] : {std::pair{"/configA", &ftpA}, std::pair{"/configB", &ftpB}}) {
+        ASSERT_TRUE(QDir().mkpath(home.path() + config + "/Quillmark"));
+        QFile ini(home.path() + config + "/Quillmark/Zorvek18.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nDefSrvFTP=" + ftp->server().toUtf8() + "\n");
+    }
+
+    QProcess runA, runB;
+    start(runA, {reportA, "-act:Slow"}, home.path(), home.path() + "/configA");
+    // B starts while A's page waits for its upload.
+    const QString pageFile = home.path() + "/home/HTML/Zorvek.htm";
+    QDeadlineTimer built(30000);
+    while (!readAll(pageFile).contains("Report A") && !built.hasExpired() && runA.state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    ASSERT_TRUE(readAll(pageFile).contains("Report A")) << log().toStdString();
+    start(runB, {reportB, "-act:Slow"}, home.path(), home.path() + "/configB");
+
+    ASSERT_TRUE(runA.waitForFinished(60000));
+    ASSERT_TRUE(runB.waitForFinished(60000));
+    EXPECT_EQ(runA.exitCode(), 0) << runA.readAll().toStdString() << log().toStdString();
+    EXPECT_EQ(runB.exitCode(), 0) << runB.readAll().toStdString();
+    const QByteArray uploadedA = readAll(ftpA.folder() + "user/Zorvek.htm");
+    const QByteArray uploadedB = readAll(ftpB.folder() + "user/Zorvek.htm");
+    EXPECT_TRUE(uploadedA.contains("Report A") && !uploadedA.contains("Report B")) << uploadedA.left(300).toStdString();
+    EXPECT_TRUE(uploadedB.contains("Report B") && !uploadedB.contains("Report A")) << uploadedB.left(300).toStdString();
+    EXPECT_TRUE(log().contains("HTML/ is used by another run; waiting up to 60 s")) << log().toStdString();
+    EXPECT_TRUE(log().contains("CMD Output: <>")) << "no pause before the upload";
+}
+
+// A folder held longer than the setting allows: the run fails clearly and touches nothing.
+TEST_F(BatchRun, WorkFolderHeldTooLongFailsTheRun)
+{
+    setOptions("WorkFolderWait=1\n");
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/home/HTML"));
+    QFile previous(home.path() + "/home/HTML/Zorvek.htm");
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("the other run's page");
+    previous.close();
+    const int held = ::open(QFile::encodeName(home.path() + "/home/HTML.lock").constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(run({sample, "-act:Daily"}), 1);
+    ::close(held);
+    const QString message = "The work folder " + home.path() + "/home/HTML/ is still used by another run after 1 s; nothing run";
+    EXPECT_EQ(output, "Zorvek18: " + message + "; see " + home.path() + "/home/Zorvek18.log\n");
+    EXPECT_TRUE(log().contains("is used by another run; waiting up to 1 s")) << log().toStdString();
+    EXPECT_TRUE(log().contains(message));
+    EXPECT_FALSE(log().contains("Start Zorvek"));
+    EXPECT_EQ(page(), "the other run's page");
+}
+
+// A full disk: the page cannot be written, so the step and the run fail; no empty or
+// cut page is left for the next step to publish.
+TEST_F(BatchRun, FullDiskFailsTheRun)
+{
+    const QString html = home.path() + "/home/HTML";
+    ASSERT_TRUE(QDir().mkpath(html));
+    const QByteArray mountPoint = QFile::encodeName(html);
+    // One page of room: smaller than the sample's page.
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    EXPECT_EQ(run({sample, "-act:Daily"}), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains("Error write file " + html + "/Zorvek.htm !")) << log().toStdString();
+    EXPECT_TRUE(output.startsWith("Zorvek18: Distribution <Daily> finished with failed steps")) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(html + "/Zorvek.htm"));
 }

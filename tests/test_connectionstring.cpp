@@ -55,9 +55,28 @@ TEST(ConnectionString, PasswordsAreMasked)
         {"password = 'se;cret' ;a=1", "password =***;a=1"},
         {"Password='never closed;User=x", "Password=***"},
         {"Data Source=x", "Data Source=x"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=s1;MasterPWD=s2;x=1",
+         "Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=***;MasterPWD=***;x=1"},
+        {"Data Source=http://u:s3@host:8080/xmla;Catalog=c", "Data Source=http://***@host:8080/xmla;Catalog=c"},
+        {"Location=ftp://me@corp:s4@host/x?a@b", "Location=ftp://***@host/x?a@b"},
+        {"Mail=boss@example.org", "Mail=boss@example.org"},
         {"/tmp/plain.db", "/tmp/plain.db"},
         {"", ""},
     };
     for (const auto& [text, masked] : cases)
         EXPECT_EQ(MaskPassword(QString::fromUtf8(text)), QString::fromUtf8(masked)) << text;
+}
+
+// Server fields as they are shown in messages: the user-info goes, the rest stays.
+TEST(ConnectionString, ServerUserInfoIsMasked)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"user:pass@host", "***@host"},
+        {"me@corp:pa@ss@host:21", "***@host:21"},
+        {"ftp://user:pass@host/dir", "ftp://***@host/dir"},
+        {"host:25", "host:25"},
+        {"", ""},
+    };
+    for (const auto& [server, masked] : cases)
+        EXPECT_EQ(MaskServerUserInfo(QString::fromUtf8(server)), QString::fromUtf8(masked)) << server;
 }

@@ -97,6 +97,9 @@ TEST_F(FtpUpload, FailuresSayWhyWithoutThePassword)
         {QStringLiteral("127.0.0.1:%1").arg(UnusedPort()), kPassword, source,
          "An error occurred connecting to the server, Error:", "onnect"},
         {"host/x?y", kPassword, source, "An error occurred connecting to the server, Error:", "wrong server name"},
+        // A password typed into the server field, not the step's own.
+        {"report:other-secret@127.0.0.1", kPassword, source, "An error occurred connecting to the server, Error:",
+         "wrong server name '***@127.0.0.1'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errorStart.toStdString() + c.errorPart.toStdString());
@@ -110,6 +113,7 @@ TEST_F(FtpUpload, FailuresSayWhyWithoutThePassword)
         EXPECT_TRUE(upload.m_strError.startsWith(c.errorStart)) << upload.m_strError.toStdString();
         EXPECT_TRUE(upload.m_strError.contains(c.errorPart)) << upload.m_strError.toStdString();
         EXPECT_FALSE(upload.m_strError.contains(kPassword));
+        EXPECT_FALSE(upload.m_strError.contains("secret"));
         EXPECT_FALSE(upload.m_strError.contains(u'\n') || upload.m_strError.contains(u'\r'));
     }
 }

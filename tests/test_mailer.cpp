@@ -132,10 +132,17 @@ TEST(Mailer, FailuresComeBackAsText)
     EXPECT_FALSE(SendMail(deadServer, message, &error));
     EXPECT_FALSE(error.isEmpty());
 
-    for (const QString& server : {QStringLiteral("host/path"), QStringLiteral("a@b"), QStringLiteral("h:99999")}) {
+    const std::pair<QString, QString> wrong[] = {
+        {QStringLiteral("host/path"), QStringLiteral("host/path")},
+        {QStringLiteral("h:99999"), QStringLiteral("h:99999")},
+        // No password in the message.
+        {QStringLiteral("a@b"), QStringLiteral("***@b")},
+        {QStringLiteral("user:secret@mail.example.org"), QStringLiteral("***@mail.example.org")},
+    };
+    for (const auto& [server, shown] : wrong) {
         error.clear();
         EXPECT_FALSE(SendMail(server, message, &error));
-        EXPECT_EQ(error, QStringLiteral("wrong server name '%1'").arg(server));
+        EXPECT_EQ(error, QStringLiteral("wrong server name '%1'").arg(shown));
     }
 
     message.AddAttachments({QStringLiteral("/no/such/file.xls")});

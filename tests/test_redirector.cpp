@@ -178,3 +178,58 @@ TEST_F(CmdStep, TimeLimitComesFromTheSettings)
     EXPECT_EQ(LogTexts(), QStringList({QStringLiteral("CMD Output: <started>"),
                                        QStringLiteral("Error CMD: time limit of 1 s passed, the command was ended")}));
 }
+
+namespace {
+// Peak resident memory of this process in KiB, from the counter of the kernel.
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+}
+
+// A child that writes without end: its output is read to the end, so the child never
+// blocks, but only the tail is kept and logged, marked as cut.
+TEST_F(CmdStep, FloodOfOutputKeepsOnlyItsTail)
+{
+    // Peak counter back to the present size, where the kernel allows.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const qint64 before = peakMemoryKiB();
+    ASSERT_GT(before, 0);
+    // 300 MB of "y" lines, then a last line.
+    EXPECT_TRUE(RunCmdStep(QStringLiteral("yes | head -c 300000000; echo; echo LAST")));
+    const qint64 grown = peakMemoryKiB() - before;
+    EXPECT_LT(grown, 100 * 1024) << "KiB more at the peak";
+    const QStringList lines = LogTexts();
+    ASSERT_EQ(lines.size(), 1);
+    const QString& line = lines[0];
+    EXPECT_TRUE(line.startsWith(QStringLiteral("CMD Output: <[")));
+    EXPECT_TRUE(line.contains(QStringLiteral(" characters cut] y")));
+    EXPECT_TRUE(line.endsWith(QStringLiteral("yyLAST>")));
+    EXPECT_LT(line.size(), BARedirector::kTail + 100);
+    // 300,000,005 characters written; line breaks are dropped only when logged.
+    const qsizetype cutAt = line.indexOf(u'[') + 1;
+    const qint64 cut = line.mid(cutAt, line.indexOf(u' ', cutAt) - cutAt).toLongLong();
+    EXPECT_EQ(cut + BARedirector::kTail, 300000000 + 6);
+}
+
+// A command line longer than the system takes says so instead of a bare code.
+TEST_F(CmdStep, CommandLineTooLongSaysSo)
+{
+    EXPECT_FALSE(RunCmdStep(QStringLiteral("echo ") + QString(300 * 1024, u'x')));
+    const QStringList lines = LogTexts();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Error CMD: the command could not be started: "
+                                                   "Redirect console error: 0: ")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("argument list too long"), Qt::CaseInsensitive))
+        << lines[0].toStdString();
+}

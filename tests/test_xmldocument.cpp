@@ -319,3 +319,90 @@ TEST(XmlDocument, FailedSaveKeepsThePreviousFile)
     EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner));
     EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::ReadOther));
 }
+
+// Hand-edited documents: comments are left out wherever they stand, CDATA sections
+// keep their text as written, and a ">" in either does not end anything.
+TEST(XmlDocument, ReadsCommentsAndCdataSections)
+{
+    const struct {
+        const char* inside;  // the content of <Qry>
+        const char* value;
+    } cases[] = {
+        {"<![CDATA[select * from t where a > 1 and b < 2]]>", "select * from t where a > 1 and b < 2"},
+        {"<![CDATA[&amp; &#65; <tag/>]]>", "&amp; &#65; <tag/>"},
+        {"a <!-- x > y --> b", "a  b"},
+        {"one<!-- <Qry>fake</Qry> -->two", "onetwo"},
+        {"x &lt; <![CDATA[y]]> &gt; z", "x < y > z"},
+        {"<![CDATA[]]>", ""},
+        {"<![CDATA[a]]]]><![CDATA[>b]]>", "a]]>b"},
+    };
+    for (const auto& c : cases) {
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.Parse(QStringLiteral("<root>\n<!-- > -->\n<Qry>%1</Qry>\n</root>").arg(QString::fromUtf8(c.inside))))
+            << c.inside << " -> " << doc.ErrorString().toStdString();
+        ASSERT_EQ(doc.GetRootElement()->m_listChildren.size(), 1) << c.inside;
+        EXPECT_EQ(doc.GetRootElement()->m_listChildren[0]->m_strData, QString::fromUtf8(c.value)) << c.inside;
+    }
+    const struct {
+        const char* text;
+        const char* error;
+    } broken[] = {
+        {"<root>\n<a><!-- never closed > </a></root>", "line 2: unterminated comment"},
+        {"<root>\n<a><![CDATA[never closed > </a></root>", "line 2: unterminated CDATA section"},
+        {"<![CDATA[x]]><root/>", "line 1: text outside the root element"},
+        {"<root>\n<!-- one\ntwo -->\n</a></root>", "line 4: end tag </a> does not close <root>"},
+    };
+    for (const auto& c : broken) {
+        CXmlDocument doc;
+        EXPECT_FALSE(doc.Parse(QString::fromUtf8(c.text))) << c.text;
+        EXPECT_EQ(doc.ErrorString(), QString::fromUtf8(c.error)) << c.text;
+    }
+}
+
+// The declared encoding is honoured; without one the file is windows-1251, as written.
+TEST(XmlDocument, ReadsTheDeclaredEncoding)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.zvk"));
+    const QString word = QString::fromUtf8("Отчёт");
+    const QByteArray cp1251 = "\xCE\xF2\xF7\xB8\xF2";
+    const struct {
+        QByteArray bytes;
+        const char* error;  // empty when the word reads back
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root>" + word.toUtf8() + "</root>", ""},
+        {"<?xml version='1.0' encoding='utf-8' standalone='yes'?><root>" + word.toUtf8() + "</root>", ""},
+        {"\xEF\xBB\xBF<root>" + word.toUtf8() + "</root>", ""},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><root>" + cp1251 + "</root>", ""},
+        {"<?xml version=\"1.0\"?><root>" + cp1251 + "</root>", ""},
+        {"<root>" + cp1251 + "</root>", ""},
+        {"<?xml version=\"1.0\" encoding=\"no-such-charset\"?><root/>",
+         "unknown encoding \"no-such-charset\" in the XML declaration"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><root>" + cp1251 + "</root>", "the text is not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, c.bytes);
+        CXmlDocument doc;
+        const bool loaded = doc.Load(path);
+        EXPECT_EQ(doc.ErrorString(), QString::fromUtf8(c.error)) << c.bytes.toStdString();
+        if (!*c.error) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(doc.GetRootElement()->m_strData, word) << c.bytes.toStdString();
+        } else {
+            EXPECT_FALSE(loaded);
+        }
+    }
+}
+
+// Outside text quoted in a message is cut to a few KiB, marked.
+TEST(XmlDocument, HugeNamesInMessagesAreCut)
+{
+    const QString name(50 * 1000 * 1000, u'n');
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.Parse(QStringLiteral("<root></") + name + QStringLiteral("></root>")));
+    const QString error = doc.ErrorString();
+    EXPECT_LT(error.size(), 10000);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("line 1: end tag </nnn"))) << error.left(100).toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("nnn[... 49995904 more characters cut]> does not close <root>")))
+        << error.right(100).toStdString();
+}

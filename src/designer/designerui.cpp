@@ -13,11 +13,13 @@
 #include "designer/explorerbar.h"
 #include "designer/gridsheetview.h"
 #include "designer/mainwnd.h"
+#include "designer/olap/datatreedock.h"
 #include "designer/propertybar.h"
 #include "designer/zorvekview.h"
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
+#include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 
 namespace {
@@ -70,6 +72,13 @@ void DesignerUi::WaitCursor(bool busy)
 
 void DesignerUi::ShowProps(PropList* props, char mode)
 {
+    // A data source shows its own tree bar again after this; left as it is, its bar
+    // does not flicker under the user's menu.
+    const CDStreeBar* own = nullptr;
+    for (const CBInfoDS* ds : std::as_const(theApp.m_arDSs))
+        if (mode == 'D' && &ds->m_arProps == props)
+            own = ds->m_pTreeBar;
+    HideDataTreeDocks(m_pWnd, own);
     m_pWnd->PropBar()->ShowProps(mode == 'P' ? &theApp.m_arOptions : props, mode);
 }
 
@@ -140,6 +149,26 @@ void DesignerUi::SetCurrentTab(int index)
 void DesignerUi::RepaintFrame()
 {
     m_pWnd->update();
+}
+
+void DesignerUi::CreateDataTreeBar(CDStreeBar* bar)
+{
+    CreateDataTreeDock(m_pWnd, bar);
+}
+
+void DesignerUi::ShowDataTreeBar(CDStreeBar* bar)
+{
+    ShowDataTreeDock(m_pWnd, bar);
+}
+
+void DesignerUi::DataTreeChanged(CDStreeBar* bar)
+{
+    SyncDataTreeDock(m_pWnd, bar);
+}
+
+void DesignerUi::DestroyTreeBar(CDStreeBar* bar)
+{
+    DestroyDataTreeDock(m_pWnd, bar);
 }
 
 void DesignerUi::RefreshHTML()

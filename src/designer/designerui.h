@@ -25,7 +25,10 @@ public:
     int CurrentTab() override;
     void SetCurrentTab(int index) override;
     void RepaintFrame() override;
-    void DestroyTreeBar(CDStreeBar*) override {}
+    void CreateDataTreeBar(CDStreeBar* bar) override;
+    void ShowDataTreeBar(CDStreeBar* bar) override;
+    void DataTreeChanged(CDStreeBar* bar) override;
+    void DestroyTreeBar(CDStreeBar* bar) override;
     void RefreshHTML() override;
 
     void AddViewTab(CView* view, const QString& tabText, const QString& tipText) override;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include "model/app/curlapi.h"
 
+#include "model/app/bautils.h"
+#include "model/db/connectionstring.h"
 #include "output/netserver.h"
 
 namespace {
@@ -56,7 +58,7 @@ bool BAFTPTransferer::Upload()
     m_strError.clear();
     const QString authority = ServerAuthority(m_strServer, 21);
     if (authority.isEmpty()) {
-        HandleError(kConnectError, QStringLiteral("wrong server name '%1'").arg(m_strServer));
+        HandleError(kConnectError, QStringLiteral("wrong server name '%1'").arg(CapQuoted(MaskServerUserInfo(m_strServer))));
         return false;
     }
     QFile file(m_strLocalFile);

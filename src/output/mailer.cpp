@@ -11,6 +11,8 @@
 #include "model/app/curlapi.h"
 
 #include "model/document/textcodec.h"
+#include "model/app/bautils.h"
+#include "model/db/connectionstring.h"
 #include "output/netserver.h"
 
 namespace {
@@ -294,7 +296,7 @@ bool SendMail(const QString& server, const BAMailMessage& message, QString* erro
 {
     const QString authority = ServerAuthority(server, 25);
     if (authority.isEmpty()) {
-        *error = QStringLiteral("wrong server name '%1'").arg(server);
+        *error = QStringLiteral("wrong server name '%1'").arg(CapQuoted(MaskServerUserInfo(server)));
         return false;
     }
     QByteArray rest;

@@ -40,8 +40,11 @@ bool CRedirector::Open(const QString& commandLine)
     m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     m_process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commandLine});
     if (!m_process->waitForStarted(-1)) {
+        // The code alone ("0") does not say that, say, the command line was too long.
         const int code = int(m_process->error());
-        OnError(QStringLiteral("Redirect console error: %1\r\n").arg(code, 0, 16));
+        OnError(QStringLiteral("Redirect console error: %1: %2\r\n")
+                    .arg(code, 0, 16)
+                    .arg(m_process->errorString()));
         m_process.reset();
         return false;
     }
@@ -120,12 +123,39 @@ void BARedirector::OnOutput(const QByteArray& text)
     QString decoded = m_decoder.decode(text);
     // The log is a text file: a NUL from a binary-writing child would cut its line.
     decoded.remove(QChar(u'\0'));
-    m_strOutput += decoded;
+    append(decoded);
 }
 
 void BARedirector::OnError(const QString& text)
 {
+    append(text);
+}
+
+void BARedirector::append(const QString& text)
+{
     m_strOutput += text;
+    // Dropped in large steps, so that a flood costs linear time.
+    if (m_strOutput.size() > 2 * kTail)
+        dropFront(kTail);
+}
+
+void BARedirector::dropFront(qsizetype keep)
+{
+    qsizetype drop = m_strOutput.size() - keep;
+    if (drop <= 0)
+        return;
+    if (m_strOutput.at(drop).isLowSurrogate())
+        ++drop;  // not half a character
+    m_strOutput.remove(0, drop);
+    m_nCut += drop;
+}
+
+QString BARedirector::Output()
+{
+    dropFront(kTail);
+    if (!m_nCut)
+        return m_strOutput;
+    return QStringLiteral("[%1 characters cut] ").arg(m_nCut) + m_strOutput;
 }
 
 int CmdTimeLimitMs()
@@ -146,8 +176,9 @@ bool RunCmdStep(const QString& commandLine)
     }
     const int limit = CmdTimeLimitMs();
     const bool ended = runner.Wait(limit);
-    runner.m_strOutput.remove(u'\r').remove(u'\n');
-    BASaveLog(QStringLiteral("CMD Output: <%1>").arg(runner.m_strOutput), __FILE__, __LINE__);
+    QString output = runner.Output();
+    output.remove(u'\r').remove(u'\n');
+    BASaveLog(QStringLiteral("CMD Output: <%1>").arg(output), __FILE__, __LINE__);
     if (!ended) {
         BASaveLog(QStringLiteral("Error CMD: time limit of %1 s passed, the command was ended")
                       .arg(limit / 1000),

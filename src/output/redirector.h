@@ -21,7 +21,7 @@ public:
     CRedirector& operator=(const CRedirector&) = delete;
 
     // Starts `commandLine` through "/bin/sh -c". False (after "Redirect console error:
-    // %x\r\n" to OnError) when the shell could not be started.
+    // %x: <reason>\r\n" to OnError) when the shell could not be started.
     bool Open(const QString& commandLine);
     // Delivers the child's output until the child ends or `timeLimitMs` passes; in the
     // latter case the child's process group is ended (a negative limit waits for ever).
@@ -52,16 +52,26 @@ private:
     qint64 m_groupId = 0;
 };
 
-// Collects all output as one text. The child's output is read as UTF-8, the charset of
+// Collects the output as one text, of which only the last kTail characters are kept:
+// a child may write without end. The child's output is read as UTF-8, the charset of
 // the locale, with a character split between two chunks decoded whole.
 class BARedirector : public CRedirector {
 public:
+    static constexpr qsizetype kTail = 64 * 1024;
+
     void OnOutput(const QByteArray& text) override;
     void OnError(const QString& text) override;
+    // The kept text, after a mark that says how much went before it.
+    QString Output();
 
     QString m_strOutput;
+    // Characters dropped from the front of the output.
+    qint64 m_nCut = 0;
 
 private:
+    void append(const QString& text);
+    void dropFront(qsizetype keep);
+
     QStringDecoder m_decoder{QStringDecoder::Utf8};
 };
 
@@ -70,6 +80,6 @@ private:
 int CmdTimeLimitMs();
 
 // The command-line step of a distribution: runs `commandLine`, writes its output as the
-// log line "CMD Output: <...>" with line breaks removed, and a clear error line when the
+// log line "CMD Output: <...>" with line breaks removed (its tail only, when long), and a clear error line when the
 // command could not start, failed or was ended at the time limit. True on success.
 bool RunCmdStep(const QString& commandLine);

@@ -226,7 +226,8 @@ bool upload(const ExportRequest& request, const QString& server, const QString& 
                            .arg(theApp.m_strHtmlDir + kPageName, QStringLiteral("the page cannot be read")));
                 return false;
             }
-            BAWriteFile(theApp.m_strHtmlDir + kPageName, page);
+            if (!BAWriteFile(theApp.m_strHtmlDir + kPageName, page))
+                return false;
         }
         list << theApp.m_strHtmlDir + kPageName << seen.paths;
     }
@@ -304,8 +305,8 @@ bool DeliverExport(const ExportRequest& request)
         content.clear();
     } else if (page.isEmpty()) {
         files = theApp.m_strHtmlDir + kPageName;
-    } else {
-        BAWriteFile(theApp.m_strHtmlDir + kPageName, content);
+    } else if (!BAWriteFile(theApp.m_strHtmlDir + kPageName, content)) {
+        return false;  // else the previous page would go out
     }
     if (!files.isEmpty())
         files = absolute(files);

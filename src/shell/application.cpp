@@ -18,6 +18,7 @@
 #include "model/document/mainframe.h"
 #include "model/props/registration.h"
 #include "model/props/typeregistry.h"
+#include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "model/objects/binfoact.h"
 #include "output/headlessviews.h"
@@ -108,6 +109,16 @@ int ZorvekMain(const QStringList& arguments)
     HeadlessUiServices headless;
     SetUiServices(&headless);
     InitLang();
+    // Before anything empties or fills the work folder.
+    if (theApp.m_bBatch) {
+        if (const QString busy = LockWorkFolder(DataFolder(), WorkFolderWaitSeconds()); !busy.isEmpty()) {
+            log(busy);
+            std::fprintf(stderr, "Zorvek18: %s; see %s\n", busy.toUtf8().constData(),
+                         LogFilePath().toUtf8().constData());
+            SetUiServices(nullptr);
+            return ExitFailed;
+        }
+    }
     CMainFrame frame;
     RegisterTypesAndPlugIns();
     if (!theApp.m_bBatch) {

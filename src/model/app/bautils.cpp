@@ -23,7 +23,8 @@ void BASaveLog(const QString& text, const char*, int line)
     QFile file(LogFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    QString body = text;
+    constexpr qsizetype kMaxEntry = 256 * 1024;
+    QString body = CapQuoted(text, kMaxEntry);
     QByteArray entry;
     if (body.startsWith(u'\n')) {
         entry += '\n';
@@ -33,6 +34,15 @@ void BASaveLog(const QString& text, const char*, int line)
     entry += now.toString(QStringLiteral("dd/MM/yy HH:mm:ss")).toUtf8();
     entry += " (" + QByteArray::number(line) + ") : " + body.toUtf8() + '\n';
     file.write(entry);
+}
+
+QString CapQuoted(const QString& text, qsizetype max)
+{
+    if (text.size() <= max)
+        return text;
+    if (max > 0 && text.at(max - 1).isHighSurrogate())
+        --max;  // not half a character
+    return text.left(max) + QStringLiteral("[... %1 more characters cut]").arg(text.size() - max);
 }
 
 namespace {
@@ -94,7 +104,8 @@ bool BAWriteFile(const QString& path, const QString& text)
         written = file.write(bytes) == bytes.size();
         at += length;
     }
-    if (!written || !file.commit()) {
+    // commit() may report success after a failed flush (full disk): check first.
+    if (!written || !file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
         Ui().MessageBox(QStringLiteral("Error write file ") + path + QStringLiteral(" !"),
                         UiServices::Ok, UiServices::Error);
         return false;

@@ -12,7 +12,10 @@ struct BAErrorInfo {
 };
 
 // Appends "DD/MM/YY HH:MM:SS (line) : text" to the log; a lost entry is not reported.
+// An entry longer than a quarter million characters is cut there, marked.
 void BASaveLog(const QString& text, const char* sourceFile, int line);
+// Outside text quoted in a message: its first `max` characters, marked when cut.
+QString CapQuoted(const QString& text, qsizetype max = 4096);
 // Reports a failed call by its error number (an errno value).
 void BAError(unsigned long code, const char* sourceFile, int line, const QString& text = QString());
 void BAError(const BAErrorInfo& error, const char* sourceFile, int line,

@@ -16,6 +16,7 @@ const QHash<int, QString>& englishTexts()
         {1029, QStringLiteral("Delete Current Sheet")},
         {1300, QStringLiteral("Property")},
         {1301, QStringLiteral("Object Explorer")},
+        {1302, QStringLiteral("Data Tree")},
         {1309, QStringLiteral("Zorvek18 Param's")},
         {1310, QStringLiteral("HTML")},
         {1311, QStringLiteral("Data Sources")},

@@ -1,10 +1,13 @@
 #include "model/db/connectionstring.h"
 
+#include <QRegularExpression>
+
 namespace {
+// "Password", "PWD", "Jet OLEDB:Database Password", "MasterPwd"...
 bool isPasswordKey(const QString& key)
 {
-    return key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
-           key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0;
+    return key.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
+           key.contains(QLatin1String("pwd"), Qt::CaseInsensitive);
 }
 
 // Reads a value that starts with `open` at `pos` up to its `close`; a doubled `close`
@@ -112,7 +115,7 @@ QString ConnectionString::Masked() const
         if (isPasswordKey(item.key))
             items << item.raw.left(item.raw.indexOf(u'=') + 1) + QStringLiteral("***");
         else
-            items << item.raw;
+            items << MaskUrlUserInfo(item.raw);
     }
     return items.join(u';');
 }
@@ -120,4 +123,22 @@ QString ConnectionString::Masked() const
 QString MaskPassword(const QString& text)
 {
     return ConnectionString(text).Masked();
+}
+
+QString MaskUrlUserInfo(const QString& text)
+{
+    if (!text.contains(u'@'))
+        return text;
+    static const QRegularExpression userInfo(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/?#\\s]*@"));
+    QString masked = text;
+    return masked.replace(userInfo, QStringLiteral("\\1***@"));
+}
+
+QString MaskServerUserInfo(const QString& server)
+{
+    if (server.contains(QLatin1String("://")))
+        return MaskUrlUserInfo(server);
+    const qsizetype at = server.lastIndexOf(u'@');
+    return at < 0 ? server : QStringLiteral("***") + server.mid(at);
 }

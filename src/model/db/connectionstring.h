@@ -37,5 +37,10 @@ private:
     QList<Item> m_items;
 };
 
-// `text` as it may be shown or logged: "Password=***", "PWD=***".
+// `text` as it may be shown or logged: "Password=***", "PWD=***", every key that names
+// a password, and the user-info of URLs in the values.
 QString MaskPassword(const QString& text);
+// `text` with the user-info of every URL in it shown as "***": "ftp://***@host/".
+QString MaskUrlUserInfo(const QString& text);
+// A server field ("host:port", "user:pass@host", a URL) with its user-info as "***".
+QString MaskServerUserInfo(const QString& server);

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 #include <utility>
 
+#include "model/app/bautils.h"
 #include "model/document/textcodec.h"
 
 namespace {
@@ -203,7 +206,31 @@ bool CXmlDocument::Parse(const QString& text)
         return false;
     };
 
-    for (const QChar c : std::as_const(m_strText)) {
+    const QString& all = m_strText;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        // Comments and CDATA sections end at their own closing marks, not at a ">"
+        // inside them. A comment is left out; a section's text is kept as written.
+        if (c == u'<' && !inTag) {
+            const bool comment = QStringView(all).mid(i, 4) == u"<!--";
+            const bool cdata = !comment && QStringView(all).mid(i, 9) == u"<![CDATA[";
+            if (comment || cdata) {
+                const qsizetype open = comment ? 4 : 9;
+                const qsizetype end = all.indexOf(comment ? u"-->" : u"]]>", i + open);
+                if (end < 0)
+                    return fail(line, comment ? QStringLiteral("unterminated comment")
+                                              : QStringLiteral("unterminated CDATA section"));
+                const QStringView inside = QStringView(all).mid(i + open, end - i - open);
+                if (cdata) {
+                    if (!rootOpen || rootClosed)
+                        return fail(line, QStringLiteral("text outside the root element"));
+                    data += escape(inside.toString(), false);  // read back as written
+                }
+                line += int(inside.count(u'\n'));
+                i = end + 2;
+                continue;
+            }
+        }
         if (c == u'<') {
             if (inTag)
                 return fail(line, QStringLiteral("\"<\" inside a tag"));
@@ -228,7 +255,7 @@ bool CXmlDocument::Parse(const QString& text)
                     return fail(tagLine, QStringLiteral("element without a name"));
                 if (rootClosed)
                     return fail(tagLine,
-                                QStringLiteral("element <%1> after the root element").arg(name));
+                                QStringLiteral("element <%1> after the root element").arg(CapQuoted(name)));
                 if (!rootOpen) {
                     m_root.m_strName = name;
                     m_root.m_strAttributes = attributes;
@@ -246,10 +273,10 @@ bool CXmlDocument::Parse(const QString& text)
                 const QString name = trimXml(content);
                 if (!rootOpen || rootClosed)
                     return fail(tagLine,
-                                QStringLiteral("end tag </%1> outside the root element").arg(name));
+                                QStringLiteral("end tag </%1> outside the root element").arg(CapQuoted(name)));
                 if (name != m_pCurrent->m_strName)
                     return fail(tagLine, QStringLiteral("end tag </%1> does not close <%2>")
-                                             .arg(name, m_pCurrent->m_strName));
+                                             .arg(CapQuoted(name), CapQuoted(m_pCurrent->m_strName)));
             }
             if (kind == 1 || kind == 2) {
                 if (m_pCurrent->m_pParent)
@@ -271,7 +298,7 @@ bool CXmlDocument::Parse(const QString& text)
     if (!rootOpen)
         return fail(line, QStringLiteral("no root element"));
     if (!rootClosed)
-        return fail(line, QStringLiteral("unclosed element <%1>").arg(m_pCurrent->m_strName));
+        return fail(line, QStringLiteral("unclosed element <%1>").arg(CapQuoted(m_pCurrent->m_strName)));
     if (!isBlank(data))
         return fail(line, QStringLiteral("text outside the root element"));
     return true;
@@ -320,9 +347,44 @@ bool CXmlDocument::Load(const QString& path)
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
-    QString text = DecodeCp1251(bytes);
+    QString text;
+    if (!DecodeDeclared(bytes, &text, &m_strError))
+        return false;
     text.remove(u'\r');
     return Parse(text);
+}
+
+bool CXmlDocument::DecodeDeclared(const QByteArray& bytes, QString* text, QString* error)
+{
+    QByteArray encoding = "windows-1251";
+    const bool mark = bytes.startsWith("\xEF\xBB\xBF");
+    if (mark)
+        encoding = "UTF-8";
+    const QByteArray body = mark ? bytes.mid(3) : bytes;
+    if (body.startsWith("<?xml")) {
+        const QByteArray declaration = body.left(body.indexOf("?>"));
+        static const QRegularExpression named(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+        const QRegularExpressionMatch match = named.match(QString::fromLatin1(declaration));
+        if (match.hasMatch())
+            encoding = match.captured(2).trimmed().toLatin1();
+    }
+    const QByteArray name = encoding.toLower();
+    if (name == "windows-1251" || name == "cp1251") {
+        *text = DecodeCp1251(body);
+        return true;
+    }
+    QStringDecoder decoder(encoding.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid()) {
+        *error = QStringLiteral("unknown encoding \"%1\" in the XML declaration")
+                     .arg(CapQuoted(QString::fromLatin1(encoding), 100));
+        return false;
+    }
+    *text = decoder.decode(body);
+    if (decoder.hasError()) {
+        *error = QStringLiteral("the text is not valid %1").arg(QString::fromLatin1(encoding));
+        return false;
+    }
+    return true;
 }
 
 bool CXmlDocument::Save(const QString& path)

@@ -1,7 +1,8 @@
 #pragma once
 // A small element tree with a one-pass reader and a tab-indented writer, for the
-// subset of XML that report documents use. Files are windows-1251; a character that
-// code page lacks travels as a numeric character reference.
+// subset of XML that report documents use. Files are written in windows-1251, where a
+// character that code page lacks travels as a numeric character reference; they are
+// read in the encoding they declare.
 
 #include <QList>
 #include <QString>
@@ -40,7 +41,11 @@ public:
     // Builds the tree from `text`. Text that is not a single well-formed element
     // leaves an empty tree and a reason in ErrorString().
     bool Parse(const QString& text);
+    // Reads the file in the encoding its declaration names, windows-1251 when none.
     bool Load(const QString& path);
+    // `bytes` decoded as their declaration (or a UTF-8 byte-order mark) says; false with
+    // the reason for an encoding not known here or text not valid in it.
+    static bool DecodeDeclared(const QByteArray& bytes, QString* text, QString* error);
     // Replaces the file only once the whole text is written, so a failed save
     // leaves the previous file as it was.
     bool Save(const QString& path);

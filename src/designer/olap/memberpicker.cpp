@@ -1,0 +1,268 @@
+#include "designer/olap/memberpicker.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTreeWidgetItemIterator>
+
+#include "designer/olap/reported.h"
+#include "model/props/binfoprop.h"
+
+namespace {
+constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kPopupHeight = 200;
+
+// The popup open for each item.
+QHash<const CMDXDimItem*, CCustomTreeCtrl*>& openPopups()
+{
+    static QHash<const CMDXDimItem*, CCustomTreeCtrl*> popups;
+    return popups;
+}
+
+QTreeWidgetItem* treeItem(MemberTree::Item item)
+{
+    return static_cast<QTreeWidgetItem*>(item);
+}
+}
+
+CCustomTreeCtrl::CCustomTreeCtrl(CMDXDimItem* item, Changed changed, QWidget* parent)
+    : QTreeWidget(parent), m_pItem(item), m_changed(std::move(changed)), m_bCheckBoxes(item->m_bMulti != 0)
+{
+    setWindowFlags(Qt::Popup);
+    setObjectName(QStringLiteral("MemberPicker"));
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(true);
+    setFocusPolicy(Qt::StrongFocus);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    openPopups().insert(item, this);
+    // Only a selection made with the mouse takes the choice at once.
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (m_bByMouse && current)
+            Apply();
+    });
+}
+
+CCustomTreeCtrl::~CCustomTreeCtrl()
+{
+    for (auto it = openPopups().begin(); it != openPopups().end();) {
+        if (it.value() == this)
+            it = openPopups().erase(it);
+        else
+            ++it;
+    }
+}
+
+void CCustomTreeCtrl::Apply()
+{
+    const QTreeWidgetItem* selected = currentItem();
+    if (!isVisible() || !selected || selected->childCount() > 0)
+        return;
+    // Taken before the write: a focus loss while the model works must not apply again.
+    CMDXDimItem* item = m_pItem;
+    m_pItem = nullptr;
+    if (item) {
+        RunReported([&] { FillMemberList(this, *item, true); });
+        if (m_changed && item->m_pProp)
+            m_changed(item->m_pProp);
+    }
+    close();
+}
+
+void CCustomTreeCtrl::close()
+{
+    m_pItem = nullptr;
+    // Leaves the list at once, so that the item can open a new popup.
+    for (auto it = openPopups().begin(); it != openPopups().end();) {
+        if (it.value() == this)
+            it = openPopups().erase(it);
+        else
+            ++it;
+    }
+    hide();
+    deleteLater();
+}
+
+void CCustomTreeCtrl::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape: close(); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Execute: Apply(); return;
+    default: QTreeWidget::keyPressEvent(event);
+    }
+}
+
+void CCustomTreeCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && isVisible())
+        close();
+}
+
+// A click elsewhere closes the popup; so does anything else that hides it.
+void CCustomTreeCtrl::hideEvent(QHideEvent* event)
+{
+    QTreeWidget::hideEvent(event);
+    if (m_pItem)
+        close();
+}
+
+bool CCustomTreeCtrl::onCheckBox(const QPoint& pos, QTreeWidgetItem** item) const
+{
+    *item = itemAt(pos);
+    if (!*item || !HasCheckBoxes())
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualItemRect(*item);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.text = (*item)->text(0);
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).contains(pos);
+}
+
+// A check box toggles without selecting, so that checking members does not take the
+// choice before the user is done.
+void CCustomTreeCtrl::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* item = nullptr;
+    if (event->button() == Qt::LeftButton && onCheckBox(event->position().toPoint(), &item)) {
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        m_bCheckClick = true;
+        event->accept();
+        return;
+    }
+    m_bByMouse = true;
+    QTreeWidget::mousePressEvent(event);
+    m_bByMouse = false;
+}
+
+void CCustomTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_bCheckClick) {
+        m_bCheckClick = false;
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CCustomTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* item = nullptr;
+    if (onCheckBox(event->position().toPoint(), &item)) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+MemberTree::Item CCustomTreeCtrl::InsertItem(const QString& text, Item parent)
+{
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    if (HasCheckBoxes())
+        item->setCheckState(0, Qt::Unchecked);
+    if (parent)
+        treeItem(parent)->addChild(item);
+    else
+        addTopLevelItem(item);
+    return item;
+}
+
+void CCustomTreeCtrl::SetItemData(Item item, void* data)
+{
+    treeItem(item)->setData(0, kDataRole, QVariant::fromValue(data));
+}
+
+void* CCustomTreeCtrl::GetItemData(Item item) const
+{
+    return treeItem(item)->data(0, kDataRole).value<void*>();
+}
+
+QString CCustomTreeCtrl::GetItemText(Item item) const
+{
+    return treeItem(item)->text(0);
+}
+
+void CCustomTreeCtrl::SelectItem(Item item)
+{
+    setCurrentItem(treeItem(item));
+}
+
+MemberTree::Item CCustomTreeCtrl::GetSelectedItem() const
+{
+    return currentItem();
+}
+
+bool CCustomTreeCtrl::HasCheckBoxes() const
+{
+    return m_bCheckBoxes;
+}
+
+void CCustomTreeCtrl::SetCheck(Item item, bool checked)
+{
+    treeItem(item)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+int CCustomTreeCtrl::GetCount() const
+{
+    int count = 0;
+    for (QTreeWidgetItemIterator it(const_cast<CCustomTreeCtrl*>(this)); *it; ++it)
+        ++count;
+    return count;
+}
+
+void CCustomTreeCtrl::Expand(Item item)
+{
+    expandItem(treeItem(item));
+}
+
+MemberTree::Item CCustomTreeCtrl::GetFirstCheckedItem() const
+{
+    QTreeWidgetItemIterator it(const_cast<CCustomTreeCtrl*>(this), QTreeWidgetItemIterator::Checked);
+    return *it;
+}
+
+MemberTree::Item CCustomTreeCtrl::GetNextCheckedItem(Item item) const
+{
+    QTreeWidgetItemIterator it(treeItem(item));
+    for (++it; *it; ++it)
+        if ((*it)->checkState(0) == Qt::Checked)
+            return *it;
+    return nullptr;
+}
+
+CCustomTreeCtrl* OpenMemberDropDown(const CMDXDimItem* item)
+{
+    return openPopups().value(item);
+}
+
+CCustomTreeCtrl* ShowMemberDropDown(CMDXDimItem* item, QWidget* grid, const QRect& cell,
+                                    CCustomTreeCtrl::Changed changed)
+{
+    if (CCustomTreeCtrl* open = OpenMemberDropDown(item))
+        return open;
+    QRect rect(cell.left() - cell.width(), cell.top() + cell.height(), 2 * cell.width(), kPopupHeight);
+    rect.moveTopLeft(grid->mapToGlobal(rect.topLeft()));
+    // Owned by the window: the grid may rebuild itself while the choice is taken.
+    auto* popup = new CCustomTreeCtrl(item, std::move(changed), grid->window());
+    popup->setFont(grid->font());
+    popup->setGeometry(rect);
+    RunReported([&] { FillMemberList(popup, *item, false); });
+    popup->show();
+    popup->setFocus(Qt::PopupFocusReason);
+    return popup;
+}
+
+void DrawMemberItem(QPainter* painter, const QRect& cell, const CMDXDimItem& item, int margin)
+{
+    if (!item.m_pProp || item.m_pProp->m_strValue.isEmpty())
+        return;
+    const QRect rect = cell.adjusted(margin, 0, 0, 0);
+    const QString text =
+        painter->fontMetrics().elidedText(item.m_pProp->m_strValue, Qt::ElideRight, rect.width());
+    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}

@@ -1,0 +1,220 @@
+// The member picker of a member-list property: its popup tree filled from the cube,
+// the keys and clicks that take or drop the choice, and the member set it writes.
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QTest>
+
+#include "designer/olap/memberpicker.h"
+#include "model/objects/prmeditors.h"
+#include "model/props/registration.h"
+#include "model/props/typeregistry.h"
+#include "olapfixture.h"
+
+namespace {
+class MemberPicker : public OlapFixture {
+protected:
+    void SetUp() override
+    {
+        OlapFixture::SetUp();
+        UseBuiltQuery();
+        grid = std::make_unique<QWidget>(wnd.get(), Qt::Window);
+        grid->setGeometry(100, 100, 300, 200);
+        grid->show();
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        OlapFixture::TearDown();
+    }
+    CCustomTreeCtrl* Open(CMDXDimItem* item)
+    {
+        return ShowMemberDropDown(item, grid.get(), QRect(150, 20, 150, 20),
+                                  [this](CBInfoProp* prop) { changed << prop; });
+    }
+    CMDXDimItem* ItemOf(const char* key)
+    {
+        const CBInfoProp* prop = ds->GetPropByName(QString::fromLatin1(key));
+        return prop ? reinterpret_cast<CMDXDimItem*>(prop->m_dwData) : nullptr;
+    }
+    static QStringList Lines(QTreeWidget* tree)
+    {
+        QStringList lines;
+        const auto walk = [&](auto&& self, QTreeWidgetItem* item, int depth) -> void {
+            lines << QString(depth * 2, u' ') + (item->checkState(0) == Qt::Checked ? "[x] " : "") + item->text(0);
+            for (int i = 0; i < item->childCount(); ++i)
+                self(self, item->child(i), depth + 1);
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            walk(walk, tree->topLevelItem(i), 0);
+        return lines;
+    }
+    static QTreeWidgetItem* Find(QTreeWidget* tree, const QString& text)
+    {
+        const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // Where a click hits the item's check box, or its text.
+    static QPoint CheckBoxOf(QTreeWidget* tree, QTreeWidgetItem* item)
+    {
+        const QRect rect = tree->visualItemRect(item);
+        const int indicator = tree->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, tree);
+        return QPoint(rect.left() + 2 + indicator / 2, rect.center().y());
+    }
+    static QPoint TextOf(QTreeWidget* tree, QTreeWidgetItem* item)
+    {
+        const QRect rect = tree->visualItemRect(item);
+        return QPoint(rect.left() + 40, rect.center().y());
+    }
+
+    std::unique_ptr<QWidget> grid;
+    QList<CBInfoProp*> changed;
+};
+
+const QString kYear = QStringLiteral("[Time].[Calendar].[Year]");
+}
+
+TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
+{
+    Place(CDataTreeDock::ID_ADD_ROW, {"Dimensions", "Region", "Geography", "Country"});
+    Place(CDataTreeDock::ID_ADD_COLUMNS, {"Dimensions", "Time", "Calendar", "Year"});
+    Place(CDataTreeDock::ID_ADD_DATA, {"Sales", "Measures", "Amount"});
+    CBInfoProp* prop = ds->GetPropByName("MDXC");
+    CMDXDimItem* item = ItemOf("MDXC");
+    ASSERT_TRUE(item);
+
+    // Below the value cell, as wide as the label and value columns together.
+    CCustomTreeCtrl* popup = Open(item);
+    EXPECT_EQ(OpenMemberDropDown(item), popup);
+    EXPECT_EQ(Open(item), popup);  // one popup per item
+    EXPECT_EQ(popup->geometry(), QRect(grid->mapToGlobal(QPoint(0, 40)), QSize(300, 200)));
+    EXPECT_EQ(Lines(popup), (QStringList{"[x] Year", "  [x] 2022", "  [x] 2023", "  [x] 2024"}));
+    // The members have joined the bar's tree.
+    EXPECT_TRUE(Item({"Dimensions", "Time", "Calendar", "Year", "2023"}));
+
+    // Enter on an item with children neither applies nor closes.
+    popup->setCurrentItem(Find(popup, "Year"));
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(OpenMemberDropDown(item), popup);
+
+    // A click on a check box only checks; a leaf chosen from the keyboard is only
+    // selected; Enter takes the choice.
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Year")));
+    EXPECT_EQ(Lines(popup), (QStringList{"Year", "  [x] 2022", "  2023", "  [x] 2024"}));
+    EXPECT_EQ(OpenMemberDropDown(item), popup);
+    QTest::keyClick(popup, Qt::Key_Down);
+    EXPECT_EQ(popup->currentItem()->text(0), "2022");
+    EXPECT_EQ(OpenMemberDropDown(item), popup);
+    EXPECT_TRUE(changed.isEmpty());
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(OpenMemberDropDown(item), nullptr);
+    EXPECT_EQ(changed, QList<CBInfoProp*>{prop});
+    const QString set = kYear + ".&[2022]," + kYear + ".&[2024]";
+    EXPECT_EQ(prop->m_strDefault, set);
+    EXPECT_EQ(prop->m_strValue, kYear);
+    EXPECT_TRUE(ds->m_propQuery.m_strValue.startsWith("with\nSet [Set0] as 'HIERARCHIZE({" + set + "})'\n"))
+        << ds->m_propQuery.m_strValue.toStdString();
+    const QStringList texts = GridTexts();
+    EXPECT_TRUE(texts.contains("2022") && texts.contains("2024") && !texts.contains("2023"))
+        << texts.join('|').toStdString();
+    QTest::qWait(20);
+
+    // Esc closes without a change; the next popup shows the set.
+    popup = Open(item);
+    EXPECT_EQ(Lines(popup), (QStringList{"Year", "  [x] 2022", "  2023", "  [x] 2024"}));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_EQ(OpenMemberDropDown(item), nullptr);
+    EXPECT_EQ(prop->m_strDefault, set);
+    EXPECT_EQ(changed.size(), 1);
+    QTest::qWait(20);
+
+    // A leaf chosen with the mouse takes the choice at once: every member, no set.
+    popup = Open(item);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Year")));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, Find(popup, "2024")));
+    EXPECT_EQ(OpenMemberDropDown(item), nullptr);
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_EQ(prop->m_strDefault, "");
+    EXPECT_FALSE(ds->m_propQuery.m_strValue.startsWith("with")) << ds->m_propQuery.m_strValue.toStdString();
+    EXPECT_TRUE(GridTexts().contains("2023"));
+    QTest::qWait(20);
+
+    // Losing the focus closes it unchanged.
+    popup = Open(item);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2022")));
+    popup->hide();
+    EXPECT_EQ(OpenMemberDropDown(item), nullptr);
+    EXPECT_EQ(prop->m_strDefault, "");
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// A filter narrowed in the picker aggregates its members into the Where part.
+TEST_F(MemberPicker, FilterMembers)
+{
+    Place(CDataTreeDock::ID_ADD_FILTER, {"Dimensions", "Region", "Geography", "Country"});
+    Place(CDataTreeDock::ID_ADD_DATA, {"Sales", "Measures", "Amount"});
+    CCustomTreeCtrl* popup = Open(ItemOf("MDXF"));
+    for (const char* country : {"Austria", "Poland", "Portugal", "Russia", "Spain"})
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, country)));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Country")));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, Find(popup, "Norway")));
+    EXPECT_EQ(ds->GetPropByName("MDXF")->m_strDefault, "[Region].[Geography].[Country].&[Norway]");
+    EXPECT_EQ(ds->m_propQuery.m_strValue,
+              "with\nMember [Region].[Filter0] as 'Aggregate({[Region].[Geography].[Country].&[Norway]})'\n"
+              "Select \n{[Measures].[Amount]} On Columns\nFrom [Sales]\nWhere ([Region].[Filter0])");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// A list with a fill function of its own and a single choice: no check boxes, and the
+// function writes the chosen leaf.
+TEST_F(MemberPicker, SingleChoiceThroughAFillFunction)
+{
+    const int list = AddUserCombo();
+    for (const char* key : {"North", "South"})
+        AddComboValue(list, QString::fromLatin1(key), QString::fromLatin1(key), -1);
+    CBInfoProp prop(nullptr, 4, "Pick", "Pick", "", 0, KIND_MEMBERS, 0, 0, 0, -1);
+    prop.m_dwCombo = quintptr(list);
+    CMDXDimItem item;
+    item.m_bMulti = 0;
+    item.m_pProp = &prop;
+    item.m_pfnFill = FillComboTree;
+
+    CCustomTreeCtrl* popup = Open(&item);
+    EXPECT_FALSE(popup->HasCheckBoxes());
+    QTreeWidgetItem* south = Find(popup, "South");
+    ASSERT_TRUE(south);
+    EXPECT_FALSE(south->data(0, Qt::CheckStateRole).isValid());
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, south));
+    EXPECT_EQ(OpenMemberDropDown(&item), nullptr);
+    EXPECT_EQ(changed, QList<CBInfoProp*>{&prop});
+    EXPECT_EQ(prop.m_strValue, "[South]");
+    QTest::qWait(20);
+}
+
+TEST_F(MemberPicker, DrawsTheTextOnOneLine)
+{
+    CBInfoProp prop(nullptr, 4, "MDXR", "MDXR", "", 0, KIND_MEMBERS, 0, 0, 0, -1);
+    CMDXDimItem item;
+    item.m_pProp = &prop;
+    const auto draw = [&] {
+        QImage image(120, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        DrawMemberItem(&painter, image.rect(), item, 4);
+        return image;
+    };
+    QImage blank(120, 20, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(draw(), blank);
+    prop.m_strValue = QStringLiteral("[Region].[Geography].[Country] and a great deal more text than fits");
+    const QImage drawn = draw();
+    EXPECT_NE(drawn, blank);
+    // Nothing in the margin.
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(drawn.pixel(x, y), blank.pixel(x, y));
+}
