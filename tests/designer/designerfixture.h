@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTabBar>
 #include <QTabWidget>
 #include <memory>
@@ -21,6 +22,9 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
+        // The sample has a chart sheet: the chart plug-in lies beside the program.
+        for (const char* module : {"ZVKMSChart.rll", "zvkchartview.so"})
+            QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/") + module, programDir() + module);
         Register();
         frame = std::make_unique<CMainFrame>();
         wnd = std::make_unique<CMainWnd>(frame.get());

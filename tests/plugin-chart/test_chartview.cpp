@@ -181,6 +181,24 @@ TEST_F(ChartTest, PictureOfARealResultIsPlacedInThePage)
     EXPECT_EQ(qAlpha(jpeg.pixel(2, 2)), 255);
 }
 
+TEST_F(ChartTest, TabTitlesAreCutAfter25Characters)
+{
+    addQuery("Months", "SELECT month, revenue FROM months");
+    const QString name25 = "Revenue by month and year";
+    ASSERT_EQ(name25.size(), 25);
+    for (const auto& [name, title] : {std::pair{name25, name25},
+                                      std::pair{name25 + "s", name25 + " ..."}}) {
+        auto* sheet = new CBInfoSheet(2);
+        sheet->m_propName.m_strValue = name;
+        sheet->m_propDS.m_strValue = "Months";
+        selectType(sheet->m_propView, sheet->m_arProps, "CHART");
+        theApp.m_arSheets.append(sheet);
+        const CZorvekDoc* doc = plugIn.CreateViewDS(sheet);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->m_strTabText, title);
+    }
+}
+
 TEST_F(ChartTest, ValuesAreWholeNumbersDividedByTheScale)
 {
     ASSERT_TRUE(CreateSqliteFile(
