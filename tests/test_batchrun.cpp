@@ -1,4 +1,5 @@
 // The program as cron runs it: the sample report, its distributions and exit codes.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include "support/mailcheck.h"
 #include "support/pyserver.h"
 #include "support/qtprint.h"
+#include "support/sqlitefile.h"
 
 namespace {
 const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
@@ -370,4 +372,59 @@ TEST_F(BatchRun, FullDiskFailsTheRun)
     EXPECT_TRUE(log().contains("Error write file " + html + "/Zorvek.htm !")) << log().toStdString();
     EXPECT_TRUE(output.startsWith("Zorvek18: Distribution <Daily> finished with failed steps")) << output.toStdString();
     EXPECT_FALSE(QFile::exists(html + "/Zorvek.htm"));
+}
+
+// The page of a 100,000-row result, byte for byte as the program has always written
+// it: integers of 32 and 64 bits, reals, NULLs, markup, blanks, Cyrillic, characters
+// outside windows-1251 (one a surrogate pair), texts repeated and texts never repeated.
+TEST_F(BatchRun, LargeResultPageIsByteExact)
+{
+    const QString folder = home.path() + "/large";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(CreateSqliteFile(folder + "/big.db", {
+        "create table sales (id integer, region text, product text, month text, units integer, amount real,"
+        " price real, note text, shipped text, code integer, big integer, tag text)",
+        "insert into sales with recursive n(i) as (select 0 union all select i + 1 from n where i < 99999)"
+        " select i + 1, case i % 5 when 0 then 'North' when 1 then 'South' when 2 then 'East'"
+        " when 3 then 'West' else 'Центр' end, 'Product ' || (i % 97), printf('2024-%02d', i % 12 + 1),"
+        " i % 1000 - 100, i * 12.345, (i % 500) / 4.0,"
+        " case when i % 7 = 0 then null else case i % 8 when 0 then 'ok & <fine>' when 1 then ''"
+        " when 2 then 'Ж \"quoted\"' when 3 then '★ star' when 4 then '😀 smile'"
+        " when 5 then '  two  blanks ' when 6 then '1 234' else 'plain text' end end,"
+        " printf('2024-05-%02d', i % 28 + 1), i * 7919 % 100003, i * 100000,"
+        " case i % 3 when 0 then 'Ю' || i when 1 then '★' || i else 'x' || i end from n",
+    }));
+    QFile document(folder + "/big.zvk");
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
+        "\t<DS>Sales\r\n\t\t<Name>Sales</Name>\r\n\t\t<tpDS>SQL</tpDS>\r\n"
+        "\t\t<DSN>Provider=SQLite;Data Source=big.db</DSN>\r\n\t\t<Qry>select * from sales</Qry>\r\n\t</DS>\r\n"
+        "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
+        "\t<ACT>Page\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Page</Name>\r\n"
+        "\t\t<AType>HTMFile</AType>\r\n\t</ACT>\r\n\t<SHEET></SHEET>\r\n"
+        "\t<SHEET>Sales\r\n\t\t<Name>Sales</Name>\r\n\t\t<cDS>Sales</cDS>\r\n"
+        "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n</root>\r\n");
+    document.close();
+
+    ASSERT_EQ(run({folder + "/big.zvk", "-act:Run"}, folder), 0) << output.toStdString();
+    const QByteArray html = page();
+    // Rows 3 to 5 as a person can read them; the whole page by its digest.
+    const QByteArray rows =
+        "<TR class=sge0><TD align=right>3</TD><TD>East</TD><TD>Product 2</TD><TD>2024-03</TD>"
+        "<TD align=right>-98</TD><TD align=right>24.69</TD><TD align=right>0.50</TD>"
+        "<TD>\xC6 &quot;quoted&quot;</TD><TD>2024-05-03</TD><TD align=right>15838</TD><TD>200000</TD>"
+        "<TD>x2</TD></TR>\n"
+        "<TR class=sgo0><TD align=right>4</TD><TD>West</TD><TD>Product 3</TD><TD>2024-04</TD>"
+        "<TD align=right>-97</TD><TD align=right>37.04</TD><TD align=right>0.75</TD>"
+        "<TD>&#9733; star</TD><TD>2024-05-04</TD><TD align=right>23757</TD><TD>300000</TD>"
+        "<TD>\xDE" "3</TD></TR>\n"
+        "<TR class=sge0><TD align=right>5</TD><TD>\xD6\xE5\xED\xF2\xF0</TD><TD>Product 4</TD>"
+        "<TD>2024-05</TD><TD align=right>-96</TD><TD align=right>49.38</TD><TD align=right>1.00</TD>"
+        "<TD>&#128512; smile</TD><TD>2024-05-05</TD><TD align=right>31676</TD><TD>400000</TD>"
+        "<TD>&#9733;4</TD></TR>\n";
+    EXPECT_TRUE(html.contains(rows)) << html.left(3000).toStdString();
+    EXPECT_EQ(html.size(), 28429709);
+    EXPECT_EQ(QCryptographicHash::hash(html, QCryptographicHash::Sha256).toHex(),
+              "ef0a70f83ef3ad0c9143948a2208752451e3325eabf29c87a6db57f83e28d1ec");
 }

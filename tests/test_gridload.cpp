@@ -196,6 +196,34 @@ TEST_F(GridLoadOlap, ColumnsOnlyAndEmptyQuery)
     EXPECT_EQ(Row(*grid, 1), (QStringList{"1.5", "x"}));
 }
 
+// A result of fifty thousand columns: each header finds or makes its column object,
+// once, and a reload keeps the ones a user changed.
+TEST_F(GridLoadOlap, FiftyThousandColumns)
+{
+    const int n = 50000;
+    QList<QStringList> columns;
+    QVariantList cells;
+    for (int c = 0; c < n; ++c) {
+        columns << QStringList{QStringLiteral("M%1").arg(c)};
+        cells << c;
+    }
+    provider.answers["wide"] = MakeCellSet(columns, {{"Total"}}, cells);
+    Open("wide");
+    view->OnInitialUpdate();
+    ASSERT_EQ(grid->GetColumnCount(), n + 1);
+    ASSERT_EQ(sheet->m_arGCols.size(), n);
+    EXPECT_EQ(grid->GetItemText(0, n), QStringLiteral("M%1").arg(n - 1));
+    EXPECT_EQ(grid->GetItemText(1, n), QString::number(n - 1));
+    EXPECT_EQ(sheet->m_arGCols[n - 1]->m_strColID, QStringLiteral("0_%1").arg(n));
+
+    sheet->m_arGCols[7]->m_propName.m_strValue = QStringLiteral("Renamed");
+    view->Reload();
+    ASSERT_EQ(sheet->m_arGCols.size(), n);
+    EXPECT_EQ(grid->GetItemText(0, 8), QStringLiteral("Renamed"));
+    EXPECT_EQ(grid->GetItemText(0, 9), QStringLiteral("M8"));
+    EXPECT_TRUE(Html().contains(QStringLiteral(">M%1</TD>").arg(n - 1)));
+}
+
 class GridLoadKpi : public GridLoadOlap {
 protected:
     void SetUp() override

@@ -352,3 +352,22 @@ TEST(HtmlEdit, Windows1251LayoutFileRoundTrips)
                   "</TR></TABLE></BODY></HTML>")));
     EXPECT_TRUE(EncodeCp1251(edit.GetDocumentHTML()).contains("\xcf\xf0\xee\xe4\xe0\xe6\xe8 &#945;"));
 }
+
+// A layout with texts over libxml2's default limit of ten million characters (a
+// text, an attribute value, a comment) comes back whole.
+TEST(HtmlEdit, HugeLayoutTextsComeBackWhole)
+{
+    const QString text(12 * 1000 * 1000, u'x');
+    const struct {
+        QString html;
+        QString kept;
+    } cases[] = {
+        {"<P>" + text + "</P>", text},
+        {"<P title=\"" + text + "\">t</P>", "title=\"" + text + "\""},
+        {"<P>a<!--" + text + "-->b</P>", "<!--" + text + "-->"},
+    };
+    for (const auto& c : cases) {
+        const QString back = Reloaded("<HTML><BODY>" + c.html + "</BODY></HTML>");
+        EXPECT_TRUE(back.contains(c.kept)) << back.size();
+    }
+}

@@ -196,6 +196,28 @@ TEST_F(SubstitutionTest, UnclosedDateMarkerIsReportedOnceAndDisabled)
                                      "Ошибочный параметр <~date(d-2)>"}));
 }
 
+// Texts with a hundred thousand markers: every one is read, and each distinct message
+// is shown once with its count.
+TEST_F(SubstitutionTest, ManyDateMarkersAndRepeatedMessages)
+{
+    const int n = 100000;
+    EXPECT_EQ(DSetParam(QStringLiteral("~date(d-1)~,").repeated(n)), QStringLiteral("'20240514',").repeated(n));
+    EXPECT_TRUE(ui.boxes.isEmpty());
+
+    EXPECT_EQ(DSetParam(QStringLiteral("~date(").repeated(n)), QStringLiteral("~-date(").repeated(n));
+    EXPECT_EQ(ui.boxes, (QStringList{QStringLiteral("Ошибочный параметр <~date(~d> (%1 times)").arg(n - 1),
+                                     "Ошибочный параметр <~date(>"}));
+
+    ui.boxes.clear();
+    EXPECT_EQ(DSetParam(QStringLiteral("~date(m13)~").repeated(3) + "~date(d-1)~"),
+              QStringLiteral("Invalid DateTime").repeated(3) + "'20240514'");
+    EXPECT_EQ(ui.boxes, QStringList{"Invalid DateTime = <m13>; <'%Y%m%d'>; <13>; -1--1--1 (3 times)"});
+
+    // A date that brings a marker of its own is not read again.
+    ui.boxes.clear();
+    EXPECT_EQ(DSetParam("~date(f=~date(;d-1)~)~"), "~date()~");
+}
+
 TEST_F(SubstitutionTest, FolderAndOptionMarkers)
 {
     Register();

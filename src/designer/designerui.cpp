@@ -9,6 +9,9 @@
 #include <QTabWidget>
 
 #include "designer/childframe.h"
+#include "designer/dialogs/dlgds.h"
+#include "designer/dialogs/dlghtmledit.h"
+#include "designer/dialogs/dlgstintilla.h"
 #include "designer/dlggrid.h"
 #include "designer/explorerbar.h"
 #include "designer/gridsheetview.h"
@@ -240,6 +243,21 @@ void DesignerUi::MoveTab(int from, int to)
 QString DesignerUi::GridDialog(const QString& value, CBInfoProp* prop)
 {
     return DlgGridRun(m_pWnd, value, prop);
+}
+
+QString DesignerUi::ConnectionDialog(const QString& value, CBInfoProp*)
+{
+    return DlgDSRun(m_pWnd, value);
+}
+
+QString DesignerUi::TextEditorDialog(const QString& value, CBInfoProp* prop)
+{
+    return DlgScintRun(m_pWnd, value, prop);
+}
+
+bool DesignerUi::HtmlLayoutDialog()
+{
+    return DlgHtmlEditRun(m_pWnd);
 }
 
 void DesignerUi::Retitle()

@@ -40,6 +40,9 @@ public:
     void SetTabText(int tab, const QString& text) override;
     void MoveTab(int from, int to) override;
     QString GridDialog(const QString& value, CBInfoProp* prop) override;
+    QString ConnectionDialog(const QString& value, CBInfoProp* prop) override;
+    QString TextEditorDialog(const QString& value, CBInfoProp* prop) override;
+    bool HtmlLayoutDialog() override;
     void Retitle() override;
 
 private:

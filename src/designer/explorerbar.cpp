@@ -1,7 +1,504 @@
 #include "designer/explorerbar.h"
 
-CExplorerBar::CExplorerBar(QWidget* parent) : QWidget(parent) {}
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
-void CExplorerBar::Fill(bool) {}
+#include "model/app/uiservices.h"
+#include "model/app/uitext.h"
+#include "model/app/zorvekapp.h"
+#include "model/document/mainframe.h"
+#include "model/objects/binfoact.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
+#include "model/objects/binfosheet.h"
+#include "model/objects/prmeditors.h"
+#include "model/objects/view.h"
+#include "model/props/typeregistry.h"
 
-void CExplorerBar::SetItemText(void*, const QString&) {}
+namespace {
+enum Text {
+    TEXT_PARAMS_ROOT = 1309,
+    TEXT_HTML = 1310,
+    TEXT_DS_ROOT = 1311,
+    TEXT_SHEET_ROOT = 1312,
+    TEXT_DIST_ROOT = 1313,
+    TEXT_DEF_ROOT = 1314,
+    TEXT_SHEET = 1316,
+    TEXT_DATA_SOURCE = 1317,
+    TEXT_STEP = 1318,
+    TEXT_DISTRIBUTION = 1319,
+    TEXT_DELETE_ITEM = 1323,
+    TEXT_SURE = 1324,
+    TEXT_DELETE = 1325,
+    TEXT_NEW_ITEM = 1326,
+    TEXT_NEW_CHILD = 1327,
+    TEXT_RUN_TASK = 1328,
+    TEXT_PARAM = 1330,
+};
+
+// Drawn here: a folder (open or closed), an object and a page, 16 by 16.
+QIcon drawnIcon(int image)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(90, 70, 20));
+    switch (image) {
+    case CExplorerBar::IMG_OPEN:
+        painter.setBrush(QColor(240, 200, 90));
+        painter.drawRect(1, 4, 12, 9);
+        painter.setBrush(QColor(250, 225, 130));
+        painter.drawPolygon(QPolygon({QPoint(3, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
+        break;
+    case CExplorerBar::IMG_FOLDER:
+        painter.setBrush(QColor(240, 200, 90));
+        painter.drawRect(1, 3, 6, 3);
+        painter.drawRect(1, 5, 14, 9);
+        break;
+    case CExplorerBar::IMG_OBJECT:
+        painter.setPen(QColor(30, 70, 140));
+        painter.setBrush(QColor(110, 160, 230));
+        painter.drawRoundedRect(3, 3, 10, 10, 2, 2);
+        break;
+    default:
+        painter.setPen(QColor(60, 60, 60));
+        painter.setBrush(Qt::white);
+        painter.drawRect(3, 1, 10, 14);
+        for (int y = 4; y <= 11; y += 3)
+            painter.drawLine(5, y, 11, y);
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+// The desktop theme's icon where it has one; ours otherwise.
+QIcon imageIcon(int image)
+{
+    static const char* const names[] = {"folder-open", "folder", "text-x-generic", "text-html"};
+    static QIcon icons[4];
+    if (icons[image].isNull())
+        icons[image] = QIcon::fromTheme(QString::fromLatin1(names[image]), drawnIcon(image));
+    return icons[image];
+}
+
+template <typename T>
+T* dataOf(const QTreeWidgetItem* node)
+{
+    return node ? reinterpret_cast<T*>(node->data(0, CExplorerBar::DataRole).value<quintptr>())
+                : nullptr;
+}
+
+QVariant pointer(const void* object)
+{
+    return QVariant::fromValue(reinterpret_cast<quintptr>(object));
+}
+
+void markModified()
+{
+    if (g_pMainFrame)
+        g_pMainFrame->m_bModified = 1;
+}
+
+// "<stem> <n>" from `first` up, the first that `taken` does not know.
+template <typename Taken>
+QString freeName(const QString& stem, qsizetype first, Taken taken)
+{
+    for (qsizetype number = first;; ++number) {
+        const QString name = stem.arg(number);
+        if (!taken(name))
+            return name;
+    }
+}
+
+bool actionNamed(const QString& name)
+{
+    for (const CBInfoAct* act : std::as_const(theApp.m_arActs))
+        if (act->m_propName.m_strValue == name)
+            return true;
+    return false;
+}
+}
+
+CExplorerBar::CExplorerBar(QWidget* parent) : QWidget(parent)
+{
+    m_wndTree = new QTreeWidget(this);
+    m_wndTree->setObjectName(QStringLiteral("ExplorerTree"));
+    m_wndTree->setHeaderHidden(true);
+    m_wndTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_wndTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_wndTree->setIconSize(QSize(16, 16));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_wndTree);
+    connect(m_wndTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { OnSelChanged(node); });
+    connect(m_wndTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
+        if (node->data(0, ImageRole).toInt() == IMG_FOLDER)
+            SetImage(node, IMG_OPEN);
+    });
+    connect(m_wndTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) {
+        if (node->data(0, ImageRole).toInt() == IMG_OPEN)
+            SetImage(node, IMG_FOLDER);
+    });
+    connect(m_wndTree, &QTreeWidget::customContextMenuRequested, this, &CExplorerBar::OnContextMenu);
+}
+
+QTreeWidgetItem* CExplorerBar::AddNode(QTreeWidgetItem* parent, const QString& text, int image,
+                                       const QVariant& data)
+{
+    auto* node = parent ? new QTreeWidgetItem(parent, {text}) : new QTreeWidgetItem(m_wndTree, {text});
+    SetImage(node, image);
+    node->setData(0, DataRole, data);
+    return node;
+}
+
+void CExplorerBar::SetImage(QTreeWidgetItem* node, int image)
+{
+    node->setData(0, ImageRole, image);
+    node->setIcon(0, imageIcon(image));
+}
+
+void CExplorerBar::Fill(bool expandAll)
+{
+    const QSignalBlocker blocker(m_wndTree);
+    m_wndTree->clear();
+    m_hHtmlRoot = AddNode(nullptr, LTxt(TEXT_HTML), IMG_PAGE);
+    m_hPrmRoot = AddNode(nullptr, LTxt(TEXT_PARAMS_ROOT), IMG_FOLDER);
+    for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
+        prm->m_hTreeItem = AddNode(m_hPrmRoot, prm->m_propName.m_strValue, IMG_OBJECT, pointer(prm));
+    m_hDSRoot = AddNode(nullptr, LTxt(TEXT_DS_ROOT), IMG_FOLDER);
+    for (CBInfoDS* ds : std::as_const(theApp.m_arDSs))
+        ds->m_hTreeItem = AddNode(m_hDSRoot, ds->m_propName.m_strValue, IMG_OBJECT, pointer(ds));
+    m_hSheetRoot = AddNode(nullptr, LTxt(TEXT_SHEET_ROOT), IMG_FOLDER);
+    for (int i = 0; i < theApp.m_arSheets.size(); ++i) {
+        CBInfoSheet* sheet = theApp.m_arSheets.at(i);
+        QTreeWidgetItem* node = AddNode(m_hSheetRoot, sheet->m_propName.m_strValue, IMG_OBJECT, i);
+        sheet->m_hTreeItem = node;
+        for (CBInfoGCols* column : std::as_const(sheet->m_arGCols)) {
+            const QString text = QStringLiteral("Col %1 <%2>")
+                                     .arg(column->m_strColID.section(u'_', 1),
+                                          column->m_propName.m_strValue);
+            column->m_hTreeItem = AddNode(node, text, IMG_OBJECT, pointer(column));
+            SetImage(node, IMG_FOLDER);
+        }
+        node->sortChildren(0, Qt::AscendingOrder);
+    }
+    m_hDistRoot = AddNode(nullptr, LTxt(TEXT_DIST_ROOT), IMG_FOLDER);
+    for (CBInfoAct* act : std::as_const(theApp.m_arActs)) {
+        if (act->m_pParent)
+            continue;
+        act->m_hTreeItem = AddNode(m_hDistRoot, act->m_propName.m_strValue, IMG_FOLDER, pointer(act));
+    }
+    // Steps go under their own distribution, wherever it stands in the array.
+    for (CBInfoAct* act : std::as_const(theApp.m_arActs))
+        if (act->m_pParent && act->m_pParent->m_hTreeItem)
+            act->m_hTreeItem = AddNode(static_cast<QTreeWidgetItem*>(act->m_pParent->m_hTreeItem),
+                                       act->m_propName.m_strValue, IMG_OBJECT, pointer(act));
+    m_hDefRoot = AddNode(nullptr, LTxt(TEXT_DEF_ROOT), IMG_FOLDER);
+    if (expandAll)
+        m_wndTree->expandAll();
+}
+
+void CExplorerBar::SetItemText(void* item, const QString& text)
+{
+    // A stale handle (before the next fill) is not followed.
+    auto* node = static_cast<QTreeWidgetItem*>(item);
+    for (QTreeWidgetItemIterator it(m_wndTree); *it; ++it)
+        if (*it == node) {
+            node->setText(0, text);
+            return;
+        }
+}
+
+bool CExplorerBar::IsCategoryRoot(const QTreeWidgetItem* node) const
+{
+    return node && (node == m_hPrmRoot || node == m_hDSRoot || node == m_hSheetRoot ||
+                    node == m_hDistRoot);
+}
+
+void CExplorerBar::OnSelChanged(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const QTreeWidgetItem* parent = node->parent();
+    if (node == m_hHtmlRoot) {
+        Ui().SetCurrentTab(0);
+        if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
+            g_pMainFrame->m_pDefSheet->ShowProp();
+    } else if (node == m_hDefRoot) {
+        Ui().ShowProps(nullptr, 'P');
+    } else if (!parent) {
+        return;
+    } else if (parent == m_hPrmRoot) {
+        if (auto* prm = dataOf<CBInfoPrm>(node))
+            prm->ShowProp();
+    } else if (parent == m_hDSRoot) {
+        if (auto* ds = dataOf<CBInfoDS>(node))
+            ds->ShowProp();
+    } else if (parent == m_hSheetRoot) {
+        const int i = node->data(0, DataRole).toInt();
+        if (i >= 0 && i < theApp.m_arSheets.size()) {
+            Ui().SetCurrentTab(i + 1);
+            theApp.m_arSheets.at(i)->ShowProp();
+        }
+    } else if (parent->parent() == m_hSheetRoot) {
+        if (auto* column = dataOf<CBInfoGCols>(node))
+            column->ShowProp();
+    } else if (parent == m_hDistRoot || parent->parent() == m_hDistRoot) {
+        if (auto* act = dataOf<CBInfoAct>(node))
+            act->ShowProp();
+    }
+}
+
+QMenu* CExplorerBar::MenuFor(QTreeWidgetItem* node)
+{
+    if (!node)
+        return nullptr;
+    const QTreeWidgetItem* parent = node->parent();
+    const auto noun = [this](const QTreeWidgetItem* of) {
+        if (of == m_hDSRoot)
+            return LTxt(TEXT_DATA_SOURCE);
+        if (of == m_hSheetRoot)
+            return LTxt(TEXT_SHEET);
+        if (of == m_hPrmRoot)
+            return LTxt(TEXT_PARAM);
+        if (of == m_hDistRoot)
+            return LTxt(TEXT_DISTRIBUTION);
+        return LTxt(TEXT_STEP);
+    };
+    const bool isStep = parent && parent->parent() == m_hDistRoot;
+    const bool isDistribution = parent == m_hDistRoot;
+    auto* menu = new QMenu(this);
+    const auto add = [menu](int id, const QString& text) {
+        if (!menu->isEmpty())
+            menu->addSeparator();
+        menu->addAction(text)->setData(id);
+    };
+    if (IsCategoryRoot(parent) || isStep) {
+        add(CMD_DELETE, LTxt(TEXT_DELETE) + u' ' + noun(parent) + QStringLiteral("\tDEL"));
+        add(CMD_NEW, LTxt(TEXT_NEW_ITEM) + u' ' + noun(parent) + QStringLiteral("\tINS"));
+    }
+    if (IsCategoryRoot(node) || isDistribution)
+        add(CMD_NEW_CHILD, LTxt(TEXT_NEW_CHILD) + u' ' + noun(node) + QStringLiteral("\tCtrl+INS"));
+    // A step runs its distribution.
+    if (isDistribution || isStep)
+        add(CMD_RUN, LTxt(TEXT_RUN_TASK));
+    if (menu->isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
+
+void CExplorerBar::OnContextMenu(const QPoint& pos)
+{
+    QTreeWidgetItem* node = m_wndTree->itemAt(pos);
+    if (!node)
+        return;
+    m_wndTree->setCurrentItem(node);
+    QMenu* menu = MenuFor(node);
+    if (!menu)
+        return;
+    const QAction* chosen = menu->exec(m_wndTree->viewport()->mapToGlobal(pos));
+    const int id = chosen ? chosen->data().toInt() : 0;
+    delete menu;
+    if (id)
+        OnCommand(id);
+}
+
+void CExplorerBar::OnCommand(int id)
+{
+    QTreeWidgetItem* node = m_wndTree->currentItem();
+    if (!node)
+        return;
+    switch (id) {
+    case CMD_DELETE: DeleteItem(node); break;
+    case CMD_NEW: NewItem(node); break;
+    case CMD_NEW_CHILD: NewChildItem(node); break;
+    case CMD_RUN: RunTask(node); break;
+    default: break;
+    }
+}
+
+void CExplorerBar::NewItem(QTreeWidgetItem* node)
+{
+    if (node->parent())
+        NewChildItem(node->parent());
+}
+
+void CExplorerBar::NewChildItem(QTreeWidgetItem* node)
+{
+    const QTreeWidgetItem* parent = node->parent();
+    if (node == m_hPrmRoot) {
+        const QString name = freeName(QStringLiteral("P%1"), theApp.m_arPrms.size() + 1,
+                                      [](const QString& candidate) {
+                                          for (const CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
+                                              if (prm->m_propName.m_strValue == candidate)
+                                                  return true;
+                                          return false;
+                                      });
+        auto* prm = new CBInfoPrm(5);
+        prm->m_propName.m_strValue = name;
+        prm->m_propType.m_strValue = prm->m_propType.m_strDefault;
+        theApp.m_arPrms.append(prm);
+        prm->m_propValue.m_strTitle = name;
+        if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
+            g_pMainFrame->m_pDefSheet->m_arProps.append(&prm->m_propValue);
+        QTreeWidgetItem* added = AddNode(node, name, IMG_OBJECT, pointer(prm));
+        prm->m_hTreeItem = added;
+        markModified();
+        m_wndTree->setCurrentItem(added);
+    } else if (node == m_hDSRoot) {
+        const QString name = freeName(LTxt(TEXT_DATA_SOURCE) + QStringLiteral(" %1"),
+                                      theApp.m_arDSs.size() + 1, [](const QString& candidate) {
+                                          for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
+                                              if (entry->m_nList == LIST_DS_NAMES && entry->m_strKey == candidate)
+                                                  return true;
+                                          return false;
+                                      });
+        CBICombos* entry = AddComboValue(LIST_DS_NAMES, name, QString(), -1);
+        if (!entry)
+            return;
+        auto* ds = new CBInfoDS(4);
+        ds->m_propName.m_strValue = name;
+        ds->m_propName.m_dwCombo = reinterpret_cast<quintptr>(entry);
+        ds->m_propType.m_strValue = ds->m_propType.m_strDefault;
+        PrepareNewCombo(&ds->m_propType, &ds->m_arProps, true);
+        theApp.m_arDSs.append(ds);
+        QTreeWidgetItem* added = AddNode(node, name, IMG_OBJECT, pointer(ds));
+        ds->m_hTreeItem = added;
+        markModified();
+        m_wndTree->setCurrentItem(added);
+    } else if (node == m_hSheetRoot) {
+        if (!g_pMainFrame)
+            return;
+        g_pMainFrame->NewSheet(FreeSheetName());
+        markModified();
+        if (auto* added = static_cast<QTreeWidgetItem*>(theApp.m_arSheets.last()->m_hTreeItem))
+            m_wndTree->setCurrentItem(added);
+    } else if (node == m_hDistRoot || parent == m_hDistRoot) {
+        const bool distribution = node == m_hDistRoot;
+        const QString stem = LTxt(distribution ? TEXT_DISTRIBUTION : TEXT_STEP) + QStringLiteral(" %1");
+        const QString name = freeName(stem, theApp.m_arActs.size() + 1, actionNamed);
+        auto* act = new CBInfoAct(1);
+        act->m_propName.m_strValue = name;
+        if (distribution) {
+            // Distributions have no step type; they stand before every step.
+            act->m_arProps.removeAt(1);
+            theApp.m_arActs.prepend(act);
+        } else {
+            act->m_pParent = dataOf<CBInfoAct>(node);
+            theApp.m_arActs.append(act);
+        }
+        QTreeWidgetItem* added =
+            AddNode(node, name, distribution ? IMG_FOLDER : IMG_OBJECT, pointer(act));
+        act->m_hTreeItem = added;
+        markModified();
+        m_wndTree->setCurrentItem(added);
+    }
+}
+
+void CExplorerBar::DeleteItem(QTreeWidgetItem* node)
+{
+    QTreeWidgetItem* parent = node->parent();
+    const bool isAction = parent && (parent == m_hDistRoot || parent->parent() == m_hDistRoot);
+    if (!IsCategoryRoot(parent) && !isAction)
+        return;
+    if (QMessageBox::question(this, LTxt(TEXT_DELETE_ITEM), LTxt(TEXT_SURE),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (parent == m_hDSRoot) {
+        auto* ds = dataOf<CBInfoDS>(node);
+        if (!theApp.m_arDSs.contains(ds))
+            return;
+        const QString dsName = ds->m_propName.m_strValue;
+        for (qsizetype i = 0; i < theApp.m_arCombos.size(); ++i) {
+            CBICombos* entry = theApp.m_arCombos.at(i);
+            if (entry->m_nList == LIST_DS_NAMES && entry->m_strKey == dsName) {
+                theApp.m_arCombos.removeAt(i);
+                delete entry;
+                break;
+            }
+        }
+        QList<CBInfoSheet*> users;
+        for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+            if (sheet->m_propDS.m_strValue == dsName) {
+                sheet->m_propDS.m_strValue.clear();
+                sheet->m_propDS.m_dwCombo = 0;
+                users << sheet;
+            }
+        theApp.m_arDSs.removeOne(ds);
+        if (g_pMainFrame && g_pMainFrame->m_pMdxDS == ds)
+            g_pMainFrame->m_pMdxDS = nullptr;
+        MoveParamBindings(ds->m_arProps, nullptr);
+        delete ds;
+        delete node;
+        // Their views let go of the freed source and show nothing.
+        for (CBInfoSheet* sheet : std::as_const(users))
+            if (sheet->m_pView)
+                sheet->m_pView->Reload();
+        if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
+            g_pMainFrame->m_pDefSheet->ShowProp();
+    } else if (parent == m_hSheetRoot) {
+        const int i = node->data(0, DataRole).toInt();
+        if (i < 0 || i >= theApp.m_arSheets.size())
+            return;
+        CBInfoSheet* sheet = theApp.m_arSheets.at(i);
+        // The view goes first: it must never outlive, or read, a freed sheet.
+        if (sheet->m_pView)
+            Ui().CloseView(sheet->m_pView);
+        theApp.m_arSheets.removeAt(i);
+        for (const CBInfoGCols* column : std::as_const(sheet->m_arGCols))
+            MoveParamBindings(column->m_arProps, nullptr);
+        MoveParamBindings(sheet->m_arProps, nullptr);
+        qDeleteAll(sheet->m_arGCols);
+        if (g_pMainFrame && g_pMainFrame->m_pCurSheet == sheet)
+            g_pMainFrame->m_pCurSheet = nullptr;
+        delete sheet;
+        delete node;
+        for (int k = 0; k < m_hSheetRoot->childCount(); ++k)
+            m_hSheetRoot->child(k)->setData(0, DataRole, k);
+        markModified();
+        if (g_pMainFrame)
+            g_pMainFrame->HTMLRefresh();
+        return;
+    } else if (isAction) {
+        auto* act = dataOf<CBInfoAct>(node);
+        theApp.m_arActs.removeIf([act](CBInfoAct* each) {
+            if (each != act && each->m_pParent != act)
+                return false;
+            delete each;
+            return true;
+        });
+        delete node;
+    } else if (parent == m_hPrmRoot) {
+        auto* prm = dataOf<CBInfoPrm>(node);
+        if (!theApp.m_arPrms.contains(prm))
+            return;
+        theApp.m_arPrms.removeOne(prm);
+        if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
+            g_pMainFrame->m_pDefSheet->m_arProps.removeAll(&prm->m_propValue);
+        delete prm;
+        delete node;
+    }
+    markModified();
+}
+
+void CExplorerBar::RunTask(QTreeWidgetItem* node)
+{
+    const QTreeWidgetItem* parent = node->parent();
+    auto* act = dataOf<CBInfoAct>(node);
+    if (!parent || !theApp.m_arActs.contains(act))
+        return;
+    if (parent->parent() == m_hDistRoot)
+        act = act->m_pParent;
+    else if (parent != m_hDistRoot)
+        return;
+    if (act)
+        act->RunAllSteps();
+}

@@ -1,16 +1,56 @@
 #pragma once
-// The object explorer: the tree of the whole document, docked on the right.
+// The object explorer: the tree of the whole document, docked on the right. Selecting
+// a node shows its object's properties and brings its tab forward; the node menu
+// deletes, creates and runs objects. Every object keeps its node (m_hTreeItem).
 
 #include <QString>
 #include <QWidget>
 
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
 class CExplorerBar : public QWidget {
     Q_OBJECT
 public:
+    enum Command { CMD_DELETE = 2, CMD_NEW = 3, CMD_NEW_CHILD = 4, CMD_RUN = 5 };
+    // Images by position: open folder, folder, object, report page.
+    enum Image { IMG_OPEN = 0, IMG_FOLDER = 1, IMG_OBJECT = 2, IMG_PAGE = 3 };
+    // Item data roles: the node's object (or a sheet's position) and its image.
+    enum Role { DataRole = Qt::UserRole + 1, ImageRole };
+
     explicit CExplorerBar(QWidget* parent = nullptr);
 
     // Rebuilds the tree from the model; `expandAll` opens every node.
     void Fill(bool expandAll);
     // `item` is the node handle a model object keeps in its m_hTreeItem.
     void SetItemText(void* item, const QString& text);
+
+    // The node menu of `node`: null where it offers nothing. Its actions carry the
+    // command ids as data.
+    QMenu* MenuFor(QTreeWidgetItem* node);
+    // Runs command `id` on the selected node.
+    void OnCommand(int id);
+
+    QTreeWidget* Tree() const { return m_wndTree; }
+    QTreeWidgetItem* m_hHtmlRoot = nullptr;
+    QTreeWidgetItem* m_hPrmRoot = nullptr;
+    QTreeWidgetItem* m_hDSRoot = nullptr;
+    QTreeWidgetItem* m_hSheetRoot = nullptr;
+    QTreeWidgetItem* m_hDistRoot = nullptr;
+    QTreeWidgetItem* m_hDefRoot = nullptr;
+
+private:
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& text, int image,
+                             const QVariant& data = {});
+    void SetImage(QTreeWidgetItem* node, int image);
+    void OnSelChanged(QTreeWidgetItem* node);
+    void OnContextMenu(const QPoint& pos);
+    void NewItem(QTreeWidgetItem* node);
+    void NewChildItem(QTreeWidgetItem* node);
+    void DeleteItem(QTreeWidgetItem* node);
+    void RunTask(QTreeWidgetItem* node);
+    bool IsCategoryRoot(const QTreeWidgetItem* node) const;
+
+    QTreeWidget* m_wndTree;
 };

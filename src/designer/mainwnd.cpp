@@ -19,11 +19,14 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "designer/childframe.h"
+#include "designer/dialogs/aboutdlg.h"
 #include "designer/explorerbar.h"
 #include "designer/gridwidget.h"
+#include "designer/olap/memberpicker.h"
 #include "designer/propertybar.h"
 #include "designer/translate.h"
 #include "designer/zorvekview.h"
@@ -34,7 +37,6 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/app/appfolders.h"
-#include "plugin/repplugin.h"
 
 namespace {
 enum Text {
@@ -165,6 +167,15 @@ void CMainWnd::CreateStatusBar()
 void CMainWnd::CreateBars()
 {
     m_wndPropBar = new CPropertyBar;
+    // Member lists drop down their tree below the value cell.
+    CPropertyBar::RegisterCustomItem(KIND_MEMBERS, [](CPropertyBar* bar, CBInfoProp* prop,
+                                                      const QRect& cell) {
+        auto* item = reinterpret_cast<CMDXDimItem*>(prop->m_dwData);
+        QWidget* grid = bar->Grid()->viewport();
+        if (item)
+            ShowMemberDropDown(item, grid, QRect(grid->mapFromGlobal(cell.topLeft()), cell.size()),
+                               [bar](CBInfoProp* changed) { bar->OnGridItemChanged(nullptr, changed); });
+    });
     m_propDock = new QDockWidget(LTxt(TEXT_PROPERTY), this);
     m_propDock->setObjectName(QStringLiteral("PropBar"));
     m_propDock->setWidget(m_wndPropBar);
@@ -490,9 +501,5 @@ void CMainWnd::OnAppSite()
 
 void CMainWnd::OnAppAbout()
 {
-    QString text = QStringLiteral("Zorvek18 %1\n").arg(QStringLiteral(ZORVEK_VERSION));
-    for (const IRepPlugIn* plugIn : std::as_const(theApp.m_arPlugIns))
-        text += QStringLiteral("\n%1  %2  %3").arg(plugIn->m_strName, plugIn->m_strFile,
-                                                  plugIn->m_strVer);
-    QMessageBox::about(this, ShortName(FindCommand(ID_APP_ABOUT)->prompt), text);
+    CAboutDlg(this).exec();
 }

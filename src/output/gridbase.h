@@ -5,6 +5,7 @@
 // step with its header. The grid view renders it as HTML; a widget may show it.
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -136,9 +137,11 @@ private:
     // Takes the sheet's column objects that nobody changed out of its list; the fill
     // makes them anew. The caller deletes them once their successors exist.
     QList<CBInfoGCols*> DropUnchangedColumns();
+    // The sheet's column objects by their ids, the first of an id where several have it.
+    QHash<QString, CBInfoGCols*> ColumnIds() const;
     // The header text of column `column`: its column object's name, the object made
-    // first when the sheet has none.
-    QString ColumnHeader(int column, const QString& header);
+    // first (and added to `ids`) when the sheet has none.
+    QString ColumnHeader(int column, const QString& header, QHash<QString, CBInfoGCols*>* ids);
     // Inline: the HTML table reads every cell through it.
     const GridCell* Cell(int row, int column) const
     {

@@ -305,6 +305,47 @@ void AppendCell(QString& out, QStringView open, QStringView text, NoBreak noBrea
     copy(close);
 }
 
+// Characters that a cell may have to write otherwise: "&<>\"" and the blank.
+constexpr quint64 kCellSpecial =
+    (1ull << '&') | (1ull << '<') | (1ull << '>') | (1ull << '"') | (1ull << ' ');
+
+inline QChar* Put(QChar* to, QStringView text)
+{
+    const QChar* from = text.data();
+    for (const QChar* const end = from + text.size(); from < end;)
+        *to++ = *from++;
+    return to;
+}
+
+// The most characters a cell of `text` takes: every character an entity.
+inline qsizetype CellRoom(QStringView open, QStringView text)
+{
+    return open.size() + text.size() * kQuot.size() + kEmptyCellClose.size();
+}
+
+// What AppendCell writes for a plain cell, at `to`, with room for CellRoom made by
+// the caller: a whole row of cells takes one resize of the page instead of one each.
+inline QChar* PutPlainCell(QChar* to, QStringView open, QStringView text)
+{
+    to = Put(to, open);
+    if (text.isEmpty())
+        return Put(to, kEmptyCellClose);
+    bool special = false;
+    for (const QChar c : text)
+        special = special || (c.unicode() < 64 && (kCellSpecial >> c.unicode()) & 1);
+    if (!special)
+        return Put(Put(to, text), kCellClose);
+    // Numbers keep their grouping blanks on one line.
+    const bool nbsp = text.contains(u' ') && CAtoi(text) != 0;
+    for (const QChar c : text) {
+        if (const QStringView entity = CellEntity(c, nbsp); !entity.isNull())
+            to = Put(to, entity);
+        else
+            *to++ = c;
+    }
+    return Put(to, kCellClose);
+}
+
 void TableWriter::PlainCell(int row, int column, const QString& text)
 {
     // A row header spans the empty cells below it, which are left out.
@@ -501,7 +542,32 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
     const QString evenRow = QStringLiteral("<TR class=") + even + u'>';
     table.rowClass = odd;
     KpiFolders folders;
-    for (int r = fixedRows; r < rows; ++r) {
+    // Rows of plain cells alone, the tables of most queries, are written straight
+    // into room made once a row.
+    const bool plainRows = !kpiSource && fixedColumns == 0 &&
+        std::all_of(plan.cbegin(), plan.cend(), [](const ColumnPlan& column) {
+            return column.kind == CellKind::Plain || column.kind == CellKind::Hidden;
+        });
+    for (int r = fixedRows; plainRows && r < rows; ++r) {
+        table.rowClass = table.rowClass == odd ? even : odd;
+        const QString& rowTag = table.rowClass == odd ? oddRow : evenRow;
+        qsizetype room = rowTag.size() + 8;
+        for (int c = 0; c < shownColumns; ++c)
+            room += CellRoom(kCellOpenRight, grid.GetItemText(r, c));
+        QString& out = table.out;
+        const qsizetype at = out.size();
+        out.resize(at + room);
+        QChar* to = Put(out.data() + at, rowTag);
+        for (int c = 0; c < shownColumns; ++c) {
+            if (plan[c].kind == CellKind::Hidden)
+                continue;
+            const bool right = grid.GetItemFormat(r, c) & CGridBase::DT_RIGHT;
+            to = PutPlainCell(to, right ? kCellOpenRight : kCellOpen, grid.GetItemText(r, c));
+        }
+        to = Put(to, u"</TR>\n");
+        out.resize(to - out.data());
+    }
+    for (int r = plainRows ? rows : fixedRows; r < rows; ++r) {
         table.rowClass = table.rowClass == odd ? even : odd;
         if (kpiSource)
             folders.Write(table, grid.GetItemText(r, 0), visible);

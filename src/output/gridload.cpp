@@ -86,12 +86,15 @@ void CGridBase::LoadData()
         FillFromCellSet();
     else
         FillFromRecordset(-1);
-    // A parameter bound to a dropped column follows the column made in its place.
+    // A parameter bound to a dropped column follows the column made in its place (the
+    // last of its id).
+    QHash<QString, const CBInfoGCols*> made;
+    if (!dropped.isEmpty())
+        for (const CBInfoGCols* column : std::as_const(m_pSheet->m_arGCols))
+            made.insert(column->m_strColID, column);
+    MainPropsRemoval removal;
     for (CBInfoGCols* column : dropped) {
-        const CBInfoGCols* successor = nullptr;
-        for (const CBInfoGCols* made : std::as_const(m_pSheet->m_arGCols))
-            if (made->m_strColID == column->m_strColID)
-                successor = made;
+        const CBInfoGCols* successor = made.value(column->m_strColID);
         MoveParamBindings(column->m_arProps, successor ? &successor->m_arProps : nullptr);
         delete column;
     }
@@ -121,17 +124,27 @@ QList<CBInfoGCols*> CGridBase::DropUnchangedColumns()
     return dropped;
 }
 
-QString CGridBase::ColumnHeader(int column, const QString& header)
+QHash<QString, CBInfoGCols*> CGridBase::ColumnIds() const
+{
+    QHash<QString, CBInfoGCols*> ids;
+    if (m_pSheet)
+        for (CBInfoGCols* object : std::as_const(m_pSheet->m_arGCols))
+            if (!ids.contains(object->m_strColID))
+                ids.insert(object->m_strColID, object);
+    return ids;
+}
+
+QString CGridBase::ColumnHeader(int column, const QString& header, QHash<QString, CBInfoGCols*>* ids)
 {
     const QString id = QStringLiteral("0_") + QString::number(column);
-    for (const CBInfoGCols* object : m_pSheet->m_arGCols)
-        if (object->m_strColID == id)
-            return object->m_propName.m_strValue;
+    if (const CBInfoGCols* object = ids->value(id))
+        return object->m_propName.m_strValue;
     auto* object = new CBInfoGCols(3);
     object->m_propName.m_strValue = object->m_propName.m_strDefault = header;
     object->m_propType.m_strValue = object->m_propType.m_strDefault;
     object->m_strColID = id;
     m_pSheet->m_arGCols.append(object);
+    ids->insert(id, object);
     return header;
 }
 
@@ -149,12 +162,13 @@ void CGridBase::FillFromRecordset(int start)
             SetFixedColumnCount(0);
             if (GetRowCount() < 1)
                 SetRowCount(1);
+            QHash<QString, CBInfoGCols*> ids = ColumnIds();
             for (int c = 0; c < GetColumnCount(); ++c) {
                 QString header = m_pRecordset->GetFieldName(c);
                 header.remove(QStringLiteral(".[MEMBER_CAPTION]"));
                 header.remove(QStringLiteral("[Measures]."));
                 if (!kpi && m_pSheet)
-                    header = ColumnHeader(c, header);
+                    header = ColumnHeader(c, header, &ids);
                 SetItemText(0, c, header);
             }
         }
@@ -165,8 +179,9 @@ void CGridBase::FillFromRecordset(int start)
                 InsertRow();
             QList<GridCell>& cells = m_rows[row];
             GridCell* cell = cells.data();
+            const QVariantList& record = m_pRecordset->GetRecord();
             for (int c = 0; c < cells.size(); ++c, ++cell) {
-                const QVariant& value = m_pRecordset->GetFieldValue(c);
+                const QVariant& value = c < record.size() ? record[c] : m_pRecordset->GetFieldValue(c);
                 cell->text = FormatVariant(value);
                 if (kpi && (c == 8 || c == 9))
                     cell->text.replace(u' ', u'_');
@@ -203,13 +218,14 @@ void CGridBase::FillFromCellSet()
             SetRowCount(lastHeaderRow + 1);
 
         QString last;
+        QHash<QString, CBInfoGCols*> ids = ColumnIds();
         for (int h = 0; h <= lastHeaderRow; ++h) {
             for (int c = headerColumns; c < headerColumns + columns; ++c) {
                 QString text = cells.MemberCaption(0, c - headerColumns, h);
                 if (h == 0) {
                     text = FirstOfRun(text, &last);
                     if (m_pSheet)
-                        text = ColumnHeader(c, text);
+                        text = ColumnHeader(c, text, &ids);
                 }
                 SetItemText(h, c, text);
             }

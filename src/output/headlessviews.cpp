@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "output/gridview.h"
+#include "model/app/zorvekapp.h"
+#include "model/objects/binfosheet.h"
 #include "model/objects/zorvekdoc.h"
 
 struct HeadlessUiServices::Tab {
@@ -42,4 +44,12 @@ void HeadlessUiServices::AddViewTab(CView* view, const QString&, const QString&)
 void HeadlessUiServices::RemoveViewTab(CView* view)
 {
     std::erase(m_plugInViews, view);
+}
+
+CBInfoSheet* HeadlessUiServices::SheetOfView(void* view) const
+{
+    for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        if (view && sheet->m_pView == static_cast<CView*>(view))
+            return sheet;
+    return nullptr;
 }

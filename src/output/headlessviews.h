@@ -19,6 +19,8 @@ public:
     // Plug-in views are held like tabs and deleted with the documents.
     void AddViewTab(CView* view, const QString& tabText, const QString& tipText) override;
     void RemoveViewTab(CView* view) override;
+    // The sheet that shows `view`, so formulas of a plug-in view read its data source.
+    CBInfoSheet* SheetOfView(void* view) const override;
 
 private:
     struct Tab;

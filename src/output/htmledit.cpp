@@ -14,9 +14,11 @@ using namespace CHtmlEditor;
 namespace {
 
 // The text arrives decoded, so a META charset in it must not re-decode it; the
-// parser recovers from anything, says nothing and never fetches.
+// parser recovers from anything, says nothing and never fetches. Texts over ten
+// million characters are kept whole, not cut there.
 constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
-                              | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC;
+                              | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC
+                              | XML_PARSE_HUGE;
 
 const xmlChar* X(const char* text)
 {

@@ -39,6 +39,7 @@ protected:
     void TearDown() override
     {
         view.reset();
+        MainPropsRemoval removal;
         qDeleteAll(sheet->m_arGCols);
         sheet.reset();
         ds.reset();

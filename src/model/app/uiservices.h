@@ -75,6 +75,10 @@ public:
     virtual void MoveTab(int /*from*/, int /*to*/) {}
     // The grid selection dialog over the sheet of the current tab; "" when cancelled.
     virtual QString GridDialog(const QString& /*value*/, CBInfoProp* /*prop*/) { return {}; }
+    // The connection-string dialog; "" for no change.
+    virtual QString ConnectionDialog(const QString& /*value*/, CBInfoProp* /*prop*/) { return {}; }
+    // The text editor dialog over a query; "" when cancelled.
+    virtual QString TextEditorDialog(const QString& /*value*/, CBInfoProp* /*prop*/) { return {}; }
     // Re-texts the window (menu, prompts, bar titles) after the language changed.
     virtual void Retitle() {}
 };

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <limits>
 #include <memory>
+#include <vector>
 #include <sqlite3.h>
 
 #include "model/app/appfolders.h"
@@ -110,6 +111,70 @@ QString sqliteText(const void* text, int bytes)
     return QString(static_cast<const QChar*>(text), bytes / qsizetype(sizeof(QChar)));
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The texts of one column as they are read. ASCII is taken from SQLite's UTF-8 without
+// its conversion to UTF-16; the rest goes through it, so every text reads as before.
+// Report columns repeat a few values (regions, products, months) a million times:
+// recent values are kept in a small table by a hash of their bytes and shared; a
+// column whose values mostly miss it stops using it.
+class TextColumn {
+public:
+    QString Read(sqlite3_stmt* statement, int column)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const QByteArrayView text(bytes, sqlite3_column_bytes(statement, column));
+        Slot* slot = nullptr;
+        if (m_bSharing) {
+            if (m_slots.empty())
+                m_slots.resize(kSlots);
+            slot = &m_slots[hash(text) % kSlots];
+            if (slot->bytes == text && !slot->text.isNull()) {
+                ++m_nHits;
+                return slot->text;
+            }
+        }
+        QString value = isAscii(text)
+            ? QString::fromLatin1(text)
+            : sqliteText(sqlite3_column_text16(statement, column), sqlite3_column_bytes16(statement, column));
+        if (slot) {
+            slot->bytes = text.toByteArray();
+            slot->text = value;
+            if (++m_nMisses > kSlots && m_nMisses > m_nHits) {
+                m_bSharing = false;
+                m_slots = {};
+            }
+        }
+        return value;
+    }
+
+private:
+    static constexpr int kSlots = 509;
+    struct Slot {
+        QByteArray bytes;
+        QString text;
+    };
+    // FNV-1a: short texts, and only a table slot to pick.
+    static quint32 hash(QByteArrayView text)
+    {
+        quint32 h = 2166136261u;
+        for (const char c : text)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+
+    std::vector<Slot> m_slots;
+    qsizetype m_nHits = 0;
+    qsizetype m_nMisses = 0;
+    bool m_bSharing = true;
+};
+
 // Qt's SQLite driver types a column by its declared type, else by its first value; a
 // text in a column so typed as a real number is read as that number.
 bool sqliteFloating(sqlite3_stmt* statement, int column)
@@ -144,6 +209,7 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<Col
     for (int i = 0; i < count; ++i)
         result.fields << QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"');
     columns->fill(ColumnReading(), count);
+    std::vector<TextColumn> texts(count);
     for (bool first = true;; first = false) {
         const int step = sqlite3_step(prepared);
         if (step == SQLITE_DONE)
@@ -181,12 +247,14 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<Col
                 row.append(QVariant(QByteArray(bytes, sqlite3_column_bytes(prepared, i))));
                 break;
             }
-            default: {
-                const void* text = sqlite3_column_text16(prepared, i);
-                QString value = sqliteText(text, sqlite3_column_bytes16(prepared, i));
-                row.append(column.floating ? QVariant(value.toDouble()) : QVariant(std::move(value)));
+            default:
+                if (column.floating) {
+                    const void* text = sqlite3_column_text16(prepared, i);
+                    row.append(QVariant(sqliteText(text, sqlite3_column_bytes16(prepared, i)).toDouble()));
+                } else {
+                    row.append(QVariant(texts[i].Read(prepared, i)));
+                }
                 break;
-            }
             }
         }
         result.rows.append(std::move(row));

@@ -82,6 +82,14 @@ const QVariant& DbRecordset::GetFieldValue(int index) const
     return index < row.size() ? row[index] : none;
 }
 
+const QVariantList& DbRecordset::GetRecord() const
+{
+    requireOpen();
+    if (m_nPos >= m_table.rows.size())
+        throw DbError(kSource, QStringLiteral("Either BOF or EOF is True: there is no current record."));
+    return m_table.rows[m_nPos];
+}
+
 void DbRecordset::SetAbsolutePosition(int position)
 {
     requireOpen();

@@ -55,6 +55,9 @@ public:
     // Value of field `index` of the current record; throws as well without one. The
     // reference holds until the recordset is opened again or closed.
     const QVariant& GetFieldValue(int index) const;
+    // The current record's values by field, read without a check a value (a
+    // provider's rows may be shorter than the field list); throws without a record.
+    const QVariantList& GetRecord() const;
 
     // Records are numbered from 1; throws DbError for a number outside the records.
     void SetAbsolutePosition(int position);

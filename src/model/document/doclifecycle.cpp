@@ -52,6 +52,7 @@ void CMainFrame::ClearDS()
     QuerySave();
     // Views point into the model: they go before the objects they show.
     Ui().CloseAllDocuments();
+    MainPropsRemoval removal;
     if (m_pDefSheet) {
         qDeleteAll(theApp.m_arPrms);
         theApp.m_arPrms.clear();

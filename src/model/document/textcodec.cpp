@@ -2,9 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <QStringDecoder>
 
 namespace {
+#ifdef __SSE2__
+// True when all eight UTF-16 units are ASCII.
+inline bool allAscii(__m128i units)
+{
+    const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
 // windows-1251 byte of every UTF-16 unit, 0 where it has none (U+0000 excepted), read
 // once from Qt's codec: a page of millions of characters is encoded by table look-up.
 const unsigned char* byteTable()
@@ -35,8 +47,17 @@ void AppendCp1251(QStringView text, QByteArray* out)
     const char16_t* from = text.utf16();
     const char16_t* const end = from + text.size();
     while (from < end) {
-        // Markup and numbers are ASCII: runs of it go without the table.
-        while (from < end && *from < 0x80 && *from != 0)
+        // Markup and numbers are ASCII: runs of it go without the table, eight
+        // characters at a time where the processor can.
+#ifdef __SSE2__
+        for (; end - from >= 8; from += 8, to += 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            if (!allAscii(eight))
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(eight, eight));
+        }
+#endif
+        while (from < end && *from < 0x80)
             *to++ = char(*from++);
         if (from == end)
             break;

@@ -1,9 +1,11 @@
 #include "model/expr/substitution.h"
 
+#include <QHash>
 #include <algorithm>
 #include <ctime>
 #include <locale.h>
 
+#include "model/app/bautils.h"
 #include "model/expr/atoi.h"
 #include "model/props/binfoprop.h"
 #include "model/objects/binfosheet.h"
@@ -99,25 +101,76 @@ void substituteParameters(QString& text, const PropList& props)
     }
 }
 
+// The messages of one substitution, each shown once with its count: a text may hold
+// thousands of the same faulty marker.
+class RepeatedMessages {
+public:
+    void Add(const QString& text)
+    {
+        int& count = m_counts[text];
+        if (count++ == 0)
+            m_order << text;
+    }
+    void Show() const
+    {
+        for (const QString& text : m_order) {
+            const int count = m_counts.value(text);
+            Ui().MessageBox(count > 1 ? text + QStringLiteral(" (%1 times)").arg(count) : text,
+                            UiServices::Ok, UiServices::NoIcon);
+        }
+    }
+
+private:
+    QHash<QString, int> m_counts;
+    QStringList m_order;
+};
+
+RepeatedMessages* collected = nullptr;
+
+void report(const QString& text)
+{
+    if (collected)
+        collected->Add(text);
+    else
+        Ui().MessageBox(text, UiServices::Ok, UiServices::NoIcon);
+}
+
+// One pass: a marker is replaced by its date, and what a date brings is not read
+// again. An opening without a close is marked "~-date(" and named in a message.
 void substituteDates(QString& text)
 {
     static const QString opening = QStringLiteral("~date(");
+    static const QString closing = QStringLiteral(")~");
     text.replace(QStringLiteral("~дата("), opening);
-    for (qsizetype p; (p = text.indexOf(opening)) >= 0;) {
-        const QString rest = text.mid(p + opening.size());
-        const qsizetype close = rest.indexOf(QLatin1String(")~"));
+    qsizetype p = text.indexOf(opening);
+    if (p < 0)
+        return;
+    RepeatedMessages messages;
+    collected = &messages;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    bool closesAhead = true;  // false once no close follows
+    for (; p >= 0; p = text.indexOf(opening, done)) {
+        const qsizetype inside = p + opening.size();
+        const qsizetype close = closesAhead ? text.indexOf(closing, inside) : -1;
+        out += QStringView(text).mid(done, p - done);
         if (close >= 0) {
-            text.replace(p, close + 8, ParseDateExpr(rest.left(close)));
+            out += ParseDateExpr(text.mid(inside, close - inside));
+            done = close + closing.size();
             continue;
         }
-        qsizetype n = rest.indexOf(u'~');
-        if (n < 0)
-            n = 2;
-        Ui().MessageBox(QStringLiteral("Ошибочный параметр <%1>").arg(text.mid(p, n + 8)),
-                        UiServices::Ok, UiServices::NoIcon);
-        // "~-date(" is no longer an opening, so the loop moves on.
-        text.insert(p + 1, u'-');
+        closesAhead = false;
+        qsizetype n = text.indexOf(u'~', inside);
+        n = n < 0 ? 2 : n - inside;
+        report(QStringLiteral("Ошибочный параметр <%1>").arg(CapQuoted(text.mid(p, n + 8))));
+        out += QStringLiteral("~-");
+        done = p + 1;
     }
+    out += QStringView(text).mid(done);
+    text = std::move(out);
+    collected = nullptr;
+    messages.Show();
 }
 }
 
@@ -209,12 +262,11 @@ QString ParseDateExpr(const QString& expression)
     const QString result = valid ? formatDateTime(format, date, time)
                                  : QStringLiteral("Invalid DateTime");
     if (result.contains(QLatin1String("Invalid"))) {
-        Ui().MessageBox(QStringLiteral("%1 = <%2>; <%3>; <%4>; %5-%6-%7")
-                            .arg(result, expr, format, lastRead,
-                                 QString::number(valid ? date.year() : -1),
-                                 QString::number(valid ? date.month() : -1),
-                                 QString::number(valid ? date.day() : -1)),
-                        UiServices::Ok, UiServices::NoIcon);
+        report(QStringLiteral("%1 = <%2>; <%3>; <%4>; %5-%6-%7")
+                   .arg(result, CapQuoted(expr), CapQuoted(format), CapQuoted(lastRead),
+                        QString::number(valid ? date.year() : -1),
+                        QString::number(valid ? date.month() : -1),
+                        QString::number(valid ? date.day() : -1)));
     }
     return result;
 }

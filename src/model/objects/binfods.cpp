@@ -4,6 +4,7 @@
 #include "model/db/dbrecordset.h"
 #include "model/document/mainframe.h"
 #include "model/olap/datatree.h"
+#include "model/app/propeditors.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 
@@ -19,8 +20,8 @@ CBInfoProp member(CBInfoDS* owner, int group, const char* key, const char* title
 CBInfoDS::CBInfoDS(int group)
     : m_propName(member(this, group, "Name", "Name", "", KIND_TEXT)),
       m_propType(member(this, group, "tpDS", "Type", "SQL", KIND_COMBO, 1)),
-      m_propConn(member(this, group, "DSN", "DS Connection", "", KIND_EDITOR)),
-      m_propQuery(member(this, group, "Qry", "Query", "", KIND_EDITOR))
+      m_propConn(member(this, group, "DSN", "DS Connection", "", KIND_EDITOR, quintptr(&DlgDS))),
+      m_propQuery(member(this, group, "Qry", "Query", "", KIND_EDITOR, quintptr(&DlgScint)))
 {
     m_arProps = {&m_propName, &m_propType, &m_propConn, &m_propQuery};
     theApp.m_arMainProps.append(m_arProps);
@@ -34,8 +35,7 @@ CBInfoDS::~CBInfoDS()
         Ui().DestroyTreeBar(m_pTreeBar);
         delete m_pTreeBar;
     }
-    for (CBInfoProp* prop : {&m_propName, &m_propType, &m_propConn, &m_propQuery})
-        theApp.m_arMainProps.removeOne(prop);
+    ForgetMainProps({&m_propName, &m_propType, &m_propConn, &m_propQuery});
 }
 
 void CBInfoDS::ShowProp()

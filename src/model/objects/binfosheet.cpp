@@ -14,12 +14,6 @@ CBInfoProp member(void* owner, int group, const char* key, const char* title,
                       QString::fromLatin1(defaultValue), flags, kind, data, 0, 0, -1);
 }
 
-// Members die with their object; the translation list must not keep pointing at them.
-void forget(const PropList& members)
-{
-    for (CBInfoProp* prop : members)
-        theApp.m_arMainProps.removeOne(prop);
-}
 }
 
 CBInfoGCols::CBInfoGCols(int group)
@@ -32,7 +26,7 @@ CBInfoGCols::CBInfoGCols(int group)
 
 CBInfoGCols::~CBInfoGCols()
 {
-    forget({&m_propName, &m_propType});
+    ForgetMainProps({&m_propName, &m_propType});
 }
 
 void CBInfoGCols::ShowProp()
@@ -58,7 +52,7 @@ CBInfoSheet::CBInfoSheet(int group)
 
 CBInfoSheet::~CBInfoSheet()
 {
-    forget({&m_propName, &m_propDS, &m_propView, &m_propVisible});
+    ForgetMainProps({&m_propName, &m_propDS, &m_propView, &m_propVisible});
 }
 
 void CBInfoSheet::ShowProp()

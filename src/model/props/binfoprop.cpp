@@ -2,6 +2,35 @@
 
 #include "model/app/zorvekapp.h"
 
+namespace {
+MainPropsRemoval* activeRemoval = nullptr;
+}
+
+MainPropsRemoval::MainPropsRemoval() : m_bOutermost(!activeRemoval)
+{
+    if (m_bOutermost)
+        activeRemoval = this;
+}
+
+MainPropsRemoval::~MainPropsRemoval()
+{
+    if (!m_bOutermost)
+        return;
+    activeRemoval = nullptr;
+    if (!m_going.isEmpty())
+        theApp.m_arMainProps.removeIf([this](CBInfoProp* prop) { return m_going.contains(prop); });
+}
+
+void ForgetMainProps(std::initializer_list<CBInfoProp*> props)
+{
+    for (CBInfoProp* prop : props) {
+        if (activeRemoval)
+            activeRemoval->m_going.insert(prop);
+        else
+            theApp.m_arMainProps.removeOne(prop);
+    }
+}
+
 CBInfoProp::CBInfoProp(void* owner, int group, const QString& name, const QString& title,
                        const QString& defaultValue, unsigned int flags, unsigned int kind,
                        quintptr data, quintptr combo, int instance, int plugIn)

@@ -4,8 +4,10 @@
 // write these fields directly, so their order is part of the plug-in contract.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
+#include <initializer_list>
 
 class CBInfoProp;
 class CBICombos;
@@ -105,6 +107,24 @@ public:
     QString m_strTitle;
     QString m_strTitleOrig;
     int m_nSection = -1;
+};
+
+// Takes the properties of an object that goes out of theApp.m_arMainProps. While a
+// MainPropsRemoval lives they are only noted, and leave in one pass at its end: many
+// objects going with one search each would take quadratic time.
+void ForgetMainProps(std::initializer_list<CBInfoProp*> props);
+
+class MainPropsRemoval {
+public:
+    MainPropsRemoval();
+    ~MainPropsRemoval();
+    MainPropsRemoval(const MainPropsRemoval&) = delete;
+    MainPropsRemoval& operator=(const MainPropsRemoval&) = delete;
+
+private:
+    friend void ForgetMainProps(std::initializer_list<CBInfoProp*> props);
+    QSet<CBInfoProp*> m_going;
+    bool m_bOutermost = false;
 };
 
 // First property of `list` keyed exactly `key`; a null list searches the options.

@@ -1,0 +1,218 @@
+#include "designer/propertydelegate.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "designer/propertybar.h"
+#include "designer/propertyvalues.h"
+#include "model/props/mdxdimitem.h"
+
+namespace {
+// A text with a "..." button beside it.
+class ButtonEdit : public QWidget {
+public:
+    explicit ButtonEdit(QWidget* parent) : QWidget(parent)
+    {
+        edit = new QLineEdit(this);
+        button = new QToolButton(this);
+        button->setText(QStringLiteral("..."));
+        button->setObjectName(QStringLiteral("Ellipsis"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        setFocusProxy(edit);
+        setAutoFillBackground(true);
+    }
+    QLineEdit* edit;
+    QToolButton* button;
+};
+
+// Set on a combo once the user chose an entry: leaving it unchosen changes nothing.
+constexpr char kChosen[] = "chosen";
+// The text a "..." editor started with.
+constexpr char kInitial[] = "initial";
+
+CBInfoProp* propAt(const QModelIndex& index)
+{
+    return reinterpret_cast<CBInfoProp*>(index.data(CPropertyBar::PropRole).value<quintptr>());
+}
+
+bool hasButton(const CBInfoProp* prop);
+
+// The kinds without an editor of their own take a multi-line text when marked long.
+bool isLongText(const CBInfoProp* prop)
+{
+    switch (prop->m_nKind) {
+    case KIND_BOOL:
+    case KIND_COMBO:
+    case KIND_DATE:
+    case KIND_MEMBERS: return false;
+    default: return !hasButton(prop) && prop->m_dwData == PROP_LONG_TEXT;
+    }
+}
+
+bool hasButton(const CBInfoProp* prop)
+{
+    switch (prop->m_nKind) {
+    case KIND_COLOR:
+    case KIND_FONT:
+    case KIND_FILE:
+    case KIND_FOLDER:
+    case KIND_EDITOR: return true;
+    default: return false;
+    }
+}
+}
+
+PropertyDelegate::PropertyDelegate(CPropertyBar* bar) : QStyledItemDelegate(bar), m_pBar(bar) {}
+
+QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    CBInfoProp* prop = propAt(index);
+    if (index.column() != 1 || !prop)
+        return nullptr;
+    QTreeWidgetItem* item = m_pBar->Grid()->itemFromIndex(index);
+    switch (prop->m_nKind) {
+    case KIND_BOOL: return nullptr;
+    case KIND_MEMBERS: {
+        const CPropertyBar::CustomItemOpener opener = CPropertyBar::CustomItem(KIND_MEMBERS);
+        if (!opener)
+            return nullptr;
+        const QRect cell(parent->mapToGlobal(option.rect.topLeft()), option.rect.size());
+        // Opened after the view has finished starting the edit.
+        QTimer::singleShot(0, m_pBar, [bar = m_pBar, opener, prop, cell] { opener(bar, prop, cell); });
+        return nullptr;
+    }
+    case KIND_COMBO: {
+        auto* combo = new QComboBox(parent);
+        for (const CBICombos* entry : m_pBar->Combos())
+            if (quintptr(entry->m_nList) == prop->m_dwData)
+                combo->addItem(entry->m_strTitle);
+        // A choice commits at once, as a drop-down list does.
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            combo->setProperty(kChosen, true);
+            emit const_cast<PropertyDelegate*>(this)->commitData(combo);
+            emit const_cast<PropertyDelegate*>(this)->closeEditor(combo);
+        });
+        return combo;
+    }
+    default: break;
+    }
+    if (isLongText(prop))
+        return new QPlainTextEdit(parent);
+    if (!hasButton(prop))
+        return new QLineEdit(parent);
+
+    auto* editor = new ButtonEdit(parent);
+    connect(editor->button, &QToolButton::clicked, this, [this, editor, prop, item] {
+        const QString text = editor->edit->text();
+        QString chosen;
+        switch (prop->m_nKind) {
+        case KIND_COLOR: {
+            const QColor color = QColorDialog::getColor(ColorOfText(text), editor);
+            if (color.isValid())
+                chosen = TextOfColor(color);
+            break;
+        }
+        case KIND_FONT: {
+            int charset = 1;
+            bool ok = false;
+            const QFont font = QFontDialog::getFont(&ok, FontOfText(text, &charset), editor);
+            if (ok)
+                chosen = TextOfFont(font, charset);
+            break;
+        }
+        case KIND_FILE: chosen = QFileDialog::getOpenFileName(editor, QString(), text); break;
+        case KIND_FOLDER: chosen = QFileDialog::getExistingDirectory(editor, QString(), text); break;
+        default: chosen = m_pBar->RunEllipsis(item, text, editor); break;
+        }
+        if (chosen.isEmpty())
+            return;
+        editor->edit->setText(chosen);
+        emit const_cast<PropertyDelegate*>(this)->commitData(editor);
+        emit const_cast<PropertyDelegate*>(this)->closeEditor(editor);
+    });
+    return editor;
+}
+
+void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const CBInfoProp* prop = propAt(index);
+    const QVariant value = index.data(CPropertyBar::ValueRole);
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentIndex(combo->findText(value.toString()));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        plain->setPlainText(value.toString());
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(index.data(Qt::DisplayRole).toString());
+    } else if (auto* button = dynamic_cast<ButtonEdit*>(editor)) {
+        QString text = value.toString();
+        if (prop->m_nKind == KIND_COLOR)
+            text = TextOfColor(value.value<QColor>());
+        else if (prop->m_nKind == KIND_FONT)
+            text = TextOfFont(value.value<QFont>(), index.data(CPropertyBar::CharsetRole).toInt());
+        button->edit->setText(text);
+        button->setProperty(kInitial, text);
+    }
+}
+
+void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
+{
+    const CBInfoProp* prop = propAt(index);
+    QTreeWidgetItem* item = m_pBar->Grid()->itemFromIndex(index);
+    if (!prop || !item)
+        return;
+    QVariant value;
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        // The same entry chosen again still counts: its template copies start afresh.
+        if (!combo->property(kChosen).toBool())
+            return;
+        m_pBar->CommitValue(item, combo->currentText());
+        return;
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        value = plain->toPlainText();
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        value = prop->m_nKind == KIND_DATE
+                    ? QVariant(DateOfText(line->text(), (prop->m_dwData & 9) == 9))
+                    : QVariant(line->text());
+    } else if (auto* button = dynamic_cast<ButtonEdit*>(editor)) {
+        const QString text = button->edit->text();
+        if (text == button->property(kInitial).toString())
+            return;
+        if (prop->m_nKind == KIND_COLOR) {
+            value = ColorOfText(text);
+        } else if (prop->m_nKind == KIND_FONT) {
+            int charset = 1;
+            value = FontOfText(text, &charset);
+            item->setData(1, CPropertyBar::CharsetRole, charset);
+        } else {
+            value = text;
+        }
+    } else {
+        return;
+    }
+    // An editor left without a change commits nothing.
+    if (value == index.data(CPropertyBar::ValueRole))
+        return;
+    m_pBar->CommitValue(item, value);
+}
+
+void PropertyDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                            const QModelIndex&) const
+{
+    QRect rect = option.rect;
+    if (qobject_cast<QPlainTextEdit*>(editor))
+        rect.setHeight(rect.height() * 5);
+    editor->setGeometry(rect);
+}

@@ -1,0 +1,384 @@
+#include "designer/propertyreactions.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "designer/childframe.h"
+#include "designer/mainwnd.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
+#include "model/document/mainframe.h"
+#include "model/objects/binfoact.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
+#include "model/objects/binfosheet.h"
+#include "model/objects/prmeditors.h"
+#include "model/olap/datatree.h"
+#include "model/props/options.h"
+#include "model/props/typeregistry.h"
+#include "output/gridbase.h"
+#include "output/gridview.h"
+#include "plugin/repplugin.h"
+#include "shell/ltxt.h"
+
+namespace {
+template <typename T>
+T* ownerIn(const QList<T*>& objects, const void* owner)
+{
+    for (T* object : objects)
+        if (object == owner)
+            return object;
+    return nullptr;
+}
+
+CBInfoGCols* columnOwning(const void* owner)
+{
+    for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        if (CBInfoGCols* column = ownerIn(sheet->m_arGCols, owner))
+            return column;
+    return nullptr;
+}
+
+// The object whose list holds `prop`: its owner, or the owner of its type property.
+void* objectOf(const CBInfoProp* prop)
+{
+    if (prop->m_nInstance != 0 && prop->m_pOwner)
+        return static_cast<const CBInfoProp*>(prop->m_pOwner)->m_pOwner;
+    return prop->m_pOwner;
+}
+
+PropList* listOf(char mode, void* object)
+{
+    switch (mode) {
+    case 'S':
+        if (auto* sheet = ownerIn(theApp.m_arSheets, object))
+            return &sheet->m_arProps;
+        break;
+    case 'C':
+        if (CBInfoGCols* column = columnOwning(object))
+            return &column->m_arProps;
+        break;
+    case 'D':
+        if (auto* ds = ownerIn(theApp.m_arDSs, object))
+            return &ds->m_arProps;
+        break;
+    case 'T':
+        if (auto* act = ownerIn(theApp.m_arActs, object))
+            return &act->m_arProps;
+        break;
+    case 'R':
+    case 'W':
+        if (auto* prm = ownerIn(theApp.m_arPrms, object))
+            return &prm->m_arProps;
+        break;
+    default: break;
+    }
+    return nullptr;
+}
+
+void showObject(char mode, void* object)
+{
+    switch (mode) {
+    case 'S':
+        if (auto* sheet = ownerIn(theApp.m_arSheets, object))
+            sheet->ShowProp();
+        break;
+    case 'C':
+        if (CBInfoGCols* column = columnOwning(object))
+            column->ShowProp();
+        break;
+    case 'D':
+        if (auto* ds = ownerIn(theApp.m_arDSs, object))
+            ds->ShowProp();
+        break;
+    case 'T':
+        if (auto* act = ownerIn(theApp.m_arActs, object))
+            act->ShowProp();
+        break;
+    case 'R':
+    case 'W':
+        if (auto* prm = ownerIn(theApp.m_arPrms, object))
+            prm->ShowProp();
+        break;
+    default: break;
+    }
+}
+
+void renameNode(char mode, void* object, const QString& name)
+{
+    switch (mode) {
+    case 'S':
+        if (auto* sheet = ownerIn(theApp.m_arSheets, object))
+            sheet->ChangeExplName(name);
+        break;
+    case 'D':
+        if (auto* ds = ownerIn(theApp.m_arDSs, object))
+            ds->ChangeExplName(name);
+        break;
+    case 'T':
+        if (auto* act = ownerIn(theApp.m_arActs, object))
+            act->ChangeExplName(name);
+        break;
+    case 'R':
+    case 'W':
+        if (auto* prm = ownerIn(theApp.m_arPrms, object))
+            prm->ChangeExplName(name);
+        break;
+    default: break;
+    }
+}
+
+void reloadViewsOf(const CBInfoDS* ds)
+{
+    for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        if (sheet->m_pView && sheet->GetDS() == ds)
+            sheet->m_pView->Reload();
+}
+
+CBInfoSheet* currentSheet()
+{
+    const int index = Ui().CurrentTab() - 1;
+    return index >= 0 && index < theApp.m_arSheets.size() ? theApp.m_arSheets.at(index) : nullptr;
+}
+
+void clearValue(CBInfoProp* prop, bool resetList)
+{
+    if (!prop)
+        return;
+    prop->m_strValue.clear();
+    if (resetList)
+        prop->m_dwData = 0;
+}
+
+void reactToParam(CBInfoProp* prop, const QString& oldText)
+{
+    const bool value = prop->m_strName == QLatin1String("PrmVal") ||
+                       (prop->m_pLink && prop->m_pLink->m_strName == QLatin1String("PrmVal"));
+    if (value) {
+        if (const CBInfoPrm* prm = ownerIn(theApp.m_arPrms, prop->m_pOwner))
+            if (prm->m_nPlugIn >= 0 && prm->m_nPlugIn < theApp.m_arPlugIns.size())
+                theApp.m_arPlugIns.at(prm->m_nPlugIn)->OnPrmValChanged(prop);
+        if (g_pMainFrame)
+            g_pMainFrame->HTMLRebuild();
+        return;
+    }
+    if (prop->m_nInstance == 0 || !prop->m_pOwner)
+        return;
+    CBInfoPrm* prm = ownerIn(theApp.m_arPrms, objectOf(prop));
+    if (!prm)
+        return;
+    if (prm->m_propType.m_strValue == QLatin1String("DScmb") && prop->m_strValue != oldText) {
+        const bool table = prop->m_strName == QLatin1String("cDS");
+        if (table || prop->m_strName == QLatin1String("cDST")) {
+            if (table)
+                clearValue(prm->GetPropByName(QStringLiteral("cDST")), true);
+            clearValue(prm->GetPropByName(QStringLiteral("cDSC")), true);
+            clearValue(prm->GetPropByName(QStringLiteral("cDSW")), false);
+            prm->ShowProp();
+        }
+    }
+    prm->WraperParam(true);
+}
+
+// Step by step as a data source's key asks; true when the change counts.
+bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
+{
+    const QString& key = prop->m_strName;
+    if (key == QLatin1String("Name")) {
+        for (CBICombos* entry : std::as_const(theApp.m_arCombos))
+            if (entry->m_nList == LIST_DS_NAMES && entry->m_strKey == oldText) {
+                entry->m_strKey = entry->m_strTitle = entry->m_strTitleOrig = prop->m_strValue;
+                break;
+            }
+        for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+            if (sheet->m_propDS.m_strValue == oldText)
+                sheet->m_propDS.m_strValue = prop->m_strValue;
+        return false;
+    }
+    CBInfoDS* ds = ownerIn(theApp.m_arDSs, objectOf(prop));
+    if (!ds)
+        return false;
+    if (key == QLatin1String("DSN")) {
+        if (!ds->OpenConnectDS(false))
+            return false;
+        RemoveMdxProps(ds);
+        if (CBInfoProp* cube = ds->GetPropByName(QStringLiteral("nCube")))
+            clearValue(cube, true);
+        if (ds->m_pTreeBar) {
+            ds->m_pTreeBar->FillTree(ds);
+            ds->m_propQuery.m_strValue.clear();
+        }
+        reloadViewsOf(ds);
+        return true;
+    }
+    if (key == QLatin1String("Qry")) {
+        if (ds->OpenRSDS())
+            reloadViewsOf(ds);
+        return false;
+    }
+    if (key == QLatin1String("bQ")) {
+        const bool byHand = prop->m_nValue != 0;
+        ds->m_propQuery.m_nFlags = byHand ? ds->m_propQuery.m_nFlags & ~PROP_READONLY
+                                          : ds->m_propQuery.m_nFlags | PROP_READONLY;
+        const qsizetype at = ds->m_arProps.indexOf(prop);
+        for (qsizetype i = at + 1; at >= 0 && i < ds->m_arProps.size(); ++i) {
+            CBInfoProp* after = ds->m_arProps.at(i);
+            after->m_nFlags = byHand ? after->m_nFlags | PROP_READONLY : after->m_nFlags & ~PROP_READONLY;
+        }
+        if (!byHand && !ds->m_propQuery.m_strValue.isEmpty()) {
+            Ui().MessageBox(QStringLiteral("Clear Query!"));
+            ds->m_propQuery.m_strValue.clear();
+        }
+        ds->OpenRSDS();
+        return true;
+    }
+    if (key == QLatin1String("nCube")) {
+        const bool removed = RemoveMdxProps(ds);
+        ds->OpenRSDS();
+        return removed;
+    }
+    return false;
+}
+
+// The template copies follow the chosen entry of a combo; true when any came or went.
+bool swapTemplates(CBInfoProp* prop, PropList* target)
+{
+    if (!target)
+        return false;
+    bool counts = false;
+    PropList removed;
+    for (CBInfoProp* copy : std::as_const(theApp.m_arTypeProps))
+        if (copy->m_pOwner == prop && target->contains(copy))
+            removed << copy;
+    if (!removed.isEmpty()) {
+        // Parameters bound to a copy must not keep pointing at it.
+        MoveParamBindings(removed, nullptr);
+        for (CBInfoProp* copy : std::as_const(removed)) {
+            target->removeOne(copy);
+            theApp.m_arTypeProps.removeOne(copy);
+            delete copy;
+        }
+        counts = true;
+    }
+    const void* entry = prop->SelectedCombo();
+    const PropList templates = theApp.m_arTypeProps;
+    for (const CBInfoProp* templ : templates) {
+        if (!entry || templ->m_nInstance != 0 || templ->m_pOwner != entry)
+            continue;
+        auto* copy = new CBInfoProp(templ, 1);
+        copy->m_pOwner = prop;
+        copy->m_strValue = copy->m_strDefault;
+        if (copy->m_nFlags & PROP_INT)
+            copy->m_nValue = copy->m_strValue.toInt();
+        target->append(copy);
+        theApp.m_arTypeProps.append(copy);
+        counts = true;
+    }
+    return counts;
+}
+
+// The view of a sheet whose view type changed: made anew, in the same tab position.
+void recreateView(CMainWnd* wnd, CBInfoSheet* sheet)
+{
+    const int tab = wnd->TabOfView(sheet->m_pView);
+    if (tab >= 0)
+        wnd->RemoveTab(tab);
+    g_pMainFrame->m_pCurSheet = sheet;
+    g_pMainFrame->CreateViewDS(sheet);
+    const int added = wnd->TabOfView(sheet->m_pView);
+    if (tab >= 0 && added >= 0 && added != tab)
+        wnd->Tabs()->tabBar()->moveTab(added, tab);
+    if (tab >= 0)
+        wnd->Tabs()->setCurrentIndex(tab);
+}
+
+// The view on screen hears of every change, whatever object it shows.
+void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
+{
+    const CChildFrame* frame = wnd->FrameAt(wnd->Tabs()->currentIndex());
+    if (!frame || !frame->View())
+        return;
+    CBInfoSheet* sheet = frame->Sheet();
+    if (sheet) {
+        const CBICombos* type = sheet->m_propView.SelectedCombo();
+        if (type && type->m_nPlugIn >= 0 && type->m_nPlugIn < theApp.m_arPlugIns.size()) {
+            IRepPlugIn* plugIn = theApp.m_arPlugIns.at(type->m_nPlugIn);
+            // A plug-in view's tab is added by the view itself, before the sheet points
+            // to it: the tab's document learns its sheet here, where the plug-in reads it.
+            auto* doc = const_cast<CZorvekDoc*>(&frame->m_doc);
+            if (!doc->m_pSheet)
+                doc->m_pSheet = sheet;
+            plugIn->m_pDoc = doc;
+            plugIn->OnPropChanged(prop);
+            return;
+        }
+    }
+    if (auto* grid = dynamic_cast<CGridView*>(frame->View()); grid && grid->m_pGridCtrl)
+        grid->m_pGridCtrl->ApplyProp(prop);
+}
+}
+
+bool RemoveMdxProps(CBInfoDS* ds)
+{
+    bool removed = false;
+    for (qsizetype i = ds->m_arProps.size() - 1; i >= 0; --i) {
+        CBInfoProp* prop = ds->m_arProps.at(i);
+        if (!prop->m_strName.startsWith(QLatin1String("MDX")))
+            continue;
+        theApp.m_arTypeProps.removeOne(prop);
+        ds->m_arProps.removeAt(i);
+        delete prop;
+        removed = true;
+    }
+    if (removed && ds->m_pTreeBar)
+        ds->m_pTreeBar->ClearNodes();
+    return removed;
+}
+
+void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QString& oldText)
+{
+    const QString& key = prop->m_strName;
+    if (mode == 'P') {
+        SaveOption(prop);
+        // The whole interface is re-titled, English included (LoadLangFile applies it).
+        if (key == QLatin1String("Language"))
+            LoadLangFile(prop->m_strValue, true);
+        return;
+    }
+    if (mode == 'R' || mode == 'W')
+        reactToParam(prop, oldText);
+
+    CBInfoSheet* sheet = currentSheet();
+    if (mode == 'S' && sheet) {
+        if (key == QLatin1String("Name"))
+            Ui().SetTabText(Ui().CurrentTab(), prop->m_strValue);
+        else if (key == QLatin1String("cDS") && sheet->m_pView)
+            sheet->m_pView->Reload();
+    }
+    bool counts = mode == 'D' && reactToDataSource(prop, oldText);
+
+    void* object = objectOf(prop);
+    if (key == QLatin1String("Name"))
+        renameNode(mode, object, prop->m_strValue);
+    if (mode == 'C' && key == QLatin1String("ColN"))
+        if (CBInfoGCols* column = columnOwning(object))
+            column->ChangeExplName(QStringLiteral("Col %1 <%2>")
+                                       .arg(column->m_strColID.section(u'_', 1), prop->m_strValue));
+
+    if (prop->m_nKind == KIND_COMBO) {
+        PropList* target = mode == 'S' ? (sheet ? &sheet->m_arProps : nullptr) : listOf(mode, object);
+        counts = swapTemplates(prop, target) || counts;
+    }
+
+    if (counts) {
+        if (key == QLatin1String("tpVW") && sheet && g_pMainFrame && wnd)
+            recreateView(wnd, sheet);
+        if (prop->m_nInstance != 0 && prop->m_pOwner)
+            prop = static_cast<CBInfoProp*>(prop->m_pOwner);
+        showObject(mode, objectOf(prop));
+    }
+    if (g_pMainFrame)
+        g_pMainFrame->m_bModified = 1;
+    if (wnd)
+        tellActiveView(wnd, prop);
+}

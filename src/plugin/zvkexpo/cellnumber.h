@@ -1,0 +1,11 @@
+#pragma once
+// Numbers in the texts that grids and workbooks show.
+
+#include <QString>
+
+// C's atof in the "C" locale: the longest decimal number at the start of the text
+// (after blanks), 0 when there is none.
+double CAtof(QStringView text);
+// The number a grid cell shows. The grid writes thousands apart ("1 200.50",
+// "1,200.50"); read as atof reads it, such a text would give 1.
+double CellNumber(const QString& text);

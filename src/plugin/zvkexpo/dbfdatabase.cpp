@@ -1,0 +1,428 @@
+#include "dbfdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <shapefil.h>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// dBASE language driver id of windows-1251.
+const char* const kCodePage = "LDID/201";
+constexpr int kMaxCharWidth = 254;
+constexpr int kMaxNumberWidth = 20;
+
+QByteArray ansi(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+struct SqlValue {
+    bool text = false;
+    QString raw;
+};
+
+}  // namespace
+
+// Reads one statement left to right; each reader call skips the blanks before it.
+class SqlReader {
+public:
+    explicit SqlReader(const QString& sql) : m_sql(sql) {}
+
+    bool keyword(QStringView word)
+    {
+        skip();
+        const qsizetype end = m_at + word.size();
+        if (end > m_sql.size() || QStringView(m_sql).mid(m_at, word.size()).compare(word, Qt::CaseInsensitive) != 0 ||
+            (end < m_sql.size() && isWordChar(m_sql[end])))
+            return false;
+        m_at = end;
+        return true;
+    }
+    bool punct(QChar c)
+    {
+        skip();
+        if (m_at >= m_sql.size() || m_sql[m_at] != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    bool identifier(QString* name)
+    {
+        skip();
+        name->clear();
+        if (m_at < m_sql.size() && m_sql[m_at] == u'[') {
+            for (qsizetype i = m_at + 1; i < m_sql.size(); ++i) {
+                if (m_sql[i] != u']') {
+                    name->append(m_sql[i]);
+                } else if (i + 1 < m_sql.size() && m_sql[i + 1] == u']') {
+                    name->append(u']');
+                    ++i;
+                } else {
+                    m_at = i + 1;
+                    return true;
+                }
+            }
+            return false;
+        }
+        return word(name);
+    }
+    bool word(QString* text)
+    {
+        skip();
+        const qsizetype start = m_at;
+        while (m_at < m_sql.size() && isWordChar(m_sql[m_at]))
+            ++m_at;
+        *text = m_sql.mid(start, m_at - start);
+        return m_at > start;
+    }
+    bool integer(int* value)
+    {
+        QString digits;
+        if (!word(&digits))
+            return false;
+        bool ok = false;
+        *value = digits.toInt(&ok);
+        return ok;
+    }
+    bool literal(SqlValue* value)
+    {
+        skip();
+        value->raw.clear();
+        if (m_at < m_sql.size() && m_sql[m_at] == u'\'') {
+            value->text = true;
+            for (qsizetype i = m_at + 1; i < m_sql.size(); ++i) {
+                if (m_sql[i] != u'\'') {
+                    value->raw.append(m_sql[i]);
+                } else if (i + 1 < m_sql.size() && m_sql[i + 1] == u'\'') {
+                    value->raw.append(u'\'');
+                    ++i;
+                } else {
+                    m_at = i + 1;
+                    return true;
+                }
+            }
+            return false;
+        }
+        value->text = false;
+        const qsizetype start = m_at;
+        if (m_at < m_sql.size() && (m_sql[m_at] == u'-' || m_sql[m_at] == u'+'))
+            ++m_at;
+        while (m_at < m_sql.size() && (m_sql[m_at].isDigit() || m_sql[m_at] == u'.' || m_sql[m_at] == u'e' ||
+                                       m_sql[m_at] == u'E' ||
+                                       ((m_sql[m_at] == u'-' || m_sql[m_at] == u'+') &&
+                                        (m_sql[m_at - 1] == u'e' || m_sql[m_at - 1] == u'E'))))
+            ++m_at;
+        value->raw = m_sql.mid(start, m_at - start);
+        bool ok = false;
+        value->raw.toDouble(&ok);
+        return ok;
+    }
+    // Only blanks and an optional ";" are left.
+    bool atEnd()
+    {
+        punct(u';');
+        skip();
+        return m_at == m_sql.size();
+    }
+
+private:
+    static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+    void skip()
+    {
+        while (m_at < m_sql.size() && m_sql[m_at].isSpace())
+            ++m_at;
+    }
+
+    const QString& m_sql;
+    qsizetype m_at = 0;
+};
+
+struct DbfDatabase::Table {
+    QString name;
+    QString path;
+    QString temp;
+    DBFHandle handle = nullptr;
+    QStringList fields;
+};
+
+namespace {
+
+struct FieldType {
+    char native;
+    int width;
+    int decimals;
+};
+
+// `type` read from the column's definition; false when it is no type of the list.
+bool readType(SqlReader& in, FieldType* field, QString* typeText)
+{
+    QString word;
+    if (!in.word(&word))
+        return false;
+    *typeText = word;
+    int size = -1;
+    int decimals = -1;
+    if (in.punct(u'(')) {
+        if (!in.integer(&size))
+            return false;
+        if (in.punct(u',') && !in.integer(&decimals))
+            return false;
+        if (!in.punct(u')'))
+            return false;
+        *typeText += decimals < 0 ? QStringLiteral("(%1)").arg(size) : QStringLiteral("(%1,%2)").arg(size).arg(decimals);
+    }
+    const QString type = word.toLower();
+    const bool sized = size >= 0;
+    if (type == u"char" || type == u"character" || type == u"varchar") {
+        *field = {'C', sized ? size : kMaxCharWidth, 0};
+        return decimals < 0 && field->width >= 1 && field->width <= kMaxCharWidth;
+    }
+    if (type == u"numeric" || type == u"decimal") {
+        *field = {'N', sized ? size : kMaxNumberWidth, decimals < 0 ? (sized ? 0 : 6) : decimals};
+        return field->width >= 1 && field->width <= kMaxNumberWidth && field->decimals >= 0 &&
+               (field->decimals == 0 || field->decimals <= field->width - 2);
+    }
+    if (sized)
+        return false;
+    if (type == u"integer" || type == u"int" || type == u"smallint")
+        *field = {'N', 11, 0};
+    else if (type == u"float" || type == u"double" || type == u"real")
+        *field = {'F', kMaxNumberWidth, 6};
+    else if (type == u"date")
+        *field = {'D', 8, 0};
+    else if (type == u"logical" || type == u"bit" || type == u"boolean")
+        *field = {'L', 1, 0};
+    else
+        return false;
+    return true;
+}
+
+// A date as the grid shows it: ISO, the locale's own date form, or day.month.year.
+QByteArray dbfDate(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::tm parts{};
+    const char* end = nullptr;
+    for (const char* form : {"%Y-%m-%d", "%x", "%d.%m.%Y"}) {
+        parts = std::tm{};
+        // What follows the date is its time.
+        end = strptime(bytes.constData(), form, &parts);
+        if (end)
+            break;
+    }
+    if (!end)
+        return QByteArray();
+    return QStringLiteral("%1%2%3")
+        .arg(parts.tm_year + 1900, 4, 10, QChar(u'0'))
+        .arg(parts.tm_mon + 1, 2, 10, QChar(u'0'))
+        .arg(parts.tm_mday, 2, 10, QChar(u'0'))
+        .toLatin1();
+}
+
+}  // namespace
+
+DbfDatabase::~DbfDatabase()
+{
+    discard();
+}
+
+bool DbfDatabase::fail(const QString& text)
+{
+    m_strError = text;
+    return false;
+}
+
+void DbfDatabase::discard()
+{
+    for (Table* table : m_tables) {
+        if (table->handle)
+            DBFClose(table->handle);
+        QFile::remove(table->temp);
+        delete table;
+    }
+    m_tables.clear();
+}
+
+bool DbfDatabase::Open(const QString& connect)
+{
+    m_strFolder.clear();
+    for (const QString& part : connect.split(u';')) {
+        if (part.startsWith(QLatin1String("Dbq="), Qt::CaseInsensitive))
+            m_strFolder = part.mid(4);
+    }
+    if (m_strFolder.isEmpty() || !QFileInfo(m_strFolder).isDir())
+        return fail(QStringLiteral("Folder <%1> not found").arg(m_strFolder));
+    return true;
+}
+
+bool DbfDatabase::Execute(const QString& sql)
+{
+    if (m_strFolder.isEmpty())
+        return fail(QStringLiteral("Not connected"));
+    SqlReader in(sql);
+    if (in.keyword(u"Create") && in.keyword(u"Table"))
+        return create(in);
+    if (in.keyword(u"Insert") && in.keyword(u"Into"))
+        return insert(in);
+    return fail(QStringLiteral("Invalid SQL statement"));
+}
+
+bool DbfDatabase::create(SqlReader& in)
+{
+    QString name;
+    if (!in.identifier(&name) || !in.punct(u'('))
+        return fail(QStringLiteral("Syntax error in CREATE TABLE statement"));
+    // A table is a file of the folder, never one elsewhere.
+    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
+        return fail(QStringLiteral("Invalid table name '%1'").arg(name));
+    auto table = std::make_unique<Table>();
+    table->name = name;
+    table->path = QDir(m_strFolder).filePath(name);
+    for (const Table* other : m_tables)
+        if (other->path == table->path)
+            return fail(QStringLiteral("Table '%1' already exists").arg(name));
+    // shapelib names the file itself: the stem it is given plus ".dbf".
+    do {
+        table->temp = QDir(m_strFolder).filePath(
+            QStringLiteral(".%1.%2.dbf").arg(name).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+    } while (QFileInfo::exists(table->temp));
+
+    struct Field {
+        QByteArray name;
+        FieldType type;
+    };
+    std::vector<Field> fields;
+    do {
+        QString column;
+        if (!in.identifier(&column))
+            return fail(QStringLiteral("Syntax error in field definition"));
+        FieldType type{};
+        QString typeText;
+        if (!readType(in, &type, &typeText))
+            return fail(QStringLiteral("Unknown DBF column type '%1' of column '%2'").arg(typeText, column));
+        QByteArray stored = ansi(column).left(XBASE_FLDNAME_LEN_WRITE);
+        for (const Field& other : fields)
+            if (qstricmp(other.name.constData(), stored.constData()) == 0)
+                stored.clear();
+        if (stored.isEmpty())
+            return fail(QStringLiteral("Field name '%1' is empty or used twice").arg(column));
+        fields.push_back({stored, type});
+        table->fields << column;
+    } while (in.punct(u','));
+    if (!in.punct(u')') || !in.atEnd())
+        return fail(QStringLiteral("Syntax error in CREATE TABLE statement"));
+
+    table->handle = DBFCreateEx(QFile::encodeName(table->temp).constData(), kCodePage);
+    if (!table->handle)
+        return fail(QStringLiteral("Cannot create file <%1>").arg(table->temp));
+    m_tables.push_back(table.release());
+    Table* made = m_tables.back();
+    for (const Field& field : fields)
+        if (DBFAddNativeFieldType(made->handle, field.name.constData(), field.type.native, field.type.width,
+                                  field.type.decimals) < 0)
+            return fail(QStringLiteral("Cannot add field '%1'").arg(QString::fromLatin1(field.name)));
+    return true;
+}
+
+bool DbfDatabase::insert(SqlReader& in)
+{
+    QString name;
+    if (!in.identifier(&name))
+        return fail(QStringLiteral("Syntax error in INSERT INTO statement"));
+    Table* table = nullptr;
+    for (Table* candidate : m_tables)
+        if (candidate->name == name)
+            table = candidate;
+    if (!table)
+        return fail(QStringLiteral("Table '%1' not found").arg(name));
+
+    std::vector<int> fields;
+    if (!in.punct(u'('))
+        return fail(QStringLiteral("Syntax error in INSERT INTO statement"));
+    do {
+        QString column;
+        if (!in.identifier(&column))
+            return fail(QStringLiteral("Syntax error in INSERT INTO statement"));
+        int index = -1;
+        for (int i = 0; i < table->fields.size() && index < 0; ++i)
+            if (table->fields[i].compare(column, Qt::CaseInsensitive) == 0)
+                index = i;
+        if (index < 0)
+            return fail(QStringLiteral("Unknown field name '%1'").arg(column));
+        fields.push_back(index);
+    } while (in.punct(u','));
+    std::vector<SqlValue> values;
+    if (!in.punct(u')') || !in.keyword(u"Values") || !in.punct(u'('))
+        return fail(QStringLiteral("Syntax error in INSERT INTO statement"));
+    do {
+        SqlValue value;
+        if (!in.literal(&value))
+            return fail(QStringLiteral("Syntax error in INSERT INTO statement"));
+        values.push_back(value);
+    } while (in.punct(u','));
+    if (!in.punct(u')') || !in.atEnd())
+        return fail(QStringLiteral("Syntax error in INSERT INTO statement"));
+    if (values.size() != fields.size())
+        return fail(QStringLiteral("Number of query values and destination fields are not the same"));
+
+    const int record = DBFGetRecordCount(table->handle);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int field = fields[i];
+        const SqlValue& value = values[i];
+        const QString& column = table->fields[field];
+        int ok = 0;
+        switch (DBFGetNativeFieldType(table->handle, field)) {
+        case 'C':
+            ok = DBFWriteStringAttribute(table->handle, record, field, ansi(value.raw).constData());
+            break;
+        case 'N':
+        case 'F':
+            if (value.text)
+                return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
+            ok = DBFWriteDoubleAttribute(table->handle, record, field, value.raw.toDouble());
+            if (!ok)
+                return fail(QStringLiteral("Value %1 does not fit field '%2'").arg(value.raw, column));
+            break;
+        case 'L':
+            if (value.text)
+                return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
+            ok = DBFWriteLogicalAttribute(table->handle, record, field, value.raw.toDouble() != 0 ? 'T' : 'F');
+            break;
+        case 'D': {
+            if (!value.text)
+                return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
+            const QByteArray date = value.raw.isEmpty() ? QByteArray() : dbfDate(value.raw);
+            if (date.isEmpty() && !value.raw.isEmpty())
+                return fail(QStringLiteral("Invalid date '%1' for field '%2'").arg(value.raw, column));
+            // shapelib writes a date field's text as it is given.
+            QByteArray stored = date.isEmpty() ? QByteArray(8, ' ') : date;
+            ok = DBFWriteAttributeDirectly(table->handle, record, field, stored.data());
+            break;
+        }
+        }
+        if (!ok)
+            return fail(QStringLiteral("Cannot write field '%1'").arg(column));
+    }
+    return true;
+}
+
+bool DbfDatabase::Commit()
+{
+    for (Table* table : m_tables) {
+        DBFClose(table->handle);
+        table->handle = nullptr;
+        // Replaces the old table in one step, whatever made it meanwhile.
+        if (std::rename(QFile::encodeName(table->temp).constData(), QFile::encodeName(table->path).constData()) != 0)
+            return fail(QStringLiteral("Cannot move the table to <%1>").arg(table->path));
+    }
+    for (Table* table : m_tables)
+        delete table;
+    m_tables.clear();
+    return true;
+}

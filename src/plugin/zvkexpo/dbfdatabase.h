@@ -1,0 +1,42 @@
+#pragma once
+// The part of the dBASE driver's SQL that the export speaks, carried out on shapelib's
+// DBF writer:
+//   Create Table [name] ([field] type, ...)
+//   Insert Into [name] ([field], ...) Values('text' or number, ...)
+// Identifiers are bracketed ("]]" stands for "]") or plain words; text literals take
+// "''" for an apostrophe. Column types: char(n) (also character, varchar), numeric(n,d)
+// (also decimal), integer (also int, smallint), float (also double, real), date, logical
+// (also bit, boolean). Text is stored in windows-1251 with that code page marked.
+// A table is written beside its final name and put in place by Commit, so a failed
+// export never leaves a table that looks complete; without Commit it is removed.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class DbfDatabase {
+public:
+    DbfDatabase() = default;
+    ~DbfDatabase();
+    DbfDatabase(const DbfDatabase&) = delete;
+    DbfDatabase& operator=(const DbfDatabase&) = delete;
+
+    // "...;Dbq=<folder>;...": the folder holding the tables.
+    bool Open(const QString& connect);
+    bool Execute(const QString& sql);
+    // Closes the tables and moves each to its name.
+    bool Commit();
+
+    // What the last failed call found wrong.
+    QString m_strError;
+
+private:
+    struct Table;
+    bool create(class SqlReader& in);
+    bool insert(class SqlReader& in);
+    bool fail(const QString& text);
+    void discard();
+
+    QString m_strFolder;
+    std::vector<Table*> m_tables;
+};

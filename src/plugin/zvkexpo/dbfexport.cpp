@@ -1,0 +1,123 @@
+#include "dbfexport.h"
+
+#include <QFileInfo>
+#include <QFile>
+
+#include "cellnumber.h"
+#include "dbfdatabase.h"
+#include "gridsheet.h"
+#include "model/app/bautils.h"
+#include "model/app/zorvekapp.h"
+#include "model/expr/formatting.h"
+#include "model/expr/substitution.h"
+#include "model/objects/binfoact.h"
+#include "model/objects/binfosheet.h"
+#include "output/windowservices.h"
+
+namespace {
+
+struct Column {
+    int grid;
+    bool quoted;
+    bool logical;
+};
+
+// An identifier the statement reader takes whole, whatever it holds.
+QString bracketed(const QString& name)
+{
+    QString quoted = name;
+    return u'[' + quoted.replace(u']', QLatin1String("]]")) + u']';
+}
+
+QString valueOf(CView* view, int row, const Column& column)
+{
+    const QString text = GV_getRowCol(view, row, column.grid).replace(u'\'', u'`');
+    if (column.quoted)
+        return u'\'' + text + u'\'';
+    // The grid shows a true value as "True", which atof would read as 0.
+    if (column.logical && text == QLatin1String("True"))
+        return FormatFixed(1, 6);
+    return FormatFixed(CellNumber(text), 6);
+}
+
+void report(const DbfDatabase& db, const QString& statement)
+{
+    BAError(BAErrorInfo{QStringLiteral("DBF"), db.m_strError}, __FILE__, __LINE__, statement);
+}
+
+}  // namespace
+
+void ExportDbfFile(CBInfoAct& act)
+{
+    QString name = DSetParam(GetPropS(QStringLiteral("FN"), &act.m_arProps));
+    name.replace(u'\\', u'/');
+    if (!name.contains(u'/'))
+        name.prepend(theApp.m_strHtmlDir);
+    if (!name.contains(QLatin1String(".dbf")))
+        name += QLatin1String(".dbf");
+
+    CBInfoSheet* sheet = SheetOfNumber(GetPropS(QStringLiteral("SN"), &act.m_arProps));
+    if (!sheet || !IsGridView(sheet->m_pView))
+        return;
+    CView* view = sheet->m_pView;
+
+    QString fields;
+    QString definitions;
+    QList<Column> columns;
+    for (CBInfoGCols* column : std::as_const(sheet->m_arGCols)) {
+        const CBInfoProp* type = column->GetPropByName(QStringLiteral("DBFC"));
+        if (!type || type->m_strValue.isEmpty())
+            continue;
+        if (!columns.isEmpty()) {
+            fields += u',';
+            definitions += u',';
+        }
+        const QString field = bracketed(column->m_propName.m_strValue);
+        fields += field;
+        definitions += field + u' ' + type->m_strValue;
+        const QString kind = type->m_strValue.toLower();
+        columns.append({GridColumnOf(*column), kind.contains(QLatin1String("char")) || kind.contains(QLatin1String("date")),
+                        kind.contains(QLatin1String("logical")) || kind.contains(QLatin1String("bit")) ||
+                            kind.contains(QLatin1String("boolean"))});
+    }
+
+    // The target itself, not other files whose names hold it.
+    if (QFileInfo(name).isFile())
+        QFile::remove(name);
+    SetPaneTextStatBar(0, QStringLiteral("Create DBF <") + name + u'>');
+    if (columns.isEmpty()) {
+        SetPaneTextStatBar(0, QString());
+        return;
+    }
+
+    const qsizetype slash = name.lastIndexOf(u'/');
+    const QString folder = slash > 0 ? name.left(slash) : QStringLiteral("/");
+    const QString table = bracketed(name.mid(slash + 1));
+    const QString create = QStringLiteral("Create Table ") + table + QStringLiteral(" (") + definitions + u')';
+    DbfDatabase db;
+    if (!db.Open(QStringLiteral("Driver={Microsoft dBASE Driver (*.dbf)};DriverID=277;Dbq=") + folder + u';') ||
+        !db.Execute(create)) {
+        report(db, create);
+        return;
+    }
+    const int rows = GV_getRowCount(view);
+    for (int r = 1; r < rows; ++r) {
+        QString values;
+        for (const Column& column : std::as_const(columns)) {
+            if (!values.isEmpty())
+                values += u',';
+            values += valueOf(view, r, column);
+        }
+        const QString insert =
+            QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + fields + QStringLiteral(") Values(") + values + u')';
+        if (!db.Execute(insert)) {
+            report(db, insert);
+            return;
+        }
+    }
+    if (!db.Commit()) {
+        report(db, name);
+        return;
+    }
+    SetPaneTextStatBar(0, QString());
+}

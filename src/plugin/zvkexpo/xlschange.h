@@ -1,0 +1,8 @@
+#pragma once
+// The "XLScng" step: grid values written into the rows of a workbook whose key cells
+// match the grid's keys. The office suite edits the workbook through a helper run as a
+// child process (zvkxlschange.py beside the program).
+
+class CBInfoAct;
+
+void ChangeXlsFile(CBInfoAct& act);

@@ -1,0 +1,210 @@
+#include "gaugeview.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+#include <QPainter>
+#include <QWidget>
+#include <functional>
+
+#include "gaugepainter.h"
+#include "model/app/bautils.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
+#include "model/document/mainframe.h"
+#include "model/expr/atoi.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
+#include "model/objects/zorvekdoc.h"
+#include "model/props/binfoprop.h"
+#include "output/picturefile.h"
+#include "output/windowservices.h"
+#include "plugin/repplugin.h"
+
+namespace {
+
+using MakeWidgetFn = QWidget* (*)(std::function<void(QSize)>, std::function<QImage()>);
+using RepaintFn = void (*)(QWidget*);
+
+// The widget lives in a module of its own, so batch runs never map the widget libraries.
+QLibrary& widgetModule()
+{
+    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkgaugeview"));
+    return module;
+}
+
+// 96 dpi, so fonts given in points come out the same size on every machine.
+constexpr int kDotsPerMeter96 = 3780;
+
+// The cell's display text groups thousands with blanks ("1 180.00"); the number is
+// read without them, as the group marks once were removed from the text.
+int cellValue(const QString& text)
+{
+    QString digits = text;
+    for (qsizetype i = digits.size() - 2; i > 0; --i)
+        if (digits[i] == u' ' && digits[i - 1].isDigit() && digits[i + 1].isDigit())
+            digits.remove(i, 1);
+    return CAtoi(digits);
+}
+
+}  // namespace
+
+qint64 GaugeScaleMax(int value)
+{
+    qint64 max = 1;
+    while (max < value)
+        max *= 10;
+    return max;
+}
+
+CGaugeView::CGaugeView(CZorvekDoc* doc) : m_pDoc(doc) {}
+
+CGaugeView::~CGaugeView()
+{
+    if (m_bAdded)
+        DeleteViewDS(this);
+    if (m_pSheet && m_pSheet->m_pView == this)
+        m_pSheet->m_pView = nullptr;
+    ReleaseMemBitmap();
+    delete m_pWidget.data();
+}
+
+void CGaugeView::OnInitialUpdate()
+{
+    m_pSheet = m_pDoc->m_pSheet;
+    m_pPlugIn = m_pDoc->m_pPlugIn;
+    if (!m_pPlugIn) {
+        m_pApp = &theApp;
+        m_pSheet = m_pDoc->m_pSheet = g_pMainFrame ? g_pMainFrame->m_pCurSheet : nullptr;
+    } else {
+        m_pApp = m_pPlugIn->m_pApp;
+    }
+    if (!m_pSheet)
+        return;
+    const QString& name = m_pSheet->m_propName.m_strValue;
+    m_pDoc->m_strTabText = name.size() > 25 ? name.left(25) + QStringLiteral(" ...") : name;
+    AddViewDS(m_pDoc->m_strTabText, this, m_pDoc->m_strTabExtra);
+    m_bAdded = true;
+    m_pSheet->m_pView = this;
+    OnRefreshDS(0, 0);
+}
+
+QWidget* CGaugeView::Widget()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (m_pWidget || theApp.m_bBatch || !app || !app->inherits("QApplication"))
+        return m_pWidget;
+    auto make = reinterpret_cast<MakeWidgetFn>(widgetModule().resolve("ZvkGaugeMakeWidget"));
+    if (!make) {
+        BASaveLog(QStringLiteral("Gauge view module: ") + widgetModule().errorString(),
+                  "gaugeview.cpp", __LINE__);
+        return nullptr;
+    }
+    // A picture made before the tab had its first size was drawn at the gauge size;
+    // later resizes keep the picture until the next reload or property change.
+    m_pWidget = make(
+        [this](QSize size) {
+            if (m_clientSize.isEmpty() && !size.isEmpty())
+                ReleaseMemBitmap();
+            m_clientSize = size;
+        },
+        [this]() -> QImage { return PaintedPicture(); });
+    return m_pWidget;
+}
+
+int CGaugeView::OnRefreshDS(quintptr, quintptr)
+{
+    m_pDS = m_pSheet ? m_pSheet->GetDS(&theApp.m_arDSs) : nullptr;
+    if (!m_pDS || !m_pDS->m_pData)
+        return 0;
+    for (CBInfoProp* prop : std::as_const(m_pSheet->m_arProps))
+        OnPropChanged(prop);
+    if (m_pMemBitmap.isNull())
+        CreateMemBitmap();
+    ResetZoom();
+    return 0;
+}
+
+void CGaugeView::OnPropChanged(CBInfoProp* prop, bool)
+{
+    const QString& key = prop->m_strName;
+    const QString& value = prop->m_strValue;
+    if (key == QLatin1String("pGS")) {
+        m_nGaugeSize = CAtoi(value);
+    } else if (key == QLatin1String("pAC")) {
+        const QStringList parts = value.split(u',');
+        m_clrGauge = qRgba(CAtoi(parts.value(0)), CAtoi(parts.value(1)), CAtoi(parts.value(2)), 255);
+    } else if (key == QLatin1String("pVI")) {
+        m_nValRow = CAtoi(value.section(u',', 0, 0));
+        m_nValCol = CAtoi(value.section(u',', 1, 1));
+    } else if (key == QLatin1String("pTT")) {
+        m_strCaption = prop->PGetParsedValue(static_cast<CView*>(this));
+    }
+    ReleaseMemBitmap();
+    ResetZoom();
+}
+
+void CGaugeView::CreateMemBitmap()
+{
+    const QSize size = m_clientSize.isEmpty() ? QSize(m_nGaugeSize, m_nGaugeSize) : m_clientSize;
+    m_pMemBitmap = QImage(size, QImage::Format_ARGB32);
+    if (m_pMemBitmap.isNull())
+        return;
+    m_pMemBitmap.fill(Qt::transparent);
+    m_pMemBitmap.setDotsPerMeterX(kDotsPerMeter96);
+    m_pMemBitmap.setDotsPerMeterY(kDotsPerMeter96);
+    Render();
+}
+
+void CGaugeView::Render()
+{
+    if (m_nValRow < 0 || m_nValCol < 0 || !m_pDS || m_pMemBitmap.isNull())
+        return;
+    const int value = cellValue(m_pDS->GetDSTextRC(m_nValRow, m_nValCol));
+    m_nMin = 0;
+    m_nMax = GaugeScaleMax(value);
+    m_strPicFmt = DefaultPictureFormat();
+    const bool transparent = m_strPicFmt == QLatin1String("png") || m_strPicFmt == QLatin1String("tif");
+    m_pMemBitmap.fill(transparent ? QColor(255, 255, 255, 0) : QColor(Qt::white));
+
+    QPainter surface(&m_pMemBitmap);
+    CGaugePainter painter;
+    painter.m_pGraphics = &surface;
+    painter.m_nWidth = m_pMemBitmap.width();
+    painter.m_nHeight = m_pMemBitmap.height();
+    painter.m_strCaption = m_strCaption;
+    painter.m_fValue = float(value);
+    painter.m_clrDial = m_clrGauge;
+    painter.m_fMin = float(m_nMin);
+    painter.m_fMax = float(m_nMax);
+    painter.Draw();
+}
+
+void CGaugeView::ReleaseMemBitmap()
+{
+    m_pMemBitmap = QImage();
+}
+
+void CGaugeView::ResetZoom()
+{
+    if (!m_pWidget)
+        return;
+    if (auto repaint = reinterpret_cast<RepaintFn>(widgetModule().resolve("ZvkGaugeRepaint")))
+        repaint(m_pWidget);
+}
+
+const QImage& CGaugeView::PaintedPicture()
+{
+    if (m_pMemBitmap.isNull())
+        CreateMemBitmap();
+    return m_pMemBitmap;
+}
+
+bool CGaugeView::MakeHTML(QString* page)
+{
+    if (m_pMemBitmap.isNull()) {
+        Ui().MessageBox(QStringLiteral("CGaugeView::MakeHTML: m_pMemBitmap is NULL!"));
+        return false;
+    }
+    Render();
+    return AppendSheetPicture(m_pMemBitmap, this, m_strPicFmt, page);
+}

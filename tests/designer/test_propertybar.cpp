@@ -1,0 +1,289 @@
+// The property bar's rows: every kind of item turned back into its property's text,
+// the read-only and hidden rules, sections, labels and the "..." seam.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "designer/propertybar.h"
+#include "designer/propertyvalues.h"
+#include "designerfixture.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
+#include "model/props/typeregistry.h"
+
+namespace {
+struct Props {
+    std::vector<std::unique_ptr<CBInfoProp>> owned;
+    PropList list;
+    CBInfoProp* add(const char* key, unsigned kind, const QString& value, unsigned flags = 0x25,
+                    quintptr data = 0, int group = 0)
+    {
+        owned.push_back(std::make_unique<CBInfoProp>(nullptr, group, QString::fromLatin1(key),
+                                                     QString::fromLatin1(key), QString(), flags,
+                                                     kind, data, 0, 0, -1));
+        CBInfoProp* prop = owned.back().get();
+        prop->m_strValue = value;
+        if (flags & PROP_INT)
+            prop->m_nValue = value.toInt();
+        list << prop;
+        return prop;
+    }
+};
+
+QString editorOne(const QString& value, CBInfoProp*)
+{
+    return value + QStringLiteral("+fn");
+}
+}
+
+class PropertyBarTest : public DesignerFixture {
+protected:
+    CPropertyBar* bar() const { return wnd->PropBar(); }
+    // Shows the row of `prop` holding `value`, then converts it back.
+    QString roundTrip(CBInfoProp* prop, const QVariant& value)
+    {
+        QTreeWidgetItem* item = bar()->ItemOf(prop);
+        EXPECT_NE(item, nullptr) << prop->m_strName.toStdString();
+        if (!item)
+            return QStringLiteral("<no row>");
+        CPropertyBar::SetItemValue(item, value);
+        EXPECT_EQ(OnPropetyChanged(item), prop);
+        return prop->m_strValue;
+    }
+    QVariant shownValue(CBInfoProp* prop)
+    {
+        QTreeWidgetItem* item = bar()->ItemOf(prop);
+        return item ? item->data(1, CPropertyBar::ValueRole) : QVariant();
+    }
+};
+
+TEST_F(PropertyBarTest, EveryKindTurnsBackIntoItsText)
+{
+    const QString program = theApp.m_strAppDir;
+    ASSERT_TRUE(program.endsWith('/'));
+    Props p;
+    CBInfoProp* color = p.add("c", KIND_COLOR, "10,20,30");
+    CBInfoProp* gray = p.add("g", KIND_COLOR, "7");
+    CBInfoProp* font = p.add("f", KIND_FONT, "Arial,120,BI,204,");
+    CBInfoProp* face = p.add("fa", KIND_FONT, "Arial");
+    CBInfoProp* check = p.add("b", KIND_BOOL, "0", 0x15);
+    CBInfoProp* date = p.add("d", KIND_DATE, "2024-03-05");
+    CBInfoProp* time = p.add("t", KIND_DATE, "7:05:09", 0x25, 9);
+    CBInfoProp* file = p.add("fi", KIND_FILE, "data/Sales.db");
+    CBInfoProp* folder = p.add("fo", KIND_FOLDER, "/tmp/out");
+    CBInfoProp* number = p.add("n", KIND_TEXT, "5", 0x15);
+    CBInfoProp* text = p.add("x", KIND_TEXT, "plain");
+    CBInfoProp* longText = p.add("l", KIND_TEXT, "a\nb", 0x25, PROP_LONG_TEXT);
+    CBInfoProp* combo = p.add("tpVW", KIND_COMBO, "GRID", 0x25, LIST_VIEW_TYPES);
+    bar()->ShowProps(&p.list, 'T');
+
+    EXPECT_EQ(shownValue(gray).value<QColor>(), QColor(7, 7, 7));
+    EXPECT_EQ(roundTrip(color, QColor(1, 2, 3)), "1,2,3");
+    EXPECT_EQ(roundTrip(gray, shownValue(gray)), "7,7,7");
+
+    // A face alone is a one-point font; written back every field ends with a comma.
+    EXPECT_DOUBLE_EQ(shownValue(face).value<QFont>().pointSizeF(), 1.0);
+    EXPECT_EQ(roundTrip(face, shownValue(face)), "Arial,10,-,1,");
+    EXPECT_EQ(roundTrip(font, shownValue(font)), "Arial,120,BI,204,");
+    QFont struck = shownValue(font).value<QFont>();
+    struck.setBold(false);
+    struck.setItalic(false);
+    struck.setUnderline(true);
+    struck.setStrikeOut(true);
+    EXPECT_EQ(roundTrip(font, struck), "Arial,120,-US,204,");
+
+    QTreeWidgetItem* box = bar()->ItemOf(check);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->checkState(1), Qt::Unchecked);
+    box->setCheckState(1, Qt::Checked);  // the row commits at once
+    EXPECT_EQ(check->m_strValue, "1");
+    EXPECT_EQ(check->m_nValue, 1);
+
+    EXPECT_EQ(roundTrip(date, shownValue(date)), "2024-03-05");
+    EXPECT_EQ(roundTrip(date, QDateTime()), "");  // cleared or unreadable
+    EXPECT_EQ(roundTrip(time, shownValue(time)), "07:05:09");
+
+    // Paths keep their case; inside the program folder they are stored relative.
+    EXPECT_EQ(shownValue(file).toString(), program + "data/Sales.db");
+    EXPECT_EQ(roundTrip(file, program + "Sub/File.DB"), "Sub/File.DB");
+    EXPECT_EQ(roundTrip(file, "/elsewhere/File.db"), "/elsewhere/File.db");
+    EXPECT_EQ(roundTrip(folder, "/tmp/Out"), "/tmp/Out/");
+    EXPECT_EQ(roundTrip(folder, program + "html/"), "html/");
+
+    EXPECT_EQ(roundTrip(number, "12abc"), "12");
+    EXPECT_EQ(number->m_nValue, 12);
+    EXPECT_EQ(roundTrip(text, "other"), "other");
+    EXPECT_EQ(roundTrip(longText, "one\ntwo"), "one\ntwo");
+
+    // A combo stores the key of the title chosen; an unknown title stays as it is.
+    const CBICombos* grid = nullptr;
+    for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
+        if (entry->m_nList == LIST_VIEW_TYPES && entry->m_strKey == "GRID")
+            grid = entry;
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(shownValue(combo).toString(), grid->m_strTitle);
+    combo->m_dwCombo = 0;
+    EXPECT_EQ(roundTrip(combo, grid->m_strTitle), "GRID");
+    EXPECT_EQ(combo->SelectedCombo(), grid);
+    EXPECT_EQ(roundTrip(combo, "no such title"), "no such title");
+    EXPECT_EQ(combo->SelectedCombo(), grid);
+}
+
+TEST_F(PropertyBarTest, HiddenRowsGoReadOnlyRowsStayAndGroupsMakeSections)
+{
+    Props p;
+    p.add("a", KIND_TEXT, "1", 0x25, 0, 1);
+    CBInfoProp* hidden = p.add("h", KIND_TEXT, "2", 0x24, 0, 1);
+    CBInfoProp* fixed = p.add("r", KIND_TEXT, "3", 0x25 | PROP_READONLY, 0, 0);
+    CBInfoProp* fixedBox = p.add("rb", KIND_BOOL, "1", 0x15 | PROP_READONLY, 0, 1);
+    ASSERT_GE(theApp.m_arPropGrps.size(), 2);
+    bar()->ShowProps(&p.list, 'T');
+    QTreeWidget* grid = bar()->Grid();
+    ASSERT_EQ(grid->topLevelItemCount(), 2);
+    EXPECT_EQ(grid->topLevelItem(0)->text(0), theApp.m_arPropGrps[1]->m_strTitle);
+    EXPECT_EQ(grid->topLevelItem(1)->text(0), theApp.m_arPropGrps[0]->m_strTitle);
+    EXPECT_EQ(grid->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(bar()->ItemOf(hidden), nullptr);
+    ASSERT_NE(bar()->ItemOf(fixed), nullptr);
+    EXPECT_FALSE(bar()->ItemOf(fixed)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(bar()->ItemOf(fixedBox)->flags() & Qt::ItemIsUserCheckable);
+}
+
+TEST_F(PropertyBarTest, ReferenceShowsItsTargetAndParameterValuesTakeTheirTitle)
+{
+    Props p;
+    CBInfoProp* target = p.add("target", KIND_TEXT, "bound");
+    PropList shownList;
+    CBInfoProp* reference = p.add("ref", KIND_REFERENCE, "");
+    reference->m_dwCombo = reinterpret_cast<quintptr>(target);
+    shownList << reference;
+    bar()->ShowProps(&shownList, 'T');
+    ASSERT_NE(bar()->ItemOf(target), nullptr);
+    EXPECT_EQ(target->m_pLink, reference);
+    EXPECT_EQ(bar()->ItemOf(target)->text(1), "bound");
+
+    openSample();
+    ASSERT_FALSE(theApp.m_arPrms.isEmpty());
+    CBInfoPrm* prm = theApp.m_arPrms[0];
+    prm->m_propTitle.m_strValue = "Shown title";
+    frame->m_pDefSheet->ShowProp();
+    ASSERT_NE(bar()->ItemOf(&prm->m_propValue), nullptr);
+    EXPECT_EQ(bar()->ItemOf(&prm->m_propValue)->text(0), "Shown title");
+}
+
+TEST_F(PropertyBarTest, EllipsisTakesTheModelsEditorThenTheOneHookedForTheKey)
+{
+    Props p;
+    CBInfoProp* withFn = p.add("a", KIND_EDITOR, "v", 0x25, reinterpret_cast<quintptr>(&editorOne));
+    CBInfoProp* hooked = p.add("HookedKey", KIND_EDITOR, "w");
+    CPropertyBar::RegisterEllipsisEditor("HookedKey", [](QWidget*, const QString& value, CBInfoProp* prop) {
+        return value + "+" + prop->m_strName;
+    });
+    bar()->ShowProps(&p.list, 'T');
+    EXPECT_EQ(bar()->RunEllipsis(bar()->ItemOf(withFn), "v", bar()), "v+fn");
+    EXPECT_EQ(bar()->RunEllipsis(bar()->ItemOf(hooked), "w", bar()), "w+HookedKey");
+    CPropertyBar::RegisterEllipsisEditor("HookedKey", {});
+}
+
+// The reactions may show the list again; the row that sent the change stays until
+// the queued rebuild.
+TEST_F(PropertyBarTest, RebuildAfterAChangeWaitsForTheEventLoop)
+{
+    openSample();
+    CBInfoDS* ds = theApp.m_arDSs[0];
+    ds->ShowProp();
+    QTreeWidgetItem* type = bar()->ItemOf(&ds->m_propType);
+    ASSERT_NE(type, nullptr);
+    bar()->CommitValue(type, type->data(1, CPropertyBar::ValueRole));
+    EXPECT_EQ(bar()->ItemOf(&ds->m_propType), type);
+    QCoreApplication::processEvents();
+    EXPECT_NE(bar()->ItemOf(&ds->m_propType), nullptr);
+    EXPECT_EQ(frame->m_bModified, 1);
+}
+
+// The editors as the user works them: Enter commits, leaving an editor unchanged
+// commits nothing, the "..." button commits what its editor returns.
+TEST_F(PropertyBarTest, EditorsCommitOnlyWhatTheUserChanged)
+{
+    openSample();
+    frame->m_bModified = 0;
+    CBInfoDS* ds = theApp.m_arDSs[1];
+    ds->ShowProp();
+    QTreeWidget* grid = bar()->Grid();
+    grid->setFocus();
+
+    grid->setCurrentItem(bar()->ItemOf(&ds->m_propType), 1);
+    grid->editItem(bar()->ItemOf(&ds->m_propType), 1);
+    QCoreApplication::processEvents();
+    ASSERT_NE(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
+    grid->setCurrentItem(bar()->ItemOf(&ds->m_propName), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->m_bModified, 0);
+    EXPECT_EQ(ds->m_propType.m_strValue, "SQL");
+
+    grid->editItem(bar()->ItemOf(&ds->m_propName), 1);
+    QCoreApplication::processEvents();
+    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(line, nullptr);
+    grid->setCurrentItem(bar()->ItemOf(&ds->m_propType), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->m_bModified, 0);
+
+    grid->setCurrentItem(bar()->ItemOf(&ds->m_propName), 1);
+    grid->editItem(bar()->ItemOf(&ds->m_propName), 1);
+    QCoreApplication::processEvents();
+    line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, "Goods");
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ds->m_propName.m_strValue, "Goods");
+    EXPECT_EQ(frame->m_bModified, 1);
+}
+
+TEST_F(PropertyBarTest, EllipsisButtonCommitsTheTextItsEditorReturns)
+{
+    Props p;
+    CBInfoProp* hooked = p.add("HookedKey", KIND_EDITOR, "old");
+    CPropertyBar::RegisterEllipsisEditor("HookedKey", [](QWidget*, const QString& value, CBInfoProp*) {
+        return value + " new";
+    });
+    bar()->ShowProps(&p.list, 'T');
+    QTreeWidget* grid = bar()->Grid();
+    grid->setCurrentItem(bar()->ItemOf(hooked), 1);
+    grid->editItem(bar()->ItemOf(hooked), 1);
+    QCoreApplication::processEvents();
+    auto* button = grid->viewport()->findChild<QToolButton*>("Ellipsis");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hooked->m_strValue, "old new");
+    EXPECT_EQ(bar()->ItemOf(hooked)->text(1), "old new");
+    CPropertyBar::RegisterEllipsisEditor("HookedKey", {});
+}
+
+// A member list opens what is hooked for its kind; the opener writes the text and
+// reports the change, which the row then shows.
+TEST_F(PropertyBarTest, MemberListRowOpensTheHookedPicker)
+{
+    Props p;
+    CBInfoProp* members = p.add("MDXRows", KIND_MEMBERS, "[A]");
+    CBInfoProp* opened = nullptr;
+    CPropertyBar::RegisterCustomItem(KIND_MEMBERS, [&opened](CPropertyBar* bar, CBInfoProp* prop, const QRect&) {
+        opened = prop;
+        prop->m_strValue = "[A],[B]";
+        bar->OnGridItemChanged(nullptr, prop);
+    });
+    bar()->ShowProps(&p.list, 'T');
+    QTreeWidget* grid = bar()->Grid();
+    grid->setCurrentItem(bar()->ItemOf(members), 1);
+    grid->editItem(bar()->ItemOf(members), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, members);
+    EXPECT_EQ(bar()->ItemOf(members)->text(1), "[A],[B]");
+    EXPECT_EQ(members->m_strValue, "[A],[B]");
+    EXPECT_EQ(frame->m_bModified, 1);
+}

@@ -1,0 +1,250 @@
+// What follows an edit in the property bar: tabs, explorer nodes, references and
+// template copies follow the new value; options are saved and change no document.
+#include <QDockWidget>
+#include <QFile>
+#include <QMenuBar>
+#include <QTreeWidget>
+
+#include "designer/explorerbar.h"
+#include "designer/propertybar.h"
+#include "designerfixture.h"
+#include "model/app/appfolders.h"
+#include "model/objects/binfoact.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
+#include "model/props/typeregistry.h"
+#include "output/gridbase.h"
+#include "output/gridview.h"
+
+class ReactionsTest : public DesignerFixture {
+protected:
+    void SetUp() override
+    {
+        DesignerFixture::SetUp();
+        openSample();
+        wnd->ExplBar()->Fill(false);
+        frame->m_bModified = 0;
+    }
+    CPropertyBar* bar() const { return wnd->PropBar(); }
+    // Commits `value` to the row of `prop` as an editor does, then lets queued work run.
+    void edit(CBInfoProp* prop, const QVariant& value)
+    {
+        QTreeWidgetItem* item = bar()->ItemOf(prop);
+        ASSERT_NE(item, nullptr) << prop->m_strName.toStdString();
+        bar()->CommitValue(item, value);
+        QCoreApplication::processEvents();
+    }
+    static QString title(int list, const char* key)
+    {
+        for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
+            if (entry->m_nList == list && entry->m_strKey == QLatin1String(key))
+                return entry->m_strTitle;
+        return {};
+    }
+    static QStringList keys(const PropList& list)
+    {
+        QStringList names;
+        for (const CBInfoProp* prop : list)
+            names << prop->m_strName;
+        return names;
+    }
+};
+
+TEST_F(ReactionsTest, RenamingASheetRetitlesItsTabAndNode)
+{
+    CBInfoSheet* sheet = theApp.m_arSheets[1];
+    tabs()->setCurrentIndex(2);
+    sheet->ShowProp();
+    const QString name = "A sheet name far longer than twenty-five characters";
+    edit(&sheet->m_propName, name);
+    EXPECT_EQ(sheet->m_propName.m_strValue, name);
+    EXPECT_EQ(tabs()->tabText(2), name);
+    EXPECT_EQ(static_cast<QTreeWidgetItem*>(sheet->m_hTreeItem)->text(0), name);
+    EXPECT_EQ(frame->m_bModified, 1);
+}
+
+TEST_F(ReactionsTest, RenamingADataSourceRewritesItsListEntryAndTheSheetsUsingIt)
+{
+    CBInfoDS* ds = theApp.m_arDSs[0];
+    const QString old = ds->m_propName.m_strValue;
+    QList<CBInfoSheet*> users;
+    for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        if (sheet->m_propDS.m_strValue == old)
+            users << sheet;
+    ASSERT_FALSE(users.isEmpty());
+    ds->ShowProp();
+    edit(&ds->m_propName, "Areas");
+    for (const CBInfoSheet* sheet : std::as_const(users))
+        EXPECT_EQ(sheet->m_propDS.m_strValue, "Areas");
+    EXPECT_EQ(title(LIST_DS_NAMES, "Areas"), "Areas");
+    EXPECT_TRUE(title(LIST_DS_NAMES, old.toUtf8().constData()).isEmpty());
+    EXPECT_EQ(static_cast<QTreeWidgetItem*>(ds->m_hTreeItem)->text(0), "Areas");
+    EXPECT_EQ(users[0]->GetDS(), ds);
+}
+
+TEST_F(ReactionsTest, ATypeChangeSwapsTheTemplateCopiesAndTheBarShowsThem)
+{
+    CBInfoDS* ds = theApp.m_arDSs[0];
+    ds->ShowProp();
+    edit(&ds->m_propType, title(LIST_DS_TYPES, "OLAP"));
+    EXPECT_EQ(ds->m_propType.m_strValue, "OLAP");
+    ASSERT_NE(ds->GetPropByName("bQ"), nullptr);
+    EXPECT_EQ(ds->GetPropByName("bQ")->m_strValue, "0");
+    EXPECT_EQ(ds->GetPropByName("nCube")->m_strValue, "");
+    EXPECT_NE(bar()->ItemOf(ds->GetPropByName("bQ")), nullptr);
+
+    edit(&ds->m_propType, title(LIST_DS_TYPES, "SQL"));
+    EXPECT_EQ(keys(ds->m_arProps), QStringList({"Name", "tpDS", "DSN", "Qry"}));
+    EXPECT_EQ(bar()->Grid()->topLevelItem(0)->childCount(), 4);
+}
+
+TEST_F(ReactionsTest, ChoosingTheSameTypeAgainGivesFreshDefaults)
+{
+    CBInfoAct* mail = nullptr;
+    for (CBInfoAct* act : std::as_const(theApp.m_arActs))
+        if (act->m_propType.m_strValue == "SMTP")
+            mail = act;
+    ASSERT_NE(mail, nullptr);
+    ASSERT_EQ(mail->GetPropByName("Subj")->m_strValue, "Sales report `Year");
+    mail->ShowProp();
+    edit(&mail->m_propType, title(LIST_STEP_TYPES, "SMTP"));
+    ASSERT_NE(mail->GetPropByName("Subj"), nullptr);
+    EXPECT_EQ(mail->GetPropByName("Subj")->m_strValue, "");
+    EXPECT_EQ(keys(mail->m_arProps).count("Subj"), 1);
+}
+
+TEST_F(ReactionsTest, AViewTypeChangeMakesTheViewAnewInTheSameTab)
+{
+    CBInfoSheet* sheet = theApp.m_arSheets[1];
+    const CView* before = sheet->m_pView;
+    tabs()->setCurrentIndex(2);
+    sheet->ShowProp();
+    edit(&sheet->m_propView, title(LIST_VIEW_TYPES, "GRID"));
+    ASSERT_NE(sheet->m_pView, nullptr);
+    EXPECT_NE(sheet->m_pView, before);
+    EXPECT_EQ(wnd->TabOfView(sheet->m_pView), 2);
+    EXPECT_EQ(theApp.m_arSheets[1], sheet);
+    EXPECT_EQ(tabs()->count(), theApp.m_arSheets.size() + 1);
+}
+
+TEST_F(ReactionsTest, AnOptionIsSavedAndChangesNoDocument)
+{
+    Ui().ShowProps(nullptr, 'P');
+    CBInfoProp* server = FindPropByName("DefSrvMail", nullptr);
+    ASSERT_NE(server, nullptr);
+    edit(server, "mail.example.org");
+    EXPECT_EQ(server->m_strValue, "mail.example.org");
+    EXPECT_EQ(frame->m_bModified, 0);
+    EXPECT_EQ(OpenSettings()->value("DefSrvMail").toString(), "mail.example.org");
+}
+
+namespace {
+// The window's services, with boxes recorded instead of shown.
+class BoxlessUi : public DesignerUi {
+public:
+    using DesignerUi::DesignerUi;
+    Answer MessageBox(const QString& text, Buttons, Icon, Answer byDefault) override
+    {
+        boxes << text;
+        return byDefault;
+    }
+    QStringList boxes;
+};
+}
+
+TEST_F(ReactionsTest, UseMdxQueryMovesReadOnlyBetweenTheQueryAndTheCubeChoices)
+{
+    BoxlessUi boxless(wnd.get());
+    SetUiServices(&boxless);
+    CBInfoDS* ds = theApp.m_arDSs[0];
+    ds->ShowProp();
+    edit(&ds->m_propType, title(LIST_DS_TYPES, "OLAP"));
+    CBInfoProp* byHand = ds->GetPropByName("bQ");
+    ASSERT_NE(byHand, nullptr);
+    const qsizetype at = ds->m_arProps.indexOf(byHand);
+    ASSERT_LT(at + 1, ds->m_arProps.size());
+    CBInfoProp* after = ds->m_arProps.at(at + 1);
+
+    edit(byHand, true);
+    EXPECT_EQ(byHand->m_strValue, "1");
+    EXPECT_FALSE(ds->m_propQuery.IsReadOnly());
+    EXPECT_TRUE(after->IsReadOnly());
+    EXPECT_FALSE(ds->m_propQuery.m_strValue.isEmpty());
+
+    edit(byHand, false);
+    EXPECT_TRUE(ds->m_propQuery.IsReadOnly());
+    EXPECT_FALSE(after->IsReadOnly());
+    EXPECT_TRUE(boxless.boxes.contains("Clear Query!"));
+    EXPECT_TRUE(ds->m_propQuery.m_strValue.isEmpty());
+    ASSERT_NE(bar()->ItemOf(&ds->m_propQuery), nullptr);
+    EXPECT_FALSE(bar()->ItemOf(&ds->m_propQuery)->flags() & Qt::ItemIsEditable);
+    SetUiServices(designerUi.get());
+}
+
+TEST_F(ReactionsTest, TheGridOnScreenAppliesTheChange)
+{
+    CBInfoSheet* sheet = theApp.m_arSheets[0];
+    tabs()->setCurrentIndex(1);
+    sheet->ShowProp();
+    CBInfoProp* back = sheet->GetPropByName("gBC");
+    ASSERT_NE(back, nullptr);
+    edit(back, QColor(1, 2, 3));
+    EXPECT_EQ(back->m_strValue, "1,2,3");
+    auto* view = dynamic_cast<CGridView*>(sheet->m_pView);
+    ASSERT_TRUE(view && view->m_pGridCtrl);
+    EXPECT_EQ(view->m_pGridCtrl->GetDefaultCell(false, false).back, QColor(1, 2, 3));
+}
+
+TEST_F(ReactionsTest, TheSavedDocumentHoldsTheEdit)
+{
+    CBInfoSheet* sheet = theApp.m_arSheets[2];
+    tabs()->setCurrentIndex(3);
+    sheet->ShowProp();
+    edit(&sheet->m_propName, "Twelve months");
+    const QString path = QDir::temp().filePath("zorvek-reactions.zvk");
+    SaveDocument(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<Name>Twelve months</Name>"));
+    file.remove();
+}
+
+TEST_F(ReactionsTest, LanguageBackToEnglishRetitlesTheWindow)
+{
+    theApp.m_strLang = "RUS";
+    theApp.m_mapLangText.insert("M0", QString::fromUtf8("Файл"));
+    theApp.m_mapLangText.insert("1300", QString::fromUtf8("Свойства"));
+    wnd->Retitle();
+    ASSERT_EQ(wnd->PropDock()->windowTitle(), QString::fromUtf8("Свойства"));
+    Ui().ShowProps(nullptr, 'P');
+    CBInfoProp* language = FindPropByName("Language", nullptr);
+    ASSERT_NE(language, nullptr);
+    QString english;
+    for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
+        if (quintptr(entry->m_nList) == language->m_dwData && entry->m_strKey == "ENG")
+            english = entry->m_strTitle;
+    edit(language, english);
+    EXPECT_EQ(theApp.m_strLang, "ENG");
+    EXPECT_EQ(wnd->menuBar()->actions().at(0)->text(), "&File");
+    EXPECT_EQ(wnd->PropDock()->windowTitle(), "Property");
+    EXPECT_EQ(wnd->PropBar()->Mode(), 'P');
+    EXPECT_EQ(frame->m_bModified, 0);
+}
+
+TEST_F(ReactionsTest, AParameterValueRebuildsThePage)
+{
+    CBInfoPrm* year = nullptr;
+    for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
+        if (prm->m_propName.m_strValue == "Year")
+            year = prm;
+    ASSERT_NE(year, nullptr);
+    frame->m_pDefSheet->ShowProp();
+    ASSERT_EQ(bar()->Mode(), 'R');
+    QTreeWidgetItem* row = bar()->ItemOf(&year->m_propValue);
+    ASSERT_NE(row, nullptr);
+    bar()->CommitValue(row, "2023");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(year->m_propValue.m_strValue, "2023");
+    EXPECT_TRUE(frame->m_strHTML.contains("2023"));
+    EXPECT_EQ(frame->m_bModified, 1);
+}

@@ -1,0 +1,212 @@
+// The HTML layout dialog over the sample report: parts moved and sized in the page,
+// "Save and Exit" storing sheet parts as empty sized DIVs for the next page build, the
+// HTML text through the text editor, and base files read or refused.
+#include <QFile>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
+
+#include "designer/dialogs/dlghtmledit.h"
+#include "designer/dialogs/dlgstintilla.h"
+#include "designerfixture.h"
+#include "whenmodal.h"
+#include "model/document/textcodec.h"
+
+namespace {
+
+// The whole element with that id, as the text holds it (tag names in any case).
+QString element(const QString& html, const QString& id)
+{
+    const QRegularExpression pattern("<(\\w+)[^>]*id=\"?" + id + "\"?[^>]*>.*?</\\1>",
+                                     QRegularExpression::CaseInsensitiveOption |
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(html).captured(0);
+}
+}
+
+class DlgHtmlEditTest : public DesignerFixture {
+protected:
+    void SetUp() override
+    {
+        DesignerFixture::SetUp();
+        openSample();
+        layout = frame->m_pDefSheet->GetPropByName("HTMLayout");
+        ASSERT_TRUE(layout);
+    }
+    // Builds the page and opens the dialog on it.
+    void open(CDlgHtmlEdit& dialog)
+    {
+        frame->UpdateHTML();
+        ASSERT_TRUE(dialog.OnInitDialog());
+        dialog.resize(1000, 700);
+        dialog.show();
+        ASSERT_TRUE(dialog.RunScript("typeof zvk").toString() == "object");
+    }
+    QString js(CDlgHtmlEdit& dialog, const QString& script) { return dialog.RunScript(script).toString(); }
+
+    CBInfoProp* layout = nullptr;
+};
+
+TEST_F(DlgHtmlEditTest, SaveTurnsSheetsIntoEmptySizedDivsAndKeepsParameters)
+{
+    layout->m_strValue.clear();
+    frame->m_bModified = 0;
+    CDlgHtmlEdit dialog(wnd.get());
+    open(dialog);
+    EXPECT_EQ(js(dialog, "document.designMode"), "on");
+    // The user sizes the first sheet's table to 500 x 200 pixels.
+    js(dialog, "zvk.resize(document.getElementById('ZorvekSheet0'), 500, 200)");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(frame->m_bModified, 1);
+
+    const QString stored = layout->m_strValue;
+    EXPECT_EQ(element(stored, "ZorvekSheet0"), "<DIV id=\"ZorvekSheet0\" style=\"WIDTH:500px; HEIGHT:200px\"></DIV>");
+    EXPECT_TRUE(element(stored, "ZorvekSheet1").startsWith("<DIV id=\"ZorvekSheet1\""));
+    EXPECT_TRUE(element(stored, "ZorvekSheet1").endsWith("></DIV>"));
+    EXPECT_TRUE(element(stored, "ZorvekSheet2").endsWith("></DIV>"));
+    EXPECT_TRUE(element(stored, "ZorvekParam0").startsWith("<TABLE"));
+    EXPECT_FALSE(stored.contains("data-zvk-ui"));
+
+    // The next build places the sheet's table into that DIV, with the user's size.
+    frame->UpdateHTML();
+    const QString table = element(frame->m_strHTML, "ZorvekSheet0");
+    EXPECT_TRUE(table.startsWith("<TABLE")) << table.left(200).toStdString();
+    EXPECT_TRUE(table.contains("WIDTH:500px; HEIGHT:200px"));
+}
+
+TEST_F(DlgHtmlEditTest, MovedPartsStayWhereTheUserPutThem)
+{
+    CDlgHtmlEdit dialog(wnd.get());
+    open(dialog);
+    // Drag the third sheet onto the first one's top edge: it goes before it.
+    EXPECT_EQ(js(dialog, "(function(){ const t = document.getElementById('ZorvekSheet0').getBoundingClientRect();"
+                         " return String(zvk.moveTo(document.getElementById('ZorvekSheet2'), t.left + 3, t.top + 2)); })()"),
+              "true");
+    dialog.accept();
+    const QString stored = layout->m_strValue;
+    ASSERT_GE(stored.indexOf("ZorvekSheet2"), 0);
+    EXPECT_LT(stored.indexOf("ZorvekSheet2"), stored.indexOf("ZorvekSheet0"));
+
+    frame->UpdateHTML();
+    const QString page = frame->m_strHTML;
+    EXPECT_TRUE(element(page, "ZorvekSheet2").startsWith("<TABLE"));
+    EXPECT_LT(page.indexOf("id=\"ZorvekSheet2\""), page.indexOf("id=\"ZorvekSheet0\""));
+}
+
+TEST_F(DlgHtmlEditTest, HtmlTextGoesThroughTheTextEditor)
+{
+    const QString before = layout->m_strValue;
+    CDlgHtmlEdit dialog(wnd.get());
+    open(dialog);
+    QString mode;
+    WhenModal<CDlgStintilla>([&mode](CDlgStintilla* editor) {
+        mode = editor->windowTitle();
+        editor->Editor()->append("<P id=added>typed</P>");
+        editor->reject();
+    });
+    dialog.OnHtmlText();
+    EXPECT_EQ(mode, "Scintilla Edit HTML Text");
+    EXPECT_EQ(js(dialog, "String(document.getElementById('added'))"), "null");
+
+    WhenModal<CDlgStintilla>([](CDlgStintilla* editor) {
+        editor->Editor()->setText(editor->Editor()->text().replace("Sales report</H2>", "Edited report</H2>",
+                                                                   Qt::CaseInsensitive));
+        editor->accept();
+    });
+    dialog.OnHtmlText();
+    EXPECT_TRUE(js(dialog, "document.body.innerHTML").contains("Edited report"));
+    EXPECT_EQ(js(dialog, "typeof zvk"), "object");
+    // Nothing is stored before "Save and Exit".
+    EXPECT_EQ(layout->m_strValue, before);
+    dialog.accept();
+    EXPECT_TRUE(layout->m_strValue.contains("Edited report"));
+}
+
+TEST_F(DlgHtmlEditTest, BaseFileBecomesTheLayoutAndIsShownAtOnce)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/base.htm";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(EncodeCp1251(QString::fromUtf8(
+        "<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=windows-1251\"></HEAD>"
+        "<BODY><H1>Отчёт</H1><DIV id=ZorvekSheet1 style=\"WIDTH:400px\"></DIV></BODY></HTML>")));
+    file.close();
+
+    CDlgHtmlEdit dialog(wnd.get());
+    open(dialog);
+    frame->m_bModified = 0;
+    dialog.OnBaseFile(path);
+    EXPECT_EQ(frame->m_pDefSheet->GetPropByName("HTMLPath")->m_strValue, folder.path() + "/");
+    EXPECT_TRUE(layout->m_strValue.contains(QString::fromUtf8("<H1>Отчёт</H1>")));
+    EXPECT_EQ(frame->m_bModified, 1);
+    EXPECT_EQ(dialog.m_strFile, path);
+    const QString shown = js(dialog, "document.body.innerHTML");
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("Отчёт")));
+    EXPECT_TRUE(js(dialog, "document.getElementById('ZorvekSheet1').tagName").compare("TABLE", Qt::CaseInsensitive) == 0);
+}
+
+TEST_F(DlgHtmlEditTest, PageScriptsDoNotRunInTheEditor)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/scripted.htm";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<HTML><BODY><DIV id=ZorvekSheet0></DIV>"
+               "<SCRIPT>document.body.insertAdjacentHTML('beforeend', '<P id=injected>x</P>')</SCRIPT>"
+               "</BODY></HTML>");
+    file.close();
+    CDlgHtmlEdit dialog(wnd.get());
+    open(dialog);
+    dialog.OnBaseFile(path);
+    EXPECT_EQ(js(dialog, "String(document.getElementById('injected'))"), "null");
+    EXPECT_EQ(js(dialog, "document.designMode"), "on");
+    dialog.accept();
+    EXPECT_FALSE(layout->m_strValue.contains("id=\"injected\""));
+    EXPECT_TRUE(layout->m_strValue.contains("<SCRIPT>"));
+}
+
+TEST_F(DlgHtmlEditTest, AnEmptiedPageTextIsBuiltAgainSoSavingKeepsTheLayout)
+{
+    // As after a step that wrote the page file.
+    frame->m_strHTML.clear();
+    CDlgHtmlEdit dialog(wnd.get());
+    ASSERT_TRUE(dialog.OnInitDialog());
+    dialog.accept();
+    EXPECT_TRUE(layout->m_strValue.contains("Products in the chosen region"));
+    EXPECT_TRUE(element(layout->m_strValue, "ZorvekSheet1").startsWith("<DIV"));
+}
+
+TEST_F(DlgHtmlEditTest, UnreadableBaseFileKeepsTheLayoutAndSaysSo)
+{
+    const QString before = layout->m_strValue;
+    CDlgHtmlEdit dialog(wnd.get());
+    open(dialog);
+    frame->m_bModified = 0;
+    QString text;
+    WhenModal<QMessageBox>([&text](QMessageBox* box) {
+        text = box->text();
+        box->accept();
+    });
+    const QString missing = QDir::tempPath() + "/no-such-folder-zvk/base.htm";
+    dialog.OnBaseFile(missing);
+    EXPECT_EQ(text, "Error read file " + missing + " !");
+    EXPECT_EQ(layout->m_strValue, before);
+    EXPECT_EQ(frame->m_bModified, 0);
+}
+
+TEST_F(DlgHtmlEditTest, F4RunsTheDialogAndRefreshesAfterSave)
+{
+    frame->UpdateHTML();
+    WhenModal<CDlgHtmlEdit>([](CDlgHtmlEdit* dialog) {
+        dialog->RunScript("zvk.resize(document.getElementById('ZorvekSheet1'), 321, 123)");
+        dialog->accept();
+    });
+    wnd->Run(ID_HTML_EDIT);
+    EXPECT_TRUE(element(layout->m_strValue, "ZorvekSheet1").contains("WIDTH:321px; HEIGHT:123px"));
+    EXPECT_TRUE(element(frame->m_strHTML, "ZorvekSheet1").startsWith("<TABLE"));
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+}

@@ -1,0 +1,262 @@
+// The "DBFFile" step over a hand-filled grid, its tables read back by shapelib's reader.
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include "exportfixture.h"
+
+namespace {
+
+struct DbfField {
+    QString name;
+    char type;
+    int width;
+    int decimals;
+};
+
+struct DbfTable {
+    bool read = false;
+    QString codePage;
+    QList<DbfField> fields;
+    QList<QStringList> rows;  // field texts without padding
+};
+
+DbfTable readDbf(const QString& path)
+{
+    DbfTable table;
+    // shapelib opens "<stem>.dbf" whatever the name ends with.
+    QTemporaryDir copy;
+    const QString readable = copy.filePath("t.dbf");
+    if (!QFile::copy(path, readable))
+        return table;
+    DBFHandle handle = DBFOpen(QFile::encodeName(readable).constData(), "rb");
+    if (!handle)
+        return table;
+    table.read = true;
+    table.codePage = QString::fromLatin1(DBFGetCodePage(handle));
+    QStringDecoder ansi("windows-1251");
+    for (int f = 0; f < DBFGetFieldCount(handle); ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0;
+        int decimals = 0;
+        DBFGetFieldInfo(handle, f, name, &width, &decimals);
+        table.fields.append({ansi.decode(QByteArray(name)), DBFGetNativeFieldType(handle, f), width, decimals});
+    }
+    for (int r = 0; r < DBFGetRecordCount(handle); ++r) {
+        QStringList row;
+        for (int f = 0; f < DBFGetFieldCount(handle); ++f)
+            row << QString(ansi.decode(QByteArray(DBFReadStringAttribute(handle, r, f)))).trimmed();
+        table.rows.append(row);
+    }
+    DBFClose(handle);
+    return table;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class DbfExport : public ExportFixture {
+protected:
+    void SetUp() override
+    {
+        ExportFixture::SetUp();
+        Fill(1, 0, {{"Name", "Amount", "Qty", "Rate", "Day", "Paid", "Note"},
+                    {"O'Brien", "1 200.50", "", "2.5", "2024-03-05", "True", "x"},
+                    {"Иванов", "1,234,567.25", "7", "-0.125", "", "False", "y"},
+                    {"", "", "12", "abc", "2023-12-31", "", "z"}});
+    }
+
+    QString target(const QString& name) const { return out.filePath(name); }
+    void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir out;
+};
+
+TEST_F(DbfExport, WritesTheTypedColumnsOfEveryRow)
+{
+    // Object order decides the field order, the id the grid column.
+    Column(5, "Paid", "DBF", "DBFC", "Logical");
+    Column(0, "Name", "DBF", "DBFC", "char(12)");
+    Column(1, "Amount", "DBF", "DBFC", "NUMERIC(12,2)");
+    Column(2, "Qty", "DBF", "DBFC", "integer");
+    Column(3, "Rate", "DBF", "DBFC", "float");
+    Column(4, "Day", "DBF", "DBFC", "date");
+    Column(6, "Note", "DBF", "DBFC", "");  // no type: not exported
+    Column(6, "Other", "XLSM", "XLSC", "C");
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("sales")}});
+    Run();
+
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+    const DbfTable table = readDbf(target("sales.dbf"));
+    ASSERT_TRUE(table.read);
+    EXPECT_EQ(table.codePage, "LDID/201");
+    struct Expected {
+        const char* name;
+        char type;
+        int width;
+        int decimals;
+    };
+    const Expected fields[] = {{"Paid", 'L', 1, 0},   {"Name", 'C', 12, 0},  {"Amount", 'N', 12, 2},
+                               {"Qty", 'N', 11, 0},   {"Rate", 'F', 20, 6},  {"Day", 'D', 8, 0}};
+    ASSERT_EQ(table.fields.size(), std::size(fields));
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        EXPECT_EQ(table.fields[i].name, fields[i].name);
+        EXPECT_EQ(table.fields[i].type, fields[i].type) << fields[i].name;
+        EXPECT_EQ(table.fields[i].width, fields[i].width) << fields[i].name;
+        EXPECT_EQ(table.fields[i].decimals, fields[i].decimals) << fields[i].name;
+    }
+    // Apostrophes become grave accents; numbers come from the text without the
+    // thousands apart; empty number cells give 0, empty text and date cells stay empty.
+    const QList<QStringList> rows = {{"T", "O`Brien", "1200.50", "0", "2.500000", "20240305"},
+                                     {"F", "Иванов", "1234567.25", "7", "-0.125000", ""},
+                                     {"F", "", "0.00", "12", "0.000000", "20231231"}};
+    EXPECT_EQ(table.rows, rows);
+    EXPECT_EQ(filesIn(out.path()), QStringList{"sales.dbf"}) << "nothing left beside the table";
+    EXPECT_TRUE(ui.statusTexts.contains(QStringLiteral("Create DBF <%1>").arg(target("sales.dbf"))));
+    EXPECT_EQ(ui.statusTexts.last(), "");
+}
+
+TEST_F(DbfExport, FileNameRules)
+{
+    Column(0, "Name", "DBF", "DBFC", "char(10)");
+    QDir(out.path()).mkpath("sub");
+    struct Case {
+        QString name;
+        QString written;
+    };
+    const Case cases[] = {
+        {"bare", theApp.m_strHtmlDir + "bare.dbf"},              // the HTML work folder
+        {"bare.dbf", theApp.m_strHtmlDir + "bare.dbf"},
+        {target("sub/x"), target("sub/x.dbf")},                  // a folder is kept
+        {target("sub/y.dbf"), target("sub/y.dbf")},
+        {target("sub/z.dbf.old"), target("sub/z.dbf.old")},      // holds ".dbf" already
+        {target("sub/w.DBF"), target("sub/w.DBF.dbf")},          // the test is case-sensitive
+        {QString(target("sub/v")).replace('/', '\\'), target("sub/v.dbf")},  // stored Windows form
+    };
+    for (const Case& c : cases) {
+        Step("DBFFile", {{"SN", "1"}, {"FN", c.name}});
+        Run();
+        const DbfTable table = readDbf(c.written);
+        EXPECT_TRUE(table.read) << c.name.toStdString();
+        EXPECT_EQ(table.rows.size(), 3) << c.name.toStdString();
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+}
+
+TEST_F(DbfExport, ReplacesOnlyItsOwnFile)
+{
+    Column(0, "Name", "DBF", "DBFC", "char(10)");
+    for (const char* name : {"t.dbf", "t.dbf.bak", "old_t.dbf", "t.dbf~"})
+        write(target(name), "keep");
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("t.dbf")}});
+    Run();
+    EXPECT_EQ(readDbf(target("t.dbf")).rows.size(), 3);
+    for (const char* name : {"t.dbf.bak", "old_t.dbf", "t.dbf~"}) {
+        QFile file(target(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll(), "keep") << name;
+    }
+    EXPECT_EQ(filesIn(out.path()).size(), 4);
+}
+
+TEST_F(DbfExport, AWrongSheetDoesNothing)
+{
+    Column(0, "Name", "DBF", "DBFC", "char(10)");
+    write(target("t.dbf"), "keep");
+    for (const char* number : {"0", "2", "-1", "x"}) {
+        Step("DBFFile", {{"SN", number}, {"FN", target("t.dbf")}});
+        Run();
+    }
+    // A sheet shown otherwise than in a grid view.
+    sheet->m_pView = nullptr;
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("t.dbf")}});
+    Run();
+    QFile file(target("t.dbf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep");
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_TRUE(ui.statusTexts.isEmpty());
+}
+
+TEST_F(DbfExport, WithoutTypedColumnsTheOldTableGoes)
+{
+    Column(0, "Name", "DBF", "DBFC", "");
+    write(target("t.dbf"), "old");
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("t.dbf")}});
+    Run();
+    EXPECT_FALSE(QFile::exists(target("t.dbf")));
+    EXPECT_EQ(ui.statusTexts, (QStringList{QStringLiteral("Create DBF <%1>").arg(target("t.dbf")), ""}));
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+// Names are quoted: a "]" or blanks in a column name make no second field.
+TEST_F(DbfExport, ColumnNamesCannotChangeTheStatement)
+{
+    Column(0, "a] char(5), [b", "DBF", "DBFC", "char(10)");
+    Column(1, "Sum total", "DBF", "DBFC", "numeric(14,2)");
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("q.dbf")}});
+    Run();
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+    const DbfTable table = readDbf(target("q.dbf"));
+    ASSERT_EQ(table.fields.size(), 2);
+    EXPECT_EQ(table.fields[0].name, "a] char(5)");  // dBASE keeps ten characters
+    EXPECT_EQ(table.fields[1].name, "Sum total");
+    EXPECT_EQ(table.rows[0], (QStringList{"O`Brien", "1200.50"}));
+}
+
+// A failed export reports the statement and leaves no table that looks complete.
+TEST_F(DbfExport, FailuresNameTheStatementAndLeaveNoTable)
+{
+    struct Case {
+        const char* type;
+        const char* said;
+        const char* statement;
+    };
+    const Case cases[] = {
+        {"money", "Unknown DBF column type 'money' of column 'Amount'", "Create Table [f.dbf] ([Name] char(10),[Amount] money)"},
+        {"char(300)", "Unknown DBF column type 'char(300)'", "Create Table"},
+        {"numeric(5,1)", "Value 1200.500000 does not fit field 'Amount'",
+         "Insert Into [f.dbf] ([Name],[Amount]) Values('O`Brien',1200.500000)"},
+        {"date", "Invalid date '1200.50' for field 'Amount'", "Insert Into"},
+        {"numeric(5,1) default 1", "Syntax error in CREATE TABLE statement", "Create Table"},
+    };
+    for (const Case& c : cases) {
+        qDeleteAll(sheet->m_arGCols);
+        sheet->m_arGCols.clear();
+        ui.boxes.clear();
+        ui.statusTexts.clear();
+        Column(0, "Name", "DBF", "DBFC", "char(10)");
+        // "date" reads the amount column as a date.
+        Column(1, "Amount", "DBF", "DBFC", c.type);
+        write(target("f.dbf"), "old");
+        Step("DBFFile", {{"SN", "1"}, {"FN", target("f.dbf")}});
+        Run();
+        ASSERT_EQ(ui.boxes.size(), 1) << c.type;
+        EXPECT_TRUE(ui.boxes[0].contains(QString::fromUtf8(c.said))) << ui.boxes[0].toStdString();
+        EXPECT_TRUE(ui.boxes[0].contains(QString::fromUtf8(c.statement))) << ui.boxes[0].toStdString();
+        EXPECT_TRUE(filesIn(out.path()).isEmpty()) << c.type << filesIn(out.path()).join(' ').toStdString();
+        EXPECT_EQ(ui.statusTexts, QStringList{QStringLiteral("Create DBF <%1>").arg(target("f.dbf"))});
+    }
+}
+
+TEST_F(DbfExport, AMissingFolderIsReported)
+{
+    Column(0, "Name", "DBF", "DBFC", "char(10)");
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("none/t.dbf")}});
+    Run();
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].contains("not found")) << ui.boxes[0].toStdString();
+    EXPECT_TRUE(ui.boxes[0].contains("Create Table [t.dbf] ([Name] char(10))")) << ui.boxes[0].toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The "XLScng" step changing real workbooks through the office suite. The suite takes
+// seconds to start, so each test changes several workbooks.
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "model/app/appfolders.h"
+#include "workbookfixture.h"
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Cell `address` of `cells` as "VALUE 12.5", "TEXT Alpha", "FORMULA =B1+1" or "".
+QString cellOf(const QJsonObject& cells, const char* address)
+{
+    const QJsonArray cell = cells.value(QLatin1String(address)).toArray();
+    if (cell.isEmpty())
+        return QString();
+    const QJsonValue value = cell[1];
+    return cell[0].toString() + u' ' + (value.isDouble() ? QString::number(value.toDouble()) : value.toString());
+}
+
+class XlsChange : public WorkbookFixture {
+protected:
+    void SetUp() override
+    {
+        WorkbookFixture::SetUp();
+        Fill(1, 0, {{"Key", "Amount", "Name"}, {"N-1", "2.5", "Alpha"}, {"N-2", "1 200.50", "Beta"}, {"S-9", "3", "Gamma"}});
+    }
+    void Change(const QString& file, const QString& mode)
+    {
+        Step("XLScng", {{"SN", "1"}, {"FN", file}, {"bEM", mode}});
+        Run();
+    }
+};
+
+TEST_F(XlsChange, WritesIntoTheMatchingRows)
+{
+    const QJsonObject byKeyPart{{"A1", "Region N-1 total"}, {"B1", 10},      {"C1", "old"}, {"D1", "=B1+1"},
+                                {"A2", "N-2"},              {"B2", "=1+1"},  {"C2", 0},
+                                {"A3", "X-0"},              {"B3", 5},       {"C3", "=B3*2"},
+                                {"A5", "S-9"},              {"B5", "abc"},   {"C5", "=A5"},
+                                {"A6", "=\"N-\"&\"1\""}};
+    const QJsonObject byEqualKeys{{"A1", "N-1"}, {"B1", "S-9"}, {"E1", 10}, {"F1", "x"},
+                                  {"A2", "N-1 total"}, {"E2", 10},
+                                  {"A3", "N-2"}, {"E3", "=5"}};
+    // 999 empty key cells are passed over, 1000 end the walk.
+    const QJsonObject withGaps{{"A1", "N-1"}, {"B1", 1}, {"A1001", "N-1"}, {"B1001", 1}, {"A2002", "N-1"}, {"B2002", 1}};
+    Make({{path("part.xlsx"), byKeyPart}, {path("part.xls"), byKeyPart}, {path("equal.xlsx"), byEqualKeys},
+          {path("gaps.ods"), withGaps}});
+
+    Map("A", "B", "C");
+    Change(path("part.xlsx"), "1");
+    Change(path("part.xls"), "1");
+    Change(path("gaps.ods"), "1");
+    ClearColumns();
+    Map(" A", "E ", "F");
+    Change(path("equal.xlsx"), "0");
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+    EXPECT_TRUE(ui.statusTexts.contains("Changing <C1> = Region N-1 total"));
+    EXPECT_TRUE(ui.statusTexts.contains("Changing <F1> = N-1"));
+    EXPECT_EQ(ui.statusTexts.last(), "");
+
+    const QJsonObject read = Read({path("part.xlsx"), path("part.xls"), path("equal.xlsx"), path("gaps.ods")});
+    for (const char* name : {"part.xlsx", "part.xls"}) {
+        const QJsonObject cells = read.value(path(name)).toObject();
+        const std::pair<const char*, QString> expected[] = {
+            {"A1", "TEXT Region N-1 total"},
+            {"B1", "VALUE 12.5"},  // 10 + 2.5 written as "12.5000"
+            {"C1", "TEXT Alpha"},  // text replaced
+            {"D1", "FORMULA =B1+1"},  // not mapped: kept
+            {"B2", "VALUE 1200.5"},   // the formula cleared, the grid's "1 200.50" as a number
+            {"C2", "TEXT Beta"},      // 0 is replaced, not added to
+            {"B3", "VALUE 5"},        // no grid key in "X-0"
+            {"C3", ""},               // its formula cleared all the same
+            {"B5", "VALUE 3"},
+            {"C5", "TEXT Gamma"},
+            {"B6", "VALUE 2.5"},  // a formula's value is a key too
+            {"C6", "TEXT Alpha"},
+        };
+        for (const auto& [address, value] : expected)
+            EXPECT_EQ(cellOf(cells, address), value) << name << ' ' << address;
+    }
+    const QJsonObject equal = read.value(path("equal.xlsx")).toObject();
+    EXPECT_EQ(cellOf(equal, "E1"), "VALUE 15.5");  // N-1 and S-9 of one row both add
+    EXPECT_EQ(cellOf(equal, "F1"), "TEXT Gamma");
+    EXPECT_EQ(cellOf(equal, "B1"), "TEXT S-9");
+    EXPECT_EQ(cellOf(equal, "E2"), "VALUE 10");  // with mode 0 a part is no match
+    EXPECT_EQ(cellOf(equal, "E3"), "VALUE 1200.5");
+    const QJsonObject gaps = read.value(path("gaps.ods")).toObject();
+    EXPECT_EQ(cellOf(gaps, "B1"), "VALUE 3.5");
+    EXPECT_EQ(cellOf(gaps, "B1001"), "VALUE 3.5");
+    EXPECT_EQ(cellOf(gaps, "B2002"), "VALUE 1");
+    EXPECT_EQ(cellOf(gaps, "C2002"), "");
+
+    QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll("spec.json");
+    EXPECT_EQ(left.size(), 4) << left.join(' ').toStdString();
+}
+
+// A failed change, or one ended at the time limit, leaves the workbook as it was and
+// the suite ended.
+TEST_F(XlsChange, FailuresKeepTheWorkbook)
+{
+    Make({{path("book.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", 10}}}});
+    const QByteArray before = bytesOf(path("book.xlsx"));
+
+    Map("1", "B", "C");
+    Change(path("book.xlsx"), "1");
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].startsWith("LibreOffice Calc error:\nError       : 80004005\nErrorMessage: ChangeError\n"
+                                       "Description : Invalid column <1>\nSource      : LibreOffice Calc\n"))
+        << ui.boxes[0].toStdString();
+
+    ClearColumns();
+    Map("A", "B", "C");
+    QTemporaryDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    OpenSettings()->setValue("CmdTimeLimit", 1);
+    Change(path("book.xlsx"), "1");
+    qputenv("TMPDIR", oldTmp);
+    ASSERT_EQ(ui.boxes.size(), 2);
+    EXPECT_TRUE(ui.boxes[1].contains("Time limit")) << ui.boxes[1].toStdString();
+    // No process of the suite started for that step is left.
+    QThread::msleep(200);
+    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        QByteArray command = bytesOf(processes.next() + "/cmdline");
+        EXPECT_FALSE(command.contains(tmp.path().toUtf8())) << command.replace('\0', ' ').toStdString();
+    }
+
+    EXPECT_EQ(bytesOf(path("book.xlsx")), before);
+    QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, (QStringList{"book.xlsx", "spec.json"}));
+}
+
+// The checks before the suite is started, and a machine without the suite.
+TEST_F(XlsChange, Messages)
+{
+    QFile book(path("book.xlsx"));
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    book.write("not looked at");
+    book.close();
+    Map("A", "B", "C");
+    struct Case {
+        QString number;
+        QString file;
+        QString said;
+    };
+    const Case cases[] = {
+        {"1", path("none.xlsx"), "Incorect Sheet Number or file <" + path("none.xlsx") + "> not found"},
+        {"1", "none.xlsx", "Incorect Sheet Number or file <" + programDir() + "none.xlsx> not found"},
+        {"1", "", "Incorect Sheet Number or file <> not found"},
+        {"0", path("book.xlsx"), "Incorect Sheet Number or file <" + path("book.xlsx") + "> not found"},
+        {"2", path("book.xlsx"), "Incorect Sheet Number or file <" + path("book.xlsx") + "> not found"},
+    };
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        Step("XLScng", {{"SN", c.number}, {"FN", c.file}});
+        Run();
+        EXPECT_EQ(ui.boxes, QStringList{c.said});
+    }
+
+    ui.boxes.clear();
+    ClearColumns();
+    Column(1, "Amount", "XLSM", "XLSC", "B");  // no key at position 0
+    Change(path("book.xlsx"), "1");
+    ClearColumns();
+    Map("A", "", "");  // a key and nothing to write
+    Change(path("book.xlsx"), "1");
+    EXPECT_EQ(ui.boxes, (QStringList{"Incorect Grid Columns prepare!", "Incorect Grid Columns prepare!"}));
+
+    ui.boxes.clear();
+    ClearColumns();
+    Map("A", "B", "C");
+    sheet->m_pView = nullptr;
+    Change(path("book.xlsx"), "1");
+    EXPECT_EQ(ui.boxes, QStringList{"Passible Only On Grid Table"});
+
+    ui.boxes.clear();
+    sheet->m_pView = view.get();
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    Change(path("book.xlsx"), "1");
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(ui.boxes, QStringList{"LibreOffice Calc not found;\nPlease install LibreOffice Calc for operation"});
+    EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
+}
+
+}  // namespace

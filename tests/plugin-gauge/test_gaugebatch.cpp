@@ -1,0 +1,99 @@
+// The gauge sample as cron runs it: the program loads the plug-in from its folder and
+// the page carries one picture per gauge sheet, whose needle follows the parameter.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "gaugeprobe.h"
+#include "support/browser.h"
+
+namespace {
+
+const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
+
+struct BatchRun {
+    int code = -1;
+    QString log;
+    QString page;
+    QString htmlDir;
+};
+
+// Runs the sample for one product category in a home of its own.
+BatchRun runSample(const QTemporaryDir& home, const QString& category)
+{
+    BatchRun run;
+    QFile sample(kExamples + "/gauge.zvk");
+    if (!sample.open(QIODevice::ReadOnly))
+        return run;
+    const QByteArray text = sample.readAll().replace("<PrmVal>Printing</PrmVal>",
+                                                     "<PrmVal>" + category.toLatin1() + "</PrmVal>");
+    QFile copy(home.filePath("gauge.zvk"));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size())
+        return run;
+    copy.close();
+    QFile::copy(kExamples + "/sales.db", home.filePath("sales.db"));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZORVEK_HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {copy.fileName(), "-act:Daily"});
+    if (!program.waitForFinished(60000))
+        return run;
+    run.code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    QFile log(home.filePath("Zorvek18.log"));
+    if (log.open(QIODevice::ReadOnly))
+        run.log = QString::fromUtf8(log.readAll());
+    run.htmlDir = home.path() + "/HTML/";
+    QFile page(run.htmlDir + "Zorvek.htm");
+    if (page.open(QIODevice::ReadOnly))
+        run.page = QString::fromLatin1(page.readAll());
+    return run;
+}
+
+TEST(GaugeBatch, PublishesOnePicturePerGaugeWhoseNeedleFollowsTheValue)
+{
+    QTemporaryDir printingHome, displaysHome;
+    const BatchRun printing = runSample(printingHome, "Printing");
+    const BatchRun displays = runSample(displaysHome, "Displays");
+    for (const BatchRun* run : {&printing, &displays}) {
+        ASSERT_EQ(run->code, 0) << run->log.toStdString();
+        EXPECT_FALSE(run->log.contains("m_pMemBitmap")) << run->log.toStdString();
+        for (int sheet : {0, 1}) {
+            EXPECT_TRUE(run->page.contains(QStringLiteral("<IMG id=\"ZorvekSheet%1\" src=\"%2Zorvek%1.png\">")
+                                               .arg(sheet)
+                                               .arg(run->htmlDir)))
+                << run->page.toStdString();
+        }
+    }
+
+    // Revenue in thousands: 736 for printing on a scale to 1000, 1180 for displays on
+    // one to 10000. The 240 by 240 dial has its centre at (120, 120).
+    const QImage low(printing.htmlDir + "Zorvek0.png");
+    const QImage high(displays.htmlDir + "Zorvek0.png");
+    ASSERT_EQ(low.size(), QSize(240, 240));
+    ASSERT_EQ(high.size(), QSize(240, 240));
+    const double printingAngle = 135 + 270 * 0.736;
+    const double displaysAngle = 135 + 270 * 0.118;
+    EXPECT_TRUE(IsDark(PixelAt(low, printingAngle, 55, 1.5, 120, 120)));
+    EXPECT_FALSE(IsDark(PixelAt(low, displaysAngle, 55, 1.5, 120, 120)));
+    EXPECT_TRUE(IsDark(PixelAt(high, displaysAngle, 55, 1.5, 120, 120)));
+    EXPECT_FALSE(IsDark(PixelAt(high, printingAngle, 55, 1.5, 120, 120)));
+    EXPECT_EQ(qAlpha(low.pixel(0, 0)), 0);
+
+    // A browser shows both pictures at their size.
+    Browser browser;
+    ASSERT_TRUE(browser.LoadFile(printing.htmlDir + "Zorvek.htm"));
+    const QJsonValue widths = browser.Eval(
+        "Array.from(document.images).map(i => i.id + ':' + i.naturalWidth).join(' ')");
+    EXPECT_EQ(widths.toString(), "ZorvekSheet0:240 ZorvekSheet1:240");
+}
+
+}  // namespace

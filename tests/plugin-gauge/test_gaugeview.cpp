@@ -1,0 +1,399 @@
+// The gauge sheet in process: registration, the value cell and its scale, the picture
+// in the page for every step type, the widget in its tab, values that must not hang,
+// the module found by the loader and the sample stored as the writer writes it.
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+#include <gtest/gtest.h>
+
+#include "gaugeprobe.h"
+#include "gaugeview.h"
+#include "model/app/bautils.h"
+#include "model/app/pluginloader.h"
+#include "model/app/uiservices.h"
+#include "model/app/zorvekapp.h"
+#include "model/document/mainframe.h"
+#include "model/objects/binfoact.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
+#include "model/props/typeregistry.h"
+#include "output/headlessviews.h"
+#include "output/windowservices.h"
+#include "support/appfixture.h"
+#include "support/sqlitefile.h"
+#include "zvkgaugeplugin.h"
+
+namespace {
+
+// One gauge sheet over a SQLite table whose second column holds the value texts.
+class GaugeViewTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        Register();
+        theApp.m_arPlugIns.append(&plugIn);
+        plugIn.m_pApp = &theApp;
+        plugIn.m_nIndex = theApp.CurrentPlugIn();
+        plugIn.Init();
+        theApp.m_strHtmlDir = dataDir() + "HTML/";
+        theApp.m_strTempDir = dataDir();
+        QDir().mkpath(theApp.m_strHtmlDir);
+    }
+    void TearDown() override
+    {
+        if (sheet)
+            delete sheet->m_pView;
+        delete sheet;
+        delete ds;
+        AppFixture::TearDown();
+    }
+    // Opens the view over rows of (label, value text).
+    CGaugeView* open(const QStringList& values, const QString& cell = "1,1")
+    {
+        QStringList statements{"CREATE TABLE cells (n INTEGER, label TEXT, value TEXT)"};
+        for (int i = 0; i < values.size(); ++i)
+            statements << QStringLiteral("INSERT INTO cells VALUES (%1, 'row %1', '%2')").arg(i).arg(values[i]);
+        const QString db = QDir(folder.path()).filePath(QStringLiteral("cells%1.db").arg(++databases));
+        EXPECT_TRUE(CreateSqliteFile(db, statements));
+        ds = new CBInfoDS(4);
+        ds->m_propName.m_strValue = "Cells";
+        ds->m_propType.m_strValue = "SQL";
+        PrepareNewCombo(&ds->m_propType, &ds->m_arProps, true);
+        ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=" + db;
+        ds->m_propQuery.m_strValue = "SELECT label, value FROM cells ORDER BY n";
+        theApp.m_arDSs = {ds};
+        EXPECT_EQ(ds->OpenConnectDS(true), 1) << qPrintable(ui.boxes.join('|'));
+        sheet = new CBInfoSheet(2);
+        sheet->m_propName.m_strValue = "Gauge sheet";
+        sheet->m_propDS.m_strValue = "Cells";
+        sheet->m_propView.m_strValue = "Gauge";
+        PrepareNewCombo(&sheet->m_propView, &sheet->m_arProps, true);
+        sheet->GetPropByName("pVI")->m_strValue = cell;
+        theApp.m_arSheets = {sheet};
+        plugIn.CreateViewDS(sheet);
+        return dynamic_cast<CGaugeView*>(sheet->m_pView);
+    }
+    void closeView()
+    {
+        delete sheet->m_pView;
+        delete sheet;
+        delete ds;
+        sheet = nullptr;
+        ds = nullptr;
+        theApp.m_arDSs.clear();
+        theApp.m_arSheets.clear();
+    }
+    QString pageOf(const QString& stepType)
+    {
+        CBInfoAct step(1);
+        step.m_propType.m_strValue = stepType;
+        QString page;
+        result = plugIn.ExportSheet(sheet, &step, &page);
+        return page;
+    }
+    void setProp(const char* key, const QString& value)
+    {
+        CBInfoProp* prop = sheet->GetPropByName(QString::fromLatin1(key));
+        ASSERT_NE(prop, nullptr) << key;
+        prop->m_strValue = value;
+        plugIn.OnPropChanged(prop);
+    }
+
+    CZVKGauge plugIn;
+    QTemporaryDir folder;
+    CBInfoDS* ds = nullptr;
+    CBInfoSheet* sheet = nullptr;
+    int databases = 0;
+    int result = -1;
+};
+
+TEST_F(GaugeViewTest, RegistersTheViewTypeAndItsProperties)
+{
+    EXPECT_EQ(plugIn.m_strCode, "GP");
+    EXPECT_EQ(plugIn.m_strName, "Gauge Picture");
+    EXPECT_EQ(plugIn.m_strVer, "0.1");
+    CBInfoSheet probe(2);
+    probe.m_propView.m_strValue = "Gauge";
+    PrepareNewCombo(&probe.m_propView, &probe.m_arProps, true);
+    EXPECT_EQ(OwnerPlugIn(probe.m_propView), plugIn.m_nIndex);
+    struct Expected {
+        const char* key;
+        const char* title;
+        const char* value;
+        unsigned kind;
+    };
+    const Expected expected[] = {{"pGS", "Gauge Size", "200", KIND_TEXT},
+                                 {"pAC", "Color", "192,192,192", KIND_COLOR},
+                                 {"pVI", "Value Input", "1,1", KIND_EDITOR},
+                                 {"pTT", "Text", "", KIND_TEXT}};
+    for (const Expected& e : expected) {
+        CBInfoProp* prop = probe.GetPropByName(QString::fromLatin1(e.key));
+        ASSERT_NE(prop, nullptr) << e.key;
+        EXPECT_EQ(prop->m_strTitleOrig, e.title);
+        EXPECT_EQ(prop->m_strValue, e.value);
+        EXPECT_EQ(prop->m_nKind, e.kind);
+        EXPECT_EQ(prop->m_nFlags, unsigned(PROP_DEFAULT_FLAGS)) << e.key;
+    }
+    // The value cell is picked in the grid selection dialog, one cell at a time.
+    CBInfoProp* cell = probe.GetPropByName("pVI");
+    EXPECT_EQ(cell->m_dwData, reinterpret_cast<quintptr>(&DlgGrid));
+    EXPECT_EQ(cell->m_dwCombo, 1u);
+
+    // A second registrant of the type gets no templates.
+    CZVKGauge second;
+    theApp.m_arPlugIns.append(&second);
+    second.Init();
+    EXPECT_TRUE(ui.boxes.join('|').contains("Not Uniq Combo Value = 'Gauge'"));
+}
+
+TEST_F(GaugeViewTest, ScaleMaximumIsThePowerOfTenAtOrAboveTheValue)
+{
+    struct Case {
+        const char* text;
+        qint64 max;
+    };
+    const Case cases[] = {{"57", 100},      {"100", 100},         {"101", 1000},
+                          {"0.5", 1},       {"-3", 1},            {"0", 1},
+                          {"12.9", 100},    {"1000000000", 1000000000},
+                          {"1000000001", Q_INT64_C(10000000000)}, {"NaN", 1},
+                          // Display texts group thousands with blanks.
+                          {"1 180.00", 10000}, {"-1 180.00", 1}, {"1 234 567.89", 10000000},
+                          {"12 34x", 10000}};
+    for (const Case& c : cases) {
+        CGaugeView* view = open({c.text});
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(view->m_pMemBitmap.isNull()) << c.text;
+        EXPECT_EQ(view->m_nMin, 0);
+        EXPECT_EQ(view->m_nMax, c.max) << c.text;
+        closeView();
+    }
+    EXPECT_EQ(GaugeScaleMax(INT_MAX), Q_INT64_C(10000000000));
+    EXPECT_EQ(GaugeScaleMax(INT_MIN), 1);
+}
+
+TEST_F(GaugeViewTest, PropertiesReachTheViewAndDropThePicture)
+{
+    CGaugeView* view = open({"1", "2", "57"}, "3,2");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_nValRow, 3);
+    EXPECT_EQ(view->m_nValCol, 2);
+    EXPECT_EQ(view->m_pMemBitmap.size(), QSize(200, 200));
+    EXPECT_EQ(view->m_clrGauge, qRgba(192, 192, 192, 255));
+    // Rows from 1, row-header columns first: row 3 column 1 is "57".
+    setProp("pVI", "3,1");
+    EXPECT_TRUE(view->m_pMemBitmap.isNull()) << "a change drops the picture";
+    setProp("pGS", "120");
+    setProp("pAC", "10,20,30");
+    setProp("pTT", "Units ~2*21~");
+    EXPECT_EQ(view->m_nGaugeSize, 120);
+    EXPECT_EQ(view->m_clrGauge, qRgba(10, 20, 30, 255));
+    EXPECT_EQ(view->m_strCaption, "Units 42.000000") << "formulas are evaluated";
+    view->Reload();
+    ASSERT_EQ(view->m_pMemBitmap.size(), QSize(120, 120));
+    EXPECT_EQ(view->m_nMax, 100);
+
+    // A cell outside the result reads as no value; an unset cell draws nothing.
+    setProp("pVI", "99,99");
+    view->Reload();
+    EXPECT_EQ(view->m_nMax, 1);
+    setProp("pVI", "-1,1");
+    view->Reload();
+    EXPECT_EQ(DrawnPixels(view->m_pMemBitmap), 0);
+
+    // Without a document the plug-in passes nothing on.
+    plugIn.m_pDoc = nullptr;
+    CBInfoProp* size = sheet->GetPropByName("pGS");
+    size->m_strValue = "77";
+    plugIn.OnPropChanged(size);
+    EXPECT_EQ(view->m_nGaugeSize, 120);
+}
+
+TEST_F(GaugeViewTest, CaptionFormulasReadTheSheetsDataSourceWithoutAWindow)
+{
+    HeadlessUiServices headless;
+    SetUiServices(&headless);
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    setProp("pTT", "~fGetGridText(1,0)~ of ~fGetColMaxValue(1)~");
+    EXPECT_EQ(view->m_strCaption, "row 0 of 57.000000");
+    headless.CloseAllDocuments();
+    EXPECT_EQ(sheet->m_pView, nullptr);
+    SetUiServices(&ui);
+}
+
+TEST_F(GaugeViewTest, PictureAndElementForEachStepType)
+{
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    const QString png = theApp.m_strHtmlDir + "Zorvek0.png";
+    EXPECT_EQ(pageOf("HTML"), QStringLiteral("<img id=ZorvekSheet0 src=\"%1\">").arg(png));
+    EXPECT_EQ(result, 1);
+    QImage picture(png);
+    ASSERT_EQ(picture.size(), QSize(200, 200));
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << "png keeps the transparent corners";
+    EXPECT_TRUE(IsDark(PixelAt(picture, 288.9, 45, 1.5))) << "the needle at 57";
+
+    // jpg: a white background, the needle in the same place.
+    FindPropByName("DefPicFmt", nullptr)->m_strValue = "jpg";
+    const QString jpg = theApp.m_strHtmlDir + "Zorvek0.jpg";
+    EXPECT_EQ(pageOf("HTML"), QStringLiteral("<img id=ZorvekSheet0 src=\"%1\">").arg(jpg));
+    QImageReader reader(jpg);
+    EXPECT_EQ(reader.format(), "jpeg");
+    const QImage white = reader.read();
+    EXPECT_GT(qRed(white.pixel(1, 1)), 245);
+    EXPECT_GT(qBlue(white.pixel(1, 1)), 245);
+    FindPropByName("DefPicFmt", nullptr)->m_strValue = "gif";
+    EXPECT_TRUE(pageOf("HTML").contains("Zorvek0.gif"));
+    FindPropByName("DefPicFmt", nullptr)->m_strValue = "";
+
+    // HTMFile: the fragment goes to the page file in the temporary folder and is emptied.
+    QFile::remove(theApp.m_strTempDir + "Zorvek.htm");
+    EXPECT_EQ(pageOf("HTMFile"), "");
+    EXPECT_EQ(result, 1);
+    QFile file(theApp.m_strTempDir + "Zorvek.htm");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<img id=ZorvekSheet0 src="));
+
+    // Other steps: nothing; a sheet without a view stops the page.
+    EXPECT_EQ(pageOf("SMTP"), "");
+    EXPECT_EQ(result, 1);
+    setProp("pGS", "150");
+    EXPECT_EQ(pageOf("HTML"), "") << "no picture right after a change, before any paint";
+    EXPECT_TRUE(ui.boxes.join('|').contains("CGaugeView::MakeHTML: m_pMemBitmap is NULL!"));
+    delete sheet->m_pView;
+    EXPECT_EQ(sheet->m_pView, nullptr);
+    EXPECT_EQ(pageOf("HTML"), "");
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(GaugeViewTest, TwoValuesGiveTwoNeedlePositions)
+{
+    CGaugeView* view = open({"20", "80"});
+    ASSERT_NE(view, nullptr);
+    const QImage first = view->m_pMemBitmap;
+    setProp("pVI", "2,1");
+    view->Reload();
+    const QImage second = view->m_pMemBitmap;
+    EXPECT_TRUE(IsDark(PixelAt(first, 189, 45, 1.5)));
+    EXPECT_FALSE(IsDark(PixelAt(first, 351, 45, 1.5)));
+    EXPECT_TRUE(IsDark(PixelAt(second, 351, 45, 1.5)));
+    EXPECT_FALSE(IsDark(PixelAt(second, 189, 45, 1.5)));
+}
+
+TEST_F(GaugeViewTest, EdgeValueTextsGiveAPictureWithoutHanging)
+{
+    const QStringList texts = {"2147483647", "99999999999999999999", "-2147483648", "-5", "0",
+                               "NaN", "nan", "inf", "-inf", "1.7976931348623157e308",
+                               "-1.7976931348623157e308", "", "abc", "1e9", "1000000000"};
+    CGaugeView* view = open(texts);
+    ASSERT_NE(view, nullptr);
+    std::promise<QStringList> done;
+    std::future<QStringList> result = done.get_future();
+    // The model is not shared across threads: the test thread waits while this one draws.
+    std::thread([&] {
+        QStringList failures;
+        for (int row = 1; row <= texts.size(); ++row) {
+            CBInfoProp* cell = sheet->GetPropByName("pVI");
+            cell->m_strValue = QStringLiteral("%1,1").arg(row);
+            view->OnPropChanged(cell);
+            QString page;
+            if (!view->MakeHTML(&page) && !(view->Reload(), view->MakeHTML(&page)))
+                failures << texts[row - 1];
+            else if (DrawnPixels(view->m_pMemBitmap) < 20000)
+                failures << texts[row - 1] + " (no dial)";
+        }
+        done.set_value(failures);
+    }).detach();
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the gauge did not finish";
+        std::_Exit(1);
+    }
+    EXPECT_EQ(result.get(), QStringList());
+}
+
+TEST_F(GaugeViewTest, TheTabShowsThePictureAtItsSizeAndRedrawsOnChange)
+{
+    // The widget module is looked for in the program folder.
+    ASSERT_TRUE(QFile::copy(ZORVEK_BIN_DIR "/zvkgaugeview.so", programDir() + "zvkgaugeview.so"));
+    theApp.m_strAppDir = programDir();
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    QWidget* widget = view->Widget();
+    ASSERT_NE(widget, nullptr);
+    widget->resize(300, 250);
+    widget->show();
+    QImage shown = widget->grab().toImage();
+    EXPECT_EQ(view->m_pMemBitmap.size(), QSize(300, 250)) << "the picture takes the tab's size";
+    // The dial's centre is at (150, 125) in a 300 by 250 picture.
+    EXPECT_TRUE(IsDark(PixelAt(shown, 288.9, 55, 1.5, 150, 125)));
+    const QRgb before = shown.pixel(150, 50);
+
+    setProp("pAC", "255,0,0");
+    shown = widget->grab().toImage();
+    const QRgb after = shown.pixel(150, 50);
+    EXPECT_NE(before, after);
+    EXPECT_GT(qRed(after), qBlue(after) + 40) << "the dial is tinted red";
+    delete sheet->m_pView;
+}
+
+TEST_F(GaugeViewTest, TheLoaderBindsTheModuleFromTheProgramFolder)
+{
+    theApp.m_arPlugIns.clear();
+    FreeTypeRegistry();
+    ASSERT_TRUE(QFile::copy(ZORVEK_BIN_DIR "/ZVKGauge.rll", programDir() + "ZVKGauge.rll"));
+    Register();
+    ASSERT_EQ(theApp.m_arPlugIns.size(), 1);
+    const IRepPlugIn* loaded = theApp.m_arPlugIns.first();
+    EXPECT_NE(loaded, &plugIn);
+    EXPECT_EQ(loaded->m_strName, "Gauge Picture");
+    EXPECT_EQ(loaded->m_strFile, "ZVKGauge.rll");
+    CBInfoSheet probe(2);
+    probe.m_propView.m_strValue = "Gauge";
+    PrepareNewCombo(&probe.m_propView, &probe.m_arProps, true);
+    EXPECT_EQ(OwnerPlugIn(probe.m_propView), 0);
+    EXPECT_NE(probe.GetPropByName("pVI"), nullptr);
+}
+
+TEST_F(GaugeViewTest, TheSampleIsStoredAsTheWriterWritesIt)
+{
+    const QString source = ZORVEK_SOURCE_EXAMPLES_DIR "/gauge.zvk";
+    const QString copy = QDir(folder.path()).filePath("gauge.zvk");
+    ASSERT_TRUE(QFile::copy(source, copy));
+    ASSERT_TRUE(QFile::copy(ZORVEK_EXAMPLES_DIR "/sales.db", QDir(folder.path()).filePath("sales.db")));
+    QByteArray before;
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        before = file.readAll();
+    }
+    {
+        CMainFrame frame;
+        frame.InitZVK();
+        ASSERT_EQ(frame.SerializeXML(copy, 0), 1) << qPrintable(ui.boxes.join('|'));
+        ASSERT_EQ(theApp.m_arSheets.size(), 2);
+        for (CBInfoSheet* gauge : std::as_const(theApp.m_arSheets))
+            EXPECT_NE(dynamic_cast<CGaugeView*>(gauge->m_pView), nullptr);
+        const QString saved = QDir(folder.path()).filePath("saved.zvk");
+        ASSERT_EQ(frame.SerializeXML(saved, 1), 1);
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        EXPECT_EQ(after, before);
+        if (after != before && qEnvironmentVariableIsSet("ZORVEK_REWRITE_SAMPLE")) {
+            QFile out(source);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(after);
+        }
+        for (CBInfoSheet* gauge : std::as_const(theApp.m_arSheets))
+            delete gauge->m_pView;
+    }
+}
+
+}  // namespace
