@@ -12,6 +12,7 @@
 #include "designer/childframe.h"
 #include "designer/designerui.h"
 #include "designer/mainwnd.h"
+#include "model/app/pluginloader.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
 #include "model/objects/binfosheet.h"
@@ -22,9 +23,6 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        // The sample has a chart sheet: the chart plug-in lies beside the program.
-        for (const char* module : {"ZVKMSChart.rll", "zvkchartview.so"})
-            QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/") + module, programDir() + module);
         Register();
         frame = std::make_unique<CMainFrame>();
         wnd = std::make_unique<CMainWnd>(frame.get());
@@ -48,6 +46,13 @@ protected:
     // The sample report with its database, read as the program reads it.
     void openSample()
     {
+        // Its chart sheet needs the chart plug-in, loaded as the program loads it.
+        const QString built = QCoreApplication::applicationDirPath() + "/";
+        const QString modules = programDir() + "modules/";
+        QDir().mkpath(modules);
+        QFile::link(built + "ZVKMSChart.rll", modules + "ZVKMSChart.rll");
+        QFile::link(built + "zvkchartview.so", programDir() + "zvkchartview.so");
+        LoadPlugIns(modules);
         QDir::setCurrent(QStringLiteral(ZORVEK_EXAMPLES_DIR));
         ASSERT_EQ(frame->SerializeXML(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), 0), 1);
         ASSERT_GE(theApp.m_arSheets.size(), 3);
