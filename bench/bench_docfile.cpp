@@ -1,7 +1,8 @@
 // Saves and loads a report document of 10,000 objects and prints how long each took;
 // loading includes connecting the 2,500 data sources to a SQLite file. The load is
 // set beside `xmllint --noout` reading the same file, best of three each; the goal is
-// at most 8 times xmllint's time.
+// at most 8 times xmllint's time. Processor time is shown too: a busy machine stretches
+// it less than the time on the clock.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+#include <time.h>
 
 #include "model/app/appfolders.h"
 #include "model/objects/binfods.h"
@@ -74,6 +77,22 @@ double milliseconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+double processMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// User and system time of the children waited for so far.
+double childrenMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 }
 
 int main(int argc, char** argv)
@@ -103,20 +122,23 @@ int main(int argc, char** argv)
     const int saved = frame.SerializeXML(file, 1);
     const double save = milliseconds(timer);
 
-    double reset = 1e9, load = 1e9;
+    double reset = 1e9, load = 1e9, loadCpu = 1e9;
     int loaded = 1;
     for (int run = 0; run < 3; ++run) {
         timer.restart();
         frame.InitZVK(file);
         reset = std::min(reset, milliseconds(timer));
         timer.restart();
+        const double cpu = processMilliseconds();
         loaded = loaded && frame.SerializeXML(file, 0);
+        loadCpu = std::min(loadCpu, processMilliseconds() - cpu);
         load = std::min(load, milliseconds(timer));
     }
 
-    double xmllint = 1e9;
+    double xmllint = 1e9, xmllintCpu = 1e9;
     for (int run = 0; run < 3; ++run) {
         timer.restart();
+        const double cpu = childrenMilliseconds();
         QProcess lint;
         lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
         if (!lint.waitForFinished(-1) || lint.exitCode() != 0) {
@@ -124,11 +146,14 @@ int main(int argc, char** argv)
             return 1;
         }
         xmllint = std::min(xmllint, milliseconds(timer));
+        xmllintCpu = std::min(xmllintCpu, childrenMilliseconds() - cpu);
     }
 
     std::printf("objects %d, saved %d in %.1f ms, reset %.1f ms, loaded %d in %.1f ms\n", 4 * kEach,
                 saved, save, reset, loaded, load);
     std::printf("document load %8.1f ms   xmllint --noout %6.1f ms   ratio %5.2f (goal 8.0)\n", load,
                 xmllint, load / xmllint);
+    std::printf("    processor time %7.1f ms   xmllint --noout %6.1f ms   ratio %5.2f\n", loadCpu, xmllintCpu,
+                loadCpu / xmllintCpu);
     return saved && loaded ? 0 : 1;
 }

@@ -1,7 +1,12 @@
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
@@ -97,4 +102,37 @@ TEST_F(Log, WriteFileKeepsPairsAcrossItsPieces)
         EXPECT_EQ(bytes, EncodeCp1251(text)) << before;
         EXPECT_TRUE(bytes.contains("&#128512; \xC6 &#9733;")) << before;
     }
+}
+
+// A full disk: the write fails, says so, and the previous file stays whole.
+TEST_F(Log, WriteFileOnAFullDiskKeepsThePreviousFile)
+{
+    const QString folder = dataDir() + "small";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const QString path = folder + "/page.htm";
+    ASSERT_TRUE(BAWriteFile(path, "previous page"));
+    EXPECT_FALSE(BAWriteFile(path, QString(64 * 1024, u'x')));
+    EXPECT_EQ(ui.boxes, QStringList{"Error write file " + path + " !"});
+    EXPECT_EQ(readFile(path), "previous page");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
+}
+
+// Outside text in a message keeps a few KiB, and no log entry grows without end.
+TEST_F(Log, LongTextsAreCutAndMarked)
+{
+    EXPECT_EQ(CapQuoted("short"), "short");
+    EXPECT_EQ(CapQuoted(QString(5000, u'a'), 10), "aaaaaaaaaa[... 4990 more characters cut]");
+    // Not half a pair.
+    EXPECT_EQ(CapQuoted("abc" + QString::fromUtf8("\U0001F600") + "def", 4), "abc[... 5 more characters cut]");
+    BASaveLog(QString(50 * 1000 * 1000, u'n'), __FILE__, __LINE__);
+    const QString log = readLog();
+    EXPECT_LT(log.size(), 300 * 1024);
+    EXPECT_TRUE(log.contains(QStringLiteral("n[... %1 more characters cut]\n").arg(50 * 1000 * 1000 - 256 * 1024)));
 }

@@ -97,6 +97,8 @@ public:
         return cell ? cell->text : none;
     }
     bool SetItemText(int row, int column, const QString& text);
+    // The GetColumnCount() cells of a row inside the grid, for a reader of every cell.
+    const GridCell* GetRowCells(int row) const { return m_rows[row].constData(); }
     unsigned GetItemFormat(int row, int column) const
     {
         const GridCell* cell = Cell(row, column);

@@ -2,6 +2,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+#include <sys/mman.h>
 
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
@@ -123,6 +125,23 @@ void FindPictureRange(CBInfoGCols* column)
         column->m_nMaxPicture = std::max(column->m_nMaxPicture, number);
         column->m_nMinPicture = std::min(column->m_nMinPicture, number);
     }
+}
+
+// A large table is written into fresh memory: taken in huge pages where the system
+// gives them on request, it faults once every 2 MiB instead of every 4 KiB, a good
+// part of writing a page of millions of characters.
+void AdviseHugePages(void* data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
 }
 
 // What one table needs while its rows are written.
@@ -311,32 +330,36 @@ constexpr quint64 kCellSpecial =
 
 inline QChar* Put(QChar* to, QStringView text)
 {
-    const QChar* from = text.data();
-    for (const QChar* const end = from + text.size(); from < end;)
-        *to++ = *from++;
-    return to;
+    std::memcpy(static_cast<void*>(to), text.data(), size_t(text.size()) * sizeof(QChar));
+    return to + text.size();
 }
 
 // The most characters a cell of `text` takes: every character an entity.
-inline qsizetype CellRoom(QStringView open, QStringView text)
+inline qsizetype CellRoom(const QString& text)
 {
-    return open.size() + text.size() * kQuot.size() + kEmptyCellClose.size();
+    return kCellOpenRight.size() + text.size() * kQuot.size() + kEmptyCellClose.size();
 }
 
 // What AppendCell writes for a plain cell, at `to`, with room for CellRoom made by
 // the caller: a whole row of cells takes one resize of the page instead of one each.
-inline QChar* PutPlainCell(QChar* to, QStringView open, QStringView text)
+inline QChar* PutPlainCell(QChar* to, bool right, const QString& text)
 {
-    to = Put(to, open);
+    to = right ? Put(to, kCellOpenRight) : Put(to, kCellOpen);
     if (text.isEmpty())
         return Put(to, kEmptyCellClose);
-    bool special = false;
-    for (const QChar c : text)
-        special = special || (c.unicode() < 64 && (kCellSpecial >> c.unicode()) & 1);
-    if (!special)
-        return Put(Put(to, text), kCellClose);
+    bool markup = false;
+    bool blank = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 64 && (kCellSpecial >> u) & 1) {
+            blank = blank || u == u' ';
+            markup = markup || u != u' ';
+        }
+    }
     // Numbers keep their grouping blanks on one line.
-    const bool nbsp = text.contains(u' ') && CAtoi(text) != 0;
+    const bool nbsp = blank && CAtoi(text) != 0;
+    if (!markup && !nbsp)
+        return Put(Put(to, text), kCellClose);
     for (const QChar c : text) {
         if (const QStringView entity = CellEntity(c, nbsp); !entity.isNull())
             to = Put(to, entity);
@@ -470,6 +493,7 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
         for (int c = 0; c < columns; ++c)
             texts += grid.GetItemText(r, c).size();
     strOut->reserve(strOut->size() + texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024);
+    AdviseHugePages(strOut->data(), size_t(strOut->capacity()) * sizeof(QChar));
     TableWriter table{grid, QString::number(index),
                       bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,
                       QString(), *strOut};
@@ -551,18 +575,17 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
     for (int r = fixedRows; plainRows && r < rows; ++r) {
         table.rowClass = table.rowClass == odd ? even : odd;
         const QString& rowTag = table.rowClass == odd ? oddRow : evenRow;
+        const GridCell* cells = grid.GetRowCells(r);
         qsizetype room = rowTag.size() + 8;
         for (int c = 0; c < shownColumns; ++c)
-            room += CellRoom(kCellOpenRight, grid.GetItemText(r, c));
+            room += CellRoom(cells[c].text);
         QString& out = table.out;
         const qsizetype at = out.size();
         out.resize(at + room);
         QChar* to = Put(out.data() + at, rowTag);
         for (int c = 0; c < shownColumns; ++c) {
-            if (plan[c].kind == CellKind::Hidden)
-                continue;
-            const bool right = grid.GetItemFormat(r, c) & CGridBase::DT_RIGHT;
-            to = PutPlainCell(to, right ? kCellOpenRight : kCellOpen, grid.GetItemText(r, c));
+            if (plan[c].kind != CellKind::Hidden)
+                to = PutPlainCell(to, cells[c].format & CGridBase::DT_RIGHT, cells[c].text);
         }
         to = Put(to, u"</TR>\n");
         out.resize(to - out.data());

@@ -3,6 +3,7 @@
 // layout at the elements whose ids name them.
 
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <optional>
 #include <sys/stat.h>
@@ -258,11 +259,17 @@ int CBInfoAct::DoExport()
     const bool htmType = type.startsWith(QLatin1String("HTM"));
     const QString path = theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm");
 
-    // Each sheet's data source, for what is decided before any plug-in runs.
+    // Each sheet's data source, for what is decided before any plug-in runs: the first
+    // of its name, as GetDS finds it, by one look-up a sheet instead of a search.
+    QHash<QString, const CBInfoDS*> byName;
+    byName.reserve(theApp.m_arDSs.size());
+    for (const CBInfoDS* ds : std::as_const(theApp.m_arDSs))
+        if (!byName.contains(ds->m_propName.m_strValue))
+            byName.insert(ds->m_propName.m_strValue, ds);
     QList<const CBInfoDS*> sources;
     sources.reserve(theApp.m_arSheets.size());
     for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
-        sources.append(sheet->GetDS());
+        sources.append(byName.value(sheet->m_propDS.m_strValue));
 
     std::optional<PageInputs> inputs;
     if (htmType) {
@@ -327,14 +334,17 @@ int CBInfoAct::DoExport()
         onlyGrids = false;
     }
 
+    bool plugInRan = false;
     for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
         CBInfoSheet* sheet = theApp.m_arSheets.at(i);
         if (!IsVisible(sheet->m_propVisible))
             continue;
         const QString id = QStringLiteral("ZorvekSheet%1").arg(i);
         QString fragment;
-        const CBInfoDS* ds = sheet->GetDS();
+        // A plug-in that ran may have changed the data sources.
+        const CBInfoDS* ds = plugInRan ? sheet->GetDS() : sources.at(i);
         if (IRepPlugIn* plugIn = SheetPlugIn(sheet, ds)) {
+            plugInRan = true;
             const int result = plugIn->ExportSheet(sheet, this, &fragment);
             if (result == 0)
                 return 0;
@@ -345,6 +355,7 @@ int CBInfoAct::DoExport()
             }
         }
         if (actPlugIn >= 0) {
+            plugInRan = true;
             theApp.m_arPlugIns.at(actPlugIn)->RunAction(type, nullptr);
             continue;
         }

@@ -3,8 +3,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 #include "gaugepainter.h"
 
@@ -56,3 +62,35 @@ inline int DrawnPixels(const QImage& image)
             count += qAlpha(image.pixel(x, y)) > 0;
     return count;
 }
+
+// Ends the test process with a failure when the scope it guards has not finished in
+// time, so a drawing that never ends fails the run instead of hanging it.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : m_thread([this, limit, what] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
+                  std::fprintf(stderr, "%s did not finish in %lld s\n", what,
+                               static_cast<long long>(limit.count()));
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};

@@ -3,11 +3,7 @@
 // and values that must still give a picture in bounded time.
 #include <QtGlobal>
 #include <cfloat>
-#include <chrono>
-#include <cstdlib>
-#include <future>
 #include <limits>
-#include <thread>
 #include <gtest/gtest.h>
 
 #include "gaugeprobe.h"
@@ -134,19 +130,12 @@ TEST(GaugePainter, EdgeValuesGiveAPictureInBoundedTime)
         {1e30f, 0, FLT_MAX, 200}, {5, 0, 100, 1},       {5, 0, 100, 7},
         {5, 0, 100, 201},        {5, 0, 100, 1000},
     };
-    std::promise<std::vector<int>> finished;
-    std::future<std::vector<int>> result = finished.get_future();
-    std::thread([&cases, promise = std::move(finished)]() mutable {
-        std::vector<int> drawnPixels;
+    std::vector<int> drawnPixels;
+    {
+        Watchdog watchdog(std::chrono::seconds(60), "the painter");
         for (const Case& c : cases)
             drawnPixels.push_back(DrawnPixels(DrawGauge(c.value, c.min, c.max, c.size)));
-        promise.set_value(drawnPixels);
-    }).detach();
-    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ADD_FAILURE() << "the painter did not finish";
-        std::_Exit(1);
     }
-    const std::vector<int> drawnPixels = result.get();
     for (size_t i = 0; i < cases.size(); ++i)
         if (cases[i].size >= 20) {
             // The dial covers well over half of the picture.

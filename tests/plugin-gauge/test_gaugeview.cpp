@@ -6,10 +6,6 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <chrono>
-#include <cstdlib>
-#include <future>
-#include <thread>
 #include <gtest/gtest.h>
 
 #include "gaugeprobe.h"
@@ -294,28 +290,22 @@ TEST_F(GaugeViewTest, EdgeValueTextsGiveAPictureWithoutHanging)
                                "-1.7976931348623157e308", "", "abc", "1e9", "1000000000"};
     CGaugeView* view = open(texts);
     ASSERT_NE(view, nullptr);
-    std::promise<QStringList> done;
-    std::future<QStringList> result = done.get_future();
-    // The model is not shared across threads: the test thread waits while this one draws.
-    std::thread([&] {
-        QStringList failures;
+    QStringList failures;
+    {
+        Watchdog watchdog(std::chrono::seconds(60), "the gauge");
         for (int row = 1; row <= texts.size(); ++row) {
             CBInfoProp* cell = sheet->GetPropByName("pVI");
             cell->m_strValue = QStringLiteral("%1,1").arg(row);
             view->OnPropChanged(cell);
             QString page;
-            if (!view->MakeHTML(&page) && !(view->Reload(), view->MakeHTML(&page)))
+            view->Reload();
+            if (!view->MakeHTML(&page))
                 failures << texts[row - 1];
             else if (DrawnPixels(view->m_pMemBitmap) < 20000)
                 failures << texts[row - 1] + " (no dial)";
         }
-        done.set_value(failures);
-    }).detach();
-    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ADD_FAILURE() << "the gauge did not finish";
-        std::_Exit(1);
     }
-    EXPECT_EQ(result.get(), QStringList());
+    EXPECT_EQ(failures, QStringList());
 }
 
 TEST_F(GaugeViewTest, TheTabShowsThePictureAtItsSizeAndRedrawsOnChange)

@@ -154,11 +154,11 @@ CDlgDS::CDlgDS(QWidget* parent) : QDialog(parent)
     m_pForm->addRow(QStringLiteral("Password:"), m_pPassword);
     m_pForm->addRow(QStringLiteral("Other keys:"), m_pOther);
 
-    auto* note = new QLabel(QStringLiteral("The password is used to test the connection and is not "
-                                           "stored with the report."),
-                            this);
-    note->setWordWrap(true);
-    note->setProperty(kControlId, IDC_NOTE);
+    m_pNote = new QLabel(QStringLiteral("The password is used to test the connection and is not "
+                                        "stored with the report."),
+                         this);
+    m_pNote->setWordWrap(true);
+    m_pNote->setProperty(kControlId, IDC_NOTE);
     auto* test = new QPushButton(QStringLiteral("Test Connection"), this);
     test->setProperty(kControlId, IDC_TEST);
     m_pResult = new QLabel(this);
@@ -173,7 +173,7 @@ CDlgDS::CDlgDS(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(m_pForm);
-    layout->addWidget(note);
+    layout->addWidget(m_pNote);
     layout->addLayout(testRow);
     layout->addStretch(1);
     layout->addWidget(buttons);
@@ -231,6 +231,7 @@ void CDlgDS::showFieldsOfKind()
     m_pForm->setRowVisible(m_pPort, kind == PostgreSql);
     m_pForm->setRowVisible(m_pUser, !file);
     m_pForm->setRowVisible(m_pPassword, !file);
+    m_pNote->setVisible(!file);
     const char* source = kind == Xmla ? "Server address (http:// or https://)"
                          : server     ? "Server host"
                                       : "Database file";

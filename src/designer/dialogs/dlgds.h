@@ -63,6 +63,7 @@ private:
     QWidget* m_pSourceRow = nullptr;
     QWidget* m_pCubeRow = nullptr;
     QLabel* m_pResult = nullptr;
+    QLabel* m_pNote = nullptr;
     // The provider as the string gave it ("MSOLAP.3"), kept while its kind stays.
     QString m_strProvider;
     Kind m_providerKind = Sqlite;

@@ -1,28 +1,39 @@
 #include "model/app/datafailures.h"
 
+#include <QSet>
+
 #include "model/app/bautils.h"
 
 namespace {
-QStringList& failed()
+// In the order they first failed; the set finds a name again without a search.
+struct Failures {
+    QStringList names;
+    QSet<QString> known;
+};
+
+Failures& failures()
 {
-    static QStringList names;
-    return names;
+    static Failures all;
+    return all;
 }
 }
 
 void ReportDataSourceFailure(const QString& dataSource, const QString& reason)
 {
-    if (!failed().contains(dataSource))
-        failed().append(dataSource);
+    Failures& all = failures();
+    if (!all.known.contains(dataSource)) {
+        all.known.insert(dataSource);
+        all.names.append(dataSource);
+    }
     BASaveLog(QStringLiteral("Data source <%1> failed: %2").arg(dataSource, reason), __FILE__, __LINE__);
 }
 
 QStringList FailedDataSources()
 {
-    return failed();
+    return failures().names;
 }
 
 void ResetDataSourceFailures()
 {
-    failed().clear();
+    failures() = Failures();
 }

@@ -1,8 +1,49 @@
 #include "reportwriters.h"
 
+#include <dlfcn.h>
+#include <optional>
 #include <xlsxwriter.h>
 
 namespace {
+
+// The workbook library, opened on the first export: its dependencies (zip, crypto)
+// would otherwise be mapped and bound by every run that loads the plug-in.
+struct XlsxApi {
+    decltype(&workbook_new) bookNew = nullptr;
+    decltype(&workbook_add_worksheet) addSheet = nullptr;
+    decltype(&workbook_add_format) addFormat = nullptr;
+    decltype(&format_set_bold) setBold = nullptr;
+    decltype(&worksheet_write_string) writeString = nullptr;
+    decltype(&worksheet_write_number) writeNumber = nullptr;
+    decltype(&workbook_close) close = nullptr;
+    decltype(&lxw_strerror) strerror = nullptr;
+};
+
+template <typename Function>
+bool bind(void* library, const char* name, Function* function)
+{
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+// Null when the library cannot be opened; kept open for the rest of the run.
+const XlsxApi* Xlsx()
+{
+    static const std::optional<XlsxApi> api = []() -> std::optional<XlsxApi> {
+        void* library = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL);
+        XlsxApi bound;
+        if (library && bind(library, "workbook_new", &bound.bookNew) &&
+            bind(library, "workbook_add_worksheet", &bound.addSheet) &&
+            bind(library, "workbook_add_format", &bound.addFormat) &&
+            bind(library, "format_set_bold", &bound.setBold) &&
+            bind(library, "worksheet_write_string", &bound.writeString) &&
+            bind(library, "worksheet_write_number", &bound.writeNumber) &&
+            bind(library, "workbook_close", &bound.close) && bind(library, "lxw_strerror", &bound.strerror))
+            return bound;
+        return std::nullopt;
+    }();
+    return api ? &*api : nullptr;
+}
 
 bool isNumber(const QVariant& value)
 {
@@ -14,18 +55,24 @@ bool isNumber(const QVariant& value)
 
 bool WriteReportWorkbook(const QList<ReportLayout>& parts, const QString& path, QString* error)
 {
+    const XlsxApi* xlsx = Xlsx();
+    if (!xlsx) {
+        *error = QStringLiteral("cannot create the workbook %1: libxlsxwriter (libxlsxwriter.so.4) cannot be loaded")
+                     .arg(path);
+        return false;
+    }
     const QByteArray file = path.toUtf8();
-    lxw_workbook* book = workbook_new(file.constData());
+    lxw_workbook* book = xlsx->bookNew(file.constData());
     if (!book) {
         *error = QStringLiteral("cannot create the workbook %1").arg(path);
         return false;
     }
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
+    lxw_worksheet* sheet = xlsx->addSheet(book, nullptr);
+    lxw_format* bold = xlsx->addFormat(book);
+    xlsx->setBold(bold);
     lxw_row_t row = 0;
     auto text = [&](lxw_col_t col, const QString& value, lxw_format* format) {
-        worksheet_write_string(sheet, row, col, value.toUtf8().constData(), format);
+        xlsx->writeString(sheet, row, col, value.toUtf8().constData(), format);
     };
     for (const ReportLayout& part : parts) {
         if (!part.title.isEmpty())
@@ -47,7 +94,7 @@ bool WriteReportWorkbook(const QList<ReportLayout>& parts, const QString& path, 
                 if (footer && c == 0 && !value.isValid())
                     text(0, line.label, bold);
                 else if (isNumber(value))
-                    worksheet_write_number(sheet, row, lxw_col_t(c), value.toDouble(), format);
+                    xlsx->writeNumber(sheet, row, lxw_col_t(c), value.toDouble(), format);
                 else if (value.isValid() && !value.isNull())
                     text(lxw_col_t(c), ReportCellText(value, -1), format);
             }
@@ -55,10 +102,10 @@ bool WriteReportWorkbook(const QList<ReportLayout>& parts, const QString& path, 
         }
         ++row;
     }
-    const lxw_error result = workbook_close(book);
+    const lxw_error result = xlsx->close(book);
     if (result != LXW_NO_ERROR) {
         *error = QStringLiteral("cannot write the workbook %1: %2")
-                     .arg(path, QString::fromUtf8(lxw_strerror(result)));
+                     .arg(path, QString::fromUtf8(xlsx->strerror(result)));
         return false;
     }
     return true;

@@ -109,7 +109,8 @@ public:
         m_process.setProgram(QString::fromLatin1(kPython));
         m_process.setArguments({ProgramFolder() + QStringLiteral("zvkxlschange.py"), jobFile});
         m_process.setStandardInputFile(QProcess::nullDevice());
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // Nobody reads its errors: they must not fill a pipe and stop it.
+        m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
         m_process.start();
         if (!m_process.waitForStarted(-1))

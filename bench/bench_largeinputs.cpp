@@ -1,0 +1,206 @@
+// Whole batch runs on inputs that are large in one direction, each of which once took
+// time that grew with the square of its size:
+//   - a cube result of 50,000 columns, beside the same members on rows;
+//   - a query holding 100,000 unclosed "~date(" markers, and one holding 100,000
+//     closed ones;
+//   - a document of 200,000 sheets (read, run, closed).
+// Each run is timed from start to exit, on the clock and in processor time (user and
+// system), which a busy machine stretches less. Goal: every case in seconds (10 s of
+// processor time at most); the wide result at most 4x its rows form.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <algorithm>
+#include <sys/resource.h>
+
+#include "model/document/textcodec.h"
+
+namespace {
+const QString kProgram = QStringLiteral(ZORVEK_PROGRAM_PATH);
+const int kMembers = 50000;
+const double kLimitMs = 10000;
+
+struct Timed {
+    double ms = -1;
+    double cpuMs = -1;
+};
+
+double childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Runs the program on `document` in a home of its own; the time to its exit.
+Timed runProgram(const QString& folder, const QString& document)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZORVEK_HOME"), folder + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    const double cpuBefore = childrenCpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    program.start(kProgram, {document, QStringLiteral("-act:Run")});
+    if (!program.waitForFinished(-1) || program.exitStatus() != QProcess::NormalExit) {
+        std::fprintf(stderr, "%s did not finish\n", qPrintable(document));
+        return {};
+    }
+    return {double(clock.elapsed()), childrenCpuMs() - cpuBefore};
+}
+
+bool writeText(const QString& path, const QString& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(EncodeCp1251(text)) > 0;
+}
+
+// A document with data sources of `type` whose queries are `queries`, one grid sheet
+// each, and the distribution "Run" that writes the page.
+QString document(const QString& type, const QString& connection, const QStringList& queries)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n");
+    for (int i = 0; i < queries.size(); ++i) {
+        QString query = queries[i];
+        query.replace(u'&', QLatin1String("&amp;")).replace(u'<', QLatin1String("&lt;")).replace(u'>', QLatin1String("&gt;"));
+        // An MDX text as written, not one built from the cube's tree.
+        const QString asWritten = type == u"OLAP" ? QStringLiteral("\t\t<bQ>1</bQ>\r\n") : QString();
+        text += QStringLiteral("\t<DS>D%1\r\n\t\t<Name>D%1</Name>\r\n\t\t<tpDS>%2</tpDS>\r\n\t\t<DSN>%3</DSN>\r\n"
+                               "\t\t<Qry>%4</Qry>\r\n%5\t</DS>\r\n")
+                    .arg(i)
+                    .arg(type, connection, query, asWritten);
+    }
+    text += QStringLiteral("\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
+                           "\t<ACT>Page\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Page</Name>\r\n"
+                           "\t\t<AType>HTMFile</AType>\r\n\t</ACT>\r\n\t<SHEET></SHEET>\r\n");
+    for (int i = 0; i < queries.size(); ++i)
+        text += QStringLiteral("\t<SHEET>S%1\r\n\t\t<Name>S%1</Name>\r\n\t\t<cDS>D%1</cDS>\r\n"
+                               "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n")
+                    .arg(i);
+    return text + QStringLiteral("</root>\r\n");
+}
+
+bool makeCubeDatabase(const QString& folder)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(folder + QStringLiteral("/wide.db"));
+        ok = db.open();
+        QSqlQuery query(db);
+        ok = ok && query.exec(QStringLiteral("create table items (item_id integer primary key, name text)"));
+        ok = ok && query.exec(QStringLiteral("create table facts (item_id integer, amount real)"));
+        ok = ok && db.transaction();
+        for (int i = 0; ok && i < kMembers; ++i)
+            ok = query.exec(QStringLiteral("insert into items values (%1, 'Item %1')").arg(i)) &&
+                 query.exec(QStringLiteral("insert into facts values (%1, %2)").arg(i).arg(i * 1.5));
+        ok = ok && db.commit();
+        if (!ok)
+            std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(db.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return ok && writeText(folder + QStringLiteral("/wide.cube"),
+                           QStringLiteral("cube Wide fact=facts\n"
+                                          "  measure Amount aggregate=sum column=amount\n"
+                                          "  dimension Item table=items key=item_id foreign=item_id\n"
+                                          "    hierarchy Items\n"
+                                          "      level Name column=name key=item_id\n"));
+}
+
+bool report(const char* name, const Timed& timed, double limitMs = kLimitMs)
+{
+    if (timed.ms < 0)
+        return false;
+    const bool ok = timed.cpuMs <= limitMs;
+    std::printf("%-40s %8.0f ms, processor %8.0f ms  %s\n", name, timed.ms, timed.cpuMs, ok ? "ok" : "TOO SLOW");
+    return ok;
+}
+
+bool cubeCase(const QString& root)
+{
+    const QString folder = root + QStringLiteral("/cube");
+    QDir().mkpath(folder);
+    if (!makeCubeDatabase(folder))
+        return false;
+    const QString connection = QStringLiteral("Provider=ZorvekCube;Data Source=wide.db;Cube Definition=wide.cube");
+    const QString members = QStringLiteral("{[Item].[Items].[Name].Members}");
+    const QString columns = folder + QStringLiteral("/columns.zvk");
+    const QString rows = folder + QStringLiteral("/rows.zvk");
+    if (!writeText(columns, document(QStringLiteral("OLAP"), connection,
+                                     {QStringLiteral("Select %1 On Columns From [Wide]").arg(members)})) ||
+        !writeText(rows, document(QStringLiteral("OLAP"), connection,
+                                  {QStringLiteral("Select {[Measures].[Amount]} On Columns, %1 On Rows From [Wide]")
+                                       .arg(members)})))
+        return false;
+    const Timed asRows = runProgram(folder, rows);
+    const Timed asColumns = runProgram(folder, columns);
+    QFile page(folder + QStringLiteral("/home/HTML/Zorvek.htm"));
+    if (!page.open(QIODevice::ReadOnly) || !page.readAll().contains(QByteArray("Item 49999"))) {
+        std::fprintf(stderr, "the wide page lacks its last column\n");
+        return false;
+    }
+    bool ok = report("cube result, 50,000 members on rows", asRows);
+    ok = report("cube result, 50,000 members on columns", asColumns,
+                std::min(kLimitMs, 4 * std::max(asRows.cpuMs, 500.0))) && ok;
+    return ok;
+}
+
+bool markerCase(const QString& root, const char* name, const QString& markers)
+{
+    const QString folder = root + QStringLiteral("/markers");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/markers.zvk");
+    if (!writeText(path, document(QStringLiteral("SQL"), QStringLiteral("Provider=SQLite;Data Source=") + root +
+                                                             QStringLiteral("/cube/wide.db"),
+                                  {QStringLiteral("SELECT 1 AS One /* %1 */").arg(markers)})))
+        return false;
+    QFile::remove(folder + QStringLiteral("/home/Zorvek18.log"));
+    const Timed timed = runProgram(folder, path);
+    QFile log(folder + QStringLiteral("/home/Zorvek18.log"));
+    const qsizetype lines = log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : -1;
+    std::printf("%-40s %8lld log lines\n", "", qlonglong(lines));
+    return report(name, timed);
+}
+
+bool sheetsCase(const QString& root)
+{
+    const QString folder = root + QStringLiteral("/sheets");
+    QDir().mkpath(folder);
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
+                                  "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n");
+    for (int i = 0; i < 200000; ++i)
+        text += QStringLiteral("\t<SHEET>S%1\r\n\t\t<Name>S%1</Name>\r\n\t</SHEET>\r\n").arg(i);
+    text += QStringLiteral("</root>\r\n");
+    const QString path = folder + QStringLiteral("/sheets.zvk");
+    return writeText(path, text) && report("document of 200,000 sheets", runProgram(folder, path));
+}
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    bool ok = cubeCase(root.path());
+    ok = markerCase(root.path(), "100,000 unclosed date markers", QStringLiteral("~date(").repeated(100000)) && ok;
+    ok = markerCase(root.path(), "100,000 date markers", QStringLiteral("~date(d-1)~ ").repeated(100000)) && ok;
+    ok = sheetsCase(root.path()) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,136 @@
+// The export sample as cron runs it: the program loads the plug-in from its folder,
+// writes a dBASE table that a reader of the file format reads back with the query's
+// rows, and changes the sample workbook in place, adding again on a second run.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "workbookfixture.h"
+
+namespace {
+
+const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
+
+struct Region {
+    QString name;
+    qint64 units;
+    double revenue;
+};
+
+QList<Region> regionsOf2024()
+{
+    QList<Region> regions;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sample");
+        db.setDatabaseName(kExamples + "/sales.db");
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec("SELECT r.region, SUM(s.quantity), ROUND(SUM(s.amount), 2) FROM sales s "
+                               "JOIN regions r USING (region_id) JOIN months m USING (month_id) "
+                               "WHERE m.year = 2024 GROUP BY r.region ORDER BY r.region"));
+        while (query.next())
+            regions.append({query.value(0).toString(), query.value(1).toLongLong(), query.value(2).toDouble()});
+    }
+    QSqlDatabase::removeDatabase("sample");
+    return regions;
+}
+
+class ExportBatch : public ::testing::Test {
+protected:
+    // Runs distribution `act` of `document` with the examples folder as working folder.
+    int runProgram(const QString& document, const QString& act)
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZORVEK_HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.remove("DISPLAY");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(kExamples);
+        program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:" + act});
+        if (!program.waitForFinished(300000))
+            return -1;
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+    QString log() const
+    {
+        QFile file(home.path() + "/Zorvek18.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QByteArray python(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start("/usr/bin/python3", arguments);
+        EXPECT_TRUE(process.waitForFinished(180000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir work;
+};
+
+TEST_F(ExportBatch, TheSampleWritesItsTable)
+{
+    ASSERT_EQ(runProgram(kExamples + "/export.zvk", "Table"), 0) << log().toStdString();
+    const QJsonObject table = QJsonDocument::fromJson(python({ZORVEK_EXPORT_TESTS_DIR "/readdbf.py",
+                                                              home.path() + "/HTML/regions2024.dbf"}))
+                                  .object();
+    EXPECT_EQ(table.value("ldid").toInt(), 201);
+    EXPECT_EQ(table.value("fields").toArray(),
+              (QJsonArray{QJsonArray{"Region", "C", 20, 0}, QJsonArray{"Units", "N", 11, 0},
+                          QJsonArray{"Revenue", "N", 12, 2}}));
+    const QJsonArray rows = table.value("rows").toArray();
+    const QList<Region> regions = regionsOf2024();
+    ASSERT_EQ(rows.size(), regions.size());
+    ASSERT_FALSE(regions.isEmpty());
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        const QJsonArray row = rows[i].toArray();
+        EXPECT_EQ(row[0].toString(), regions[i].name);
+        EXPECT_EQ(row[1].toString(), QString::number(regions[i].units));
+        EXPECT_EQ(row[2].toString(), QString::number(regions[i].revenue, 'f', 2));
+    }
+}
+
+TEST_F(ExportBatch, TheSampleAddsToItsWorkbookOnEveryRun)
+{
+    // The sample's workbook, named without a folder, waits in the program folder; the
+    // test changes a copy of its own.
+    const QString book = work.filePath("regions.xlsx");
+    ASSERT_TRUE(QFile::copy(kExamples + "/regions.xlsx", book));
+    QFile sample(kExamples + "/export.zvk");
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QFile copy(work.filePath("export.zvk"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(sample.readAll().replace("<FN>regions.xlsx</FN>", "<FN>" + book.toUtf8() + "</FN>"));
+    copy.close();
+
+    ASSERT_EQ(runProgram(copy.fileName(), "Workbook"), 0) << log().toStdString();
+    ASSERT_EQ(runProgram(copy.fileName(), "Workbook"), 0) << log().toStdString();
+    EXPECT_FALSE(log().contains("error")) << log().toStdString();
+
+    const QJsonObject cells =
+        QJsonDocument::fromJson(python({ZORVEK_EXPORT_TESTS_DIR "/workbooks.py",
+                                        QUrl::fromLocalFile(work.filePath("profile")).toString(), "read", book}))
+            .object()
+            .value(book)
+            .toObject();
+    const QList<Region> regions = regionsOf2024();
+    ASSERT_EQ(regions.size(), 6);
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        const QString row = QString::number(i + 2);
+        EXPECT_EQ(cells.value("A" + row).toArray()[1].toString(), regions[i].name);
+        EXPECT_EQ(cells.value("C" + row).toArray()[1].toDouble(), 2.0 * regions[i].units) << row.toStdString();
+        EXPECT_NEAR(cells.value("D" + row).toArray()[1].toDouble(), 2.0 * regions[i].revenue, 1e-6);
+        EXPECT_EQ(cells.value("E" + row).toArray()[1].toString(), "=B" + row + "-D" + row);  // formulas kept
+    }
+    EXPECT_EQ(cells.value("A8").toArray()[1].toString(), "Total");
+    EXPECT_FALSE(cells.contains("C8"));
+}
+
+}  // namespace
