@@ -48,9 +48,10 @@ void TranslateDialog(QWidget* dialog, const QString& key)
         const QString text = LTxtByKey(key, id);
         if (text.isEmpty())
             continue;
-        if (auto* button = qobject_cast<QAbstractButton*>(control))
+        // Only controls that show a text of their own take one.
+        if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty())
             button->setText(text);
-        else if (auto* label = qobject_cast<QLabel*>(control))
+        else if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().isEmpty())
             label->setText(text);
     }
 }

@@ -1,5 +1,6 @@
 // The object explorer over the sample report: the tree, what a selection shows, the
 // node menus and the commands behind them.
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTreeWidget>
@@ -181,4 +182,20 @@ TEST_F(ExplorerTest, DeletingAskesFirstAndTakesWhatBelongsToTheObject)
     select(bar()->m_hSheetRoot->child(lastNode));
     EXPECT_EQ(shown(), &theApp.m_arSheets.last()->m_arProps);
     EXPECT_EQ(tabs()->tabText(tabs()->currentIndex()), last);
+}
+
+// "Daily" has one step, which writes the page file: run from the step's node, the
+// step's distribution runs.
+TEST_F(ExplorerTest, RunTaskOnAStepRunsItsDistribution)
+{
+    const QString page = theApp.m_strHtmlDir + "Zorvek.htm";
+    QFile::remove(page);
+    QTreeWidgetItem* daily = bar()->m_hDistRoot->child(0);
+    ASSERT_EQ(daily->text(0), "Daily");
+    ASSERT_EQ(daily->childCount(), 1);
+    select(daily->child(0));
+    AnswerNextBox(QMessageBox::Ok);  // the window tells of each step
+    bar()->OnCommand(CExplorerBar::CMD_RUN);
+    EXPECT_TRUE(QFile::exists(page));
+    EXPECT_EQ(frame->m_bModified, 0);
 }

@@ -21,9 +21,27 @@
 #include "support/appfixture.h"
 #include "support/postgresserver.h"
 #include "support/sqlitefile.h"
+#include "support/xmlaserver.h"
 
 namespace {
 // Runs `act` on the dialog once it is the active modal widget.
+
+// The catalog list an XMLA server answers a connection with.
+QByteArray catalogsAnswer()
+{
+    return QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>
+<DiscoverResponse xmlns="urn:schemas-microsoft-com:xml-analysis"><return>
+<root xmlns="urn:schemas-microsoft-com:xml-analysis:rowset" xmlns:xsd="http://www.w3.org/2001/XMLSchema"
+      xmlns:sql="urn:schemas-microsoft-com:xml-sql">
+<xsd:schema targetNamespace="urn:schemas-microsoft-com:xml-analysis:rowset" elementFormDefault="qualified">
+<xsd:complexType name="row"><xsd:sequence>
+<xsd:element sql:field="CATALOG_NAME" name="CATALOG_NAME" type="xsd:string" minOccurs="0"/>
+</xsd:sequence></xsd:complexType></xsd:schema>
+<row><CATALOG_NAME>Sales</CATALOG_NAME></row>
+</root></return></DiscoverResponse></soap:Body></soap:Envelope>
+)");
+}
 
 int closedPort()
 {
@@ -204,6 +222,24 @@ TEST_F(DlgDSTest, FailedTestsShowAndLogNoPassword)
     if (log.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(log.readAll().contains("Sesame42"));
     }
+}
+
+TEST_F(DlgDSTest, XmlaServerConnectsWithTheTypedPassword)
+{
+    XmlaServer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    server.SetRules({{"", catalogsAnswer(), 200, 0, "digest", "analyst", "Sesame42"}});
+    CDlgDS dialog;
+    dialog.SetKind(CDlgDS::Xmla);
+    dialog.Field("Data Source")->setText(server.Url());
+    dialog.Field("Initial Catalog")->setText("Sales");
+    dialog.Field("User ID")->setText("analyst");
+    dialog.Field("Password")->setText("wrong");
+    EXPECT_FALSE(dialog.TestConnection());
+    EXPECT_TRUE(dialog.TestResult()->text().contains("refused the login")) << dialog.TestResult()->text().toStdString();
+    dialog.Field("Password")->setText("Sesame42");
+    EXPECT_TRUE(dialog.TestConnection()) << dialog.TestResult()->text().toStdString();
+    EXPECT_EQ(dialog.Connection(), "Provider=MSOLAP;Initial Catalog=Sales;Data Source=" + server.Url() + ";User ID=analyst");
 }
 
 TEST_F(DlgDSTest, PostgreSqlServerConnects)

@@ -1,11 +1,10 @@
 // The member picker of a member-list property: its popup tree filled from the cube,
 // the keys and clicks that take or drop the choice, and the member set it writes.
-#include <QImage>
-#include <QPainter>
 #include <QStyle>
 #include <QTest>
 
 #include "designer/olap/memberpicker.h"
+#include "designer/propertybar.h"
 #include "model/objects/prmeditors.h"
 #include "model/props/registration.h"
 #include "model/props/typeregistry.h"
@@ -195,26 +194,41 @@ TEST_F(MemberPicker, SingleChoiceThroughAFillFunction)
     QTest::qWait(20);
 }
 
-TEST_F(MemberPicker, DrawsTheTextOnOneLine)
+// The property bar shows a placed item's property with its text and opens the picker
+// below the value cell; the choice runs the bar's change reactions.
+TEST_F(MemberPicker, OpensFromThePropertyBar)
 {
-    CBInfoProp prop(nullptr, 4, "MDXR", "MDXR", "", 0, KIND_MEMBERS, 0, 0, 0, -1);
-    CMDXDimItem item;
-    item.m_pProp = &prop;
-    const auto draw = [&] {
-        QImage image(120, 20, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        DrawMemberItem(&painter, image.rect(), item, 4);
-        return image;
-    };
-    QImage blank(120, 20, QImage::Format_ARGB32);
-    blank.fill(Qt::white);
-    EXPECT_EQ(draw(), blank);
-    prop.m_strValue = QStringLiteral("[Region].[Geography].[Country] and a great deal more text than fits");
-    const QImage drawn = draw();
-    EXPECT_NE(drawn, blank);
-    // Nothing in the margin.
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(drawn.pixel(x, y), blank.pixel(x, y));
+    Place(CDataTreeDock::ID_ADD_ROW, {"Dimensions", "Region", "Geography", "Country"});
+    Place(CDataTreeDock::ID_ADD_DATA, {"Sales", "Measures", "Amount"});
+    CBInfoProp* prop = ds->GetPropByName("MDXR");
+    ASSERT_EQ(shown(), &ds->m_arProps);
+    QTest::qWait(20);
+    QTreeWidget* rows = wnd->PropBar()->Grid();
+    QTreeWidgetItem* row = wnd->PropBar()->ItemOf(prop);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(1), "[Region].[Geography].[Country]");
+    EXPECT_FALSE(wnd->PropBar()->ItemOf(ds->GetPropByName("MDXD"))->flags() & Qt::ItemIsEditable);
+
+    rows->editItem(row, 1);
+    QTest::qWait(50);
+    CCustomTreeCtrl* popup = OpenMemberDropDown(ItemOf("MDXR"));
+    ASSERT_TRUE(popup);
+    const QRect cell = rows->visualItemRect(row);
+    EXPECT_EQ(popup->geometry().top(), rows->viewport()->mapToGlobal(cell.bottomLeft()).y() + 1);
+    EXPECT_EQ(Lines(popup).size(), 7);
+    for (const char* country : {"Austria", "Poland", "Portugal", "Russia"})
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, country)));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Country")));
+    frame->m_bModified = 0;
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, Find(popup, "Spain")));
+    QTest::qWait(50);
+    EXPECT_EQ(OpenMemberDropDown(ItemOf("MDXR")), nullptr);
+    EXPECT_EQ(prop->m_strDefault,
+              "[Region].[Geography].[Country].&[Norway],[Region].[Geography].[Country].&[Spain]");
+    EXPECT_TRUE(frame->m_bModified);
+    EXPECT_EQ(shown(), &ds->m_arProps);
+    const QStringList texts = GridTexts();
+    EXPECT_TRUE(texts.contains("Norway") && texts.contains("Spain") && !texts.contains("Austria"))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QTreeWidgetItemIterator>
 
 #include "designer/olap/reported.h"
@@ -255,14 +254,4 @@ CCustomTreeCtrl* ShowMemberDropDown(CMDXDimItem* item, QWidget* grid, const QRec
     popup->show();
     popup->setFocus(Qt::PopupFocusReason);
     return popup;
-}
-
-void DrawMemberItem(QPainter* painter, const QRect& cell, const CMDXDimItem& item, int margin)
-{
-    if (!item.m_pProp || item.m_pProp->m_strValue.isEmpty())
-        return;
-    const QRect rect = cell.adjusted(margin, 0, 0, 0);
-    const QString text =
-        painter->fontMetrics().elidedText(item.m_pProp->m_strValue, Qt::ElideRight, rect.width());
-    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }

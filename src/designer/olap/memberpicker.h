@@ -9,8 +9,6 @@
 
 #include "model/props/mdxdimitem.h"
 
-class QPainter;
-
 class CCustomTreeCtrl : public QTreeWidget, public MemberTree {
     Q_OBJECT
 public:
@@ -64,6 +62,3 @@ CCustomTreeCtrl* ShowMemberDropDown(CMDXDimItem* item, QWidget* grid, const QRec
                                     CCustomTreeCtrl::Changed changed);
 // The popup open for `item`, if any.
 CCustomTreeCtrl* OpenMemberDropDown(const CMDXDimItem* item);
-// Draws the property's text in the value cell: one line, ending in "..." when it
-// does not fit; nothing for an empty text.
-void DrawMemberItem(QPainter* painter, const QRect& cell, const CMDXDimItem& item, int margin);
