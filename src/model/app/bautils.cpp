@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <fcntl.h>
 #include <algorithm>
 #include <cstring>
 
@@ -103,6 +104,12 @@ bool BAWriteFile(const QString& path, const QString& text)
         AppendCp1251(QStringView(text).mid(at, length), &bytes);
         written = file.write(bytes) == bytes.size();
         at += length;
+#ifdef SYNC_FILE_RANGE_WRITE
+        // The disk starts on what is written while the rest is encoded, and the commit's
+        // sync waits for less. A failure here only leaves all of it to the commit.
+        if (written && at < text.size() && file.flush())
+            sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     }
     // commit() may report success after a failed flush (full disk): check first.
     if (!written || !file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {

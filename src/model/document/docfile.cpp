@@ -3,6 +3,7 @@
 // without code of their own.
 
 #include <QFile>
+#include <QHash>
 
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
@@ -241,9 +242,17 @@ int CMainFrame::ReadDocument(const QString& path)
         }
     }
 
+    // Each sheet's data source by one look-up of its name (the first of that name, as
+    // GetDS finds it) while no plug-in has made a view, which may change the list.
+    QHash<QString, CBInfoDS*> byName;
+    for (CBInfoDS* ds : std::as_const(theApp.m_arDSs))
+        if (!byName.contains(ds->m_propName.m_strValue))
+            byName.insert(ds->m_propName.m_strValue, ds);
+    bool plugInViews = false;
     for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {
         m_pCurSheet = sheet;
-        CreateViewDS(sheet);
+        CreateViewDS(sheet, plugInViews ? sheet->GetDS() : byName.value(sheet->m_propDS.m_strValue));
+        plugInViews = plugInViews || OwnerPlugIn(sheet->m_propView) >= 0;
     }
     for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
         prm->WraperParam(false);

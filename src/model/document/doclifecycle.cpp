@@ -213,9 +213,14 @@ void CMainFrame::CreateCopySheet()
 
 void CMainFrame::CreateViewDS(CBInfoSheet* sheet)
 {
+    CreateViewDS(sheet, sheet->GetDS());
+}
+
+void CMainFrame::CreateViewDS(CBInfoSheet* sheet, CBInfoDS* ds)
+{
     Ui().StatusText(LTxt(TEXT_CREATING_VIEW) + QStringLiteral(" = ") +
                     sheet->m_propName.m_strValue);
-    if (CBInfoDS* ds = sheet->GetDS(); ds && !ds->m_pDB)
+    if (ds && !ds->m_pDB)
         ds->OpenConnectDS(true);
     // A view type without a selected entry (a new sheet, an unknown type) gets a grid.
     const int plugIn = OwnerPlugIn(sheet->m_propView);

@@ -44,6 +44,8 @@ public:
     // Copies the sheet of the current tab.
     void CreateCopySheet();
     void CreateViewDS(CBInfoSheet* sheet);
+    // The same for a sheet whose data source the caller found already (or null).
+    void CreateViewDS(CBInfoSheet* sheet, CBInfoDS* ds);
 
     // The report page (output/pagebuilder.cpp).
     // Builds the page and writes "Zorvek.htm".

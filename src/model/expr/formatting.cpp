@@ -269,6 +269,9 @@ QString FormatVariant(const QVariant& value)
     if (value.isNull())
         return QString();
     switch (value.metaType().id()) {
+    case QMetaType::QString:
+        // Most cells: the text itself, without a conversion.
+        return CleanBlanks(*static_cast<const QString*>(value.constData()));
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Int:
