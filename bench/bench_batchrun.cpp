@@ -69,10 +69,10 @@ bool runSqlite()
     return sqlite.waitForFinished(60000) && sqlite.exitCode() == 0 && !sqlite.readAll().isEmpty();
 }
 
-void report(const char* what, double ours, double reference)
+void report(const char* what, double ours, double reference, const char* goal)
 {
-    std::printf("%-34s %9.1f ms   sqlite3 %7.1f ms   ratio %5.2f\n", what, ours, reference,
-                reference > 0 ? ours / reference : 0.0);
+    std::printf("%-34s %9.1f ms   sqlite3 %7.1f ms   ratio %5.2f%s\n", what, ours, reference,
+                reference > 0 ? ours / reference : 0.0, goal);
 }
 }
 
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a run failed (is the sample built and sqlite3 installed?)\n");
         return 1;
     }
-    report("batch run of the sample report", batch, sqlite);
-    report("start-up and stop, no document", startup, sqlite);
+    report("batch run of the sample report", batch, sqlite, " (goal 4.0)");
+    report("start-up and stop, no document", startup, sqlite, "");
     return 0;
 }

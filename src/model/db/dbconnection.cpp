@@ -232,11 +232,19 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<Col
                 row.append(DbNull());
                 break;
             case SQLITE_INTEGER: {
+                // Taken as 32-bit while the column's integers fit, as narrowIntegers
+                // leaves them: the rows are not walked again. The first that does not
+                // fit turns the column's earlier ones back into 64-bit ones.
                 const qlonglong number = sqlite3_column_int64(prepared, i);
-                column.wide = true;
-                column.fits = column.fits && number >= std::numeric_limits<int>::min() &&
+                const bool fits = number >= std::numeric_limits<int>::min() &&
                     number <= std::numeric_limits<int>::max();
-                row.append(QVariant(number));
+                if (column.fits && !fits) {
+                    for (QVariantList& earlier : result.rows)
+                        if (earlier[i].typeId() == QMetaType::Int)
+                            earlier[i] = QVariant(qlonglong(qvariant_cast<int>(earlier[i])));
+                }
+                column.fits = column.fits && fits;
+                row.append(column.fits ? QVariant(int(number)) : QVariant(number));
                 break;
             }
             case SQLITE_FLOAT:
@@ -515,7 +523,6 @@ bool DbConnection::Run(const QString& statement, int option, DbTable* table)
             DbTable result;
             switch (readSqlite(handle, sql, &result, &columns, &error)) {
             case Direct::Read:
-                narrowIntegers(&result, columns);
                 *table = std::move(result);
                 return true;
             case Direct::Failed:
