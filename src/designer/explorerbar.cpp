@@ -115,6 +115,13 @@ QString freeName(const QString& stem, qsizetype first, Taken taken)
     }
 }
 
+// The bar must not go on showing the rows of a freed object.
+void showReportRoot()
+{
+    if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
+        g_pMainFrame->m_pDefSheet->ShowProp();
+}
+
 bool actionNamed(const QString& name)
 {
     for (const CBInfoAct* act : std::as_const(theApp.m_arActs))
@@ -442,8 +449,7 @@ void CExplorerBar::DeleteItem(QTreeWidgetItem* node)
         for (CBInfoSheet* sheet : std::as_const(users))
             if (sheet->m_pView)
                 sheet->m_pView->Reload();
-        if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
-            g_pMainFrame->m_pDefSheet->ShowProp();
+        showReportRoot();
     } else if (parent == m_hSheetRoot) {
         const int i = node->data(0, DataRole).toInt();
         if (i < 0 || i >= theApp.m_arSheets.size())
@@ -452,14 +458,7 @@ void CExplorerBar::DeleteItem(QTreeWidgetItem* node)
         // The view goes first: it must never outlive, or read, a freed sheet.
         if (sheet->m_pView)
             Ui().CloseView(sheet->m_pView);
-        theApp.m_arSheets.removeAt(i);
-        for (const CBInfoGCols* column : std::as_const(sheet->m_arGCols))
-            MoveParamBindings(column->m_arProps, nullptr);
-        MoveParamBindings(sheet->m_arProps, nullptr);
-        qDeleteAll(sheet->m_arGCols);
-        if (g_pMainFrame && g_pMainFrame->m_pCurSheet == sheet)
-            g_pMainFrame->m_pCurSheet = nullptr;
-        delete sheet;
+        DeleteSheet(sheet);
         delete node;
         for (int k = 0; k < m_hSheetRoot->childCount(); ++k)
             m_hSheetRoot->child(k)->setData(0, DataRole, k);
@@ -469,22 +468,31 @@ void CExplorerBar::DeleteItem(QTreeWidgetItem* node)
         return;
     } else if (isAction) {
         auto* act = dataOf<CBInfoAct>(node);
-        theApp.m_arActs.removeIf([act](CBInfoAct* each) {
+        bool wasShown = false;
+        theApp.m_arActs.removeIf([act, &wasShown](CBInfoAct* each) {
             if (each != act && each->m_pParent != act)
                 return false;
+            wasShown = wasShown || Ui().ShownProps() == &each->m_arProps;
             delete each;
             return true;
         });
         delete node;
+        if (wasShown)
+            showReportRoot();
     } else if (parent == m_hPrmRoot) {
         auto* prm = dataOf<CBInfoPrm>(node);
         if (!theApp.m_arPrms.contains(prm))
             return;
         theApp.m_arPrms.removeOne(prm);
+        const bool wasShown = Ui().ShownProps() == &prm->m_arProps ||
+                              (g_pMainFrame && g_pMainFrame->m_pDefSheet &&
+                               Ui().ShownProps() == &g_pMainFrame->m_pDefSheet->m_arProps);
         if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
             g_pMainFrame->m_pDefSheet->m_arProps.removeAll(&prm->m_propValue);
         delete prm;
         delete node;
+        if (wasShown)
+            showReportRoot();
     }
     markModified();
 }

@@ -271,9 +271,7 @@ void CMainWnd::CloseSheetTab(int tab)
         return;
     // The view goes first: it must never outlive, or read, a freed sheet.
     RemoveTab(tab);
-    theApp.m_arSheets.removeAt(index);
-    qDeleteAll(sheet->m_arGCols);
-    delete sheet;
+    DeleteSheet(sheet);
     m_pFrame->m_bModified = 1;
     m_wndExplBar->Fill(false);
 }

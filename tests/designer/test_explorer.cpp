@@ -198,3 +198,24 @@ TEST_F(ExplorerTest, RunTaskOnAStepRunsItsDistribution)
     EXPECT_TRUE(QFile::exists(page));
     EXPECT_EQ(frame->m_bModified, 0);
 }
+
+// The bar showed the step, or the parameter values, that went: it shows the report's
+// parameter values afresh instead of rows of freed properties.
+TEST_F(ExplorerTest, TheBarLetsGoOfADeletedObject)
+{
+    QTreeWidgetItem* step = bar()->m_hDistRoot->child(1)->child(0);
+    select(step);
+    ASSERT_EQ(wnd->PropBar()->Mode(), 'T');
+    AnswerNextBox(QMessageBox::Yes);
+    bar()->OnCommand(CExplorerBar::CMD_DELETE);
+    EXPECT_EQ(shown(), &frame->m_pDefSheet->m_arProps);
+
+    select(bar()->m_hHtmlRoot);
+    const int rows = wnd->PropBar()->Grid()->topLevelItem(0)->childCount();
+    select(bar()->m_hPrmRoot->child(0));
+    AnswerNextBox(QMessageBox::Yes);
+    bar()->OnCommand(CExplorerBar::CMD_DELETE);
+    EXPECT_EQ(shown(), &frame->m_pDefSheet->m_arProps);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wnd->PropBar()->Grid()->topLevelItem(0)->childCount(), rows - 1);
+}

@@ -158,3 +158,14 @@ TEST_F(TabsTest, NewSheetNamesSkipNamesInUse)
     names.removeDuplicates();
     EXPECT_EQ(names.size(), theApp.m_arSheets.size());
 }
+
+// The bar showed the sheet that went: it shows the report's parameter values instead
+// of rows of the freed sheet.
+TEST_F(TabsTest, ClosingTheShownSheetLeavesTheBarOnTheReport)
+{
+    click(2);
+    ASSERT_EQ(shown(), &theApp.m_arSheets[1]->m_arProps);
+    AnswerNextBox(QMessageBox::Yes);
+    wnd->CloseSheetTab(2);
+    EXPECT_EQ(shown(), &frame->m_pDefSheet->m_arProps);
+}

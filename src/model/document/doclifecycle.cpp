@@ -5,6 +5,7 @@
 #include "model/objects/binfoprm.h"
 #include "model/objects/binfosheet.h"
 #include "model/document/mainframe.h"
+#include "model/objects/prmeditors.h"
 #include "model/props/mdxdimitem.h"
 #include "model/props/registration.h"
 #include "model/props/typeregistry.h"
@@ -141,6 +142,23 @@ QString FreeSheetName()
         if (!taken(name))
             return name;
     }
+}
+
+void DeleteSheet(CBInfoSheet* sheet)
+{
+    theApp.m_arSheets.removeOne(sheet);
+    bool shown = Ui().ShownProps() == &sheet->m_arProps;
+    for (const CBInfoGCols* column : std::as_const(sheet->m_arGCols)) {
+        shown = shown || Ui().ShownProps() == &column->m_arProps;
+        MoveParamBindings(column->m_arProps, nullptr);
+    }
+    MoveParamBindings(sheet->m_arProps, nullptr);
+    qDeleteAll(sheet->m_arGCols);
+    if (g_pMainFrame && g_pMainFrame->m_pCurSheet == sheet)
+        g_pMainFrame->m_pCurSheet = nullptr;
+    delete sheet;
+    if (shown && g_pMainFrame && g_pMainFrame->m_pDefSheet)
+        g_pMainFrame->m_pDefSheet->ShowProp();
 }
 
 void CMainFrame::NewSheet(const QString& name)

@@ -89,6 +89,11 @@ private:
 // The name a new sheet gets: "Sheet <n>" that no sheet has yet.
 QString FreeSheetName();
 
+// Takes `sheet`, whose view is already gone, out of the document and frees it with its
+// columns; parameters bound to their properties become plain values, and the property
+// bar shows the report's parameter values when it showed one of them.
+void DeleteSheet(CBInfoSheet* sheet);
+
 // Writes the whole report to `path` (empty: the current document path).
 void SaveDocument(const QString& path = QString());
 
