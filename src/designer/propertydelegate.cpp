@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -116,6 +117,7 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 
     auto* editor = new ButtonEdit(parent);
     connect(editor->button, &QToolButton::clicked, this, [this, editor, prop, item] {
+        const QPointer<ButtonEdit> alive(editor);
         const QString text = editor->edit->text();
         QString chosen;
         switch (prop->m_nKind) {
@@ -137,7 +139,8 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         case KIND_FOLDER: chosen = QFileDialog::getExistingDirectory(editor, QString(), text); break;
         default: chosen = m_pBar->RunEllipsis(item, text, editor); break;
         }
-        if (chosen.isEmpty())
+        // A dialog runs the event loop: the rows may have been rebuilt meanwhile.
+        if (chosen.isEmpty() || !alive)
             return;
         editor->edit->setText(chosen);
         emit const_cast<PropertyDelegate*>(this)->commitData(editor);

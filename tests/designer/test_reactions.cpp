@@ -248,3 +248,45 @@ TEST_F(ReactionsTest, AParameterValueRebuildsThePage)
     EXPECT_TRUE(frame->m_strHTML.contains("2023"));
     EXPECT_EQ(frame->m_bModified, 1);
 }
+
+// A parameter listing a data source's values: a new source empties the table, column
+// and filter chosen for the old one; a new table empties column and filter.
+TEST_F(ReactionsTest, ADataSourceListParameterResetsTheChoicesThatDependOnTheSource)
+{
+    BoxlessUi boxless(wnd.get());
+    SetUiServices(&boxless);
+    CBInfoPrm* prm = theApp.m_arPrms[0];
+    prm->ShowProp();
+    edit(&prm->m_propType, title(LIST_PARAM_TYPES, "DScmb"));
+    ASSERT_EQ(prm->m_propType.m_strValue, "DScmb");
+    CBInfoProp* source = prm->GetPropByName("cDS");
+    CBInfoProp* table = prm->GetPropByName("cDST");
+    CBInfoProp* column = prm->GetPropByName("cDSC");
+    CBInfoProp* filter = prm->GetPropByName("cDSW");
+    ASSERT_TRUE(source && table && column && filter);
+    const auto choose = [&] {
+        table->m_strValue = "months";
+        column->m_strValue = "year";
+        filter->m_strValue = "year > 2000";
+    };
+    choose();
+    prm->ShowProp();
+    QCoreApplication::processEvents();
+    edit(source, "Months");
+    EXPECT_EQ(source->m_strValue, "Months");
+    EXPECT_EQ(table->m_strValue, "");
+    EXPECT_EQ(column->m_strValue, "");
+    EXPECT_EQ(filter->m_strValue, "");
+
+    choose();
+    prm->ShowProp();
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* row = bar()->ItemOf(table);
+    ASSERT_NE(row, nullptr);
+    bar()->CommitValue(row, "regions");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(source->m_strValue, "Months");
+    EXPECT_EQ(column->m_strValue, "");
+    EXPECT_EQ(filter->m_strValue, "");
+    SetUiServices(designerUi.get());
+}
