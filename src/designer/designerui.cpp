@@ -263,4 +263,5 @@ bool DesignerUi::HtmlLayoutDialog()
 void DesignerUi::Retitle()
 {
     m_pWnd->Retitle();
+    RetitleDataTreeDocks(m_pWnd);
 }

@@ -21,6 +21,7 @@
 #include "designerfixture.h"
 #include "model/olap/datatree.h"
 #include "olapfixture.h"
+#include "shell/ltxt.h"
 
 TEST_F(OlapFixture, BarShowsTheCubeWhenItsDataSourceIsShown)
 {
@@ -38,6 +39,14 @@ TEST_F(OlapFixture, BarShowsTheCubeWhenItsDataSourceIsShown)
               (QStringList{"Sales", "  Measures", "    Amount", "    Quantity", "    Cost", "    Lines",
                            "    Largest Sale", "Dimensions", "  Region"}));
     EXPECT_TRUE(Lines().contains("      Month"));
+
+    // Its title follows the language.
+    theApp.m_strLang = "RUS";
+    theApp.m_mapLangText.insert("1302", QString::fromUtf8("Дерево данных"));
+    Ui().Retitle();
+    EXPECT_EQ(dock->windowTitle(), QString::fromUtf8("Дерево данных"));
+    LoadLangFile("ENG", true);
+    EXPECT_EQ(dock->windowTitle(), "Data Tree");
 
     // Another list in the property bar hides it.
     frame->m_pDefSheet->ShowProp();

@@ -249,11 +249,8 @@ void CreateDataTreeDock(CMainWnd* window, CDStreeBar* bar)
 
 void ShowDataTreeDock(CMainWnd* window, CDStreeBar* bar)
 {
-    if (CDataTreeDock* dock = FindDataTreeDock(window, bar)) {
-        // The title follows the language chosen since.
-        dock->setWindowTitle(LTxt(TEXT_DATA_TREE));
+    if (CDataTreeDock* dock = FindDataTreeDock(window, bar))
         dock->show();
-    }
 }
 
 void SyncDataTreeDock(CMainWnd* window, CDStreeBar* bar)
@@ -277,4 +274,10 @@ void HideDataTreeDocks(CMainWnd* window, const CDStreeBar* except)
     for (CDataTreeDock* dock : window->findChildren<CDataTreeDock*>())
         if (!except || dock->Bar() != except)
             dock->hide();
+}
+
+void RetitleDataTreeDocks(CMainWnd* window)
+{
+    for (CDataTreeDock* dock : window->findChildren<CDataTreeDock*>())
+        dock->setWindowTitle(LTxt(TEXT_DATA_TREE));
 }

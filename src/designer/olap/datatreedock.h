@@ -58,4 +58,6 @@ void DestroyDataTreeDock(CMainWnd* window, CDStreeBar* bar);
 // Hides every data-tree bar but that of `except` (before another list is shown in the
 // property bar; a data source shows its own bar again after this).
 void HideDataTreeDocks(CMainWnd* window, const CDStreeBar* except = nullptr);
+// The bars' title in the language now chosen.
+void RetitleDataTreeDocks(CMainWnd* window);
 CDataTreeDock* FindDataTreeDock(const CMainWnd* window, const CDStreeBar* bar);

@@ -63,9 +63,11 @@ void CCustomTreeCtrl::Apply()
     CMDXDimItem* item = m_pItem;
     m_pItem = nullptr;
     if (item) {
-        RunReported([&] { FillMemberList(this, *item, true); });
-        if (m_changed && item->m_pProp)
-            m_changed(item->m_pProp);
+        RunReported([&] {
+            FillMemberList(this, *item, true);
+            if (m_changed && item->m_pProp)
+                m_changed(item->m_pProp);
+        });
     }
     close();
 }
