@@ -19,6 +19,11 @@ CBICombos* AddComboValue(int list, const QString& key, const QString& title, int
             return nullptr;
         }
     }
+    return AddNewComboValue(list, key, title, plugIn);
+}
+
+CBICombos* AddNewComboValue(int list, const QString& key, const QString& title, int plugIn)
+{
     auto* combo = new CBICombos(list, key, title, plugIn);
     theApp.m_arCombos.append(combo);
     return combo;

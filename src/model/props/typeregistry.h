@@ -21,6 +21,8 @@ enum ComboListNo {
 };
 
 CBICombos* AddComboValue(int list, const QString& key, const QString& title, int plugIn);
+// The same for a key the caller knows to be new in its list: no search of the entries.
+CBICombos* AddNewComboValue(int list, const QString& key, const QString& title, int plugIn);
 CBICombos* AddDSNType(const QString& key, const QString& title);
 CBICombos* AddListType(const QString& key, const QString& title);
 CBICombos* AddExportType(const QString& key, const QString& title);
