@@ -238,7 +238,7 @@ TEST_F(BatchRun, UnreadableDataSourceFailsTheRun)
                               home.path() + "/sales.db, " + home.path() + "/away/sales.db)"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("*** Stop Zorvek ***"));
-    EXPECT_EQ(output, "Zorvek18: Data sources failed: Regions, Products, Months; see " + home.path() +
+    EXPECT_EQ(output, "Zorvek18: Data sources failed: Regions, Products, Months, Monthly revenue; see " + home.path() +
                           "/home/Zorvek18.log\n");
     EXPECT_EQ(output.count(u'\n'), 1) << output.toStdString();
     EXPECT_TRUE(page().contains("Sales report"));

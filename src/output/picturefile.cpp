@@ -1,5 +1,6 @@
 #include "output/picturefile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -104,20 +105,22 @@ bool SavePicture(const QImage& image, const QString& path, const QString& format
 {
     if (image.isNull() || path.isEmpty())
         return false;
-    QSaveFile file(path);
+    QByteArray bytes;
     if (format == QLatin1String("gif")) {
-        const QByteArray bytes = encodeGif(image);
-        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return false;
+        bytes = encodeGif(image);
     } else {
+        // Encoded in memory: an encoder meeting a full disk would print to stderr.
         QByteArray writerFormat;
-        if (GetEncoderClsid(PictureMimeType(format), &writerFormat) < 0 ||
-            !file.open(QIODevice::WriteOnly))
+        if (GetEncoderClsid(PictureMimeType(format), &writerFormat) < 0)
             return false;
-        QImageWriter writer(&file, writerFormat);
-        if (!writer.write(image))
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!QImageWriter(&buffer, writerFormat).write(image))
             return false;
     }
+    QSaveFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
     return commit(file) && QFileInfo::exists(path);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTabBar>
 #include <QTabWidget>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "designer/childframe.h"
 #include "designer/designerui.h"
 #include "designer/mainwnd.h"
+#include "model/app/pluginloader.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
 #include "model/objects/binfosheet.h"
@@ -44,6 +46,13 @@ protected:
     // The sample report with its database, read as the program reads it.
     void openSample()
     {
+        // Its chart sheet needs the chart plug-in, loaded as the program loads it.
+        const QString built = QCoreApplication::applicationDirPath() + "/";
+        const QString modules = programDir() + "modules/";
+        QDir().mkpath(modules);
+        QFile::link(built + "ZVKMSChart.rll", modules + "ZVKMSChart.rll");
+        QFile::link(built + "zvkchartview.so", programDir() + "zvkchartview.so");
+        LoadPlugIns(modules);
         QDir::setCurrent(QStringLiteral(ZORVEK_EXAMPLES_DIR));
         ASSERT_EQ(frame->SerializeXML(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), 0), 1);
         ASSERT_GE(theApp.m_arSheets.size(), 3);

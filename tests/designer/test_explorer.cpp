@@ -59,7 +59,7 @@ TEST_F(ExplorerTest, TreeHoldsTheWholeDocument)
                                   "Distributions", "Default Propertys"}));
     EXPECT_EQ(image(bar()->m_hHtmlRoot), CExplorerBar::IMG_PAGE);
     EXPECT_EQ(image(bar()->m_hDSRoot), CExplorerBar::IMG_FOLDER);
-    EXPECT_EQ(childTexts(bar()->m_hDSRoot), QStringList({"Regions", "Products", "Months"}));
+    EXPECT_EQ(childTexts(bar()->m_hDSRoot), QStringList({"Regions", "Products", "Months", "Monthly revenue"}));
     EXPECT_EQ(bar()->m_hPrmRoot->childCount(), theApp.m_arPrms.size());
     EXPECT_EQ(bar()->m_hSheetRoot->childCount(), theApp.m_arSheets.size());
     EXPECT_EQ(childTexts(bar()->m_hDistRoot), QStringList({"Daily", "Send", "Upload"}));
@@ -112,19 +112,20 @@ TEST_F(ExplorerTest, MenusOfferOnlyWhatRunsSomething)
 
 TEST_F(ExplorerTest, NewNamesSkipNamesInUse)
 {
+    const qsizetype sources = theApp.m_arDSs.size();
     select(bar()->m_hDSRoot);
     bar()->OnCommand(CExplorerBar::CMD_NEW_CHILD);
-    ASSERT_EQ(theApp.m_arDSs.size(), 4);
-    EXPECT_EQ(theApp.m_arDSs[3]->m_propName.m_strValue, "Data Source 4");
-    EXPECT_EQ(shown(), &theApp.m_arDSs[3]->m_arProps);
-    // Deleting an earlier one leaves the count at 4 again: the next is 5, not 4 twice.
+    ASSERT_EQ(theApp.m_arDSs.size(), sources + 1);
+    EXPECT_EQ(theApp.m_arDSs.last()->m_propName.m_strValue, QStringLiteral("Data Source %1").arg(sources + 1));
+    EXPECT_EQ(shown(), &theApp.m_arDSs.last()->m_arProps);
+    // Deleting an earlier one brings the count back: the next name is not the same twice.
     select(bar()->m_hDSRoot->child(0));
     AnswerNextBox(QMessageBox::Yes);
     bar()->OnCommand(CExplorerBar::CMD_DELETE);
-    ASSERT_EQ(theApp.m_arDSs.size(), 3);
+    ASSERT_EQ(theApp.m_arDSs.size(), sources);
     select(bar()->m_hDSRoot);
     bar()->OnCommand(CExplorerBar::CMD_NEW_CHILD);
-    EXPECT_EQ(theApp.m_arDSs.last()->m_propName.m_strValue, "Data Source 5");
+    EXPECT_EQ(theApp.m_arDSs.last()->m_propName.m_strValue, QStringLiteral("Data Source %1").arg(sources + 2));
 
     select(bar()->m_hPrmRoot);
     const qsizetype params = theApp.m_arPrms.size();

@@ -79,7 +79,9 @@ TEST_F(TabsTest, DragAcrossSeveralTabsKeepsTheSheetsInTabOrder)
 {
     const QStringList before = sheetNames();
     tabBar()->moveTab(3, 1);
-    EXPECT_EQ(sheetNames(), (QStringList{before[2], before[0], before[1]}));
+    QStringList expected = before;
+    expected.move(2, 0);
+    EXPECT_EQ(sheetNames(), expected);
     EXPECT_EQ(tabTexts(), sheetNames());
     EXPECT_EQ(frame->m_bModified, 1);
 }
@@ -89,7 +91,9 @@ TEST_F(TabsTest, NothingGoesInFrontOfTheReportPage)
     const QStringList before = sheetNames();
     tabBar()->moveTab(2, 0);
     EXPECT_EQ(tabs()->tabText(0), "HTML");
-    EXPECT_EQ(sheetNames(), (QStringList{before[1], before[0], before[2]}));
+    QStringList expected = before;
+    expected.move(1, 0);
+    EXPECT_EQ(sheetNames(), expected);
     EXPECT_EQ(tabTexts(), sheetNames());
 
     frame->m_bModified = 0;
@@ -110,7 +114,9 @@ TEST_F(TabsTest, ClosingASheetTabAsksAndDeletesTheSheetOnlyOnYes)
 
     AnswerNextBox(QMessageBox::Yes);
     wnd->CloseSheetTab(2);
-    EXPECT_EQ(sheetNames(), (QStringList{before[0], before[2]}));
+    QStringList expected = before;
+    expected.removeAt(1);
+    EXPECT_EQ(sheetNames(), expected);
     EXPECT_EQ(tabTexts(), sheetNames());
     EXPECT_EQ(frame->m_bModified, 1);
 

@@ -1,0 +1,34 @@
+#pragma once
+// What a chart shows, as the sheet's properties and data source made it: the one input
+// of the drawing code, which lives in modules of its own (widgets are mapped only there).
+
+#include <QColor>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct ChartFontSpec {
+    QString face;
+    quint16 style = 0;   // 1 bold, 2 italic
+    quint16 effect = 0;  // 0x100 strike-through, 0x200 underline
+    float size = 10;     // points
+};
+
+struct ChartSpec {
+    int type = 14;  // "CT"
+    bool stacking = true;
+    bool showLegend = true;
+    QString title;
+    QString footnote;
+    QColor backdrop = Qt::white;
+    ChartFontSpec legendFont;
+    ChartFontSpec titleFont;  // the title's and the footnote's
+    ChartFontSpec axisFont;
+    QStringList columnLabels;  // one per value column
+    QList<QStringList> rows;   // label, then one value text per column
+};
+
+// The form in which a batch run hands a chart to the drawing process.
+QJsonObject ChartSpecToJson(const ChartSpec& spec);
+ChartSpec ChartSpecFromJson(const QJsonObject& json);

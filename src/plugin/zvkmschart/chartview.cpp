@@ -1,0 +1,321 @@
+#include "chartview.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QLibrary>
+#include <QProcess>
+#include <QWidget>
+
+#include "model/app/bautils.h"
+#include "model/app/zorvekapp.h"
+#include "model/expr/atoi.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfosheet.h"
+#include "model/objects/zorvekdoc.h"
+#include "output/picturefile.h"
+#include "output/windowservices.h"
+#include "plugin/repplugin.h"
+
+namespace {
+
+// The picture is drawn this many times as large as the view, then resampled.
+constexpr int kSupersample = 4;
+// A view without a window (batch runs) lays its chart out at this size.
+constexpr QSize kHeadlessClient(640, 480);
+
+using MakeViewFn = QWidget* (*)();
+using ShowFn = void (*)(QWidget*, const ChartSpec*);
+using RenderFn = void (*)(const ChartSpec*, QSize, int, QImage*);
+
+// The chart's widgets live in a module of their own, so batch runs never map them.
+QLibrary& widgetModule()
+{
+    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkchartview"));
+    return module;
+}
+
+bool haveWidgets()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->inherits("QApplication");
+}
+
+void report(const QString& text, int line)
+{
+    if (theApp.m_bBatch)
+        BASaveLog(text, "chartview.cpp", line);
+    else
+        SetPaneTextStatBar(0, text);
+}
+
+// A value cell as a whole number: digits grouped with blanks are one number.
+qint64 cellNumber(QString text, int scale)
+{
+    text.remove(u' ');
+    // In 64 bits: INT_MIN / -1 does not fit an int.
+    return qint64(CAtoi(text)) / scale;
+}
+
+}  // namespace
+
+CChartView::CChartView(CZorvekDoc* doc) : m_pDoc(doc)
+{
+    for (ChartFontSpec* font : {&m_Chart.legendFont, &m_Chart.titleFont, &m_Chart.axisFont})
+        font->face = QStringLiteral("Arial CYR");
+}
+
+CChartView::~CChartView()
+{
+    if (m_bAdded)
+        DeleteViewDS(this);
+    if (m_pSheet && m_pSheet->m_pView == this)
+        m_pSheet->m_pView = nullptr;
+    if (m_pPlugIn && m_pPlugIn->m_pDoc == m_pDoc.get())
+        m_pPlugIn->m_pDoc = nullptr;
+    delete m_pWidget.data();
+}
+
+void CChartView::OnInitialUpdate()
+{
+    m_pSheet = m_pDoc->m_pSheet;
+    m_pPlugIn = m_pDoc->m_pPlugIn;
+    if (!m_pSheet || m_pSheet->m_propDS.m_strValue.isEmpty() || !m_pPlugIn)
+        return;
+    const QString& name = m_pSheet->m_propName.m_strValue;
+    m_pDoc->m_strTabText = name.size() > 25 ? name.left(25) + QStringLiteral(" ...") : name;
+    AddViewDS(m_pDoc->m_strTabText, this, m_pDoc->m_strTabExtra);
+    m_bAdded = true;
+    m_pSheet->m_pView = this;
+    OnRefreshDS(0, 0);
+}
+
+QWidget* CChartView::Widget()
+{
+    if (m_pWidget || theApp.m_bBatch || !haveWidgets())
+        return m_pWidget;
+    auto make = reinterpret_cast<MakeViewFn>(widgetModule().resolve("ZvkChartMakeView"));
+    if (!make) {
+        BASaveLog(QStringLiteral("Chart view module: ") + widgetModule().errorString(),
+                  "chartview.cpp", __LINE__);
+        return nullptr;
+    }
+    m_pWidget = make();
+    refresh();
+    return m_pWidget;
+}
+
+void CChartView::refresh()
+{
+    if (!m_pWidget)
+        return;
+    if (auto show = reinterpret_cast<ShowFn>(widgetModule().resolve("ZvkChartShow")))
+        show(m_pWidget, &m_Chart);
+}
+
+int CChartView::OnRefreshDS(quintptr, quintptr)
+{
+    if (!m_pSheet)
+        return 0;
+    m_pDS = m_pSheet->GetDS();
+    m_pResult = m_pDS ? m_pDS->m_pData : nullptr;
+    for (CBInfoProp* prop : std::as_const(m_pSheet->m_arProps))
+        ApplyProp(prop, 0);
+    FillChart();
+    refresh();
+    return 0;
+}
+
+void CChartView::FillChart()
+{
+    if (!m_pResult || !m_pDS)
+        return;
+    m_lstRows.clear();
+    const int n = m_pDS->GetDSColCount();
+    const int h = m_pDS->GetDSCol2Count();
+    const int rows = m_pDS->GetDSRowCount();
+    const int c = int(m_arCols.size());
+    if (h >= c) {
+        report(QStringLiteral("Chart <%1>: too few columns to fill (%2 columns, %3 row headers)")
+                   .arg(m_pSheet->m_propName.m_strValue)
+                   .arg(c)
+                   .arg(h),
+               __LINE__);
+        return;
+    }
+    const int labels = qMin(h, c);
+    const int last = qMin(n, c);
+    for (int r = 1; r <= rows; ++r) {
+        QStringList label;
+        for (int k = 0; k < labels; ++k)
+            label << m_pDS->GetDSTextRC(r, m_arCols[k]);
+        QStringList row{label.join(QStringLiteral(" . "))};
+        for (int k = qMin(h, c - 1); k < last; ++k)
+            row << QString::number(cellNumber(m_pDS->GetDSTextRC(r, m_arCols[k]), m_nScale));
+        m_lstRows << row;
+    }
+    if (m_lstRows.isEmpty())
+        return;
+    m_Chart.rows = m_lstRows;
+    m_Chart.columnLabels.clear();
+    for (int k = h; k < c; ++k)
+        m_Chart.columnLabels << m_pDS->GetDSHeader(m_arCols[k]);
+    m_bFilled = true;
+}
+
+void CChartView::ApplyProp(CBInfoProp* prop, int refill)
+{
+    const QString& key = prop->m_strName;
+    const QString& value = prop->m_strValue;
+    bool fill = false;
+    if (key == QLatin1String("CC")) {
+        m_arCols.clear();
+        const int count = m_pDS ? m_pDS->GetDSColCount() : 0;
+        for (int i = 0; i < count; ++i)
+            m_arCols << i;
+        fill = true;
+    } else if (key == QLatin1String("CS")) {
+        m_Chart.stacking = CAtoi(value) != 0;
+    } else if (key == QLatin1String("ChS")) {
+        m_nPicWidth = CAtoi(value);
+        fill = true;
+    } else if (key == QLatin1String("Scl")) {
+        if (CAtoi(value) == 0)
+            prop->m_strValue = QStringLiteral("1");
+        m_nScale = CAtoi(prop->m_strValue);
+        fill = true;
+    } else if (key == QLatin1String("CT")) {
+        m_Chart.type = CAtoi(value);
+    } else if (key == QLatin1String("TT")) {
+        m_Chart.title = value;
+    } else if (key == QLatin1String("TF")) {
+        m_Chart.footnote = value;
+    } else if (key == QLatin1String("LC")) {
+        const QStringList parts = value.split(u',');
+        auto part = [&](int i) { return qBound(0, CAtoi(parts.value(i)), 255); };
+        m_Chart.backdrop = QColor(part(0), part(1), part(2));
+    } else if (key == QLatin1String("FL")) {
+        ParseFontProp(prop, &m_Chart.legendFont);
+        m_Chart.showLegend = m_Chart.legendFont.size > 3.0f;
+    } else if (key == QLatin1String("FT")) {
+        ParseFontProp(prop, &m_Chart.titleFont);
+    } else if (key == QLatin1String("FA")) {
+        ParseFontProp(prop, &m_Chart.axisFont);
+    }
+    if (fill && refill)
+        FillChart();
+    refresh();
+}
+
+void CChartView::ParseFontProp(const CBInfoProp* prop, ChartFontSpec* font)
+{
+    const QString& value = prop->m_strValue;
+    const qsizetype comma = value.indexOf(u',');
+    font->face = comma < 0 ? value : value.left(comma);
+    // Size in tenths of a point, style letters, character set; a part is read only
+    // after a comma that has text before it.
+    QString parts[3] = {QStringLiteral("100"), QString(), QStringLiteral("1")};
+    QString current = value;
+    for (QString& part : parts) {
+        const qsizetype at = current.indexOf(u',');
+        if (at <= 0)
+            continue;
+        current = current.mid(at + 1);
+        part = current.left(current.indexOf(u','));
+    }
+    const QString& style = parts[1];
+    font->style = quint16((style.contains(u'B') ? 1 : 0) | (style.contains(u'I') ? 2 : 0));
+    font->effect = quint16((style.contains(u'S') ? 0x100 : 0) | (style.contains(u'U') ? 0x200 : 0));
+    if (font->face == QLatin1String("Arial") || font->face == QLatin1String("Courier New") ||
+        font->face == QLatin1String("Times New Roman")) {
+        switch (CAtoi(parts[2])) {
+        case 186: font->face += QStringLiteral(" Baltic"); break;
+        case 238: font->face += QStringLiteral(" CE"); break;
+        case 161: font->face += QStringLiteral(" Greek"); break;
+        case 204: font->face += QStringLiteral(" CYR"); break;
+        case 162: font->face += QStringLiteral(" TUR"); break;
+        default: break;
+        }
+    }
+    font->size = float(CAtoi(parts[0]) / 10);
+}
+
+QSize CChartView::clientSize() const
+{
+    if (m_pWidget && m_pWidget->isVisible() && !m_pWidget->size().isEmpty())
+        return m_pWidget->size();
+    return kHeadlessClient;
+}
+
+QImage CChartView::renderLarge(QSize client, int factor)
+{
+    if (haveWidgets()) {
+        auto render = reinterpret_cast<RenderFn>(widgetModule().resolve("ZvkChartRender"));
+        if (!render) {
+            report(QStringLiteral("Chart view module: ") + widgetModule().errorString(), __LINE__);
+            return {};
+        }
+        QImage image;
+        render(&m_Chart, client, factor, &image);
+        return image;
+    }
+    // No widgets in this process: the picture program draws it.
+    QProcess program;
+    program.start(theApp.m_strAppDir + QStringLiteral("zvkchartpic"), {});
+    const QJsonObject request{{"spec", ChartSpecToJson(m_Chart)},
+                              {"width", client.width()},
+                              {"height", client.height()},
+                              {"factor", factor}};
+    if (program.waitForStarted()) {
+        program.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
+        program.closeWriteChannel();
+    }
+    if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit ||
+        program.exitCode() != 0) {
+        program.kill();
+        program.waitForFinished();
+        report(QStringLiteral("Chart <%1>: the picture was not drawn: %2 %3")
+                   .arg(m_pSheet ? m_pSheet->m_propName.m_strValue : QString(),
+                        program.errorString(),
+                        QString::fromLocal8Bit(program.readAllStandardError()).trimmed()),
+               __LINE__);
+        return {};
+    }
+    return QImage::fromData(program.readAllStandardOutput(), "PNG");
+}
+
+QImage CChartView::Picture(const QString& format)
+{
+    const QSize client = clientSize();
+    const qint64 height = qint64(m_nPicWidth) * client.height() / client.width();
+    if (!m_bFilled || m_nPicWidth <= 0 || height <= 0 || height > INT_MAX)
+        return {};
+    // A size the memory cannot hold gives no picture rather than an exception.
+    if (QImage(m_nPicWidth, int(height), QImage::Format_ARGB32_Premultiplied).isNull())
+        return {};
+    QImage large = renderLarge(client, kSupersample);
+    if (large.isNull())
+        return {};
+    large = large.convertToFormat(QImage::Format_ARGB32);
+    if (format == QLatin1String("png")) {
+        for (int y = 0; y < large.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+            for (int x = 0; x < large.width(); ++x)
+                if (line[x] == 0xffffffffu)
+                    line[x] = 0x00ffffffu;
+        }
+    }
+    QImage picture = large.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                         .scaled(m_nPicWidth, int(height), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    picture.setDotsPerMeterX(3780);
+    picture.setDotsPerMeterY(3780);
+    return picture;
+}
+
+bool CChartView::MakeHTML(QString* page)
+{
+    const QString format = DefaultPictureFormat();
+    const QImage picture = Picture(format);
+    return !picture.isNull() && AppendSheetPicture(picture, this, format, page);
+}

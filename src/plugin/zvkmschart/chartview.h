@@ -1,0 +1,68 @@
+#pragma once
+// The view of a chart sheet: the rows of the sheet's data source and the sheet's chart
+// properties as a chart in its tab, and as a picture in the report page. The chart is
+// drawn by modules of their own (the tab's widget, or the picture program of runs
+// without a window), so the plug-in itself maps no widget library.
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "chartspec.h"
+#include "model/objects/view.h"
+
+class CBInfoDS;
+class CBInfoProp;
+class CBInfoSheet;
+class CZorvekDoc;
+class DataResult;
+class IRepPlugIn;
+
+class CChartView : public CView {
+public:
+    explicit CChartView(CZorvekDoc* doc);
+    ~CChartView() override;
+
+    void OnInitialUpdate();
+    // True once the view has its tab; a view without one shows nothing.
+    bool HasTab() const { return m_bAdded; }
+    void Reload() override { OnRefreshDS(0, 0); }
+    // The tab's chart; made on first use where there is a window.
+    QWidget* Widget() override;
+
+    int OnRefreshDS(quintptr, quintptr);
+    void FillChart();
+    void ApplyProp(CBInfoProp* prop, int refill);
+    static void ParseFontProp(const CBInfoProp* prop, ChartFontSpec* font);
+    // The picture as the page gets it: m_nPicWidth wide with the view's aspect ratio,
+    // drawn four times as large and resampled; for "png" opaque white is transparent.
+    // Null when the chart was never filled or a side comes out below one pixel.
+    QImage Picture(const QString& format);
+    // Writes the picture and appends its element to `page`; false when there is nothing
+    // to show or it could not be written (nothing appended then).
+    bool MakeHTML(QString* page);
+
+    IRepPlugIn* m_pPlugIn = nullptr;
+    CBInfoSheet* m_pSheet = nullptr;
+    ChartSpec m_Chart;  // what the chart shows
+    QList<QStringList> m_lstRows;
+    DataResult* m_pResult = nullptr;
+    CBInfoDS* m_pDS = nullptr;
+    QList<int> m_arCols;
+    int m_nPicWidth = 800;
+    int m_nScale = 1;
+
+private:
+    void refresh();
+    QSize clientSize() const;
+    QImage renderLarge(QSize client, int factor);
+
+    std::unique_ptr<CZorvekDoc> m_pDoc;
+    QPointer<QWidget> m_pWidget;
+    bool m_bAdded = false;
+    bool m_bFilled = false;
+};

@@ -1,0 +1,256 @@
+#include "chartdraw.h"
+
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QCoreApplication>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPieSeries>
+#include <QStackedBarSeries>
+#include <QValueAxis>
+#include <algorithm>
+
+#include "chartkinds.h"
+
+namespace {
+
+// Faces named with a character-set suffix ("Arial CYR") are the plain face here:
+// fontconfig knows the family, and every face holds every script it has.
+QString family(const QString& face)
+{
+    for (const char* suffix : {" Baltic", " CE", " Greek", " CYR", " TUR"}) {
+        const QString base = face.chopped(qMin(face.size(), qsizetype(qstrlen(suffix))));
+        if (face.endsWith(QLatin1String(suffix)) &&
+            (base == QLatin1String("Arial") || base == QLatin1String("Courier New") ||
+             base == QLatin1String("Times New Roman")))
+            return base;
+    }
+    return face;
+}
+
+QFont toFont(const ChartFontSpec& spec)
+{
+    QFont font(family(spec.face));
+    font.setPointSizeF(qMax(1.0f, spec.size));
+    font.setBold(spec.style & 1);
+    font.setItalic(spec.style & 2);
+    font.setStrikeOut(spec.effect & 0x100);
+    font.setUnderline(spec.effect & 0x200);
+    return font;
+}
+
+// The value columns and row labels of the spec, as numbers and distinct category names
+// (a category axis drops repeated names, which would shift every later row).
+struct Table {
+    QStringList categories;
+    QStringList names;
+    QList<QList<double>> columns;  // [column][row]
+};
+
+Table tableOf(const ChartSpec& spec)
+{
+    Table table;
+    const qsizetype columns = spec.columnLabels.size();
+    table.names = spec.columnLabels;
+    table.columns.resize(columns);
+    for (const QStringList& row : spec.rows) {
+        QString label = row.value(0);
+        while (label.isEmpty() || table.categories.contains(label))
+            label += QChar(0x200B);
+        table.categories << label;
+        for (qsizetype c = 0; c < columns; ++c)
+            table.columns[c] << row.value(c + 1).toDouble();
+    }
+    return table;
+}
+
+// Each column added to those before it, for stacked lines, areas and steps.
+QList<QList<double>> stacked(const QList<QList<double>>& columns)
+{
+    QList<QList<double>> sums = columns;
+    for (qsizetype c = 1; c < sums.size(); ++c)
+        for (qsizetype r = 0; r < sums[c].size(); ++r)
+            sums[c][r] += sums[c - 1][r];
+    return sums;
+}
+
+QLineSeries* lineOf(const QList<double>& values, bool steps, QObject* parent)
+{
+    auto* line = new QLineSeries(parent);
+    for (qsizetype r = 0; r < values.size(); ++r) {
+        if (steps)
+            line->append(r - 0.5, values[r]);
+        line->append(steps ? r + 0.5 : r, values[r]);
+    }
+    return line;
+}
+
+void addPies(QChart* chart, const Table& table)
+{
+    const qsizetype count = table.columns.size();
+    for (qsizetype c = 0; c < count; ++c) {
+        auto* pie = new QPieSeries;
+        pie->setName(table.names[c]);
+        for (qsizetype r = 0; r < table.categories.size(); ++r)
+            pie->append(table.categories[r], qMax(0.0, table.columns[c][r]));
+        pie->setHorizontalPosition((c + 0.5) / count);
+        pie->setPieSize(0.8 / qMax<qsizetype>(1, count));
+        chart->addSeries(pie);
+    }
+}
+
+// Bars, lines, areas or steps over the rows, with a category axis of row labels and
+// a value axis that holds zero.
+void addXY(QChart* chart, const Table& table, ChartShape shape, bool stacking)
+{
+    QList<QAbstractSeries*> series;
+    double low = 0, high = 0;
+    auto span = [&](const QList<double>& values) {
+        for (double v : values) {
+            low = qMin(low, v);
+            high = qMax(high, v);
+        }
+    };
+    const bool barsFirst = shape == ChartShape::Combination && !table.columns.isEmpty();
+    if (shape == ChartShape::Bars || barsFirst) {
+        QAbstractBarSeries* bars = stacking && shape == ChartShape::Bars
+                                       ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
+                                       : new QBarSeries;
+        const qsizetype columns = barsFirst ? 1 : table.columns.size();
+        for (qsizetype c = 0; c < columns; ++c) {
+            auto* set = new QBarSet(table.names[c]);
+            for (double v : table.columns[c])
+                *set << v;
+            bars->append(set);
+        }
+        const auto& sums = bars->type() == QAbstractSeries::SeriesTypeStackedBar
+                               ? stacked(table.columns)
+                               : table.columns;
+        for (qsizetype c = 0; c < columns; ++c)
+            span(sums[c]);
+        if (bars->type() == QAbstractSeries::SeriesTypeStackedBar) {
+            // Negative parts stack downwards, apart from the positive ones.
+            for (qsizetype r = 0; r < table.categories.size(); ++r) {
+                double down = 0;
+                for (const QList<double>& column : table.columns)
+                    down += qMin(0.0, column[r]);
+                low = qMin(low, down);
+            }
+        }
+        series << bars;
+    }
+    if (shape != ChartShape::Bars) {
+        const bool addUp = stacking && shape != ChartShape::Combination;
+        const QList<QList<double>> values = addUp ? stacked(table.columns) : table.columns;
+        for (qsizetype c = barsFirst ? 1 : 0; c < values.size(); ++c) {
+            span(values[c]);
+            QLineSeries* upper = lineOf(values[c], shape == ChartShape::Steps, chart);
+            if (shape != ChartShape::Areas) {
+                upper->setName(table.names[c]);
+                series << upper;
+                continue;
+            }
+            QList<double> base(values[c].size(), 0.0);
+            if (addUp && c > 0)
+                base = values[c - 1];
+            auto* area = new QAreaSeries(upper, lineOf(base, false, chart));
+            area->setName(table.names[c]);
+            series << area;
+        }
+    }
+    auto* x = new QBarCategoryAxis;
+    x->append(table.categories);
+    // Row labels that would not fit side by side are slanted instead of cut short.
+    if (table.categories.join(QString()).size() > 40) {
+        x->setLabelsAngle(-90);
+        x->setTruncateLabels(false);
+    }
+    auto* y = new QValueAxis;
+    y->setRange(low, high > low ? high : low + 1);
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%.0f"));  // the values are whole numbers
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries* one : series) {
+        chart->addSeries(one);
+        one->attachAxis(x);
+        one->attachAxis(y);
+    }
+}
+
+// Qt Charts has no footnote: a text item kept at the bottom centre of the chart.
+void addFootnote(QChart* chart, const QString& text, const QFont& font)
+{
+    auto* note = new QGraphicsSimpleTextItem(text, chart);
+    note->setFont(font);
+    const QRectF box = note->boundingRect();
+    QMargins margins = chart->margins();
+    margins.setBottom(margins.bottom() + int(box.height()));
+    chart->setMargins(margins);
+    auto place = [chart, note, box] {
+        const QRectF area = chart->rect();
+        note->setPos(area.center().x() - box.width() / 2, area.bottom() - box.height() - 4);
+    };
+    QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, place);
+    place();
+}
+
+}  // namespace
+
+QChart* BuildChart(const ChartSpec& spec)
+{
+    auto* chart = new QChart;
+    chart->setBackgroundBrush(spec.backdrop);
+    chart->setBackgroundPen(Qt::NoPen);
+    chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setTitle(spec.title);
+    chart->setTitleFont(toFont(spec.titleFont));
+    chart->legend()->setVisible(spec.showLegend);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setFont(toFont(spec.legendFont));
+    const Table table = tableOf(spec);
+    const ChartShape shape = ChartShapeOf(spec.type);
+    if (!table.columns.isEmpty() && !table.categories.isEmpty()) {
+        if (shape == ChartShape::Pies)
+            addPies(chart, table);
+        else
+            addXY(chart, table, shape, spec.stacking);
+    }
+    for (QAbstractAxis* axis : chart->axes())
+        axis->setLabelsFont(toFont(spec.axisFont));
+    if (!spec.footnote.isEmpty())
+        addFootnote(chart, spec.footnote, toFont(spec.titleFont));
+    return chart;
+}
+
+QImage RenderChart(const ChartSpec& spec, QSize client, int factor)
+{
+    if (client.width() <= 0 || client.height() <= 0 || factor <= 0)
+        return {};
+    QImage image(client * factor, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.setDotsPerMeterX(3780);  // 96 dpi
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::transparent);
+    QGraphicsScene scene;
+    QChart* chart = BuildChart(spec);
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(QPointF(0, 0), client));
+    // The chart lays itself out on posted events, as it would before its first paint.
+    QCoreApplication::sendPostedEvents();
+    chart->layout()->activate();
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    scene.render(&painter, QRectF(image.rect()), QRectF(QPointF(0, 0), client));
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}

@@ -1,0 +1,30 @@
+// The widget half of the chart view, a module of its own that only a window opens:
+// the chart in its tab, redrawn from the view's spec, and pictures drawn in place.
+#include <QChartView>
+
+#include "chartdraw.h"
+
+extern "C" __attribute__((visibility("default"))) QWidget* ZvkChartMakeView()
+{
+    auto* view = new QChartView;
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+extern "C" __attribute__((visibility("default"))) void ZvkChartShow(QWidget* widget,
+                                                                    const ChartSpec* spec)
+{
+    auto* view = qobject_cast<QChartView*>(widget);
+    if (!view)
+        return;
+    QChart* old = view->chart();
+    view->setChart(BuildChart(*spec));
+    delete old;
+}
+
+extern "C" __attribute__((visibility("default"))) void ZvkChartRender(const ChartSpec* spec,
+                                                                      QSize client, int factor,
+                                                                      QImage* image)
+{
+    *image = RenderChart(*spec, client, factor);
+}

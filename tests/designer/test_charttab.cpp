@@ -1,0 +1,97 @@
+// The sample's chart sheet in its tab: edits in the property bar redraw the chart, and
+// print preview has it on its page.
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QSet>
+#include <QTimer>
+
+#include "designer/commands.h"
+#include "designer/propertybar.h"
+#include "designerfixture.h"
+#include "model/props/typeregistry.h"
+
+namespace {
+
+int colourCount(const QImage& image)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+class ChartTabTest : public DesignerFixture {
+protected:
+    void SetUp() override
+    {
+        DesignerFixture::SetUp();
+        openSample();
+        for (int i = 1; i < tabs()->count(); ++i)
+            if (tabs()->tabText(i) == "Revenue by month")
+                tab = i;
+        ASSERT_GT(tab, 0);
+        tabs()->setCurrentIndex(tab);
+        sheet = wnd->FrameAt(tab)->Sheet();
+        ASSERT_TRUE(sheet);
+        sheet->ShowProp();
+    }
+    QImage shown() const
+    {
+        QCoreApplication::processEvents();
+        return wnd->FrameAt(tab)->ViewWidget()->grab().toImage();
+    }
+    // Commits `value` to the row of property `key` as an editor does.
+    void edit(const char* key, const QVariant& value)
+    {
+        CBInfoProp* prop = FindPropByName(QString::fromLatin1(key), &sheet->m_arProps);
+        ASSERT_TRUE(prop) << key;
+        QTreeWidgetItem* item = wnd->PropBar()->ItemOf(prop);
+        ASSERT_TRUE(item) << key;
+        wnd->PropBar()->CommitValue(item, value);
+        QCoreApplication::processEvents();
+    }
+    QString chartTypeTitle(const char* key) const
+    {
+        const CBInfoProp* type = FindPropByName(QStringLiteral("CT"), &sheet->m_arProps);
+        for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
+            if (entry->m_nList == int(type->m_dwData) && entry->m_strKey == QLatin1String(key))
+                return entry->m_strTitle;
+        return {};
+    }
+
+    int tab = -1;
+    CBInfoSheet* sheet = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ChartTabTest, PropertyEditsRedrawTheChart)
+{
+    const QImage bars = shown();
+    EXPECT_GE(colourCount(bars), 4) << "the chart is drawn in the tab";
+
+    edit("CT", chartTypeTitle("3"));
+    EXPECT_EQ(FindPropByName("CT", &sheet->m_arProps)->m_strValue, "3");
+    const QImage lines = shown();
+    EXPECT_NE(lines, bars);
+
+    edit("LC", QColor(200, 230, 255));
+    const QImage tinted = shown();
+    EXPECT_NE(tinted, lines);
+    EXPECT_EQ(tinted.pixelColor(2, 2), QColor(200, 230, 255));
+}
+
+TEST_F(ChartTabTest, PrintPreviewHasTheChartOnItsPage)
+{
+    int pages = -1;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+            pages = preview->pageCount();
+        dialog->reject();
+    });
+    wnd->Run(ID_PRINT_PREVIEW);
+    EXPECT_EQ(pages, 1);
+}

@@ -1,0 +1,124 @@
+// The sample report as cron runs it: the program loads the chart plug-in from its folder
+// and the chart of the monthly revenue goes into the published and the mailed page.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/browser.h"
+#include "support/mailcheck.h"
+#include "support/pyserver.h"
+
+namespace {
+
+const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
+
+class ChartBatch : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillmark")); }
+    int run(const QString& document, const QString& act)
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZORVEK_HOME", home.path() + "/home");
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("XDG_RUNTIME_DIR");  // as under cron
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(kExamples);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:" + act});
+        EXPECT_TRUE(program.waitForFinished(120000));
+        output = QString::fromUtf8(program.readAll());
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+    QString log() const { return QString::fromUtf8(read(home.path() + "/home/Zorvek18.log")); }
+    QString html(const QString& name) const { return home.path() + "/home/HTML/" + name; }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir home;
+    QString output;
+};
+
+TEST_F(ChartBatch, TheSampleChartIsInThePublishedPage)
+{
+    ASSERT_EQ(run(kExamples + "/sales.zvk", "Daily"), 0) << log().toStdString() << output.toStdString();
+    EXPECT_EQ(output, "");
+    const QByteArray page = read(html("Zorvek.htm"));
+    const QByteArray element = "<IMG id=\"ZorvekSheet3\" src=\"" + html("Zorvek3.png").toUtf8() + "\">";
+    EXPECT_TRUE(page.contains(element)) << page.toStdString();
+    EXPECT_LT(page.indexOf("Revenue by month"), page.indexOf(element)) << "at its place in the layout";
+
+    const QImage picture(html("Zorvek3.png"));
+    EXPECT_EQ(picture.size(), QSize(800, 600));
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+
+    // What a reader's browser shows.
+    Browser browser;
+    ASSERT_TRUE(browser.LoadFile(html("Zorvek.htm")));
+    const QJsonArray images =
+        browser.Eval("Array.from(document.images).map(i => [i.id, i.naturalWidth, i.naturalHeight])")
+            .toArray();
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0][0].toString(), "ZorvekSheet3");
+    EXPECT_EQ(images[0][1].toInt(), 800);
+    EXPECT_EQ(images[0][2].toInt(), 600);
+}
+
+TEST_F(ChartBatch, TheSampleChartIsInTheMailedPage)
+{
+    PyServer smtp;
+    ASSERT_TRUE(smtp.Start("smtpserver.py"));
+    QFile ini(home.path() + "/config/Quillmark/Zorvek18.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[General]\nDefSrvMail=%1\nDefAdrTo=boss@example.org\n"
+                             "DefAdrFrom=reports@example.org\n")
+                  .arg(smtp.server())
+                  .toUtf8());
+    ini.close();
+    ASSERT_EQ(run(kExamples + "/sales.zvk", "Send"), 0) << log().toStdString();
+    ASSERT_EQ(MailCount(smtp), 1);
+    const QJsonObject root = ReadMail(smtp, 1)["body"].toObject();
+    ASSERT_EQ(Structure(root), "multipart/mixed(multipart/related(text/html,image/png))");
+    const QString body = Part(root, {0, 0})["text"].toString();
+    EXPECT_TRUE(body.contains(QRegularExpression("<IMG id=\"?ZorvekSheet3\"? src=\"cid:ZorvekID0\"",
+                                                 QRegularExpression::CaseInsensitiveOption)))
+        << body.toStdString();
+    EXPECT_EQ(Part(root, {0, 1})["cid"].toString(), "<ZorvekID0>");
+    EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256(read(html("Zorvek3.png"))));
+}
+
+// The chart is drawn by a program of its own: the run itself still maps no widgets.
+TEST_F(ChartBatch, DrawingChartsMapsNoWindowLibraries)
+{
+    QByteArray document = read(kExamples + "/sales.zvk");
+    const QString maps = home.path() + "/maps.txt";
+    const QByteArray lastAct = "\t<SHEET>\r\n";
+    ASSERT_TRUE(document.contains(lastAct));
+    document.replace(lastAct, "\t<ACT>Maps\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Maps</Name>\r\n"
+                              "\t\t<AType>CMD</AType>\r\n\t\t<cmd>cat /proc/$PPID/maps &gt; " +
+                                  maps.toUtf8() + "</cmd>\r\n\t</ACT>\r\n" + lastAct);
+    const QString copy = home.path() + "/sales.zvk";
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(document);
+    file.close();
+    QFile::copy(kExamples + "/sales.db", home.path() + "/sales.db");
+
+    ASSERT_EQ(run(copy, "Daily"), 0) << log().toStdString();
+    EXPECT_TRUE(QFile::exists(html("Zorvek3.png")));
+    const QByteArray mapped = read(maps);
+    ASSERT_TRUE(mapped.contains("ZVKMSChart.rll")) << mapped.left(2000).toStdString();
+    for (const char* library : {"libQt6Widgets", "libQt6Charts", "zvkchartview"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
+}
+
+}  // namespace

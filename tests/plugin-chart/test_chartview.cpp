@@ -1,0 +1,385 @@
+// Chart sheets over real SQLite results: the rows the chart gets, its properties, the
+// picture in the page, the tab's chart and what happens when data is missing.
+#include <QAbstractBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineSeries>
+#include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <climits>
+
+#include "chartdraw.h"
+#include "chartkinds.h"
+#include "chartview.h"
+#include "model/app/bautils.h"
+#include "output/headlessviews.h"
+#include "output/picturefile.h"
+#include "support/docfixture.h"
+#include "support/sqlitefile.h"
+#include "zvkmschartplugin.h"
+
+namespace {
+
+// Distinct colours in a picture, up to `enough`.
+int colourCount(const QImage& image, int enough = 8)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width() && seen.size() < enough; x += 3)
+            seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+// The services of a run without a window (grid sheets get their grids), keeping the
+// status-bar texts.
+class ChartUi : public HeadlessUiServices {
+public:
+    void SetStatusPaneText(int, const QString& text) override { panes << text; }
+    QStringList panes;
+};
+
+class ChartTest : public DocFixture {
+protected:
+    void SetUp() override
+    {
+        DocFixture::SetUp();
+        SetUiServices(&chartUi);
+        theApp.m_arPlugIns.append(&plugIn);
+        plugIn.m_pApp = &theApp;
+        plugIn.m_nIndex = theApp.CurrentPlugIn();
+        plugIn.Init();
+        // The view finds its widget module beside the program.
+        QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/zvkchartview.so"), programDir() + "zvkchartview.so");
+        ASSERT_FALSE(theApp.m_strHtmlDir.isEmpty());
+        QDir().mkpath(theApp.m_strHtmlDir);
+        database = dataDir() + "sales.db";
+        ASSERT_TRUE(CreateSqliteFile(
+            database, {"CREATE TABLE months (month TEXT, units INT, revenue REAL)",
+                       "INSERT INTO months VALUES ('Jan 2024', 120, 1500.5), ('Feb 2024', 80, 900),"
+                       " ('Mar 2024', 150, 2100.25), ('Apr 2024', 60, 450)"}));
+    }
+    void TearDown() override
+    {
+        for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+            if (dynamic_cast<CChartView*>(sheet->m_pView))
+                delete sheet->m_pView;
+        DocFixture::TearDown();
+    }
+    CBInfoDS* addQuery(const QString& name, const QString& query)
+    {
+        CBInfoDS* ds = addDS(name, "SQL");
+        set(ds->m_arProps, "DSN", "Provider=SQLite;Data Source=" + database);
+        set(ds->m_arProps, "Qry", query);
+        return ds;
+    }
+    // A chart sheet with its view, made as the document makes it.
+    CBInfoSheet* addChart(const QString& name, const QString& ds,
+                          const QList<std::pair<const char*, QString>>& props = {})
+    {
+        auto* sheet = new CBInfoSheet(2);
+        sheet->m_propName.m_strValue = name;
+        sheet->m_propDS.m_strValue = ds;
+        selectType(sheet->m_propView, sheet->m_arProps, "CHART");
+        for (const auto& [key, value] : props)
+            set(sheet->m_arProps, key, value);
+        theApp.m_arSheets.append(sheet);
+        frame->CreateViewDS(sheet);
+        return sheet;
+    }
+    static CChartView* viewOf(const CBInfoSheet* sheet)
+    {
+        return dynamic_cast<CChartView*>(sheet->m_pView);
+    }
+    // The page of a one-step distribution.
+    QString runPage()
+    {
+        if (!run) {
+            run = addAct("Run");
+            addAct("Page", run, "HTML");
+        }
+        EXPECT_TRUE(frame->DoAct("Run"));
+        return frame->m_strHTML;
+    }
+
+    ChartUi chartUi;
+    CZvkMSChart plugIn;
+    QString database;
+    CBInfoAct* run = nullptr;
+};
+
+TEST_F(ChartTest, RegistersTheChartTypeWithItsProperties)
+{
+    auto* sheet = new CBInfoSheet(2);
+    selectType(sheet->m_propView, sheet->m_arProps, "CHART");
+    QStringList keys;
+    for (const CBInfoProp* p : std::as_const(sheet->m_arProps))
+        if (p->m_nPlugIn == plugIn.m_nIndex)
+            keys << p->m_strName + "=" + p->m_strValue;
+    EXPECT_EQ(keys.join(' ').toStdString(),
+              "CT=14 CS=1 ChS=800 CC= Scl=1 TT= TF= LC=255,255,255 FL=Arial,100,-,204 "
+              "FT=Arial,100,-,204 FA=Arial,100,-,204");
+    EXPECT_FALSE(prop(sheet->m_arProps, "CC")->IsVisible());
+    EXPECT_FALSE(prop(sheet->m_arProps, "Scl")->IsVisible());
+    EXPECT_TRUE(prop(sheet->m_arProps, "CT")->IsVisible());
+    delete sheet;
+    EXPECT_EQ(plugIn.m_strCode, "MC");
+    EXPECT_EQ(plugIn.m_strName, "MS CHART Control");
+
+    // A second registrant of "CHART" adds nothing.
+    SetUiServices(&ui);
+    const qsizetype templates = theApp.m_arTypeProps.size();
+    ui.boxes.clear();
+    CZvkMSChart second;
+    second.Init();
+    EXPECT_EQ(theApp.m_arTypeProps.size(), templates);
+    EXPECT_EQ(ui.boxes.value(0), "Not Uniq Combo Value = 'CHART'");
+}
+
+TEST_F(ChartTest, PictureOfARealResultIsPlacedInThePage)
+{
+    addQuery("Months", "SELECT month AS Month, units AS Units, revenue AS Revenue FROM months");
+    addSheet("Table", "Months");
+    frame->CreateViewDS(theApp.m_arSheets.last());
+    CBInfoSheet* sheet = addChart("Revenue by month", "Months", {{"CT", "1"}, {"TT", "Revenue"}});
+    CChartView* view = viewOf(sheet);
+    ASSERT_NE(view, nullptr);
+
+    // Labels from the row-header column, one value column per other column.
+    ASSERT_EQ(view->m_lstRows.size(), 4);
+    EXPECT_EQ(view->m_lstRows[0], QStringList({"Jan 2024", "120", "1500"}));
+    EXPECT_EQ(view->m_Chart.columnLabels, QStringList({"Units", "Revenue"}));
+
+    const QString page = runPage();
+    const QString file = theApp.m_strHtmlDir + "Zorvek1.png";
+    EXPECT_TRUE(page.contains(QString("<img id=ZorvekSheet1 src=\"%1\">").arg(file))) << qPrintable(page);
+    EXPECT_TRUE(page.contains(">Feb 2024<")) << "the grid sheet is placed too";
+
+    // 640 by 480 without a window: 800 wide keeps that ratio.
+    QImage picture(file);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(800, 600));
+    EXPECT_GE(colourCount(picture), 4) << "a chart, not a flat picture";
+    // White turned transparent: the corner, and no opaque white anywhere.
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    bool opaqueWhite = false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            opaqueWhite |= picture.pixel(x, y) == 0xffffffffu;
+    EXPECT_FALSE(opaqueWhite);
+
+    // Other formats keep white; the name follows the format.
+    FindPropByName("DefPicFmt", nullptr)->m_strValue = "jpg";
+    EXPECT_TRUE(runPage().contains("Zorvek1.jpg\">"));
+    QImage jpeg(theApp.m_strHtmlDir + "Zorvek1.jpg");
+    ASSERT_FALSE(jpeg.isNull());
+    EXPECT_GT(qRed(jpeg.pixel(2, 2)), 240);
+    EXPECT_EQ(qAlpha(jpeg.pixel(2, 2)), 255);
+}
+
+TEST_F(ChartTest, TabTitlesAreCutAfter25Characters)
+{
+    addQuery("Months", "SELECT month, revenue FROM months");
+    const QString name25 = "Revenue by month and year";
+    ASSERT_EQ(name25.size(), 25);
+    for (const auto& [name, title] : {std::pair{name25, name25},
+                                      std::pair{name25 + "s", name25 + " ..."}}) {
+        auto* sheet = new CBInfoSheet(2);
+        sheet->m_propName.m_strValue = name;
+        sheet->m_propDS.m_strValue = "Months";
+        selectType(sheet->m_propView, sheet->m_arProps, "CHART");
+        theApp.m_arSheets.append(sheet);
+        const CZorvekDoc* doc = plugIn.CreateViewDS(sheet);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->m_strTabText, title);
+    }
+}
+
+TEST_F(ChartTest, ValuesAreWholeNumbersDividedByTheScale)
+{
+    ASSERT_TRUE(CreateSqliteFile(
+        database, {"CREATE TABLE cells (n INT, label TEXT, value TEXT)",
+                   "INSERT INTO cells VALUES (1, 'a', '1234'), (2, 'b', '-15'), (3, 'c', 'abc'),"
+                   " (4, 'd', '-2147483648'), (5, 'e', '12 345 678.90')"}));
+    addQuery("Cells", "SELECT label, value FROM cells ORDER BY n");
+    CBInfoSheet* sheet = addChart("Scaled", "Cells", {{"Scl", "10"}});
+    CChartView* view = viewOf(sheet);
+    ASSERT_NE(view, nullptr);
+    QStringList values;
+    for (const QStringList& row : std::as_const(view->m_lstRows))
+        values << row.value(1);
+    EXPECT_EQ(values.join(' '), "123 -1 0 -214748364 1234567");
+
+    // INT_MIN divided by -1 does not fit an int, nor trap.
+    CBInfoProp* scale = prop(sheet->m_arProps, "Scl");
+    scale->m_strValue = "-1";
+    view->ApplyProp(scale, 1);
+    EXPECT_EQ(view->m_lstRows[3].value(1), "2147483648");
+    // A scale of 0 becomes 1 in the property itself.
+    for (const char* zero : {"0", "abc", ""}) {
+        scale->m_strValue = zero;
+        view->ApplyProp(scale, 1);
+        EXPECT_EQ(scale->m_strValue, "1") << zero;
+        EXPECT_EQ(view->m_nScale, 1);
+    }
+    EXPECT_EQ(view->m_lstRows[0].value(1), "1234");
+}
+
+TEST_F(ChartTest, FontValuesAreReadPartByPart)
+{
+    struct Case {
+        const char* value;
+        const char* face;
+        float size;
+        int style;
+        int effect;
+    } cases[] = {
+        {"Arial,100,-,204", "Arial CYR", 10, 0, 0},
+        {"Courier New,120,BU,238", "Courier New CE", 12, 1, 0x200},
+        {"Tahoma,90,I,204", "Tahoma", 9, 2, 0},
+        {"Verdana", "Verdana", 10, 0, 0},
+        {"Arial,100,,204", "Arial", 10, 0, 0},
+        {"Times New Roman,85,BIS,161", "Times New Roman Greek", 8, 3, 0x100},
+        {",120,B,204", "", 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CBInfoProp font(nullptr, 0, "FT", "", "", 0, KIND_FONT, 0, 0, 1, -1);
+        font.m_strValue = c.value;
+        ChartFontSpec spec;
+        CChartView::ParseFontProp(&font, &spec);
+        EXPECT_EQ(spec.face, c.face) << c.value;
+        EXPECT_EQ(spec.size, c.size) << c.value;
+        EXPECT_EQ(spec.style, c.style) << c.value;
+        EXPECT_EQ(spec.effect, c.effect) << c.value;
+    }
+}
+
+TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    CBInfoSheet* sheet = addChart("Kinds", "Months", {{"ChS", "300"}});
+    CChartView* view = viewOf(sheet);
+    ASSERT_NE(view, nullptr);
+    QList<int> numbers;
+    for (const ChartKind& kind : kChartKinds)
+        numbers << QString(kind.key).toInt();
+    numbers << 12 << -1;  // not offered: drawn as bars
+    for (int number : numbers) {
+        for (const char* stacking : {"0", "1"}) {
+            set(sheet->m_arProps, "CT", QString::number(number));
+            set(sheet->m_arProps, "CS", stacking);
+            view->Reload();
+            const QImage picture = view->Picture("png");
+            EXPECT_EQ(picture.size(), QSize(300, 225)) << number;
+            EXPECT_GE(colourCount(picture), 4) << number << " stacking " << stacking;
+
+            std::unique_ptr<QChart> chart(BuildChart(view->m_Chart));
+            QSet<int> types;
+            for (const QAbstractSeries* series : chart->series())
+                types << series->type();
+            const ChartShape shape = ChartShapeOf(number);
+            const bool stacked = *stacking == '1';
+            const QSet<int> expected =
+                shape == ChartShape::Pies ? QSet<int>{QAbstractSeries::SeriesTypePie}
+                : shape == ChartShape::Bars
+                    ? QSet<int>{stacked ? QAbstractSeries::SeriesTypeStackedBar : QAbstractSeries::SeriesTypeBar}
+                : shape == ChartShape::Areas ? QSet<int>{QAbstractSeries::SeriesTypeArea}
+                : shape == ChartShape::Combination
+                    ? QSet<int>{QAbstractSeries::SeriesTypeBar, QAbstractSeries::SeriesTypeLine}
+                    : QSet<int>{QAbstractSeries::SeriesTypeLine};
+            EXPECT_EQ(types, expected) << number;
+            EXPECT_EQ(chart->series().size(), shape == ChartShape::Bars ? 1 : 2) << number;
+        }
+    }
+}
+
+TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    addQuery("None", "SELECT month, units, revenue FROM months WHERE units < 0");
+    addQuery("One", "SELECT month FROM months");
+    CBInfoSheet* noSource = addChart("No source", "");
+    CBInfoSheet* missing = addChart("Missing source", "Gone");
+    CBInfoSheet* empty = addChart("No rows", "None");
+    CBInfoSheet* narrow = addChart("One column", "One");
+    CBInfoSheet* zeroWidth = addChart("Zero width", "Months", {{"ChS", "0"}});
+    CBInfoSheet* negative = addChart("Negative width", "Months", {{"ChS", "-800"}});
+    CBInfoSheet* huge = addChart("Huge width", "Months", {{"ChS", "2147483647"}});
+    addSheet("Table", "Months");
+    frame->CreateViewDS(theApp.m_arSheets.last());
+
+    EXPECT_EQ(noSource->m_pView, nullptr);
+    for (CBInfoSheet* sheet : {missing, empty, narrow, zeroWidth, negative, huge})
+        ASSERT_NE(viewOf(sheet), nullptr) << qPrintable(sheet->m_propName.m_strValue);
+    const QString page = runPage();
+    EXPECT_FALSE(page.contains("<img")) << qPrintable(page);
+    EXPECT_TRUE(page.contains(">Mar 2024<")) << "the last sheet is still placed";
+    EXPECT_TRUE(QDir(theApp.m_strHtmlDir).entryList({"Zorvek*.png"}).isEmpty());
+
+    // Too few columns is told: the status bar here, the log in batch runs.
+    EXPECT_TRUE(chartUi.panes.contains("Chart <One column>: too few columns to fill (1 columns, 1 row headers)"))
+        << qPrintable(chartUi.panes.join('\n'));
+    theApp.m_bBatch = true;
+    viewOf(narrow)->Reload();
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Chart <One column>: too few columns to fill"));
+}
+
+TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)
+{
+    addQuery("Months", "SELECT month, revenue FROM months");
+    CBInfoSheet* sheet = addChart("Shown", "Months", {{"CT", "1"}});
+    CChartView* view = viewOf(sheet);
+    ASSERT_NE(view, nullptr);
+    auto* widget = qobject_cast<QChartView*>(view->Widget());
+    ASSERT_NE(widget, nullptr);
+    auto series = [&] { return widget->chart()->series().value(0); };
+    ASSERT_NE(series(), nullptr);
+    EXPECT_EQ(series()->type(), QAbstractSeries::SeriesTypeStackedBar);
+    EXPECT_EQ(static_cast<QAbstractBarSeries*>(series())->barSets().at(0)->count(), 4);
+
+    // The property bar hands a changed chart property to the plug-in, with the document
+    // of the tab, which need not name its sheet.
+    CZorvekDoc doc;
+    plugIn.m_pDoc = &doc;
+    struct Change {
+        const char* key;
+        const char* value;
+    } changes[] = {{"CT", "3"}, {"TT", "Revenue"}, {"FL", "Arial,30,-,204"}, {"LC", "10,20,30"}};
+    for (const Change& change : changes) {
+        CBInfoProp* changed = prop(sheet->m_arProps, change.key);
+        changed->m_strValue = change.value;
+        plugIn.OnPropChanged(changed);
+    }
+    plugIn.m_pDoc = nullptr;
+    EXPECT_EQ(series()->type(), QAbstractSeries::SeriesTypeLine);
+    EXPECT_EQ(widget->chart()->title(), "Revenue");
+    EXPECT_FALSE(widget->chart()->legend()->isVisible()) << "a legend font of 3 points hides it";
+    EXPECT_EQ(widget->chart()->backgroundBrush().color(), QColor(10, 20, 30));
+
+    // The reload message: the data source was queried again.
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "chart-reload");
+    db.setDatabaseName(database);
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(QSqlQuery(db).exec("INSERT INTO months VALUES ('May 2024', 10, 700)"));
+    db.close();
+    ASSERT_TRUE(theApp.m_arDSs.last()->OpenRSDS());
+    view->Reload();
+    EXPECT_EQ(static_cast<QLineSeries*>(series())->count(), 5);
+
+    // Printing draws what the tab shows (the window renders the view's widget).
+    widget->resize(400, 300);
+    QImage printed(400, 300, QImage::Format_ARGB32);
+    printed.fill(Qt::white);
+    QPainter painter(&printed);
+    widget->render(&painter);
+    painter.end();
+    EXPECT_GE(colourCount(printed), 4);
+}
+
+}  // namespace
