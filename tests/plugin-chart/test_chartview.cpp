@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QPainter>
@@ -350,7 +351,11 @@ TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)
     struct Change {
         const char* key;
         const char* value;
-    } changes[] = {{"CT", "3"}, {"TT", "Revenue"}, {"FL", "Arial,30,-,204"}, {"LC", "10,20,30"}};
+    } changes[] = {{"CT", "3"},
+                   {"TT", "Revenue"},
+                   {"TF", "Source: sales.db"},
+                   {"FL", "Arial,30,-,204"},
+                   {"LC", "10,20,30"}};
     for (const Change& change : changes) {
         CBInfoProp* changed = prop(sheet->m_arProps, change.key);
         changed->m_strValue = change.value;
@@ -359,6 +364,11 @@ TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)
     plugIn.m_pDoc = nullptr;
     EXPECT_EQ(series()->type(), QAbstractSeries::SeriesTypeLine);
     EXPECT_EQ(widget->chart()->title(), "Revenue");
+    QStringList notes;
+    for (const QGraphicsItem* item : widget->chart()->childItems())
+        if (const auto* text = dynamic_cast<const QGraphicsSimpleTextItem*>(item))
+            notes << text->text();
+    EXPECT_EQ(notes, QStringList{"Source: sales.db"}) << "the footnote";
     EXPECT_FALSE(widget->chart()->legend()->isVisible()) << "a legend font of 3 points hides it";
     EXPECT_EQ(widget->chart()->backgroundBrush().color(), QColor(10, 20, 30));
 
