@@ -219,16 +219,16 @@ void CGridBase::FillFromRecordset(int start)
                 SetItemText(0, c, header);
             }
         }
-        m_rows.reserve(row + m_pRecordset->GetRecordCount());
+        const qsizetype columns = GetColumnCount();
+        m_cells.reserve((row + m_pRecordset->GetRecordCount()) * columns);
         std::vector<NumberTexts> numbers(GetColumnCount());
         m_pRecordset->MoveFirst();
         for (; !m_pRecordset->IsEOF(); m_pRecordset->MoveNext(), ++row) {
             while (GetRowCount() <= row)
                 InsertRow();
-            QList<GridCell>& cells = m_rows[row];
-            GridCell* cell = cells.data();
+            GridCell* cell = m_cells.data() + row * columns;
             const QVariantList& record = m_pRecordset->GetRecord();
-            for (int c = 0; c < cells.size(); ++c, ++cell) {
+            for (int c = 0; c < columns; ++c, ++cell) {
                 const QVariant& value = c < record.size() ? record[c] : m_pRecordset->GetFieldValue(c);
                 cell->text = numbers[c].Format(value);
                 if (kpi && (c == 8 || c == 9))
