@@ -89,6 +89,24 @@ TEST_F(GridBase, CleanCellText)
     EXPECT_EQ(grid->GetCellTextClean(0, 1), "567");
 }
 
+TEST_F(GridBase, ColumnCountChangesKeepEachCellInItsRow)
+{
+    Fill(1, 0, {{"a", "b", "c"}, {"1", "2", "3"}, {"4", "5", "6"}});
+    grid->SetItemFormat(2, 1, CGridBase::FORMAT_RIGHT);
+    grid->SetColumnCount(4);
+    EXPECT_EQ(Column(*grid, 1), (QStringList{"b", "2", "5"}));
+    EXPECT_EQ(Column(*grid, 3), (QStringList{"", "", ""}));
+    EXPECT_EQ(grid->GetItemFormat(2, 1), CGridBase::FORMAT_RIGHT);
+    grid->SetColumnCount(2);
+    EXPECT_EQ(Column(*grid, 0), (QStringList{"a", "1", "4"}));
+    EXPECT_EQ(Column(*grid, 1), (QStringList{"b", "2", "5"}));
+    EXPECT_EQ(grid->GetItemText(1, 2), "");
+    grid->SetRowCount(2);
+    grid->InsertRow();
+    EXPECT_EQ(Column(*grid, 1), (QStringList{"b", "2", ""}));
+    EXPECT_EQ(grid->GetItemFormat(2, 1), CGridBase::FORMAT_LEFT);
+}
+
 TEST_F(GridBase, SortKeepsHeadersAndMovesFormatsWithTheirRows)
 {
     Fill(1, 0, {{"k", "v"}, {"b", "2"}, {"a", "1"}, {"c", "3"}, {"a", "0"}});

@@ -24,15 +24,10 @@
 #include "model/document/mainframe.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
+#include "output/windowservices.h"
 
 namespace {
 enum Text { TEXT_HTML = 1310 };
-
-// At most 25 characters of the name, then " ...".
-QString tabTextOfName(const QString& name)
-{
-    return name.size() > 25 ? name.left(25) + QStringLiteral(" ...") : name;
-}
 }
 
 UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, Icon icon,
@@ -133,7 +128,7 @@ CZorvekDoc* DesignerUi::OpenGridView(CBInfoSheet* sheet)
     auto* view = new CGridSheetView(sheet);
     auto* frame = new CChildFrame(view);
     frame->m_doc.m_pSheet = sheet;
-    frame->m_doc.m_strTabText = tabTextOfName(sheet->m_propName.m_strValue);
+    frame->m_doc.m_strTabText = ViewTabText(sheet->m_propName.m_strValue);
     m_pWnd->AddTab(frame);
     view->OnInitialUpdate();
     return &frame->m_doc;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 
 #include "model/expr/atoi.h"
 #include "model/objects/binfosheet.h"
@@ -95,40 +96,47 @@ QString CGridBase::GetCellTextClean(int row, int column) const
 void CGridBase::SetRowCount(int rows)
 {
     Touch();
-    rows = std::max(rows, 0);
-    while (m_rows.size() > rows)
-        m_rows.removeLast();
-    while (m_rows.size() < rows)
-        InsertRow();
+    m_nRows = std::max(rows, 0);
+    m_cells.resize(qsizetype(m_nRows) * m_widths.size(), GridCell{QString(), FORMAT_LEFT});
 }
 
 void CGridBase::SetColumnCount(int columns)
 {
     Touch();
     columns = std::max(columns, 0);
+    const qsizetype old = m_widths.size();
     m_widths.resize(columns, kMinColumnWidth);
-    for (QList<GridCell>& row : m_rows)
-        row.resize(columns, GridCell{QString(), FORMAT_LEFT});
+    if (columns == old)
+        return;
+    QList<GridCell> cells(qsizetype(m_nRows) * columns, GridCell{QString(), FORMAT_LEFT});
+    const qsizetype kept = std::min<qsizetype>(old, columns);
+    for (qsizetype r = 0; r < m_nRows; ++r)
+        for (qsizetype c = 0; c < kept; ++c)
+            cells[r * columns + c] = std::move(m_cells[r * old + c]);
+    m_cells = std::move(cells);
 }
 
 int CGridBase::InsertRow()
 {
     Touch();
-    m_rows.append(QList<GridCell>(m_widths.size(), GridCell{QString(), FORMAT_LEFT}));
-    return int(m_rows.size()) - 1;
+    m_cells.resize(qsizetype(m_nRows + 1) * m_widths.size(), GridCell{QString(), FORMAT_LEFT});
+    return m_nRows++;
 }
 
 void CGridBase::DeleteRow(int row)
 {
     Touch();
-    if (row >= 0 && row < m_rows.size())
-        m_rows.removeAt(row);
+    if (row >= 0 && row < m_nRows) {
+        m_cells.remove(qsizetype(row) * m_widths.size(), m_widths.size());
+        --m_nRows;
+    }
 }
 
 void CGridBase::DeleteAllItems()
 {
     Touch();
-    m_rows.clear();
+    m_cells.clear();
+    m_nRows = 0;
     m_widths.clear();
     m_nFixedRows = m_nFixedCols = 0;
     m_nFocusRow = m_nFocusCol = -1;
@@ -137,9 +145,9 @@ void CGridBase::DeleteAllItems()
 GridCell* CGridBase::Cell(int row, int column)
 {
     Touch();
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_widths.size())
+    if (row < 0 || row >= m_nRows || column < 0 || column >= m_widths.size())
         return nullptr;
-    return &m_rows[row][column];
+    return &m_cells[qsizetype(row) * m_widths.size() + column];
 }
 
 bool CGridBase::SetItemText(int row, int column, const QString& text)
@@ -177,9 +185,9 @@ void CGridBase::AutoSize()
     // rows are read in order, as they lie in memory.
     const qsizetype columns = m_widths.size();
     QList<qsizetype> header(columns), data(columns);
-    for (int r = 0; r < m_rows.size(); ++r) {
+    for (int r = 0; r < m_nRows; ++r) {
         qsizetype* longest = r < m_nFixedRows ? header.data() : data.data();
-        const GridCell* cell = m_rows[r].constData();
+        const GridCell* cell = GetRowCells(r);
         for (qsizetype c = 0; c < columns; ++c)
             longest[c] = std::max(longest[c], cell[c].text.size());
     }
@@ -193,8 +201,8 @@ void CGridBase::AutoSize()
 void CGridBase::KeepCellsToExit()
 {
     // Never freed, and still reachable at the end: no leak to a leak checker.
-    static auto* kept = new QList<QList<QList<GridCell>>*>;
-    kept->append(new QList<QList<GridCell>>(std::move(m_rows)));
+    static auto* kept = new QList<QList<GridCell>*>;
+    kept->append(new QList<GridCell>(std::move(m_cells)));
     DeleteAllItems();
 }
 
@@ -212,12 +220,22 @@ const GridDefaultCell& CGridBase::GetDefaultCell(bool fixedRow, bool fixedColumn
 void CGridBase::SortTextItems(int column)
 {
     Touch();
-    if (column < 0 || column >= m_widths.size() || m_nFixedRows >= m_rows.size())
+    if (column < 0 || column >= m_widths.size() || m_nFixedRows >= m_nRows)
         return;
-    std::stable_sort(m_rows.begin() + m_nFixedRows, m_rows.end(),
-                     [column](const QList<GridCell>& a, const QList<GridCell>& b) {
-                         return QString::compare(a[column].text, b[column].text) < 0;
-                     });
+    const qsizetype columns = m_widths.size();
+    QList<int> order(m_nRows - m_nFixedRows);
+    std::iota(order.begin(), order.end(), m_nFixedRows);
+    std::stable_sort(order.begin(), order.end(), [this, column](int a, int b) {
+        return QString::compare(GetRowCells(a)[column].text, GetRowCells(b)[column].text) < 0;
+    });
+    QList<GridCell> cells;
+    cells.reserve(m_cells.size());
+    for (qsizetype i = 0; i < qsizetype(m_nFixedRows) * columns; ++i)
+        cells.append(std::move(m_cells[i]));
+    for (const int r : order)
+        for (qsizetype c = 0; c < columns; ++c)
+            cells.append(std::move(m_cells[r * columns + c]));
+    m_cells = std::move(cells);
 }
 
 void CGridBase::SetFocusCell(int row, int column)

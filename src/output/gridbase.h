@@ -68,7 +68,7 @@ public:
     // The query of one KPI of the schema rowset, whose fields `row` holds by position.
     static QString MakeKPIQuery(const QStringList& row, const QString& cube);
 
-    int GetRowCount() const { return int(m_rows.size()); }
+    int GetRowCount() const { return m_nRows; }
     int GetColumnCount() const { return int(m_widths.size()); }
     int GetFixedRowCount() const { return m_nFixedRows; }
     int GetFixedColumnCount() const { return m_nFixedCols; }
@@ -98,7 +98,7 @@ public:
     }
     bool SetItemText(int row, int column, const QString& text);
     // The GetColumnCount() cells of a row inside the grid, for a reader of every cell.
-    const GridCell* GetRowCells(int row) const { return m_rows[row].constData(); }
+    const GridCell* GetRowCells(int row) const { return m_cells.constData() + qsizetype(row) * m_widths.size(); }
     unsigned GetItemFormat(int row, int column) const
     {
         const GridCell* cell = Cell(row, column);
@@ -147,13 +147,16 @@ private:
     // Inline: the HTML table reads every cell through it.
     const GridCell* Cell(int row, int column) const
     {
-        if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_widths.size())
+        if (row < 0 || row >= m_nRows || column < 0 || column >= m_widths.size())
             return nullptr;
-        return &m_rows[row][column];
+        return &m_cells[qsizetype(row) * m_widths.size() + column];
     }
     GridCell* Cell(int row, int column);
 
-    QList<QList<GridCell>> m_rows;
+    // The cells row after row, GetColumnCount() to a row: one block rather than a
+    // list per row of a large result.
+    QList<GridCell> m_cells;
+    int m_nRows = 0;
     QList<int> m_widths;
     int m_nFixedRows = 0;
     int m_nFixedCols = 0;

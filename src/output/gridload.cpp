@@ -1,3 +1,6 @@
+#include <cstring>
+#include <vector>
+
 #include "model/app/bautils.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
@@ -24,6 +27,50 @@ bool IsRightAligned(const QVariant& value)
         return false;
     }
 }
+
+// The texts of one column's numbers. Report columns repeat numbers (quantities,
+// prices) as they repeat texts, which the result already shares: the texts of recent
+// numbers are kept by value and shared, a small string each saved. A column whose
+// numbers mostly miss stops looking.
+class NumberTexts {
+public:
+    QString Format(const QVariant& value)
+    {
+        const int type = value.metaType().id();
+        if (!m_bSharing || (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::Double))
+            return FormatVariant(value);
+        quint64 bits = 0;
+        std::memcpy(&bits, value.constData(), type == QMetaType::Int ? sizeof(int) : sizeof(qint64));
+        if (m_slots.empty())
+            m_slots.resize(kSlots);
+        Slot& slot = m_slots[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+        if (slot.type == type && slot.bits == bits) {
+            ++m_nHits;
+            return slot.text;
+        }
+        QString text = FormatVariant(value);
+        slot = {bits, type, text};
+        if (++m_nMisses > kSlots && m_nMisses > m_nHits) {
+            m_bSharing = false;
+            m_slots = {};
+        }
+        return text;
+    }
+
+private:
+    static constexpr int kSlotBits = 12;
+    static constexpr qsizetype kSlots = qsizetype(1) << kSlotBits;
+    struct Slot {
+        quint64 bits = 0;
+        int type = 0;
+        QString text;
+    };
+
+    std::vector<Slot> m_slots;
+    qsizetype m_nHits = 0;
+    qsizetype m_nMisses = 0;
+    bool m_bSharing = true;
+};
 
 // What a division by zero in a cube shows: the server's texts for an undefined and
 // an infinite value, and the same values as this platform writes them.
@@ -172,17 +219,18 @@ void CGridBase::FillFromRecordset(int start)
                 SetItemText(0, c, header);
             }
         }
-        m_rows.reserve(row + m_pRecordset->GetRecordCount());
+        const qsizetype columns = GetColumnCount();
+        m_cells.reserve((row + m_pRecordset->GetRecordCount()) * columns);
+        std::vector<NumberTexts> numbers(GetColumnCount());
         m_pRecordset->MoveFirst();
         for (; !m_pRecordset->IsEOF(); m_pRecordset->MoveNext(), ++row) {
             while (GetRowCount() <= row)
                 InsertRow();
-            QList<GridCell>& cells = m_rows[row];
-            GridCell* cell = cells.data();
+            GridCell* cell = m_cells.data() + row * columns;
             const QVariantList& record = m_pRecordset->GetRecord();
-            for (int c = 0; c < cells.size(); ++c, ++cell) {
+            for (int c = 0; c < columns; ++c, ++cell) {
                 const QVariant& value = c < record.size() ? record[c] : m_pRecordset->GetFieldValue(c);
-                cell->text = FormatVariant(value);
+                cell->text = numbers[c].Format(value);
                 if (kpi && (c == 8 || c == 9))
                     cell->text.replace(u' ', u'_');
                 cell->format = IsRightAligned(value) ? FORMAT_RIGHT : FORMAT_LEFT;

@@ -4,6 +4,11 @@
 #include "output/gridbase.h"
 #include "output/gridview.h"
 
+QString ViewTabText(const QString& sheetName)
+{
+    return sheetName.size() > 25 ? sheetName.left(25) + QStringLiteral(" ...") : sheetName;
+}
+
 void AddViewDS(const QString& tabText, CView* view, const QString& tipText)
 {
     Ui().AddViewTab(view, tabText, tipText);

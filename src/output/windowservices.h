@@ -16,6 +16,8 @@
 class CBInfoProp;
 class CView;
 
+// A sheet's tab text: at most 25 characters of its name, then " ...".
+QString ViewTabText(const QString& sheetName);
 void AddViewDS(const QString& tabText, CView* view, const QString& tipText);
 void OnActivateViewDS(CView* view);
 void DeleteViewDS(CView* view);

@@ -119,8 +119,7 @@ void CCRepView::OnInitialUpdate()
     if (!m_pPlugIn)
         return;
     m_pApp = m_pPlugIn->m_pApp;
-    const QString& name = m_pSheet->m_propName.m_strValue;
-    m_pDoc->m_strTabText = name.size() > 25 ? name.left(25) + QStringLiteral(" ...") : name;
+    m_pDoc->m_strTabText = ViewTabText(m_pSheet->m_propName.m_strValue);
     AddViewDS(m_pDoc->m_strTabText, this, m_pDoc->m_strTabExtra);
     m_bAdded = true;
     m_pSheet->m_pView = this;

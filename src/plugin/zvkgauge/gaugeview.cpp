@@ -80,8 +80,7 @@ void CGaugeView::OnInitialUpdate()
     }
     if (!m_pSheet)
         return;
-    const QString& name = m_pSheet->m_propName.m_strValue;
-    m_pDoc->m_strTabText = name.size() > 25 ? name.left(25) + QStringLiteral(" ...") : name;
+    m_pDoc->m_strTabText = ViewTabText(m_pSheet->m_propName.m_strValue);
     AddViewDS(m_pDoc->m_strTabText, this, m_pDoc->m_strTabExtra);
     m_bAdded = true;
     m_pSheet->m_pView = this;

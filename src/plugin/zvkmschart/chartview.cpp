@@ -81,8 +81,7 @@ void CChartView::OnInitialUpdate()
     m_pPlugIn = m_pDoc->m_pPlugIn;
     if (!m_pSheet || m_pSheet->m_propDS.m_strValue.isEmpty() || !m_pPlugIn)
         return;
-    const QString& name = m_pSheet->m_propName.m_strValue;
-    m_pDoc->m_strTabText = name.size() > 25 ? name.left(25) + QStringLiteral(" ...") : name;
+    m_pDoc->m_strTabText = ViewTabText(m_pSheet->m_propName.m_strValue);
     AddViewDS(m_pDoc->m_strTabText, this, m_pDoc->m_strTabExtra);
     m_bAdded = true;
     m_pSheet->m_pView = this;

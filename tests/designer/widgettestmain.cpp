@@ -1,5 +1,6 @@
-// As the designer's test main: temporary folders, the offscreen platform and a widget
-// application, for the gauge's tab widget and the designer's window.
+// Main of every test program that needs widgets (the designer, its dialogs, the
+// plug-ins' views): temporary folders, Qt's offscreen platform and a widget
+// application as the designer has.
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
