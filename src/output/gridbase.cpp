@@ -135,7 +135,7 @@ void CGridBase::DeleteRow(int row)
 void CGridBase::DeleteAllItems()
 {
     Touch();
-    m_cells.clear();
+    m_cells = {};  // clear() would keep the block of a large result
     m_nRows = 0;
     m_widths.clear();
     m_nFixedRows = m_nFixedCols = 0;
