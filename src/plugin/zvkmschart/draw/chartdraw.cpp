@@ -45,8 +45,8 @@ QFont toFont(const ChartFontSpec& spec)
     return font;
 }
 
-// The value columns and row labels of the spec, as numbers and distinct category names
-// (a category axis drops repeated names, which would shift every later row).
+// A chart's rows as the axes take them: value columns as numbers, row labels as distinct
+// category names (a category axis drops repeated names, which would shift every later row).
 struct Table {
     QStringList categories;
     QStringList names;
