@@ -5,21 +5,15 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <gif_lib.h>
 #include <vector>
 
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
 #include "model/objects/binfosheet.h"
 #include "model/props/binfoprop.h"
+#include "output/gifwriter.h"
 
 namespace {
-int appendBytes(GifFileType* gif, const GifByteType* bytes, int length)
-{
-    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), length);
-    return length;
-}
-
 // Median cut to 255 colours; the last index is kept for pixels less than half covered,
 // since GIF has one transparent colour and no partial alpha.
 QByteArray encodeGif(const QImage& picture)
@@ -56,27 +50,7 @@ QByteArray encodeGif(const QImage& picture)
                     pixels[size_t(y) * size_t(width) + size_t(x)] = GifByteType(transparentIndex);
         }
     }
-    const int bits = GifBitSize(colorCount);
-
-    QByteArray out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, appendBytes, &error);
-    if (!gif)
-        return {};
-    ColorMapObject* map = GifMakeMapObject(1 << bits, colors);
-    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, transparentIndex};
-    GifByteType extension[4];
-    const size_t extensionSize = EGifGCBToExtension(&control, extension);
-    EGifSetGifVersion(gif, true);
-    bool ok = map && EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK &&
-              EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionSize), extension) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < height; ++y)
-        ok = EGifPutLine(gif, pixels.data() + size_t(y) * size_t(width), width) == GIF_OK;
-    GifFreeMapObject(map);
-    if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
-        return {};
-    return out;
+    return WriteGif(width, height, colors, colorCount, pixels.data(), transparentIndex);
 }
 
 // Through a save file, so a failed write leaves no half picture behind.

@@ -1,8 +1,16 @@
 #include "output/windowservices.h"
 
+#include <QCoreApplication>
+
 #include "model/app/uiservices.h"
 #include "output/gridbase.h"
 #include "output/gridview.h"
+
+bool WidgetApplication()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->inherits("QApplication");
+}
 
 QString ViewTabText(const QString& sheetName)
 {

@@ -16,6 +16,9 @@
 class CBInfoProp;
 class CView;
 
+// True when a widget application runs in this process (the designer): only then may a
+// plug-in view open the module that holds its widgets, so batch runs never map them.
+bool WidgetApplication();
 // A sheet's tab text: at most 25 characters of its name, then " ...".
 QString ViewTabText(const QString& sheetName);
 void AddViewDS(const QString& tabText, CView* view, const QString& tipText);

@@ -10,7 +10,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <cmath>
-#include <gif_lib.h>
+
+#include "output/gifwriter.h"
 
 namespace {
 constexpr int kSize = 16;
@@ -241,12 +242,6 @@ const Picture kPictures[] = {
      [](QPainter& p, int n) { Arrow(p, 45.0 * (1 - n), kStatus[n]); }},
 };
 
-int AppendBytes(GifFileType* gif, const GifByteType* bytes, int length)
-{
-    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), length);
-    return length;
-}
-
 // GIF keeps one transparent colour and no partial alpha: a pixel more than half
 // covered takes its full colour, the rest shows the page. Index 0 is transparent.
 QByteArray EncodeGif(const QImage& picture)
@@ -279,28 +274,7 @@ QByteArray EncodeGif(const QImage& picture)
         if (colors.size() <= 256)
             break;
     }
-    const int bits = GifBitSize(int(colors.size()));
-    colors.resize(qsizetype(1) << bits, GifColorType{0, 0, 0});
-
-    QByteArray out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, AppendBytes, &error);
-    if (!gif)
-        return {};
-    ColorMapObject* map = GifMakeMapObject(int(colors.size()), colors.constData());
-    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, 0};
-    GifByteType extension[4];
-    const size_t extensionSize = EGifGCBToExtension(&control, extension);
-    EGifSetGifVersion(gif, true);
-    bool ok = map && EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK &&
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionSize), extension) == GIF_OK &&
-        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < height; ++y)
-        ok = EGifPutLine(gif, pixels.data() + qsizetype(y) * width, width) == GIF_OK;
-    GifFreeMapObject(map);
-    if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
-        return {};
-    return out;
+    return WriteGif(width, height, colors.constData(), int(colors.size()), pixels.constData(), 0);
 }
 
 QString FileName(const Picture& picture, int n)

@@ -1,6 +1,5 @@
 #include "crepview.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,8 +127,7 @@ void CCRepView::OnInitialUpdate()
 
 QWidget* CCRepView::Widget()
 {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (m_pWidget || theApp.m_bBatch || !app || !app->inherits("QApplication"))
+    if (m_pWidget || theApp.m_bBatch || !WidgetApplication())
         return m_pWidget;
     auto make = reinterpret_cast<MakeBrowserFn>(browserModule().resolve("ZvkCrMakeBrowser"));
     if (!make) {

@@ -1,6 +1,5 @@
 #include "gaugeview.h"
 
-#include <QCoreApplication>
 #include <QLibrary>
 #include <QPainter>
 #include <QWidget>
@@ -89,8 +88,7 @@ void CGaugeView::OnInitialUpdate()
 
 QWidget* CGaugeView::Widget()
 {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (m_pWidget || theApp.m_bBatch || !app || !app->inherits("QApplication"))
+    if (m_pWidget || theApp.m_bBatch || !WidgetApplication())
         return m_pWidget;
     auto make = reinterpret_cast<MakeWidgetFn>(widgetModule().resolve("ZvkGaugeMakeWidget"));
     if (!make) {

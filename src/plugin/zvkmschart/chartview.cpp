@@ -1,6 +1,5 @@
 #include "chartview.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QLibrary>
 #include <QProcess>
@@ -32,12 +31,6 @@ QLibrary& widgetModule()
 {
     static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkchartview"));
     return module;
-}
-
-bool haveWidgets()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && app->inherits("QApplication");
 }
 
 void report(const QString& text, int line)
@@ -90,7 +83,7 @@ void CChartView::OnInitialUpdate()
 
 QWidget* CChartView::Widget()
 {
-    if (m_pWidget || theApp.m_bBatch || !haveWidgets())
+    if (m_pWidget || theApp.m_bBatch || !WidgetApplication())
         return m_pWidget;
     auto make = reinterpret_cast<MakeViewFn>(widgetModule().resolve("ZvkChartMakeView"));
     if (!make) {
@@ -247,7 +240,7 @@ QSize CChartView::clientSize() const
 
 QImage CChartView::renderLarge(QSize client, int factor)
 {
-    if (haveWidgets()) {
+    if (WidgetApplication()) {
         auto render = reinterpret_cast<RenderFn>(widgetModule().resolve("ZvkChartRender"));
         if (!render) {
             report(QStringLiteral("Chart view module: ") + widgetModule().errorString(), __LINE__);
