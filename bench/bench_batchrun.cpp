@@ -13,26 +13,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "samplequeries.h"
+
 namespace {
 constexpr int kRuns = 5;
 const QString kProgram = QStringLiteral(ZORVEK_PROGRAM_PATH);
 const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
 
-// The sample's queries with its parameter values filled in.
-const QString kQueries = QStringLiteral(R"(
-SELECT r.region, SUM(s.quantity), ROUND(SUM(s.amount), 2), ROUND(SUM(s.amount - s.cost), 2),
-       ROUND(100.0 * SUM(s.amount - s.cost) / SUM(s.amount), 1)
-FROM sales s JOIN regions r USING (region_id) JOIN months m USING (month_id)
-WHERE m.year = 2024 GROUP BY r.region ORDER BY 3 DESC;
-SELECT p.category, p.product, SUM(s.quantity), ROUND(SUM(s.amount), 2)
-FROM sales s JOIN regions r USING (region_id) JOIN products p USING (product_id)
-JOIN months m USING (month_id) WHERE m.year = 2024 AND r.region = 'North'
-GROUP BY p.category, p.product ORDER BY 4 DESC;
-SELECT m.month_name || ' ' || m.year, SUM(s.quantity), ROUND(SUM(s.amount), 2)
-FROM sales s JOIN months m USING (month_id)
-WHERE m.month_start <= '2024-12-31' AND m.month_start > date('2024-12-31', '-12 months')
-GROUP BY m.month_id ORDER BY m.month_id;
-)");
 
 double bestOf(const std::function<bool()>& run)
 {
@@ -64,7 +51,7 @@ bool runSqlite()
     QProcess sqlite;
     sqlite.setWorkingDirectory(kExamples);
     sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("sales.db")});
-    sqlite.write(kQueries.toUtf8());
+    sqlite.write(QByteArray(kSampleQueries));
     sqlite.closeWriteChannel();
     return sqlite.waitForFinished(60000) && sqlite.exitCode() == 0 && !sqlite.readAll().isEmpty();
 }
