@@ -272,7 +272,7 @@ QImage CChartView::renderLarge(QSize client, int factor)
                __LINE__);
         return {};
     }
-    return QImage::fromData(program.readAllStandardOutput(), "PNG");
+    return PictureFromRaw(program.readAllStandardOutput());
 }
 
 QImage CChartView::Picture(const QString& format)

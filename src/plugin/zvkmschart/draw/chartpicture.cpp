@@ -1,7 +1,8 @@
 // Draws one chart for a run without a window, whose process has no widget library:
-// reads {"spec", "width", "height", "factor"} as JSON on stdin, writes a PNG on stdout.
+// reads {"spec", "width", "height", "factor"} as JSON on stdin, writes the picture on
+// stdout as raw pixels (see chartdraw.h): encoding the large picture as PNG here and
+// decoding it again in the run took most of a chart's time.
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,9 +22,8 @@ int main(int argc, char** argv)
         RenderChart(ChartSpecFromJson(request["spec"].toObject()),
                     QSize(request["width"].toInt(), request["height"].toInt()),
                     request["factor"].toInt());
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&png, "PNG"))
+    if (image.isNull())
         return 1;
-    return out.write(png.data()) == png.data().size() && out.flush() ? 0 : 1;
+    const QByteArray pixels = RawPicture(image);
+    return out.write(pixels) == pixels.size() && out.flush() ? 0 : 1;
 }
