@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "support/browser.h"
+#include "support/cronenv.h"
 #include "support/mailcheck.h"
 #include "support/pyserver.h"
 #include "support/qtprint.h"
@@ -41,13 +42,8 @@ protected:
     void start(QProcess& program, const QStringList& args, const QString& folder = kExamples,
                const QString& config = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZORVEK_HOME", home.path() + "/home");
-        env.insert("XDG_CONFIG_HOME", config.isEmpty() ? home.path() + "/config" : config);
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("DISPLAY");
-        env.remove("XDG_RUNTIME_DIR");  // as under cron
-        program.setProcessEnvironment(env);
+        const QString options = config.isEmpty() ? home.path() + "/config" : config;
+        program.setProcessEnvironment(CronEnvironment(home.path() + "/home", options));
         program.setWorkingDirectory(folder);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), args);

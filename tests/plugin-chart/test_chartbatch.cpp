@@ -11,6 +11,7 @@
 #include "support/browser.h"
 #include "support/mailcheck.h"
 #include "support/pyserver.h"
+#include "support/cronenv.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ protected:
     int run(const QString& document, const QString& act)
     {
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZORVEK_HOME", home.path() + "/home");
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("DISPLAY");
-        env.remove("XDG_RUNTIME_DIR");  // as under cron
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(CronEnvironment(home.path() + "/home", home.path() + "/config"));
         program.setWorkingDirectory(kExamples);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:" + act});

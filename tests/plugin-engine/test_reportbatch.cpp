@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/cronenv.h"
+
 namespace {
 
 const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
@@ -20,11 +22,7 @@ BatchResult runProgram(const QString& document, const QString& workingDir)
 {
     QTemporaryDir home;
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZORVEK_HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.remove("DISPLAY");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(CronEnvironment(home.path(), home.path() + "/config"));
     program.setWorkingDirectory(workingDir);
     program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:Daily"});
     BatchResult run;

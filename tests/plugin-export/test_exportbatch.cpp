@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/cronenv.h"
 #include "workbookfixture.h"
 
 namespace {
@@ -46,11 +47,7 @@ protected:
     int runProgram(const QString& document, const QString& act)
     {
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZORVEK_HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.remove("DISPLAY");
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(CronEnvironment(home.path(), home.path() + "/config"));
         program.setWorkingDirectory(kExamples);
         program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:" + act});
         if (!program.waitForFinished(300000))

@@ -9,6 +9,7 @@
 
 #include "gaugeprobe.h"
 #include "support/browser.h"
+#include "support/cronenv.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ BatchRun runSample(const QTemporaryDir& home, const QString& category)
     QFile::copy(kExamples + "/sales.db", home.filePath("sales.db"));
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZORVEK_HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.remove("DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(CronEnvironment(home.path(), home.path() + "/config"));
     program.setWorkingDirectory(home.path());
     program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {copy.fileName(), "-act:Daily"});
     if (!program.waitForFinished(60000))
