@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include "model/app/uiservices.h"
+#include "model/objects/binfosheet.h"
+#include "model/objects/zorvekdoc.h"
 #include "output/gridbase.h"
 #include "output/gridview.h"
 
@@ -20,6 +22,13 @@ QString ViewTabText(const QString& sheetName)
 void AddViewDS(const QString& tabText, CView* view, const QString& tipText)
 {
     Ui().AddViewTab(view, tabText, tipText);
+}
+
+void AddSheetView(CView* view, CZorvekDoc* doc)
+{
+    doc->m_strTabText = ViewTabText(doc->m_pSheet->m_propName.m_strValue);
+    AddViewDS(doc->m_strTabText, view, doc->m_strTabExtra);
+    doc->m_pSheet->m_pView = view;
 }
 
 void OnActivateViewDS(CView* view)

@@ -14,6 +14,7 @@
 #include <QString>
 
 class CBInfoProp;
+class CZorvekDoc;
 class CView;
 
 // True when a widget application runs in this process (the designer): only then may a
@@ -22,6 +23,9 @@ bool WidgetApplication();
 // A sheet's tab text: at most 25 characters of its name, then " ...".
 QString ViewTabText(const QString& sheetName);
 void AddViewDS(const QString& tabText, CView* view, const QString& tipText);
+// A plug-in view's first showing: its tab, titled after `doc`'s sheet, and the sheet
+// pointing at the view.
+void AddSheetView(CView* view, CZorvekDoc* doc);
 void OnActivateViewDS(CView* view);
 void DeleteViewDS(CView* view);
 void SetPaneTextStatBar(int pane, const QString& text);

@@ -118,10 +118,8 @@ void CCRepView::OnInitialUpdate()
     if (!m_pPlugIn)
         return;
     m_pApp = m_pPlugIn->m_pApp;
-    m_pDoc->m_strTabText = ViewTabText(m_pSheet->m_propName.m_strValue);
-    AddViewDS(m_pDoc->m_strTabText, this, m_pDoc->m_strTabExtra);
+    AddSheetView(this, m_pDoc.get());
     m_bAdded = true;
-    m_pSheet->m_pView = this;
     RunReport(0, 0);
 }
 

@@ -79,10 +79,8 @@ void CGaugeView::OnInitialUpdate()
     }
     if (!m_pSheet)
         return;
-    m_pDoc->m_strTabText = ViewTabText(m_pSheet->m_propName.m_strValue);
-    AddViewDS(m_pDoc->m_strTabText, this, m_pDoc->m_strTabExtra);
+    AddSheetView(this, m_pDoc.get());
     m_bAdded = true;
-    m_pSheet->m_pView = this;
     OnRefreshDS(0, 0);
 }
 

@@ -74,10 +74,8 @@ void CChartView::OnInitialUpdate()
     m_pPlugIn = m_pDoc->m_pPlugIn;
     if (!m_pSheet || m_pSheet->m_propDS.m_strValue.isEmpty() || !m_pPlugIn)
         return;
-    m_pDoc->m_strTabText = ViewTabText(m_pSheet->m_propName.m_strValue);
-    AddViewDS(m_pDoc->m_strTabText, this, m_pDoc->m_strTabExtra);
+    AddSheetView(this, m_pDoc.get());
     m_bAdded = true;
-    m_pSheet->m_pView = this;
     OnRefreshDS(0, 0);
 }
 
