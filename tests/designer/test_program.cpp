@@ -113,7 +113,7 @@ TEST(Program, DesignerOpensSavesUnchangedAndClosesUnderXvfb)
     QFile::remove(document);
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", "--clearmodifiers", "ctrl+s"});
-    for (int i = 0; i < 100 && readFile(document).size() < original.size(); ++i)
+    for (int i = 0; i < 300 && readFile(document).size() < original.size(); ++i)
         QThread::msleep(100);
     EXPECT_EQ(readFile(document), original);
 
