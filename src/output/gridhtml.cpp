@@ -153,7 +153,7 @@ struct TableWriter {
     QString rowClass;
     QString& out;
 
-    const QString& Text(int row, int column) const { return grid.GetItemText(row, column); }
+    QString Text(int row, int column) const { return grid.GetItemText(row, column); }
     void KpiPictureCell(int row, int column, const QString& text);
     void BarCell(const CBInfoGCols* object, const QString& text);
     void PictureCell(const CBInfoGCols* object, const QString& text);
@@ -572,10 +572,12 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
         std::all_of(plan.cbegin(), plan.cend(), [](const ColumnPlan& column) {
             return column.kind == CellKind::Plain || column.kind == CellKind::Hidden;
         });
+    QList<GridCell> rowCells(columns);
+    const GridCell* cells = rowCells.constData();
     for (int r = fixedRows; plainRows && r < rows; ++r) {
         table.rowClass = table.rowClass == odd ? even : odd;
         const QString& rowTag = table.rowClass == odd ? oddRow : evenRow;
-        const GridCell* cells = grid.GetRowCells(r);
+        grid.GetRowCells(r, rowCells.data());
         qsizetype room = rowTag.size() + 8;
         for (int c = 0; c < shownColumns; ++c)
             room += CellRoom(cells[c].text);
