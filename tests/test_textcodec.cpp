@@ -30,3 +30,13 @@ TEST(TextCodec, NulAndLoneSurrogatesAndAppending)
     EXPECT_EQ(EncodeCp1251(QString(QChar(0xD83D)) + u'x'), "&#55357;x");
     EXPECT_EQ(EncodeCp1251(u'x' + QString(QChar(0xDE00))), "x&#56832;");
 }
+
+// What the encoder wrote comes back as it was; references a text already held stay
+// unless they name a character the encoder writes as one, so markup stays text.
+TEST(TextCodec, EncodedTextComesBack)
+{
+    const QString written = QString::fromUtf8("Отчёт ★ \U0001F600 €") + QChar(0xD83D) + u'.';
+    EXPECT_EQ(DecodeCp1251Encoded(EncodeCp1251(written)), written);
+    EXPECT_EQ(DecodeCp1251Encoded("&#60;b&#62; &#1046; &#x2605; &#9733; &#; &#97 &#99999999;"),
+              QString::fromUtf8("&#60;b&#62; &#1046; &#x2605; ★ &#; &#97 &#99999999;"));
+}
