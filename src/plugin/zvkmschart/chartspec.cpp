@@ -71,9 +71,8 @@ QImage FinishPicture(QImage large, QSize size, bool clearWhite)
         const int width = large.width();
         for (int y = 0; y < large.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
-            for (int x = 0; x < width; ++x)
-                if (line[x] == 0xffffffffu)
-                    line[x] = 0;  // transparent, premultiplied
+            for (int x = 0; x < width; ++x)  // no branch: the loop is vectorised
+                line[x] = line[x] == 0xffffffffu ? 0u : line[x];  // transparent, premultiplied
         }
     }
     QImage picture = large.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
