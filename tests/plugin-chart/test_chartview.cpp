@@ -259,6 +259,30 @@ TEST_F(ChartTest, FontValuesAreReadPartByPart)
     }
 }
 
+// A page is built twice in a run (document read, page step): the picture is drawn once
+// while the chart stays as it was, and anew as soon as it shows something else.
+TEST_F(ChartTest, APictureIsDrawnAgainOnlyWhenTheChartChanged)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    CBInfoSheet* sheet = addChart("Again", "Months", {{"ChS", "300"}});
+    CChartView* view = viewOf(sheet);
+    ASSERT_NE(view, nullptr);
+    view->Reload();
+    const QImage first = view->Picture("png");
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(view->Picture("png").cacheKey(), first.cacheKey());
+
+    const QImage opaque = view->Picture("jpg");
+    EXPECT_NE(opaque.cacheKey(), first.cacheKey());
+    EXPECT_EQ(qAlpha(opaque.pixel(0, 0)), 255);
+
+    set(sheet->m_arProps, "TT", "Another title");
+    view->Reload();
+    const QImage changed = view->Picture("png");
+    EXPECT_NE(changed.cacheKey(), first.cacheKey());
+    EXPECT_NE(changed, first);
+}
+
 TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
 {
     addQuery("Months", "SELECT month, units, revenue FROM months");

@@ -15,6 +15,7 @@ struct ChartFontSpec {
     quint16 style = 0;   // 1 bold, 2 italic
     quint16 effect = 0;  // 0x100 strike-through, 0x200 underline
     float size = 10;     // points
+    bool operator==(const ChartFontSpec&) const = default;
 };
 
 struct ChartSpec {
@@ -29,14 +30,19 @@ struct ChartSpec {
     ChartFontSpec axisFont;
     QStringList columnLabels;  // one per value column
     QList<QStringList> rows;   // label, then one value text per column
+    bool operator==(const ChartSpec&) const = default;
 };
 
 // The form in which a batch run hands a chart to the drawing process.
 QJsonObject ChartSpecToJson(const ChartSpec& spec);
 ChartSpec ChartSpecFromJson(const QJsonObject& json);
 
+// The page's picture from the chart drawn large: for "png" (`clearWhite`) opaque white
+// becomes transparent, then it is resampled smoothly to `size`, ARGB32 at 96 dpi.
+QImage FinishPicture(QImage large, QSize size, bool clearWhite);
+
 // The picture program's answer: width, height and format as three 32-bit numbers, then
-// the pixel rows. Raw, because the picture is drawn large and scaled down in the run.
+// the pixel rows, which are cheaper to pass than to encode and decode again.
 QByteArray RawPicture(const QImage& image);
 // A null image when `bytes` is not a whole picture.
 QImage PictureFromRaw(const QByteArray& bytes);

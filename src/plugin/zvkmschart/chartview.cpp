@@ -236,7 +236,7 @@ QSize CChartView::clientSize() const
     return kHeadlessClient;
 }
 
-QImage CChartView::renderLarge(QSize client, int factor)
+QImage CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
 {
     if (WidgetApplication()) {
         auto render = reinterpret_cast<RenderFn>(widgetModule().resolve("ZvkChartRender"));
@@ -244,9 +244,9 @@ QImage CChartView::renderLarge(QSize client, int factor)
             report(QStringLiteral("Chart view module: ") + widgetModule().errorString(), __LINE__);
             return {};
         }
-        QImage image;
-        render(&m_Chart, client, factor, &image);
-        return image;
+        QImage large;
+        render(&m_Chart, client, kSupersample, &large);
+        return large.isNull() ? QImage() : FinishPicture(std::move(large), size, clearWhite);
     }
     // No widgets in this process: the picture program draws it.
     QProcess program;
@@ -254,7 +254,10 @@ QImage CChartView::renderLarge(QSize client, int factor)
     const QJsonObject request{{"spec", ChartSpecToJson(m_Chart)},
                               {"width", client.width()},
                               {"height", client.height()},
-                              {"factor", factor}};
+                              {"factor", kSupersample},
+                              {"pictureWidth", size.width()},
+                              {"pictureHeight", size.height()},
+                              {"clearWhite", clearWhite}};
     if (program.waitForStarted()) {
         program.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
         program.closeWriteChannel();
@@ -282,25 +285,15 @@ QImage CChartView::Picture(const QString& format)
     // A size the memory cannot hold gives no picture rather than an exception.
     if (QImage(m_nPicWidth, int(height), QImage::Format_ARGB32_Premultiplied).isNull())
         return {};
-    QImage large = renderLarge(client, kSupersample);
-    if (large.isNull())
-        return {};
-    large = large.convertToFormat(QImage::Format_ARGB32);
-    if (format == QLatin1String("png")) {
-        for (int y = 0; y < large.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
-            for (int x = 0; x < large.width(); ++x)
-                if (line[x] == 0xffffffffu)
-                    line[x] = 0x00ffffffu;
-        }
+    // Reading a document builds the page and its page step builds it again: a chart
+    // that shows the same at the same size is not drawn twice.
+    const PictureRequest request{m_Chart, client, QSize(m_nPicWidth, int(height)),
+                                 format == QLatin1String("png")};
+    if (!(m_LastRequest == request) || m_LastPicture.isNull()) {
+        m_LastPicture = drawPicture(client, request.size, request.clearWhite);
+        m_LastRequest = request;
     }
-    QImage picture = large.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                         .scaled(m_nPicWidth, int(height), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation)
-                         .convertToFormat(QImage::Format_ARGB32);
-    picture.setDotsPerMeterX(3780);
-    picture.setDotsPerMeterY(3780);
-    return picture;
+    return m_LastPicture;
 }
 
 bool CChartView::MakeHTML(QString* page)

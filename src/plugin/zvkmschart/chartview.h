@@ -59,7 +59,18 @@ public:
 private:
     void refresh();
     QSize clientSize() const;
-    QImage renderLarge(QSize client, int factor);
+    // Drawn kSupersample times as large as `client`, then finished to `size`.
+    QImage drawPicture(QSize client, QSize size, bool clearWhite);
+
+    struct PictureRequest {
+        ChartSpec chart;
+        QSize client;
+        QSize size;
+        bool clearWhite = false;
+        bool operator==(const PictureRequest&) const = default;
+    };
+    PictureRequest m_LastRequest;
+    QImage m_LastPicture;
 
     std::unique_ptr<CZorvekDoc> m_pDoc;
     QPointer<QWidget> m_pWidget;
