@@ -519,7 +519,9 @@ CXmlElement* CXmlDocument::FindNextElement(CXmlElement* element)
     const QList<CXmlElement*>& children = element->m_listChildren;
     while (element->m_posChild < children.size()) {
         CXmlElement* child = children.at(element->m_posChild++);
-        if (child->m_strName.compare(element->m_strFindName, Qt::CaseInsensitive) == 0)
+        // Case is folded a unit at a time: names of other lengths never match.
+        if (child->m_strName.size() == element->m_strFindName.size() &&
+            child->m_strName.compare(element->m_strFindName, Qt::CaseInsensitive) == 0)
             return child;
     }
     return nullptr;
