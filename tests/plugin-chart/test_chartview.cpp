@@ -56,6 +56,7 @@ protected:
         plugIn.Init();
         // The view finds its widget module beside the program.
         QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/zvkchartview.so"), programDir() + "zvkchartview.so");
+        QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/zvkchartimage.so"), programDir() + "zvkchartimage.so");
         ASSERT_FALSE(theApp.m_strHtmlDir.isEmpty());
         QDir().mkpath(theApp.m_strHtmlDir);
         database = dataDir() + "sales.db";
@@ -274,9 +275,10 @@ TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
             set(sheet->m_arProps, "CT", QString::number(number));
             set(sheet->m_arProps, "CS", stacking);
             view->Reload();
-            const QImage picture = view->Picture("png");
-            EXPECT_EQ(picture.size(), QSize(300, 225)) << number;
-            EXPECT_GE(colourCount(picture), 4) << number << " stacking " << stacking;
+            const std::shared_ptr<QImage> picture = view->Picture("png");
+            ASSERT_TRUE(picture) << number;
+            EXPECT_EQ(picture->size(), QSize(300, 225)) << number;
+            EXPECT_GE(colourCount(*picture), 4) << number << " stacking " << stacking;
 
             std::unique_ptr<QChart> chart(BuildChart(view->m_Chart));
             QSet<int> types;

@@ -23,7 +23,5 @@ void BAError(const BAErrorInfo& error, const char* sourceFile, int line,
 // Writes `text` as the whole content of the file, in windows-1251; empty text writes nothing.
 // Returns false (after its box) when the file could not be written.
 bool BAWriteFile(const QString& path, const QString& text);
-// Position of the image writer for `mimeType` (exact), its format in `format`; -1 if none.
-int GetEncoderClsid(const QString& mimeType, QByteArray* format);
 
 QString LogFilePath();

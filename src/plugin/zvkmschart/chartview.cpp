@@ -24,13 +24,28 @@ constexpr QSize kHeadlessClient(640, 480);
 
 using MakeViewFn = QWidget* (*)();
 using ShowFn = void (*)(QWidget*, const ChartSpec*);
-using RenderFn = void (*)(const ChartSpec*, QSize, int, QImage*);
+using RenderFn = void (*)(const ChartSpec*, QSize, int, QByteArray*);
+using PictureFn = std::shared_ptr<QImage> (*)(const QByteArray*, QSize, const QString*);
+using AppendPictureFn = bool (*)(const QImage*, const CView*, const QString*, QString*);
 
 // The chart's widgets live in a module of their own, so batch runs never map them.
 QLibrary& widgetModule()
 {
     static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkchartview"));
     return module;
+}
+
+// So does the picture's resampling and writing, so runs without a chart never map the
+// graphics libraries.
+template <typename Fn>
+Fn pictureEntry(const char* name)
+{
+    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkchartimage"));
+    auto entry = reinterpret_cast<Fn>(module.resolve(name));
+    if (!entry)
+        BASaveLog(QStringLiteral("Chart picture module: ") + module.errorString(), "chartview.cpp",
+                  __LINE__);
+    return entry;
 }
 
 void report(const QString& text, int line)
@@ -182,7 +197,7 @@ void CChartView::ApplyProp(CBInfoProp* prop, int refill)
     } else if (key == QLatin1String("LC")) {
         const QStringList parts = value.split(u',');
         auto part = [&](int i) { return qBound(0, CAtoi(parts.value(i)), 255); };
-        m_Chart.backdrop = QColor(part(0), part(1), part(2));
+        m_Chart.backdrop = 0xff000000u | quint32(part(0) << 16 | part(1) << 8 | part(2));
     } else if (key == QLatin1String("FL")) {
         ParseFontProp(prop, &m_Chart.legendFont);
         m_Chart.showLegend = m_Chart.legendFont.size > 3.0f;
@@ -236,7 +251,7 @@ QSize CChartView::clientSize() const
     return kHeadlessClient;
 }
 
-QImage CChartView::renderLarge(QSize client, int factor)
+QByteArray CChartView::renderLarge(QSize client, int factor)
 {
     if (WidgetApplication()) {
         auto render = reinterpret_cast<RenderFn>(widgetModule().resolve("ZvkChartRender"));
@@ -244,9 +259,9 @@ QImage CChartView::renderLarge(QSize client, int factor)
             report(QStringLiteral("Chart view module: ") + widgetModule().errorString(), __LINE__);
             return {};
         }
-        QImage image;
-        render(&m_Chart, client, factor, &image);
-        return image;
+        QByteArray raw;
+        render(&m_Chart, client, factor, &raw);
+        return raw;
     }
     // No widgets in this process: the picture program draws it.
     QProcess program;
@@ -270,42 +285,28 @@ QImage CChartView::renderLarge(QSize client, int factor)
                __LINE__);
         return {};
     }
-    return PictureFromRaw(program.readAllStandardOutput());
+    return program.readAllStandardOutput();
 }
 
-QImage CChartView::Picture(const QString& format)
+std::shared_ptr<QImage> CChartView::Picture(const QString& format)
 {
     const QSize client = clientSize();
     const qint64 height = qint64(m_nPicWidth) * client.height() / client.width();
     if (!m_bFilled || m_nPicWidth <= 0 || height <= 0 || height > INT_MAX)
-        return {};
-    // A size the memory cannot hold gives no picture rather than an exception.
-    if (QImage(m_nPicWidth, int(height), QImage::Format_ARGB32_Premultiplied).isNull())
-        return {};
-    QImage large = renderLarge(client, kSupersample);
-    if (large.isNull())
-        return {};
-    large = large.convertToFormat(QImage::Format_ARGB32);
-    if (format == QLatin1String("png")) {
-        for (int y = 0; y < large.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
-            for (int x = 0; x < large.width(); ++x)
-                if (line[x] == 0xffffffffu)
-                    line[x] = 0x00ffffffu;
-        }
-    }
-    QImage picture = large.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                         .scaled(m_nPicWidth, int(height), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation)
-                         .convertToFormat(QImage::Format_ARGB32);
-    picture.setDotsPerMeterX(3780);
-    picture.setDotsPerMeterY(3780);
-    return picture;
+        return nullptr;
+    const auto picture = pictureEntry<PictureFn>("ZvkChartPicture");
+    if (!picture)
+        return nullptr;
+    const QByteArray large = renderLarge(client, kSupersample);
+    return large.isEmpty() ? nullptr : picture(&large, QSize(m_nPicWidth, int(height)), &format);
 }
 
 bool CChartView::MakeHTML(QString* page)
 {
     const QString format = DefaultPictureFormat();
-    const QImage picture = Picture(format);
-    return !picture.isNull() && AppendSheetPicture(picture, this, format, page);
+    const std::shared_ptr<QImage> picture = Picture(format);
+    if (!picture)
+        return false;
+    const auto append = pictureEntry<AppendPictureFn>("ZvkChartAppendPicture");
+    return append && append(picture.get(), this, &format, page);
 }

@@ -4,7 +4,6 @@
 // drawn by modules of their own (the tab's widget, or the picture program of runs
 // without a window), so the plug-in itself maps no widget library.
 
-#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QSize>
@@ -21,6 +20,7 @@ class CBInfoSheet;
 class CZorvekDoc;
 class DataResult;
 class IRepPlugIn;
+class QImage;
 
 class CChartView : public CView {
 public:
@@ -40,8 +40,9 @@ public:
     static void ParseFontProp(const CBInfoProp* prop, ChartFontSpec* font);
     // The picture as the page gets it: m_nPicWidth wide with the view's aspect ratio,
     // drawn four times as large and resampled; for "png" opaque white is transparent.
-    // Null when the chart was never filled or a side comes out below one pixel.
-    QImage Picture(const QString& format);
+    // Null when the chart was never filled or a side comes out below one pixel. Made by
+    // the picture module (draw/chartimage.cpp).
+    std::shared_ptr<QImage> Picture(const QString& format);
     // Writes the picture and appends its element to `page`; false when there is nothing
     // to show or it could not be written (nothing appended then).
     bool MakeHTML(QString* page);
@@ -59,7 +60,8 @@ public:
 private:
     void refresh();
     QSize clientSize() const;
-    QImage renderLarge(QSize client, int factor);
+    // The chart drawn `factor` times as large as `client`, as raw pixels (rawpicture.h).
+    QByteArray renderLarge(QSize client, int factor);
 
     std::unique_ptr<CZorvekDoc> m_pDoc;
     QPointer<QWidget> m_pWidget;

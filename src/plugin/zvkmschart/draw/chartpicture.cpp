@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include "chartdraw.h"
+#include "rawpicture.h"
 
 int main(int argc, char** argv)
 {

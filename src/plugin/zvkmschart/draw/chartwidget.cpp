@@ -3,6 +3,7 @@
 #include <QChartView>
 
 #include "chartdraw.h"
+#include "rawpicture.h"
 
 extern "C" __attribute__((visibility("default"))) QWidget* ZvkChartMakeView()
 {
@@ -22,9 +23,10 @@ extern "C" __attribute__((visibility("default"))) void ZvkChartShow(QWidget* wid
     delete old;
 }
 
+// The picture as the picture program gives it (rawpicture.h).
 extern "C" __attribute__((visibility("default"))) void ZvkChartRender(const ChartSpec* spec,
                                                                       QSize client, int factor,
-                                                                      QImage* image)
+                                                                      QByteArray* raw)
 {
-    *image = RenderChart(*spec, client, factor);
+    *raw = RawPicture(RenderChart(*spec, client, factor));
 }
