@@ -87,6 +87,40 @@ TEST_F(PictureFileTest, EveryOfferedFormatReadsBack)
     }
 }
 
+// The same picture saved again is kept as written, unless someone changed or removed
+// its file in between; another picture, or another format, is always written.
+TEST_F(PictureFileTest, APictureSavedAgainIsWrittenOnlyWhenItsFileIsNotAsWritten)
+{
+    const QString path = dataDir() + "again.png";
+    const QImage picture = Sample();
+    const auto savedBytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(SavePicture(picture, path, "png"));
+    const QByteArray written = savedBytes();
+
+    QFile::remove(path);
+    ASSERT_TRUE(SavePicture(picture, path, "png"));
+    EXPECT_EQ(savedBytes(), written);
+
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("someone else's");
+    }
+    ASSERT_TRUE(SavePicture(picture, path, "png"));
+    EXPECT_EQ(savedBytes(), written);
+
+    QImage changed = picture;
+    changed.setPixelColor(100, 5, Qt::green);
+    ASSERT_TRUE(SavePicture(changed, path, "png"));
+    EXPECT_EQ(QImage(path).pixelColor(100, 5), QColor(Qt::green));
+
+    ASSERT_TRUE(SavePicture(changed, path, "bmp"));
+    EXPECT_TRUE(savedBytes().startsWith("BM"));
+}
+
 TEST_F(PictureFileTest, MimeTypesAndTheDefaultFormat)
 {
     EXPECT_EQ(PictureMimeType("png"), "image/png");

@@ -1,3 +1,4 @@
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 #include "model/document/textcodec.h"
@@ -29,4 +30,16 @@ TEST(TextCodec, NulAndLoneSurrogatesAndAppending)
     // A surrogate without its partner is written as its own number.
     EXPECT_EQ(EncodeCp1251(QString(QChar(0xD83D)) + u'x'), "&#55357;x");
     EXPECT_EQ(EncodeCp1251(u'x' + QString(QChar(0xDE00))), "x&#56832;");
+}
+
+TEST(TextCodec, DecodesEveryByteAsQtsCodec)
+{
+    QByteArray all;
+    for (int byte = 0; byte <= 0xFF; ++byte)
+        all += char(byte);
+    all += all;
+    QStringDecoder codec("windows-1251");
+    const QString expected = codec.decode(all);
+    EXPECT_EQ(DecodeCp1251(all), expected);
+    EXPECT_EQ(DecodeCp1251(QByteArray()), QString());
 }

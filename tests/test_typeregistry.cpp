@@ -87,3 +87,40 @@ TEST_F(TypeRegistry, TemplatesCarryTheRegisteringPlugIn)
     EXPECT_EQ(AddUserComboValue(150, "v", "")->m_nPlugIn, 2);
     theApp.m_arPlugIns.clear();
 }
+
+// Reading a document selects entries through the look-up: each selection must be the
+// one the walk of the entries makes, also for entries added meanwhile, for the second
+// entry of a key (the first is selected) and after an entry was removed.
+TEST_F(TypeRegistry, LookupSelectsAsTheWalkDoes)
+{
+    Register();
+    AddNewComboValue(LIST_DS_NAMES, "Sales", "", -1);
+    AddNewComboValue(LIST_VIEW_TYPES, "Sales", "", -1);
+    ComboLookupScope scope;
+    AddNewComboValue(LIST_DS_NAMES, "Stock", "", -1);
+    AddNewComboValue(LIST_DS_NAMES, "Sales", "", -1);
+    auto check = [](int list, const QString& key) {
+        CBInfoProp viaLookup(nullptr, 0, "cDS", "", "", 0, KIND_COMBO, quintptr(list), 0, 0, -1);
+        CBInfoProp viaWalk = viaLookup;
+        viaLookup.m_strValue = viaWalk.m_strValue = key;
+        PropList props;
+        PrepareNewCombo(&viaLookup, &props, false);
+        viaWalk.PISetCombo(key, &theApp.m_arCombos, list);
+        EXPECT_EQ(viaLookup.m_strValue, viaWalk.m_strValue) << key.toStdString();
+        EXPECT_EQ(viaLookup.m_nValue, viaWalk.m_nValue) << key.toStdString();
+        EXPECT_EQ(viaLookup.SelectedCombo(), viaWalk.SelectedCombo()) << key.toStdString();
+        EXPECT_EQ(viaLookup.m_strDefault, viaWalk.m_strDefault) << key.toStdString();
+    };
+    const struct {
+        int list;
+        const char* key;
+    } cases[] = {{LIST_DS_NAMES, "Sales"}, {LIST_DS_NAMES, "Stock"}, {LIST_VIEW_TYPES, "Sales"},
+                 {LIST_VIEW_TYPES, "GRID"},  {LIST_DS_TYPES, "SQL"},  {LIST_DS_NAMES, "sales"},
+                 {LIST_DS_NAMES, ""},        {LIST_FIRST_USER, "Sales"}};
+    for (const auto& c : cases)
+        check(c.list, c.key);
+    CBICombos* first = theApp.m_arCombos.takeFirst();
+    for (const auto& c : cases)
+        check(c.list, c.key);
+    theApp.m_arCombos.prepend(first);
+}

@@ -119,6 +119,7 @@ TEST(XmlDocument, DecodesElementText)
         {"&#0; &#xD800; &#99999999;", "&#0; &#xD800; &#99999999;"},
         {"\n\t  two\nlines \r\n", "two\nlines"},
         {"\xC2\xA0kept\xC2\xA0", "\xC2\xA0kept\xC2\xA0"},
+        {"&#32;x&#x9;", "x"},
     };
     for (const auto& c : cases) {
         CXmlDocument doc;
@@ -139,10 +140,13 @@ TEST(XmlDocument, ReadsTheSubset)
                           "<C3 ColN=\"x ColT=\" ColT=\"BT\" />\n"
                           "<!-- with > inside -->\n"
                           "<Name>n</Name>\n"
+                          "</e/>\n"
                           "</root>\n"));
     CXmlElement* root = doc.GetRootElement();
     EXPECT_EQ(root->m_strName, "root");
-    ASSERT_EQ(root->m_listChildren.size(), 4);
+    // "</e/>" is an empty element, as ParseTag classifies it.
+    ASSERT_EQ(root->m_listChildren.size(), 5);
+    EXPECT_EQ(root->m_listChildren[4]->m_strName, "e");
     EXPECT_EQ(root->m_listChildren[0]->m_strData, "two");
     EXPECT_EQ(root->m_listChildren[1]->m_strData, "");
     EXPECT_EQ(root->m_listChildren[1]->m_listChildren[0]->m_pParent, root->m_listChildren[1]);
@@ -244,6 +248,9 @@ TEST(XmlDocument, RejectsMalformedText)
         {"<root><a", "unterminated tag"},
         {"<root><a <b></root>", "\"<\" inside a tag"},
         {"<root><></></root>", "element without a name"},
+        {"<root>\n<a\n<b></root>", "line 3: \"<\" inside a tag"},
+        {"<root>\n\n<a x=\"1\"\n", "line 3: unterminated tag"},
+        {"<root>\n<a></>\n</root>", "line 2: element without a name"},
     };
     for (const auto& c : cases) {
         CXmlDocument doc;

@@ -1,16 +1,32 @@
 #include "gui/picturewriter.h"
 
 #include <QBuffer>
-#include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <vector>
 
 #include "gui/gifwriter.h"
+#include "output/fileidentity.h"
 #include "output/picturefile.h"
 
 namespace {
+// A page is built when its document is read and again by its page step. A view that
+// hands over the very picture it gave before (same image data) finds its file as it
+// was written, and it is not encoded again.
+struct WrittenPicture {
+    qint64 image = 0;
+    QString format;
+    FileIdentity file;
+};
+
+QHash<QString, WrittenPicture>& writtenPictures()
+{
+    static QHash<QString, WrittenPicture> written;
+    return written;
+}
+
 // Median cut to 255 colours; the last index is kept for pixels less than half covered,
 // since GIF has one transparent colour and no partial alpha.
 QByteArray encodeGif(const QImage& picture)
@@ -77,6 +93,11 @@ bool SavePicture(const QImage& image, const QString& path, const QString& format
 {
     if (image.isNull() || path.isEmpty())
         return false;
+    WrittenPicture& written = writtenPictures()[path];
+    if (written.image == image.cacheKey() && written.format == format &&
+        written.file == FileIdentity::Of(path))
+        return true;
+    written = WrittenPicture();
     QByteArray bytes;
     if (format == QLatin1String("gif")) {
         bytes = encodeGif(image);
@@ -93,7 +114,10 @@ bool SavePicture(const QImage& image, const QString& path, const QString& format
     QSaveFile file(path);
     if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
-    return commit(file) && QFileInfo::exists(path);
+    if (!commit(file))
+        return false;
+    written = {image.cacheKey(), format, FileIdentity::Of(path)};
+    return written.file.exists;
 }
 
 bool AppendSheetPicture(const QImage& image, const CView* view, const QString& format,

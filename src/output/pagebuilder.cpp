@@ -6,7 +6,6 @@
 #include <QHash>
 #include <algorithm>
 #include <optional>
-#include <sys/stat.h>
 
 #include "model/app/bautils.h"
 #include "model/objects/binfods.h"
@@ -18,6 +17,7 @@
 #include "model/objects/view.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/substitution.h"
+#include "output/fileidentity.h"
 #include "output/gridbase.h"
 #include "model/objects/binfoact.h"
 #include "output/gridview.h"
@@ -202,32 +202,6 @@ std::optional<PageInputs> InputsOfPage(const CBInfoAct& act, const QList<const C
     }
     return inputs;
 }
-
-// Identifies the file a page was written to, so that a page reused is written again
-// when someone changed or removed the file in between.
-struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    static FileIdentity Of(const QString& path)
-    {
-        FileIdentity id;
-        struct stat info{};
-        if (stat(QFile::encodeName(path).constData(), &info) == 0) {
-            id = {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-        }
-        return id;
-    }
-    bool operator==(const FileIdentity& other) const
-    {
-        return exists && other.exists && device == other.device && inode == other.inode &&
-            size == other.size && modified.tv_sec == other.modified.tv_sec &&
-            modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
 
 // The last page built for a type beginning with "HTM". The page is built when a
 // document is read and again by its page step: the step takes this one while nothing

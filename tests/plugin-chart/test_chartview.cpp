@@ -260,6 +260,32 @@ TEST_F(ChartTest, FontValuesAreReadPartByPart)
     }
 }
 
+// A page is built twice in a run (document read, page step): the picture is drawn once
+// while the chart stays as it was, and anew as soon as it shows something else.
+TEST_F(ChartTest, APictureIsDrawnAgainOnlyWhenTheChartChanged)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    CBInfoSheet* sheet = addChart("Again", "Months", {{"ChS", "300"}});
+    CChartView* view = viewOf(sheet);
+    ASSERT_NE(view, nullptr);
+    view->Reload();
+    const std::shared_ptr<QImage> first = view->Picture("png");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(view->Picture("png")->cacheKey(), first->cacheKey());
+
+    const std::shared_ptr<QImage> opaque = view->Picture("jpg");
+    ASSERT_TRUE(opaque);
+    EXPECT_NE(opaque->cacheKey(), first->cacheKey());
+    EXPECT_EQ(qAlpha(opaque->pixel(0, 0)), 255);
+
+    set(sheet->m_arProps, "TT", "Another title");
+    view->Reload();
+    const std::shared_ptr<QImage> changed = view->Picture("png");
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed->cacheKey(), first->cacheKey());
+    EXPECT_NE(*changed, *first);
+}
+
 TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
 {
     addQuery("Months", "SELECT month, units, revenue FROM months");

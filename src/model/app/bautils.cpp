@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 
@@ -20,8 +22,11 @@ QString LogFilePath()
 
 void BASaveLog(const QString& text, const char*, int line)
 {
-    QFile file(LogFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // A run that fails thousands of data sources writes an entry for each: one system
+    // call to open, one to write, and the time formatted once a second.
+    const int file = ::open(QFile::encodeName(LogFilePath()).constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (file < 0)
         return;
     constexpr qsizetype kMaxEntry = 256 * 1024;
     QString body = CapQuoted(text, kMaxEntry);
@@ -30,10 +35,23 @@ void BASaveLog(const QString& text, const char*, int line)
         entry += '\n';
         body.remove(0, 1);
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    entry += now.toString(QStringLiteral("dd/MM/yy HH:mm:ss")).toUtf8();
+    thread_local qint64 stampSecond = -1;
+    thread_local QByteArray stamp;
+    if (const qint64 second = QDateTime::currentSecsSinceEpoch(); second != stampSecond) {
+        stamp = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("dd/MM/yy HH:mm:ss")).toUtf8();
+        stampSecond = second;
+    }
+    entry += stamp;
     entry += " (" + QByteArray::number(line) + ") : " + body.toUtf8() + '\n';
-    file.write(entry);
+    for (qsizetype at = 0; at < entry.size();) {
+        const ssize_t written = ::write(file, entry.constData() + at, size_t(entry.size() - at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        at += written;
+    }
+    ::close(file);
 }
 
 QString CapQuoted(const QString& text, qsizetype max)

@@ -46,9 +46,12 @@ const QHash<int, QString>& englishTexts()
     return texts;
 }
 
-void retitle(QString& shown, const QString& registered, const QString& key)
+// Without a language file no key is made: a large document holds thousands of
+// properties.
+void retitle(QString& shown, const QString& registered, const QString& prefix, const QString& name)
 {
-    const QString text = theApp.m_mapLangText.value(key);
+    const QString text =
+        theApp.m_mapLangText.isEmpty() ? QString() : theApp.m_mapLangText.value(prefix + name);
     shown = text.isEmpty() ? registered : text;
 }
 }
@@ -83,16 +86,16 @@ void TranslatePropRes(int owner)
 
     for (CBICombos* combo : std::as_const(theApp.m_arCombos))
         if (combo->m_nPlugIn == owner)
-            retitle(combo->m_strTitle, combo->m_strTitleOrig, comboPrefix + combo->m_strKey);
+            retitle(combo->m_strTitle, combo->m_strTitleOrig, comboPrefix, combo->m_strKey);
     if (owner < 0)
         for (CBInfoProp* prop : std::as_const(theApp.m_arMainProps))
             if (prop->m_nPlugIn == -1)
-                retitle(prop->m_strTitle, prop->m_strTitleOrig, QStringLiteral("M_") + prop->m_strName);
+                retitle(prop->m_strTitle, prop->m_strTitleOrig, QStringLiteral("M_"), prop->m_strName);
     for (CBInfoProp* prop : std::as_const(theApp.m_arTypeProps))
         if (prop->m_nPlugIn == owner)
-            retitle(prop->m_strTitle, prop->m_strTitleOrig, propPrefix + prop->m_strName);
+            retitle(prop->m_strTitle, prop->m_strTitleOrig, propPrefix, prop->m_strName);
     if (owner < 0)
         for (CBInfoPropGrps* group : std::as_const(theApp.m_arPropGrps))
-            retitle(group->m_strTitle, group->m_strTitleOrig,
-                    QStringLiteral("G_") + QString::number(group->m_nIndex));
+            retitle(group->m_strTitle, group->m_strTitleOrig, QStringLiteral("G_"),
+                    QString::number(group->m_nIndex));
 }

@@ -192,8 +192,7 @@ enum class Direct { Read, NotRead, Failed };
 
 // A query read straight from SQLite's handle into the values Qt's driver would give,
 // without a QVariant per value inside Qt's result on the way. NotRead leaves the text
-// to Qt's driver, untouched: statements that give no rows, several statements, and
-// texts SQLite refuses (Qt's driver words the error).
+// to Qt's driver, untouched: statements that give no rows and several statements.
 Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<ColumnReading>* columns,
                   QString* error)
 {
@@ -202,7 +201,13 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<Col
     const int code = sqlite3_prepare16_v2(handle, sql.utf16(), int((sql.size() + 1) * sizeof(QChar)),
                                           &prepared, &tail);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
-    if (code != SQLITE_OK || !prepared || sqlite3_column_count(prepared) == 0 ||
+    if (code != SQLITE_OK) {
+        // As Qt's driver words it; a text refused once is not prepared a second time.
+        *error = QString(static_cast<const QChar*>(sqlite3_errmsg16(handle))) +
+            QStringLiteral(" Unable to execute statement");
+        return Direct::Failed;
+    }
+    if (!prepared || sqlite3_column_count(prepared) == 0 ||
         (tail && !QString(static_cast<const QChar*>(tail)).trimmed().isEmpty()))
         return Direct::NotRead;
 

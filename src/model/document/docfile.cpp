@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <optional>
 
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
@@ -177,6 +178,7 @@ int CMainFrame::ReadDocument(const QString& path)
         if (combo->m_nList == LIST_DS_NAMES)
             dsNames.insert(combo->m_strKey);
     CXmlElement* root = m_xmlDoc.GetRootElement();
+    std::optional<ComboLookupScope> comboLookup(std::in_place);
     for (CXmlElement* child = m_xmlDoc.GetFirstChild(root); child;
          child = m_xmlDoc.GetNextChild(root)) {
         const QString& tag = child->m_strName;
@@ -252,6 +254,9 @@ int CMainFrame::ReadDocument(const QString& path)
             theApp.m_arSheets.append(sheet);
         }
     }
+
+    // Plug-ins that make views may change the lists.
+    comboLookup.reset();
 
     // Each sheet's data source by one look-up of its name (the first of that name, as
     // GetDS finds it) while no plug-in has made a view, which may change the list.

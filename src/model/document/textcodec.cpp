@@ -89,8 +89,22 @@ QByteArray EncodeCp1251(const QString& text)
 
 QString DecodeCp1251(const QByteArray& bytes)
 {
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
+    // A single-byte code page: each byte's character, read once from Qt's codec, and a
+    // document of megabytes decoded by table look-up.
+    static const std::array<char16_t, 0x100> table = [] {
+        std::array<char16_t, 0x100> units{};
+        QStringDecoder decoder("windows-1251");
+        for (int byte = 0; byte <= 0xFF; ++byte) {
+            const QString decoded = decoder.decode(QByteArray(1, char(byte)));
+            units[byte] = decoded.size() == 1 ? decoded.at(0).unicode() : char16_t(QChar::ReplacementCharacter);
+        }
+        return units;
+    }();
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(text.data());
+    for (const char byte : bytes)
+        *to++ = table[static_cast<unsigned char>(byte)];
+    return text;
 }
 
 QString DecodeCharReferences(const QString& text)

@@ -115,16 +115,6 @@ QString decode(QStringView text)
     }
     return out;
 }
-
-// Splits start-tag content into the name and the trimmed attribute text.
-void splitTag(const QString& content, QString* name, QString* attributes)
-{
-    qsizetype at = 0;
-    while (at < content.size() && !isXmlSpace(content[at]))
-        ++at;
-    *name = content.left(at);
-    *attributes = trimXml(QStringView(content).mid(at));
-}
 }
 
 CXmlElement::~CXmlElement()
@@ -193,114 +183,128 @@ bool CXmlDocument::Parse(const QString& text)
     m_strText = text;
     m_strError.clear();
 
-    bool inTag = false;
-    bool rootOpen = false;
-    bool rootClosed = false;
-    QString tag;
-    QString data;
-    int line = 1;
-    int tagLine = 1;
-    auto fail = [&](int at, const QString& reason) {
+    const QStringView all(m_strText);
+    // Lines are counted only for a message.
+    auto lineAt = [&](qsizetype at) { return 1 + int(all.left(at).count(u'\n')); };
+    auto fail = [&](qsizetype at, const QString& reason) {
         Clear();
-        m_strError = QStringLiteral("line %1: %2").arg(at).arg(reason);
+        m_strError = QStringLiteral("line %1: %2").arg(lineAt(at)).arg(reason);
         return false;
     };
 
-    const QString& all = m_strText;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const QChar c = all[i];
+    bool rootOpen = false;
+    bool rootClosed = false;
+    // The text since the last tag is all[dataStart, ...) after `pending`, which holds
+    // what came before a comment or a CDATA section inside it.
+    qsizetype dataStart = 0;
+    QString pending;
+    auto dataUpTo = [&](qsizetype end) {
+        const QStringView tail = all.mid(dataStart, end - dataStart);
+        return pending.isEmpty() ? tail : QStringView(pending.append(tail));
+    };
+
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype open = all.indexOf(u'<', i);
+        if (open < 0)
+            break;
         // Comments and CDATA sections end at their own closing marks, not at a ">"
         // inside them. A comment is left out; a section's text is kept as written.
-        if (c == u'<' && !inTag) {
-            const bool comment = QStringView(all).mid(i, 4) == u"<!--";
-            const bool cdata = !comment && QStringView(all).mid(i, 9) == u"<![CDATA[";
-            if (comment || cdata) {
-                const qsizetype open = comment ? 4 : 9;
-                const qsizetype end = all.indexOf(comment ? u"-->" : u"]]>", i + open);
-                if (end < 0)
-                    return fail(line, comment ? QStringLiteral("unterminated comment")
-                                              : QStringLiteral("unterminated CDATA section"));
-                const QStringView inside = QStringView(all).mid(i + open, end - i - open);
-                if (cdata) {
-                    if (!rootOpen || rootClosed)
-                        return fail(line, QStringLiteral("text outside the root element"));
-                    data += escape(inside.toString(), false);  // read back as written
-                }
-                line += int(inside.count(u'\n'));
-                i = end + 2;
-                continue;
-            }
-        }
-        if (c == u'<') {
-            if (inTag)
-                return fail(line, QStringLiteral("\"<\" inside a tag"));
-            if (!isBlank(data) && (!rootOpen || rootClosed))
-                return fail(line, QStringLiteral("text outside the root element"));
-            if (rootOpen && !rootClosed)
-                m_pCurrent->m_strData = trimXml(decode(data));
-            data.clear();
-            tag = c;
-            inTag = true;
-            tagLine = line;
-        } else if (c == u'>' && inTag) {
-            tag += c;
-            inTag = false;
-            QString content;
-            const int kind = ParseTag(tag, content);
-            tag.clear();
-            if (kind == 0 || kind == 2) {
-                QString name, attributes;
-                splitTag(content, &name, &attributes);
-                if (name.isEmpty())
-                    return fail(tagLine, QStringLiteral("element without a name"));
-                if (rootClosed)
-                    return fail(tagLine,
-                                QStringLiteral("element <%1> after the root element").arg(CapQuoted(name)));
-                if (!rootOpen) {
-                    m_root.m_strName = name;
-                    m_root.m_strAttributes = attributes;
-                    rootOpen = true;
-                } else {
-                    auto* element = new CXmlElement;
-                    element->m_strName = name;
-                    element->m_strAttributes = attributes;
-                    element->m_pParent = m_pCurrent;
-                    m_pCurrent->m_listChildren.append(element);
-                    m_pCurrent = element;
-                }
-            }
-            if (kind == 1) {
-                const QString name = trimXml(content);
+        const bool comment = all.mid(open, 4) == u"<!--";
+        const bool cdata = !comment && all.mid(open, 9) == u"<![CDATA[";
+        if (comment || cdata) {
+            const qsizetype skip = comment ? 4 : 9;
+            const qsizetype end = all.indexOf(comment ? u"-->" : u"]]>", open + skip);
+            if (end < 0)
+                return fail(open, comment ? QStringLiteral("unterminated comment")
+                                          : QStringLiteral("unterminated CDATA section"));
+            pending.append(all.mid(dataStart, open - dataStart));
+            if (cdata) {
                 if (!rootOpen || rootClosed)
-                    return fail(tagLine,
-                                QStringLiteral("end tag </%1> outside the root element").arg(CapQuoted(name)));
-                if (name != m_pCurrent->m_strName)
-                    return fail(tagLine, QStringLiteral("end tag </%1> does not close <%2>")
-                                             .arg(CapQuoted(name), CapQuoted(m_pCurrent->m_strName)));
+                    return fail(open, QStringLiteral("text outside the root element"));
+                pending += escape(all.mid(open + skip, end - open - skip).toString(), false);  // read back as written
             }
-            if (kind == 1 || kind == 2) {
-                if (m_pCurrent->m_pParent)
-                    m_pCurrent = m_pCurrent->m_pParent;
-                else
-                    rootClosed = true;
-            }
-        } else if (inTag) {
-            tag += c;
-        } else {
-            data += c;
+            i = dataStart = end + 3;
+            continue;
         }
-        if (c == u'\n')
-            ++line;
+
+        const QStringView data = dataUpTo(open);
+        if (!isBlank(data) && (!rootOpen || rootClosed))
+            return fail(open, QStringLiteral("text outside the root element"));
+        if (rootOpen && !rootClosed)
+            m_pCurrent->m_strData = data.contains(u'&') ? trimXml(decode(data)) : trimXml(data);
+        pending.clear();
+
+        const qsizetype close = all.indexOf(u'>', open + 1);
+        const qsizetype nested = all.mid(open + 1, close < 0 ? -1 : close - open - 1).indexOf(u'<');
+        if (nested >= 0)
+            return fail(open + 1 + nested, QStringLiteral("\"<\" inside a tag"));
+        if (close < 0)
+            return fail(open, QStringLiteral("unterminated tag"));
+        i = dataStart = close + 1;
+
+        // As ParseTag classifies a tag that holds no other bracket.
+        const QStringView tag = all.mid(open, close + 1 - open);
+        if (tag.size() > 2 && (tag[1] == u'!' || tag[1] == u'?'))
+            continue;
+        int kind = 0;
+        qsizetype from = 1;
+        qsizetype to = tag.size() - 1;
+        if (tag.size() > 2 && tag[1] == u'/') {
+            kind = 1;
+            from = 2;
+        }
+        if (tag.size() > 2 && tag[to - 1] == u'/') {
+            kind = 2;
+            if (to > from)
+                --to;
+        }
+        const QStringView content = tag.mid(from, to - from);
+        if (kind == 0 || kind == 2) {
+            qsizetype at = 0;
+            while (at < content.size() && !isXmlSpace(content[at]))
+                ++at;
+            const QStringView name = content.left(at);
+            if (name.isEmpty())
+                return fail(open, QStringLiteral("element without a name"));
+            if (rootClosed)
+                return fail(open, QStringLiteral("element <%1> after the root element")
+                                      .arg(CapQuoted(name.toString())));
+            CXmlElement* element = &m_root;
+            if (rootOpen) {
+                element = new CXmlElement;
+                element->m_pParent = m_pCurrent;
+                m_pCurrent->m_listChildren.append(element);
+                m_pCurrent = element;
+            }
+            rootOpen = true;
+            element->m_strName = name.toString();
+            element->m_strAttributes = trimXml(content.mid(at));
+        }
+        if (kind == 1) {
+            const QString name = trimXml(content);
+            if (!rootOpen || rootClosed)
+                return fail(open,
+                            QStringLiteral("end tag </%1> outside the root element").arg(CapQuoted(name)));
+            if (name != m_pCurrent->m_strName)
+                return fail(open, QStringLiteral("end tag </%1> does not close <%2>")
+                                      .arg(CapQuoted(name), CapQuoted(m_pCurrent->m_strName)));
+        }
+        if (kind == 1 || kind == 2) {
+            if (m_pCurrent->m_pParent)
+                m_pCurrent = m_pCurrent->m_pParent;
+            else
+                rootClosed = true;
+        }
     }
 
-    if (inTag)
-        return fail(tagLine, QStringLiteral("unterminated tag"));
     if (!rootOpen)
-        return fail(line, QStringLiteral("no root element"));
+        return fail(all.size(), QStringLiteral("no root element"));
     if (!rootClosed)
-        return fail(line, QStringLiteral("unclosed element <%1>").arg(CapQuoted(m_pCurrent->m_strName)));
-    if (!isBlank(data))
-        return fail(line, QStringLiteral("text outside the root element"));
+        return fail(all.size(),
+                    QStringLiteral("unclosed element <%1>").arg(CapQuoted(m_pCurrent->m_strName)));
+    if (!isBlank(dataUpTo(all.size())))
+        return fail(all.size(), QStringLiteral("text outside the root element"));
     return true;
 }
 
@@ -515,7 +519,9 @@ CXmlElement* CXmlDocument::FindNextElement(CXmlElement* element)
     const QList<CXmlElement*>& children = element->m_listChildren;
     while (element->m_posChild < children.size()) {
         CXmlElement* child = children.at(element->m_posChild++);
-        if (child->m_strName.compare(element->m_strFindName, Qt::CaseInsensitive) == 0)
+        // Case is folded a unit at a time: names of other lengths never match.
+        if (child->m_strName.size() == element->m_strFindName.size() &&
+            child->m_strName.compare(element->m_strFindName, Qt::CaseInsensitive) == 0)
             return child;
     }
     return nullptr;

@@ -87,9 +87,6 @@ void CBInfoProp::PISetCombo(const QString& key, const ComboList* combos, int lis
         m_strValue.clear();
         return;
     }
-    if (m_strDefault.isEmpty())
-        m_strDefault = m_strValue;
-    m_strValue.clear();
     // The position counts only entries of the same list, in registration order.
     int position = -1;
     for (CBICombos* combo : *combos) {
@@ -97,12 +94,23 @@ void CBInfoProp::PISetCombo(const QString& key, const ComboList* combos, int lis
             continue;
         ++position;
         if (combo->m_strKey == key) {
-            m_strValue = key;
-            m_nValue = position;
-            m_dwCombo = reinterpret_cast<quintptr>(combo);
+            PISelectCombo(combo, position);
             return;
         }
     }
+    PISelectCombo(nullptr, -1);
+}
+
+void CBInfoProp::PISelectCombo(CBICombos* combo, int position)
+{
+    if (m_strDefault.isEmpty())
+        m_strDefault = m_strValue;
+    m_strValue.clear();
+    if (!combo)
+        return;
+    m_strValue = combo->m_strKey;
+    m_nValue = position;
+    m_dwCombo = reinterpret_cast<quintptr>(combo);
 }
 
 CBICombos::CBICombos(int list, const QString& key, const QString& title, int plugIn)

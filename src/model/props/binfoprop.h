@@ -58,6 +58,8 @@ public:
     void PISetInt(int value, unsigned int flags);
     void PISetString(const QString& value, unsigned int flags);
     void PISetCombo(const QString& key, const ComboList* combos, int list);
+    // Selects `combo`, the entry at `position` of its list, or nothing when it is null.
+    void PISelectCombo(CBICombos* combo, int position);
 
     bool IsVisible() const { return m_nFlags & PROP_VISIBLE; }
     bool IsStored() const { return m_nFlags & PROP_STORED; }

@@ -1,5 +1,8 @@
 #include "model/props/typeregistry.h"
 
+#include <QHash>
+#include <utility>
+
 #include "model/expr/atoi.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
@@ -9,6 +12,44 @@ namespace {
 // also holds every copy ever made, so selecting a type walks this list instead: a
 // large document would otherwise walk a list that grows with every object read.
 PropList typeTemplates;
+
+// The first entry of each key of each list and its position in its list.
+struct ComboIndex {
+    QHash<std::pair<int, QString>, std::pair<CBICombos*, int>> entries;
+    QHash<int, int> listSizes;
+    qsizetype size = 0;  // of theApp.m_arCombos as indexed
+
+    void add(CBICombos* combo)
+    {
+        int& listSize = listSizes[combo->m_nList];
+        const std::pair<int, QString> key(combo->m_nList, combo->m_strKey);
+        if (!entries.contains(key))
+            entries.insert(key, {combo, listSize});
+        ++listSize;
+        ++size;
+    }
+};
+
+ComboIndex* comboIndex = nullptr;
+}
+
+ComboLookupScope::ComboLookupScope()
+{
+    if (comboIndex)
+        return;
+    m_bOwner = true;
+    comboIndex = new ComboIndex;
+    comboIndex->entries.reserve(theApp.m_arCombos.size());
+    for (CBICombos* combo : std::as_const(theApp.m_arCombos))
+        comboIndex->add(combo);
+}
+
+ComboLookupScope::~ComboLookupScope()
+{
+    if (!m_bOwner)
+        return;
+    delete comboIndex;
+    comboIndex = nullptr;
 }
 
 CBICombos* AddComboValue(int list, const QString& key, const QString& title, int plugIn)
@@ -26,6 +67,8 @@ CBICombos* AddNewComboValue(int list, const QString& key, const QString& title, 
 {
     auto* combo = new CBICombos(list, key, title, plugIn);
     theApp.m_arCombos.append(combo);
+    if (comboIndex)
+        comboIndex->add(combo);
     return combo;
 }
 
@@ -82,7 +125,13 @@ CBInfoProp* AddProp(CBICombos* type, int group, const QString& key, const QStrin
 void PrepareNewCombo(CBInfoProp* typeProperty, PropList* list, bool useDefaults)
 {
     const QString current = typeProperty->m_strValue;
-    typeProperty->PISetCombo(current, &theApp.m_arCombos, int(typeProperty->m_dwData));
+    const int comboList = int(typeProperty->m_dwData);
+    if (comboIndex && comboIndex->size == theApp.m_arCombos.size()) {
+        const auto found = comboIndex->entries.value({comboList, current}, {nullptr, -1});
+        typeProperty->PISelectCombo(found.first, found.second);
+    } else {
+        typeProperty->PISetCombo(current, &theApp.m_arCombos, comboList);
+    }
     void* type = typeProperty->SelectedCombo();
     if (!type)
         return;

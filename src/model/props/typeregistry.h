@@ -35,6 +35,19 @@ CBInfoProp* AddProp(CBICombos* type, int group, const QString& key, const QStrin
                     quintptr data = 0, quintptr combo = 0);
 // Selects the type that `typeProperty` names and appends copies of its templates to `list`.
 void PrepareNewCombo(CBInfoProp* typeProperty, PropList* list, bool useDefaults);
+// While one lives, PrepareNewCombo finds an entry by one look-up instead of walking the
+// entries of every list: for reading a document of thousands of data sources, which
+// adds entries (through AddNewComboValue) and neither removes nor renames any.
+class ComboLookupScope {
+public:
+    ComboLookupScope();
+    ~ComboLookupScope();
+    ComboLookupScope(const ComboLookupScope&) = delete;
+    ComboLookupScope& operator=(const ComboLookupScope&) = delete;
+
+private:
+    bool m_bOwner = false;  // an outer scope's index is left to it
+};
 // Index of the plug-in that owns the type selected by `typeProperty`, or -1 for built-in.
 int OwnerPlugIn(const CBInfoProp& typeProperty);
 void FreeTypeRegistry();

@@ -12,6 +12,7 @@ struct ChartFontSpec {
     quint16 style = 0;   // 1 bold, 2 italic
     quint16 effect = 0;  // 0x100 strike-through, 0x200 underline
     float size = 10;     // points
+    bool operator==(const ChartFontSpec&) const = default;
 };
 
 struct ChartSpec {
@@ -26,6 +27,7 @@ struct ChartSpec {
     ChartFontSpec axisFont;
     QStringList columnLabels;  // one per value column
     QList<QStringList> rows;   // label, then one value text per column
+    bool operator==(const ChartSpec&) const = default;
 };
 
 // The form in which a batch run hands a chart to the drawing process.

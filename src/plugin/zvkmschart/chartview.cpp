@@ -24,8 +24,9 @@ constexpr QSize kHeadlessClient(640, 480);
 
 using MakeViewFn = QWidget* (*)();
 using ShowFn = void (*)(QWidget*, const ChartSpec*);
-using RenderFn = void (*)(const ChartSpec*, QSize, int, QByteArray*);
-using PictureFn = std::shared_ptr<QImage> (*)(const QByteArray*, QSize, const QString*);
+using RenderFn = void (*)(const ChartSpec*, QSize, int, QSize, bool, QByteArray*);
+using FitsFn = bool (*)(QSize);
+using PictureFn = std::shared_ptr<QImage> (*)(const QByteArray*);
 using AppendPictureFn = bool (*)(const QImage*, const CView*, const QString*, QString*);
 
 // The chart's widgets live in a module of their own, so batch runs never map them.
@@ -251,7 +252,7 @@ QSize CChartView::clientSize() const
     return kHeadlessClient;
 }
 
-QByteArray CChartView::renderLarge(QSize client, int factor)
+QByteArray CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
 {
     if (WidgetApplication()) {
         auto render = reinterpret_cast<RenderFn>(widgetModule().resolve("ZvkChartRender"));
@@ -259,9 +260,9 @@ QByteArray CChartView::renderLarge(QSize client, int factor)
             report(QStringLiteral("Chart view module: ") + widgetModule().errorString(), __LINE__);
             return {};
         }
-        QByteArray raw;
-        render(&m_Chart, client, factor, &raw);
-        return raw;
+        QByteArray picture;
+        render(&m_Chart, client, kSupersample, size, clearWhite, &picture);
+        return picture;
     }
     // No widgets in this process: the picture program draws it.
     QProcess program;
@@ -269,7 +270,10 @@ QByteArray CChartView::renderLarge(QSize client, int factor)
     const QJsonObject request{{"spec", ChartSpecToJson(m_Chart)},
                               {"width", client.width()},
                               {"height", client.height()},
-                              {"factor", factor}};
+                              {"factor", kSupersample},
+                              {"pictureWidth", size.width()},
+                              {"pictureHeight", size.height()},
+                              {"clearWhite", clearWhite}};
     if (program.waitForStarted()) {
         program.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
         program.closeWriteChannel();
@@ -294,11 +298,23 @@ std::shared_ptr<QImage> CChartView::Picture(const QString& format)
     const qint64 height = qint64(m_nPicWidth) * client.height() / client.width();
     if (!m_bFilled || m_nPicWidth <= 0 || height <= 0 || height > INT_MAX)
         return nullptr;
-    const auto picture = pictureEntry<PictureFn>("ZvkChartPicture");
-    if (!picture)
+    // A size the memory cannot hold gives no picture rather than an exception.
+    const QSize size(m_nPicWidth, int(height));
+    const auto fits = pictureEntry<FitsFn>("ZvkChartPictureFits");
+    if (!fits || !fits(size))
         return nullptr;
-    const QByteArray large = renderLarge(client, kSupersample);
-    return large.isEmpty() ? nullptr : picture(&large, QSize(m_nPicWidth, int(height)), &format);
+    // Reading a document builds the page and its page step builds it again: a chart
+    // that shows the same at the same size is not drawn twice.
+    const PictureRequest request{m_Chart, client, size, format == QLatin1String("png")};
+    if (!(m_LastRequest == request) || !m_LastPicture) {
+        const auto picture = pictureEntry<PictureFn>("ZvkChartPicture");
+        if (!picture)
+            return nullptr;
+        const QByteArray raw = drawPicture(client, size, request.clearWhite);
+        m_LastPicture = raw.isEmpty() ? nullptr : picture(&raw);
+        m_LastRequest = request;
+    }
+    return m_LastPicture;
 }
 
 bool CChartView::MakeHTML(QString* page)

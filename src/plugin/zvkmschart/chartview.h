@@ -60,8 +60,19 @@ public:
 private:
     void refresh();
     QSize clientSize() const;
-    // The chart drawn `factor` times as large as `client`, as raw pixels (rawpicture.h).
-    QByteArray renderLarge(QSize client, int factor);
+    // The page's picture, `size`, from the chart drawn kSupersample times as large as
+    // `client` (chartpixels.h), as raw pixels; empty when it was not drawn.
+    QByteArray drawPicture(QSize client, QSize size, bool clearWhite);
+
+    struct PictureRequest {
+        ChartSpec chart;
+        QSize client;
+        QSize size;
+        bool clearWhite = false;
+        bool operator==(const PictureRequest&) const = default;
+    };
+    PictureRequest m_LastRequest;
+    std::shared_ptr<QImage> m_LastPicture;
 
     std::unique_ptr<CZorvekDoc> m_pDoc;
     QPointer<QWidget> m_pWidget;

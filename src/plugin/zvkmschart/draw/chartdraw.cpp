@@ -252,5 +252,5 @@ QImage RenderChart(const ChartSpec& spec, QSize client, int factor)
                            QPainter::SmoothPixmapTransform);
     scene.render(&painter, QRectF(image.rect()), QRectF(QPointF(0, 0), client));
     painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return image;
 }

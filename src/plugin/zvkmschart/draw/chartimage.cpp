@@ -1,41 +1,23 @@
 // The picture half of the chart view, a module of its own opened on the first picture,
-// so runs without a chart map no graphics library: the large drawing resampled to the
-// page's size and written.
+// so runs without a chart map no graphics library: the page's picture taken from its
+// raw pixels and written.
 #include <QImage>
 #include <memory>
 
+#include "chartpixels.h"
 #include "gui/picturewriter.h"
-#include "rawpicture.h"
 
-// `raw` (rawpicture.h) as `size` for `format`; for "png" opaque white is transparent.
-// Null when either picture cannot be had.
-extern "C" __attribute__((visibility("default"))) std::shared_ptr<QImage>
-ZvkChartPicture(const QByteArray* raw, QSize size, const QString* format)
+extern "C" __attribute__((visibility("default"))) bool ZvkChartPictureFits(QSize size)
 {
-    // A size the memory cannot hold gives no picture rather than an exception.
-    if (QImage(size, QImage::Format_ARGB32_Premultiplied).isNull())
-        return nullptr;
-    QImage large = PictureFromRaw(*raw);
-    if (large.isNull())
-        return nullptr;
-    large = large.convertToFormat(QImage::Format_ARGB32);
-    if (*format == QLatin1String("png")) {
-        for (int y = 0; y < large.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
-            for (int x = 0; x < large.width(); ++x)
-                if (line[x] == 0xffffffffu)
-                    line[x] = 0x00ffffffu;
-        }
-    }
-    auto picture = std::make_shared<QImage>(
-        large.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_ARGB32));
-    if (picture->isNull())
-        return nullptr;
-    picture->setDotsPerMeterX(3780);
-    picture->setDotsPerMeterY(3780);
-    return picture;
+    return !QImage(size, QImage::Format_ARGB32_Premultiplied).isNull();
+}
+
+// Null when `raw` is not a whole picture.
+extern "C" __attribute__((visibility("default"))) std::shared_ptr<QImage>
+ZvkChartPicture(const QByteArray* raw)
+{
+    QImage picture = PictureFromRaw(*raw);
+    return picture.isNull() ? nullptr : std::make_shared<QImage>(std::move(picture));
 }
 
 extern "C" __attribute__((visibility("default"))) bool

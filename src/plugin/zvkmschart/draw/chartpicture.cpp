@@ -1,14 +1,15 @@
 // Draws one chart for a run without a window, whose process has no widget library:
-// reads {"spec", "width", "height", "factor"} as JSON on stdin, writes the picture on
-// stdout as raw pixels (see chartdraw.h): encoding the large picture as PNG here and
-// decoding it again in the run took most of a chart's time.
+// reads {"spec", "width", "height", "factor", "pictureWidth", "pictureHeight",
+// "clearWhite"} as JSON on stdin, draws the chart large and resamples it here, and
+// writes the page's picture on stdout as raw pixels (see chartpixels.h). Passing the
+// large picture back took most of a chart's time.
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "chartdraw.h"
-#include "rawpicture.h"
+#include "chartpixels.h"
 
 int main(int argc, char** argv)
 {
@@ -19,12 +20,16 @@ int main(int argc, char** argv)
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
         return 1;
     const QJsonObject request = QJsonDocument::fromJson(in.readAll()).object();
-    const QImage image =
-        RenderChart(ChartSpecFromJson(request["spec"].toObject()),
-                    QSize(request["width"].toInt(), request["height"].toInt()),
-                    request["factor"].toInt());
-    if (image.isNull())
+    QImage large = RenderChart(ChartSpecFromJson(request["spec"].toObject()),
+                               QSize(request["width"].toInt(), request["height"].toInt()),
+                               request["factor"].toInt());
+    if (large.isNull())
         return 1;
-    const QByteArray pixels = RawPicture(image);
+    const QImage picture = FinishPicture(
+        std::move(large), QSize(request["pictureWidth"].toInt(), request["pictureHeight"].toInt()),
+        request["clearWhite"].toBool());
+    if (picture.isNull())
+        return 1;
+    const QByteArray pixels = RawPicture(picture);
     return out.write(pixels) == pixels.size() && out.flush() ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 #include <QChartView>
 
 #include "chartdraw.h"
-#include "rawpicture.h"
+#include "chartpixels.h"
 
 extern "C" __attribute__((visibility("default"))) QWidget* ZvkChartMakeView()
 {
@@ -23,10 +23,12 @@ extern "C" __attribute__((visibility("default"))) void ZvkChartShow(QWidget* wid
     delete old;
 }
 
-// The picture as the picture program gives it (rawpicture.h).
-extern "C" __attribute__((visibility("default"))) void ZvkChartRender(const ChartSpec* spec,
-                                                                      QSize client, int factor,
-                                                                      QByteArray* raw)
+// The page's picture as the picture program gives it (chartpixels.h); empty when it
+// was not drawn.
+extern "C" __attribute__((visibility("default"))) void
+ZvkChartRender(const ChartSpec* spec, QSize client, int factor, QSize size, bool clearWhite,
+               QByteArray* raw)
 {
-    *raw = RawPicture(RenderChart(*spec, client, factor));
+    QImage large = RenderChart(*spec, client, factor);
+    *raw = large.isNull() ? QByteArray() : RawPicture(FinishPicture(std::move(large), size, clearWhite));
 }
