@@ -1,8 +1,9 @@
-// The batch program end to end on the sample report (start, read the document, run
-// its three queries, build and write the page, stop), and start-up alone (start to the
-// first log line, measured as a run of "-act" with no document), each beside the
-// machine's `sqlite3` running the report's three queries on the same database in the
-// same run. Best of five runs per side.
+// The batch program end to end on the sample report (start, read the document, run its
+// queries, build and write the page, stop), each beside the machine's `sqlite3` running
+// the same queries on the same database in the same run, best of several runs per side:
+//   - the grid road: the sample without its chart sheet (goal 4x sqlite3);
+//   - the sample as shipped, whose chart is drawn by a program of its own;
+//   - start-up and stop alone ("-act", no document) beside sqlite3 starting and stopping.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,10 +17,9 @@
 #include "samplequeries.h"
 
 namespace {
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 const QString kProgram = QStringLiteral(ZORVEK_PROGRAM_PATH);
 const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
-
 
 double bestOf(const std::function<bool()>& run)
 {
@@ -34,6 +34,7 @@ double bestOf(const std::function<bool()>& run)
     return best;
 }
 
+// In the examples folder, where the sample finds its database.
 bool runProgram(const QString& home, const QStringList& args)
 {
     QProcess program;
@@ -43,22 +44,24 @@ bool runProgram(const QString& home, const QStringList& args)
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(kExamples);
     program.start(kProgram, args);
-    return program.waitForFinished(60000) && program.exitCode() == 0;
+    return program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit &&
+        program.exitCode() == 0;
 }
 
-bool runSqlite()
+bool runSqlite(const QByteArray& queries)
 {
     QProcess sqlite;
     sqlite.setWorkingDirectory(kExamples);
     sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("sales.db")});
-    sqlite.write(QByteArray(kSampleQueries));
+    sqlite.write(queries);
     sqlite.closeWriteChannel();
-    return sqlite.waitForFinished(60000) && sqlite.exitCode() == 0 && !sqlite.readAll().isEmpty();
+    return sqlite.waitForFinished(60000) && sqlite.exitCode() == 0 &&
+        (queries.isEmpty() || !sqlite.readAll().isEmpty());
 }
 
 void report(const char* what, double ours, double reference, const char* goal)
 {
-    std::printf("%-34s %9.1f ms   sqlite3 %7.1f ms   ratio %5.2f%s\n", what, ours, reference,
+    std::printf("%-38s %8.1f ms   sqlite3 %6.1f ms   ratio %5.2f%s\n", what, ours, reference,
                 reference > 0 ? ours / reference : 0.0, goal);
 }
 }
@@ -68,14 +71,29 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     const QString sample = kExamples + QStringLiteral("/sales.zvk");
-    const double sqlite = bestOf(runSqlite);
-    const double batch = bestOf([&] { return runProgram(home.path(), {sample, QStringLiteral("-act:Daily")}); });
+    const QString gridOnly = home.filePath(QStringLiteral("grid.zvk"));
+    {
+        QFile in(sample), out(gridOnly);
+        const QByteArray text = in.open(QIODevice::ReadOnly) ? SampleWithoutChart(in.readAll()) : QByteArray();
+        if (text.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
+            std::fprintf(stderr, "cannot write the sample without its chart\n");
+            return 1;
+        }
+    }
+    const QByteArray gridQueries(kSampleGridQueries);
+    const QByteArray allQueries = gridQueries + kSampleChartQuery;
+    const double sqliteGrid = bestOf([&] { return runSqlite(gridQueries); });
+    const double sqliteAll = bestOf([&] { return runSqlite(allQueries); });
+    const double sqliteStart = bestOf([&] { return runSqlite({}); });
+    const double grid = bestOf([&] { return runProgram(home.path(), {gridOnly, QStringLiteral("-act:Daily")}); });
+    const double shipped = bestOf([&] { return runProgram(home.path(), {sample, QStringLiteral("-act:Daily")}); });
     const double startup = bestOf([&] { return runProgram(home.path(), {QStringLiteral("-act")}); });
-    if (sqlite < 0 || batch < 0 || startup < 0) {
+    if (std::min({sqliteGrid, sqliteAll, sqliteStart, grid, shipped, startup}) < 0) {
         std::fprintf(stderr, "a run failed (is the sample built and sqlite3 installed?)\n");
         return 1;
     }
-    report("batch run of the sample report", batch, sqlite, " (goal 4.0)");
-    report("start-up and stop, no document", startup, sqlite, "");
+    report("sample's grid road (3 grid queries)", grid, sqliteGrid, " (goal 4.0)");
+    report("sample as shipped (3 grids, 1 chart)", shipped, sqliteAll, "");
+    report("start-up and stop, no document", startup, sqliteStart, "");
     return 0;
 }

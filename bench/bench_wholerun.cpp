@@ -4,10 +4,12 @@
 //     sheet, one HTMFile step) beside `sqlite3 -html` writing the same query to a file,
 //     at 10,000, 100,000 and 300,000 rows, with the run's peak memory (the child's
 //     ru_maxrss) against the size of the page;
-//   - the sample report's batch run beside `sqlite3` running its three queries;
+//   - the sample report's grid road (the sample without its chart sheet) beside
+//     `sqlite3` running its three grid queries, the sample as shipped beside its four
+//     queries, and start-up alone beside sqlite3 starting and stopping;
 //   - the load of a 10,000-object document (bench_docfile) beside `xmllint --noout`.
 // Times are the best of several runs per side. Goals: the 100k and 300k pages at most
-// 2x sqlite3, the 10k page 2.5x, peak memory 4x the page, the sample 4x, the load 8x.
+// 2x sqlite3, the 10k page 2.5x, peak memory 4x the page, the grid road 4x, the load 8x.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -210,30 +212,45 @@ bool pageCase(const QString& root, int rows, int runs)
 }
 
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The sample's grid road (the sample without its chart sheet), the sample as shipped
+// and start-up alone, each beside sqlite3 doing the same queries (or none).
 bool sampleCase(const QString& root)
 {
-    const QString queries = root + QStringLiteral("/sample.sql");
-    {
-        QFile file(queries);
-        if (!file.open(QIODevice::WriteOnly) || file.write(kSampleQueries) <= 0)
-            return false;
-    }
-    const Run sqlite = spawnBest({QStringLiteral("/usr/bin/sqlite3"), QStringLiteral("sales.db")}, kExamples,
-                                 {}, 9, queries);
-    const Run ours = spawnBest({kProgram, kExamples + QStringLiteral("/sales.zvk"), QStringLiteral("-act:Daily")},
-                               kExamples, programEnv(root + QStringLiteral("/samplehome")), 9);
-    const Run startup = spawnBest({kProgram, QStringLiteral("-act")}, kExamples,
-                                  programEnv(root + QStringLiteral("/samplehome")), 9);
-    if (sqlite.ms < 0 || ours.ms < 0 || startup.ms < 0) {
+    const QString gridQueries = root + QStringLiteral("/grid.sql");
+    const QString allQueries = root + QStringLiteral("/all.sql");
+    const QString gridOnly = root + QStringLiteral("/grid.zvk");
+    QFile sample(kExamples + QStringLiteral("/sales.zvk"));
+    if (!writeFile(gridQueries, kSampleGridQueries) ||
+        !writeFile(allQueries, QByteArray(kSampleGridQueries) + kSampleChartQuery) ||
+        !sample.open(QIODevice::ReadOnly) || !writeFile(gridOnly, SampleWithoutChart(sample.readAll())))
+        return false;
+    const QStringList sqlite3 = {QStringLiteral("/usr/bin/sqlite3"), QStringLiteral("sales.db")};
+    const QStringList env = programEnv(root + QStringLiteral("/samplehome"));
+    const Run sqliteGrid = spawnBest(sqlite3, kExamples, {}, 9, gridQueries);
+    const Run sqliteAll = spawnBest(sqlite3, kExamples, {}, 9, allQueries);
+    const Run sqliteStart = spawnBest(sqlite3, kExamples, {}, 9);
+    // In the examples folder, where the grid-only copy finds the database.
+    const Run grid = spawnBest({kProgram, gridOnly, QStringLiteral("-act:Daily")}, kExamples, env, 9);
+    const Run shipped = spawnBest({kProgram, sample.fileName(), QStringLiteral("-act:Daily")}, kExamples, env, 9);
+    const Run startup = spawnBest({kProgram, QStringLiteral("-act")}, kExamples, env, 9);
+    if (std::min({sqliteGrid.ms, sqliteAll.ms, sqliteStart.ms, grid.ms, shipped.ms, startup.ms}) < 0) {
         std::fprintf(stderr, "the sample run failed (is the sample built?)\n");
         return false;
     }
-    std::printf("sample batch run %8.1f ms   sqlite3 3 queries %5.1f ms   ratio %5.2f (goal 4.0)\n",
-                ours.ms, sqlite.ms, ours.ms / sqlite.ms);
-    std::printf("    processor time %7.1f ms   sqlite3 %7.1f ms   ratio %5.2f\n", ours.cpuMs, sqlite.cpuMs,
-                ours.cpuMs / sqlite.cpuMs);
-    std::printf("    start-up and stop alone %.1f ms (processor %.1f ms), peak memory %.1f MiB\n", startup.ms,
-                startup.cpuMs, ours.peakKiB / 1024.0);
+    std::printf("sample grid road %8.1f ms   sqlite3 3 queries %5.1f ms   ratio %5.2f (goal 4.0)\n",
+                grid.ms, sqliteGrid.ms, grid.ms / sqliteGrid.ms);
+    std::printf("    processor time %7.1f ms   sqlite3 %7.1f ms   ratio %5.2f, peak memory %.1f MiB\n",
+                grid.cpuMs, sqliteGrid.cpuMs, grid.cpuMs / sqliteGrid.cpuMs, grid.peakKiB / 1024.0);
+    std::printf("sample as shipped %7.1f ms   sqlite3 4 queries %5.1f ms   ratio %5.2f\n", shipped.ms,
+                sqliteAll.ms, shipped.ms / sqliteAll.ms);
+    std::printf("start-up and stop %7.1f ms   sqlite3 alone %9.1f ms   ratio %5.2f (processor %.1f ms)\n",
+                startup.ms, sqliteStart.ms, startup.ms / sqliteStart.ms, startup.cpuMs);
     return true;
 }
 

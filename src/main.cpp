@@ -1,33 +1,42 @@
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <memory>
 #include <unistd.h>
 
 #include "shell/application.h"
 #include "shell/cmdline.h"
+#include "shell/picturescan.h"
 
 namespace {
 using DesignerMainFn = int (*)(int, char**);
+using MakeGuiApplicationFn = QCoreApplication* (*)(int*, char**);
 
-// The window lives in a library of its own, opened only here, so a batch run maps
-// no widgets, web engine or editor component.
-int runDesigner(int argc, char** argv)
+// An entry point of a library in the program folder; null, with the reason on stderr,
+// when it cannot be opened.
+void* programLibraryEntry(const char* library, const char* entry)
 {
     char self[4096];
     const ssize_t size = readlink("/proc/self/exe", self, sizeof self - 1);
     QString folder = size > 0 ? QString::fromLocal8Bit(self, size) : QString();
     folder = folder.left(folder.lastIndexOf(u'/') + 1);
-    const QByteArray library = (folder + QStringLiteral("libzorvekdesigner.so")).toLocal8Bit();
-    void* handle = dlopen(library.constData(), RTLD_NOW | RTLD_LOCAL);
-    auto entry = handle ? reinterpret_cast<DesignerMainFn>(dlsym(handle, "ZorvekDesignerMain"))
-                        : nullptr;
-    if (!entry) {
-        std::fprintf(stderr, "Zorvek18: cannot open the designer window: %s\n", dlerror());
-        return 1;
-    }
-    return entry(argc, argv);
+    const QByteArray path = (folder + QString::fromLatin1(library)).toLocal8Bit();
+    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    void* symbol = handle ? dlsym(handle, entry) : nullptr;
+    if (!symbol)
+        std::fprintf(stderr, "Zorvek18: cannot open %s: %s\n", library, dlerror());
+    return symbol;
+}
+
+// The window lives in a library of its own, opened only here, so a batch run maps
+// no widgets, web engine or editor component.
+int runDesigner(int argc, char** argv)
+{
+    auto entry = reinterpret_cast<DesignerMainFn>(
+        programLibraryEntry("libzorvekdesigner.so", "ZorvekDesignerMain"));
+    return entry ? entry(argc, argv) : 1;
 }
 }
 
@@ -39,8 +48,8 @@ int main(int argc, char** argv)
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
                            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    const bool batch = ParseCommandLine(arguments).act;
-    if (!batch) {
+    const CommandLine line = ParseCommandLine(arguments);
+    if (!line.act) {
         if (noDisplay) {
             std::fprintf(stderr, "Zorvek18: no display for the designer window; run a "
                                  "distribution with: Zorvek18 report.zvk -act:<name>\n");
@@ -52,7 +61,18 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     PrepareBatchProcess();
-    QGuiApplication app(argc, argv);
+    // Only pictures need the GUI platform (text in them needs its fonts); the rest of
+    // the run maps none of the graphics libraries.
+    std::unique_ptr<QCoreApplication> app;
+    if (DocumentMayDrawPictures(line.docPath)) {
+        auto make = reinterpret_cast<MakeGuiApplicationFn>(
+            programLibraryEntry("zorvekguiapp.so", "ZorvekMakeGuiApplication"));
+        if (!make)
+            return 1;
+        app.reset(make(&argc, argv));
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const int code = ZorvekMain(QCoreApplication::arguments());
     // A batch run has closed everything by now. The GUI platform's teardown would load
     // the font configuration only to free it, a sixth of a short run: the process

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <string>
 
+#include "gui/drawvalues.h"
 #include "model/expr/formatting.h"
 
 namespace {
@@ -26,30 +27,30 @@ private:
 
 TEST(Formatting, ColorToHexIsRedGreenBlue)
 {
-    EXPECT_EQ(ColorToHex(QColor(192, 192, 192)), "c0c0c0");
-    EXPECT_EQ(ColorToHex(QColor(255, 0, 0)), "ff0000");
-    EXPECT_EQ(ColorToHex(QColor(0, 0, 255)), "0000ff");
-    EXPECT_EQ(ColorToHex(QColor(1, 2, 3)), "010203");
-    EXPECT_EQ(ColorToHex(QColor(0, 0, 0)), "000000");
+    EXPECT_EQ(ColorToHex(RgbColor(192, 192, 192)), "c0c0c0");
+    EXPECT_EQ(ColorToHex(RgbColor(255, 0, 0)), "ff0000");
+    EXPECT_EQ(ColorToHex(RgbColor(0, 0, 255)), "0000ff");
+    EXPECT_EQ(ColorToHex(RgbColor(1, 2, 3)), "010203");
+    EXPECT_EQ(ColorToHex(RgbColor(0, 0, 0)), "000000");
 }
 
 TEST(Formatting, ParseColor)
 {
     struct Case {
         const char* text;
-        QColor color;
+        RgbColor color;
     } cases[] = {
-        {"0,128,255", QColor(0, 128, 255)},
-        {"192,192,192", QColor(192, 192, 192)},
-        {"300,0,0", QColor(44, 0, 0)},       // low 8 bits
-        {"255", QColor(255, 255, 255)},      // no comma: the same number three times
-        {"255,0", QColor(255, 0, 0)},
-        {"", QColor(0, 0, 0)},
-        {" 12x,a,-1", QColor(12, 0, 255)},   // atoi stops at the first non-digit
-        {"99999999999,0,0", QColor(255, 0, 0)},
+        {"0,128,255", RgbColor(0, 128, 255)},
+        {"192,192,192", RgbColor(192, 192, 192)},
+        {"300,0,0", RgbColor(44, 0, 0)},       // low 8 bits
+        {"255", RgbColor(255, 255, 255)},      // no comma: the same number three times
+        {"255,0", RgbColor(255, 0, 0)},
+        {"", RgbColor(0, 0, 0)},
+        {" 12x,a,-1", RgbColor(12, 0, 255)},   // atoi stops at the first non-digit
+        {"99999999999,0,0", RgbColor(255, 0, 0)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseColor(QString::fromLatin1(c.text)).rgb(), c.color.rgb()) << c.text;
+        EXPECT_EQ(ParseColor(QString::fromLatin1(c.text)), c.color) << c.text;
     EXPECT_EQ(ColorToHex(ParseColor("128,128,128")), "808080");
 }
 
@@ -119,7 +120,7 @@ TEST(Formatting, FontToCss)
 TEST(Formatting, LogFontAndQFont)
 {
     const LogFont parsed = ParseFont("Arial,120,BIUS,204");
-    const QFont font = parsed.ToQFont();
+    const QFont font = ToQFont(parsed);
     EXPECT_EQ(font.family(), "Arial");
     EXPECT_EQ(font.pixelSize(), 16);
     EXPECT_TRUE(font.bold());
@@ -127,7 +128,7 @@ TEST(Formatting, LogFontAndQFont)
     EXPECT_TRUE(font.underline());
     EXPECT_TRUE(font.strikeOut());
 
-    const LogFont back = LogFont::FromQFont(font, 204);
+    const LogFont back = FromQFont(font, 204);
     EXPECT_EQ(back.lfHeight, -16);
     EXPECT_EQ(back.lfWeight, 700);
     EXPECT_EQ(back.lfCharSet, 204);
@@ -136,7 +137,7 @@ TEST(Formatting, LogFontAndQFont)
     // A font sized in points converts at 96 dpi: 9 pt is 12 pixels.
     QFont points("Tahoma");
     points.setPointSize(9);
-    const LogFont fromPoints = LogFont::FromQFont(points, 1);
+    const LogFont fromPoints = FromQFont(points, 1);
     EXPECT_EQ(fromPoints.lfHeight, -12);
     EXPECT_EQ(fromPoints.lfWeight, 400);
     EXPECT_EQ(LogFontPointSize(fromPoints), 90);

@@ -37,12 +37,12 @@ TEST_F(GridBase, SheetPropertiesGoToTheDefaultCells)
     SetSheetProp("gF", "Courier,80,I");
     for (bool fixedColumn : {false, true}) {
         const GridDefaultCell& header = grid->GetDefaultCell(!fixedColumn, fixedColumn);
-        EXPECT_EQ(header.back, QColor(1, 2, 3));
+        EXPECT_EQ(header.back, RgbColor(1, 2, 3));
         EXPECT_EQ(header.font.lfFaceName, "Tahoma");
         EXPECT_EQ(header.font.lfWeight, 700);
     }
     const GridDefaultCell& data = grid->GetDefaultCell(false, false);
-    EXPECT_EQ(data.back, QColor(4, 5, 6));
+    EXPECT_EQ(data.back, RgbColor(4, 5, 6));
     EXPECT_EQ(data.font.lfFaceName, "Courier");
     EXPECT_TRUE(data.font.lfItalic);
 
@@ -50,7 +50,7 @@ TEST_F(GridBase, SheetPropertiesGoToTheDefaultCells)
     grid->m_nSelMode = CGridBase::SEL_COLUMN;
     sheet->GetPropByName("gBC")->m_strValue = "9,9,9";
     grid->ApplyProps();
-    EXPECT_EQ(grid->GetDefaultCell(false, false).back, QColor(4, 5, 6));
+    EXPECT_EQ(grid->GetDefaultCell(false, false).back, RgbColor(4, 5, 6));
 }
 
 TEST_F(GridBase, ColumnNameGoesToItsHeaderCell)

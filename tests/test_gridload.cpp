@@ -73,7 +73,7 @@ TEST_F(GridLoadSql, HeaderCellsAndAlignment)
     EXPECT_EQ(grid->GetFocusRow(), 0);
     EXPECT_GT(grid->GetColumnWidth(0), 0);
     // The sheet's look is applied with the load.
-    EXPECT_EQ(grid->GetDefaultCell(true, false).back, QColor(192, 192, 192));
+    EXPECT_EQ(grid->GetDefaultCell(true, false).back, RgbColor(192, 192, 192));
 }
 
 // Unchanged column objects are made anew by every load; a renamed one stays and names

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/mount.h>
 
+#include "gui/picturewriter.h"
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/textcodec.h"

@@ -578,7 +578,7 @@ TEST_F(GridPage, PageStepReusesAPageThatIsStillCurrent)
     } changes[] = {
         {"cell", [&] { view(sheet)->m_pGridCtrl->SetItemText(1, 0, QStringLiteral("Восток")); }, "<TD>Восток</TD>"},
         {"caption", [&] { set(sheet->m_arProps, "Title", QStringLiteral("Итоги")); }, "Итоги</CAPTION>"},
-        {"colour", [&] { view(sheet)->m_pGridCtrl->GetDefaultCell(false, false).back = QColor(1, 2, 3); }, "010203"},
+        {"colour", [&] { view(sheet)->m_pGridCtrl->GetDefaultCell(false, false).back = RgbColor(1, 2, 3); }, "010203"},
         {"column", [&] { addColumn(sheet, QStringLiteral("0_1"), QStringLiteral("Sum"), QStringLiteral("BT")); }, "bgcolor="},
         {"parameter", [&] { addParamValue(QStringLiteral("Year"), QStringLiteral("2024")); }, ">2024</TD>"},
         {"reload", [&] { runSql("insert into sales values ('Запад', 30)"); frame->HTMLRebuild(); }, "<TD>Запад</TD>"},

@@ -9,6 +9,7 @@
 #include "model/app/zorvekapp.h"
 #include "model/objects/binfosheet.h"
 #include "model/objects/view.h"
+#include "gui/picturewriter.h"
 #include "output/picturefile.h"
 #include "support/appfixture.h"
 

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 
+#include "gui/drawvalues.h"
 #include "output/gridbase.h"
 
 void GridTableModel::SetGrid(const CGridBase* grid)
@@ -47,12 +48,11 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
         return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     case Qt::BackgroundRole: {
-        const QColor back = m_pGrid->GetDefaultCell(false, fixedColumn).back;
-        return back.isValid() ? QVariant(QBrush(back)) : QVariant();
+        return QBrush(ToQColor(m_pGrid->GetDefaultCell(false, fixedColumn).back));
     }
     case Qt::FontRole: {
         const LogFont& font = m_pGrid->GetDefaultCell(false, fixedColumn).font;
-        return font.lfFaceName.isEmpty() ? QVariant() : QVariant(font.ToQFont());
+        return font.lfFaceName.isEmpty() ? QVariant() : QVariant(ToQFont(font));
     }
     default: return {};
     }
@@ -72,12 +72,11 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
         return lines.join(u'\n');
     }
     case Qt::BackgroundRole: {
-        const QColor back = m_pGrid->GetDefaultCell(true, false).back;
-        return back.isValid() ? QVariant(QBrush(back)) : QVariant();
+        return QBrush(ToQColor(m_pGrid->GetDefaultCell(true, false).back));
     }
     case Qt::FontRole: {
         const LogFont& font = m_pGrid->GetDefaultCell(true, false).font;
-        return font.lfFaceName.isEmpty() ? QVariant() : QVariant(font.ToQFont());
+        return font.lfFaceName.isEmpty() ? QVariant() : QVariant(ToQFont(font));
     }
     default: return {};
     }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "gui/drawvalues.h"
 #include "output/gridbase.h"
 
 CGridWidget::CGridWidget(QWidget* parent) : QTableView(parent)
@@ -146,7 +147,7 @@ void CGridWidget::Print(QPrinter* printer) const
                 continue;
             const QRectF cell(x, y, width, lineHeight);
             if (header)
-                painter.fillRect(cell, m_pGrid->GetDefaultCell(true, false).back);
+                painter.fillRect(cell, ToQColor(m_pGrid->GetDefaultCell(true, false).back));
             painter.drawRect(cell);
             const bool right = m_pGrid->GetItemFormat(row, c) & CGridBase::DT_RIGHT;
             painter.drawText(cell.adjusted(3, 0, -3, 0),

@@ -31,9 +31,9 @@ CGridBase::CGridBase()
 {
     Touch();
     const LogFont font = ParseFont(QStringLiteral("Arial,100"));
-    m_defFixedRow = {QColor(192, 192, 192), font};
+    m_defFixedRow = {RgbColor(192, 192, 192), font};
     m_defFixedCol = m_defFixedRow;
-    m_defCell = {QColor(255, 255, 255), font};
+    m_defCell = {RgbColor(255, 255, 255), font};
 }
 
 void CGridBase::ApplyProps()

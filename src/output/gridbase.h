@@ -4,7 +4,6 @@
 // that carry colours and fonts, and the sheet's column-settings objects it keeps in
 // step with its header. The grid view renders it as HTML; a widget may show it.
 
-#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -25,7 +24,7 @@ struct GridCell {
 };
 
 struct GridDefaultCell {
-    QColor back;
+    RgbColor back;
     LogFont font;
 };
 

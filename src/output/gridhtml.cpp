@@ -71,10 +71,10 @@ QString Background(const QString& hex, bool gradient)
 
 // Even rows a shade off the odd ones. Components above 235 cannot gain 20 and go
 // down by 15 instead, as white (255 -> 240) does.
-QColor EvenRowColor(const QColor& odd)
+RgbColor EvenRowColor(const RgbColor& odd)
 {
     const auto shade = [](int c) { return c > 235 ? c - 15 : c + 20; };
-    return QColor(shade(odd.red()), shade(odd.green()), shade(odd.blue()));
+    return RgbColor(shade(odd.red()), shade(odd.green()), shade(odd.blue()));
 }
 
 // The digits just before the last "." of `name` (never its first character) replaced

@@ -1,80 +1,8 @@
 #include "output/picturefile.h"
 
-#include <QBuffer>
-#include <QHash>
-#include <QImage>
-#include <QImageWriter>
-#include <QSaveFile>
-#include <vector>
-
-#include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
 #include "model/objects/binfosheet.h"
 #include "model/props/binfoprop.h"
-#include "output/fileidentity.h"
-#include "output/gifwriter.h"
-
-namespace {
-// A page is built when its document is read and again by its page step. A view that
-// hands over the very picture it gave before (same image data) finds its file as it
-// was written, and it is not encoded again.
-struct WrittenPicture {
-    qint64 image = 0;
-    QString format;
-    FileIdentity file;
-};
-
-QHash<QString, WrittenPicture>& writtenPictures()
-{
-    static QHash<QString, WrittenPicture> written;
-    return written;
-}
-
-// Median cut to 255 colours; the last index is kept for pixels less than half covered,
-// since GIF has one transparent colour and no partial alpha.
-QByteArray encodeGif(const QImage& picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    const int width = image.width();
-    const int height = image.height();
-    const size_t count = size_t(width) * size_t(height);
-    std::vector<GifByteType> red(count), green(count), blue(count), pixels(count);
-    bool transparent = false;
-    for (int y = 0; y < height; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const size_t i = size_t(y) * size_t(width) + size_t(x);
-            red[i] = GifByteType(qRed(line[x]));
-            green[i] = GifByteType(qGreen(line[x]));
-            blue[i] = GifByteType(qBlue(line[x]));
-            transparent |= qAlpha(line[x]) < 128;
-        }
-    }
-    GifColorType colors[256] = {};
-    int colorCount = 255;
-    if (GifQuantizeBuffer(unsigned(width), unsigned(height), &colorCount, red.data(), green.data(),
-                          blue.data(), pixels.data(), colors) != GIF_OK)
-        return {};
-    int transparentIndex = -1;
-    if (transparent) {
-        transparentIndex = colorCount++;
-        colors[transparentIndex] = {255, 255, 255};
-        for (int y = 0; y < height; ++y) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < width; ++x)
-                if (qAlpha(line[x]) < 128)
-                    pixels[size_t(y) * size_t(width) + size_t(x)] = GifByteType(transparentIndex);
-        }
-    }
-    return WriteGif(width, height, colors, colorCount, pixels.data(), transparentIndex);
-}
-
-// Through a save file, so a failed write leaves no half picture behind.
-bool commit(QSaveFile& file)
-{
-    return file.flush() && file.error() == QFileDevice::NoError && file.commit();
-}
-}
 
 QString DefaultPictureFormat()
 {
@@ -89,37 +17,6 @@ QString PictureMimeType(const QString& format)
     if (format == QLatin1String("jpg"))
         return QStringLiteral("image/jpeg");
     return QStringLiteral("image/") + format;
-}
-
-bool SavePicture(const QImage& image, const QString& path, const QString& format)
-{
-    if (image.isNull() || path.isEmpty())
-        return false;
-    WrittenPicture& written = writtenPictures()[path];
-    if (written.image == image.cacheKey() && written.format == format &&
-        written.file == FileIdentity::Of(path))
-        return true;
-    written = WrittenPicture();
-    QByteArray bytes;
-    if (format == QLatin1String("gif")) {
-        bytes = encodeGif(image);
-    } else {
-        // Encoded in memory: an encoder meeting a full disk would print to stderr.
-        QByteArray writerFormat;
-        if (GetEncoderClsid(PictureMimeType(format), &writerFormat) < 0)
-            return false;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!QImageWriter(&buffer, writerFormat).write(image))
-            return false;
-    }
-    QSaveFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    if (!commit(file))
-        return false;
-    written = {image.cacheKey(), format, FileIdentity::Of(path)};
-    return written.file.exists;
 }
 
 int SheetIndexOfView(const CView* view)
@@ -137,15 +34,4 @@ QString SheetPicturePath(int index, const QString& format)
     if (index < 0)
         return {};
     return QStringLiteral("%1Zorvek%2.%3").arg(theApp.m_strHtmlDir).arg(index).arg(format);
-}
-
-bool AppendSheetPicture(const QImage& image, const CView* view, const QString& format,
-                        QString* page)
-{
-    const int index = SheetIndexOfView(view);
-    const QString path = SheetPicturePath(index, format);
-    if (!SavePicture(image, path, format))
-        return false;
-    *page += QStringLiteral("<img id=ZorvekSheet%1 src=\"%2\">").arg(index).arg(path);
-    return true;
 }

@@ -1,4 +1,5 @@
-// The real program: a batch run maps no window libraries, a start without a display
+// The real program: a batch run maps no window libraries (a grid-only one not even the
+// graphics libraries, though every plug-in is loaded), a start without a display
 // explains itself, and under a virtual X server the designer opens the sample, saves
 // it unchanged and closes when asked as a window manager asks.
 #include <QDir>
@@ -46,9 +47,15 @@ TEST(Program, BatchRunMapsNoWindowLibraries)
     const QString document = home.path() + "/maps.zvk";
     ASSERT_TRUE(writeFile(document, QByteArray(
         "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
+        "\t<DS>Regions\r\n\t\t<Name>Regions</Name>\r\n\t\t<tpDS>SQL</tpDS>\r\n"
+        "\t\t<DSN>Provider=SQLite;Data Source=") + kExamples.toUtf8() + "/sales.db</DSN>\r\n"
+        "\t\t<Qry>SELECT region FROM regions</Qry>\r\n\t</DS>\r\n"
+        "\t<SHEET></SHEET>\r\n"
+        "\t<SHEET>Regions\r\n\t\t<Name>Regions</Name>\r\n\t\t<cDS>Regions</cDS>\r\n"
+        "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n"
         "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
         "\t<ACT>Maps\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Maps</Name>\r\n"
-        "\t\t<AType>CMD</AType>\r\n\t\t<cmd>cat /proc/$PPID/maps &gt; ") +
+        "\t\t<AType>CMD</AType>\r\n\t\t<cmd>cat /proc/$PPID/maps &gt; " +
         maps.toUtf8() + "</cmd>\r\n\t</ACT>\r\n</root>\r\n"));
     QProcess program;
     program.setProcessEnvironment(environment(home));
@@ -58,8 +65,12 @@ TEST(Program, BatchRunMapsNoWindowLibraries)
     EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
     const QByteArray mapped = readFile(maps);
     ASSERT_TRUE(mapped.contains("libzorvek.so")) << mapped.left(2000).toStdString();
+    EXPECT_TRUE(mapped.contains("libqsqlite")) << "the grid's query ran";
+    for (const char* plugIn : {"ZVKGauge.rll", "ZVKMSChart.rll"})
+        EXPECT_TRUE(mapped.contains(plugIn)) << plugIn;
     for (const char* library : {"libQt6Widgets", "libQt6WebEngine", "qscintilla",
-                                "libzorvekdesigner", "libQt6PrintSupport"})
+                                "libzorvekdesigner", "libQt6PrintSupport", "libQt6Gui",
+                                "zorvekguiapp", "libfontconfig"})
         EXPECT_FALSE(mapped.contains(library)) << library;
 }
 

@@ -192,7 +192,7 @@ TEST_F(ReactionsTest, TheGridOnScreenAppliesTheChange)
     EXPECT_EQ(back->m_strValue, "1,2,3");
     auto* view = dynamic_cast<CGridView*>(sheet->m_pView);
     ASSERT_TRUE(view && view->m_pGridCtrl);
-    EXPECT_EQ(view->m_pGridCtrl->GetDefaultCell(false, false).back, QColor(1, 2, 3));
+    EXPECT_EQ(view->m_pGridCtrl->GetDefaultCell(false, false).back, RgbColor(1, 2, 3));
 }
 
 TEST_F(ReactionsTest, TheSavedDocumentHoldsTheEdit)

@@ -56,6 +56,7 @@ protected:
         plugIn.Init();
         // The view finds its widget module beside the program.
         QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/zvkchartview.so"), programDir() + "zvkchartview.so");
+        QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/zvkchartimage.so"), programDir() + "zvkchartimage.so");
         ASSERT_FALSE(theApp.m_strHtmlDir.isEmpty());
         QDir().mkpath(theApp.m_strHtmlDir);
         database = dataDir() + "sales.db";
@@ -268,19 +269,21 @@ TEST_F(ChartTest, APictureIsDrawnAgainOnlyWhenTheChartChanged)
     CChartView* view = viewOf(sheet);
     ASSERT_NE(view, nullptr);
     view->Reload();
-    const QImage first = view->Picture("png");
-    ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(view->Picture("png").cacheKey(), first.cacheKey());
+    const std::shared_ptr<QImage> first = view->Picture("png");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(view->Picture("png")->cacheKey(), first->cacheKey());
 
-    const QImage opaque = view->Picture("jpg");
-    EXPECT_NE(opaque.cacheKey(), first.cacheKey());
-    EXPECT_EQ(qAlpha(opaque.pixel(0, 0)), 255);
+    const std::shared_ptr<QImage> opaque = view->Picture("jpg");
+    ASSERT_TRUE(opaque);
+    EXPECT_NE(opaque->cacheKey(), first->cacheKey());
+    EXPECT_EQ(qAlpha(opaque->pixel(0, 0)), 255);
 
     set(sheet->m_arProps, "TT", "Another title");
     view->Reload();
-    const QImage changed = view->Picture("png");
-    EXPECT_NE(changed.cacheKey(), first.cacheKey());
-    EXPECT_NE(changed, first);
+    const std::shared_ptr<QImage> changed = view->Picture("png");
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed->cacheKey(), first->cacheKey());
+    EXPECT_NE(*changed, *first);
 }
 
 TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
@@ -298,9 +301,10 @@ TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
             set(sheet->m_arProps, "CT", QString::number(number));
             set(sheet->m_arProps, "CS", stacking);
             view->Reload();
-            const QImage picture = view->Picture("png");
-            EXPECT_EQ(picture.size(), QSize(300, 225)) << number;
-            EXPECT_GE(colourCount(picture), 4) << number << " stacking " << stacking;
+            const std::shared_ptr<QImage> picture = view->Picture("png");
+            ASSERT_TRUE(picture) << number;
+            EXPECT_EQ(picture->size(), QSize(300, 225)) << number;
+            EXPECT_GE(colourCount(*picture), 4) << number << " stacking " << stacking;
 
             std::unique_ptr<QChart> chart(BuildChart(view->m_Chart));
             QSet<int> types;

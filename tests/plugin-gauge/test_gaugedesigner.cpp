@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         // The modules sit in the program folder before start-up registration runs.
-        for (const char* module : {"ZVKGauge.rll", "zvkgaugeview.so"})
+        for (const char* module : {"ZVKGauge.rll", "zvkgaugedraw.so", "zvkgaugeview.so"})
             QFile::copy(QStringLiteral(ZORVEK_BIN_DIR "/") + module, programDir() + module);
         DesignerFixture::SetUp();
     }

@@ -41,6 +41,8 @@ protected:
         theApp.m_strHtmlDir = dataDir() + "HTML/";
         theApp.m_strTempDir = dataDir();
         QDir().mkpath(theApp.m_strHtmlDir);
+        // The view draws through its module beside the program.
+        QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/zvkgaugedraw.so"), programDir() + "zvkgaugedraw.so");
     }
     void TearDown() override
     {
@@ -165,7 +167,7 @@ TEST_F(GaugeViewTest, ScaleMaximumIsThePowerOfTenAtOrAboveTheValue)
     for (const Case& c : cases) {
         CGaugeView* view = open({c.text});
         ASSERT_NE(view, nullptr);
-        ASSERT_FALSE(view->m_pMemBitmap.isNull()) << c.text;
+        ASSERT_TRUE(view->m_pMemBitmap) << c.text;
         EXPECT_EQ(view->m_nMin, 0);
         EXPECT_EQ(view->m_nMax, c.max) << c.text;
         closeView();
@@ -180,11 +182,11 @@ TEST_F(GaugeViewTest, PropertiesReachTheViewAndDropThePicture)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->m_nValRow, 3);
     EXPECT_EQ(view->m_nValCol, 2);
-    EXPECT_EQ(view->m_pMemBitmap.size(), QSize(200, 200));
+    EXPECT_EQ(view->m_pMemBitmap->size(), QSize(200, 200));
     EXPECT_EQ(view->m_clrGauge, qRgba(192, 192, 192, 255));
     // Rows from 1, row-header columns first: row 3 column 1 is "57".
     setProp("pVI", "3,1");
-    EXPECT_TRUE(view->m_pMemBitmap.isNull()) << "a change drops the picture";
+    EXPECT_FALSE(view->m_pMemBitmap) << "a change drops the picture";
     setProp("pGS", "120");
     setProp("pAC", "10,20,30");
     setProp("pTT", "Units ~2*21~");
@@ -192,7 +194,8 @@ TEST_F(GaugeViewTest, PropertiesReachTheViewAndDropThePicture)
     EXPECT_EQ(view->m_clrGauge, qRgba(10, 20, 30, 255));
     EXPECT_EQ(view->m_strCaption, "Units 42.000000") << "formulas are evaluated";
     view->Reload();
-    ASSERT_EQ(view->m_pMemBitmap.size(), QSize(120, 120));
+    ASSERT_TRUE(view->m_pMemBitmap);
+    ASSERT_EQ(view->m_pMemBitmap->size(), QSize(120, 120));
     EXPECT_EQ(view->m_nMax, 100);
 
     // A cell outside the result reads as no value; an unset cell draws nothing.
@@ -201,7 +204,7 @@ TEST_F(GaugeViewTest, PropertiesReachTheViewAndDropThePicture)
     EXPECT_EQ(view->m_nMax, 1);
     setProp("pVI", "-1,1");
     view->Reload();
-    EXPECT_EQ(DrawnPixels(view->m_pMemBitmap), 0);
+    EXPECT_EQ(DrawnPixels(*view->m_pMemBitmap), 0);
 
     // Without a document the plug-in passes nothing on.
     plugIn.m_pDoc = nullptr;
@@ -273,10 +276,10 @@ TEST_F(GaugeViewTest, TwoValuesGiveTwoNeedlePositions)
 {
     CGaugeView* view = open({"20", "80"});
     ASSERT_NE(view, nullptr);
-    const QImage first = view->m_pMemBitmap;
+    const QImage first = *view->m_pMemBitmap;
     setProp("pVI", "2,1");
     view->Reload();
-    const QImage second = view->m_pMemBitmap;
+    const QImage second = *view->m_pMemBitmap;
     EXPECT_TRUE(IsDark(PixelAt(first, 189, 45, 1.5)));
     EXPECT_FALSE(IsDark(PixelAt(first, 351, 45, 1.5)));
     EXPECT_TRUE(IsDark(PixelAt(second, 351, 45, 1.5)));
@@ -301,7 +304,7 @@ TEST_F(GaugeViewTest, EdgeValueTextsGiveAPictureWithoutHanging)
             view->Reload();
             if (!view->MakeHTML(&page))
                 failures << texts[row - 1];
-            else if (DrawnPixels(view->m_pMemBitmap) < 20000)
+            else if (DrawnPixels(*view->m_pMemBitmap) < 20000)
                 failures << texts[row - 1] + " (no dial)";
         }
     }
@@ -320,7 +323,8 @@ TEST_F(GaugeViewTest, TheTabShowsThePictureAtItsSizeAndRedrawsOnChange)
     widget->resize(300, 250);
     widget->show();
     QImage shown = widget->grab().toImage();
-    EXPECT_EQ(view->m_pMemBitmap.size(), QSize(300, 250)) << "the picture takes the tab's size";
+    ASSERT_TRUE(view->m_pMemBitmap);
+    EXPECT_EQ(view->m_pMemBitmap->size(), QSize(300, 250)) << "the picture takes the tab's size";
     // The dial's centre is at (150, 125) in a 300 by 250 picture.
     EXPECT_TRUE(IsDark(PixelAt(shown, 288.9, 55, 1.5, 150, 125)));
     const QRgb before = shown.pixel(150, 50);

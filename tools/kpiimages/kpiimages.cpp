@@ -11,7 +11,7 @@
 #include <QTextStream>
 #include <cmath>
 
-#include "output/gifwriter.h"
+#include "gui/gifwriter.h"
 
 namespace {
 constexpr int kSize = 16;

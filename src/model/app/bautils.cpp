@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -170,20 +169,4 @@ bool BAWriteFileBytes(const QString& path, const QByteArray& bytes)
         at += piece->size();
         return true;
     });
-}
-
-int GetEncoderClsid(const QString& mimeType, QByteArray* format)
-{
-    const QList<QByteArray> types = QImageWriter::supportedMimeTypes();
-    for (int i = 0; i < types.size(); ++i) {
-        if (QString::fromLatin1(types[i]) != mimeType)
-            continue;
-        const QList<QByteArray> formats = QImageWriter::imageFormatsForMimeType(types[i]);
-        if (formats.isEmpty())
-            return -1;
-        if (format)
-            *format = formats.first();
-        return i;
-    }
-    return -1;
 }

@@ -25,7 +25,5 @@ void BAError(const BAErrorInfo& error, const char* sourceFile, int line,
 bool BAWriteFile(const QString& path, const QString& text);
 // The same with the text already encoded.
 bool BAWriteFileBytes(const QString& path, const QByteArray& bytes);
-// Position of the image writer for `mimeType` (exact), its format in `format`; -1 if none.
-int GetEncoderClsid(const QString& mimeType, QByteArray* format);
 
 QString LogFilePath();

@@ -155,42 +155,13 @@ QString CleanBlanks(const QString& text)
 }
 }
 
-QFont LogFont::ToQFont() const
-{
-    QFont font;
-    if (!lfFaceName.isEmpty())
-        font.setFamily(lfFaceName);
-    if (lfHeight != 0)
-        font.setPixelSize(std::abs(lfHeight));
-    font.setWeight(lfWeight == 0 ? QFont::Normal : QFont::Weight(std::clamp(lfWeight, 1, 1000)));
-    font.setItalic(lfItalic);
-    font.setUnderline(lfUnderline);
-    font.setStrikeOut(lfStrikeOut);
-    return font;
-}
-
-LogFont LogFont::FromQFont(const QFont& font, int charSet)
-{
-    LogFont result;
-    result.lfHeight = font.pixelSize() > 0
-        ? -font.pixelSize()
-        : -int(std::lround(font.pointSizeF() * kDpi / 72.0));
-    result.lfWeight = font.weight();
-    result.lfItalic = font.italic();
-    result.lfUnderline = font.underline();
-    result.lfStrikeOut = font.strikeOut();
-    result.lfCharSet = charSet;
-    result.lfFaceName = font.family().left(31);
-    return result;
-}
-
-QString ColorToHex(const QColor& color)
+QString ColorToHex(const RgbColor& color)
 {
     return QString::asprintf("%02x%02x%02x", color.red(), color.green(), color.blue());
 }
 
 // A missing comma leaves the rest as it is, so "255" alone is white.
-QColor ParseColor(const QString& text)
+RgbColor ParseColor(const QString& text)
 {
     QStringView rest(text);
     std::array<int, 3> parts{};
@@ -200,7 +171,7 @@ QColor ParseColor(const QString& text)
         if (comma >= 0)
             rest = rest.mid(comma + 1);
     }
-    return QColor(parts[0], parts[1], parts[2]);
+    return RgbColor(parts[0], parts[1], parts[2]);
 }
 
 // The fields after the face are size, styles and character set; an empty field ends

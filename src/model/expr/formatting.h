@@ -4,8 +4,6 @@
 // text of the report page, and the display text of a database value. Font sizes are
 // converted at a fixed 96 dpi so that output never depends on the screen.
 
-#include <QColor>
-#include <QFont>
 #include <QString>
 #include <QVariant>
 
@@ -20,15 +18,27 @@ struct LogFont {
     bool lfStrikeOut = false;
     int lfCharSet = 0;
     QString lfFaceName;
+};
 
-    QFont ToQFont() const;
-    // QFont knows no character set, so the caller says which one the font keeps.
-    static LogFont FromQFont(const QFont& font, int charSet);
+// Red, green and blue, 0 to 255 each.
+class RgbColor {
+public:
+    constexpr RgbColor() = default;
+    constexpr RgbColor(int red, int green, int blue) : m_red(red), m_green(green), m_blue(blue) {}
+    constexpr int red() const { return m_red; }
+    constexpr int green() const { return m_green; }
+    constexpr int blue() const { return m_blue; }
+    friend constexpr bool operator==(const RgbColor&, const RgbColor&) = default;
+
+private:
+    int m_red = 0;
+    int m_green = 0;
+    int m_blue = 0;
 };
 
 // Six lower-case hex digits, red first, no "#".
-QString ColorToHex(const QColor& color);
-QColor ParseColor(const QString& text);
+QString ColorToHex(const RgbColor& color);
+RgbColor ParseColor(const QString& text);
 LogFont ParseFont(const QString& text);
 QString FontToCss(const LogFont& font);
 // Size in tenths of a point, rounded up to whole points.

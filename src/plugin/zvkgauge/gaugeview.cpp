@@ -1,7 +1,6 @@
 #include "gaugeview.h"
 
 #include <QLibrary>
-#include <QPainter>
 #include <QWidget>
 #include <functional>
 
@@ -21,8 +20,11 @@
 
 namespace {
 
-using MakeWidgetFn = QWidget* (*)(std::function<void(QSize)>, std::function<QImage()>);
+using MakeWidgetFn = QWidget* (*)(std::function<void(QSize)>, std::function<const QImage*()>);
 using RepaintFn = void (*)(QWidget*);
+using NewPictureFn = std::shared_ptr<QImage> (*)(QSize);
+using PaintFn = void (*)(QImage*, const CGaugePainter*, bool);
+using AppendPictureFn = bool (*)(const QImage*, const CView*, const QString*, QString*);
 
 // The widget lives in a module of its own, so batch runs never map the widget libraries.
 QLibrary& widgetModule()
@@ -31,8 +33,17 @@ QLibrary& widgetModule()
     return module;
 }
 
-// 96 dpi, so fonts given in points come out the same size on every machine.
-constexpr int kDotsPerMeter96 = 3780;
+// So does the drawing, so runs without a gauge never map the graphics libraries.
+template <typename Fn>
+Fn drawEntry(const char* name)
+{
+    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkgaugedraw"));
+    auto entry = reinterpret_cast<Fn>(module.resolve(name));
+    if (!entry)
+        BASaveLog(QStringLiteral("Gauge drawing module: ") + module.errorString(), "gaugeview.cpp",
+                  __LINE__);
+    return entry;
+}
 
 // The cell's display text groups thousands with blanks ("1 180.00"); the number is
 // read without them, as the group marks once were removed from the text.
@@ -102,7 +113,7 @@ QWidget* CGaugeView::Widget()
                 ReleaseMemBitmap();
             m_clientSize = size;
         },
-        [this]() -> QImage { return PaintedPicture(); });
+        [this] { return PaintedPicture(); });
     return m_pWidget;
 }
 
@@ -113,7 +124,7 @@ int CGaugeView::OnRefreshDS(quintptr, quintptr)
         return 0;
     for (CBInfoProp* prop : std::as_const(m_pSheet->m_arProps))
         OnPropChanged(prop);
-    if (m_pMemBitmap.isNull())
+    if (!m_pMemBitmap)
         CreateMemBitmap();
     ResetZoom();
     return 0;
@@ -141,42 +152,34 @@ void CGaugeView::OnPropChanged(CBInfoProp* prop, bool)
 void CGaugeView::CreateMemBitmap()
 {
     const QSize size = m_clientSize.isEmpty() ? QSize(m_nGaugeSize, m_nGaugeSize) : m_clientSize;
-    m_pMemBitmap = QImage(size, QImage::Format_ARGB32);
-    if (m_pMemBitmap.isNull())
-        return;
-    m_pMemBitmap.fill(Qt::transparent);
-    m_pMemBitmap.setDotsPerMeterX(kDotsPerMeter96);
-    m_pMemBitmap.setDotsPerMeterY(kDotsPerMeter96);
-    Render();
+    const auto make = drawEntry<NewPictureFn>("ZvkGaugeNewPicture");
+    m_pMemBitmap = make ? make(size) : nullptr;
+    if (m_pMemBitmap)
+        Render();
 }
 
 void CGaugeView::Render()
 {
-    if (m_nValRow < 0 || m_nValCol < 0 || !m_pDS || m_pMemBitmap.isNull())
+    if (m_nValRow < 0 || m_nValCol < 0 || !m_pDS || !m_pMemBitmap)
         return;
     const int value = cellValue(m_pDS->GetDSTextRC(m_nValRow, m_nValCol));
     m_nMin = 0;
     m_nMax = GaugeScaleMax(value);
     m_strPicFmt = DefaultPictureFormat();
     const bool transparent = m_strPicFmt == QLatin1String("png") || m_strPicFmt == QLatin1String("tif");
-    m_pMemBitmap.fill(transparent ? QColor(255, 255, 255, 0) : QColor(Qt::white));
-
-    QPainter surface(&m_pMemBitmap);
     CGaugePainter painter;
-    painter.m_pGraphics = &surface;
-    painter.m_nWidth = m_pMemBitmap.width();
-    painter.m_nHeight = m_pMemBitmap.height();
     painter.m_strCaption = m_strCaption;
     painter.m_fValue = float(value);
     painter.m_clrDial = m_clrGauge;
     painter.m_fMin = float(m_nMin);
     painter.m_fMax = float(m_nMax);
-    painter.Draw();
+    if (const auto paint = drawEntry<PaintFn>("ZvkGaugePaint"))
+        paint(m_pMemBitmap.get(), &painter, transparent);
 }
 
 void CGaugeView::ReleaseMemBitmap()
 {
-    m_pMemBitmap = QImage();
+    m_pMemBitmap.reset();
 }
 
 void CGaugeView::ResetZoom()
@@ -187,19 +190,20 @@ void CGaugeView::ResetZoom()
         repaint(m_pWidget);
 }
 
-const QImage& CGaugeView::PaintedPicture()
+const QImage* CGaugeView::PaintedPicture()
 {
-    if (m_pMemBitmap.isNull())
+    if (!m_pMemBitmap)
         CreateMemBitmap();
-    return m_pMemBitmap;
+    return m_pMemBitmap.get();
 }
 
 bool CGaugeView::MakeHTML(QString* page)
 {
-    if (m_pMemBitmap.isNull()) {
+    if (!m_pMemBitmap) {
         Ui().MessageBox(QStringLiteral("CGaugeView::MakeHTML: m_pMemBitmap is NULL!"));
         return false;
     }
     Render();
-    return AppendSheetPicture(m_pMemBitmap, this, m_strPicFmt, page);
+    const auto append = drawEntry<AppendPictureFn>("ZvkGaugeAppendPicture");
+    return append && append(m_pMemBitmap.get(), this, &m_strPicFmt, page);
 }

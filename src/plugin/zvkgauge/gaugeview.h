@@ -2,7 +2,6 @@
 // The view of a gauge sheet: reads one cell of the sheet's data source, draws it on a
 // dial into a memory picture, shows that picture in its tab and saves it for the page.
 
-#include <QImage>
 #include <QPointer>
 #include <QRgb>
 #include <QSize>
@@ -17,6 +16,7 @@ class CBInfoSheet;
 class CZorvekApp;
 class CZorvekDoc;
 class IRepPlugIn;
+class QImage;
 class QWidget;
 
 class CGaugeView : public CView {
@@ -39,13 +39,15 @@ public:
     void ResetZoom();
     // Saves the picture and appends its element to `page`; false when nothing was added.
     bool MakeHTML(QString* page);
-    // What a paint of the tab shows: the picture, made first when there is none.
-    const QImage& PaintedPicture();
+    // What a paint of the tab shows: the picture, made first when there is none; null
+    // when it cannot be made.
+    const QImage* PaintedPicture();
 
     // The client area, as the tab's widget last reported it; empty without a widget.
     QSize m_clientSize{0, 0};
 
-    QImage m_pMemBitmap;
+    // Made, drawn and written by the drawing module (draw/gaugepicture.cpp).
+    std::shared_ptr<QImage> m_pMemBitmap;
     QString m_strPicFmt;
     IRepPlugIn* m_pPlugIn = nullptr;
     CZorvekApp* m_pApp = nullptr;

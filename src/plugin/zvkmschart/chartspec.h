@@ -2,9 +2,6 @@
 // What a chart shows, as the sheet's properties and data source made it: the one input
 // of the drawing code, which lives in modules of its own (widgets are mapped only there).
 
-#include <QByteArray>
-#include <QColor>
-#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -24,7 +21,7 @@ struct ChartSpec {
     bool showLegend = true;
     QString title;
     QString footnote;
-    QColor backdrop = Qt::white;
+    quint32 backdrop = 0xffffffff;  // as QRgb
     ChartFontSpec legendFont;
     ChartFontSpec titleFont;  // the title's and the footnote's
     ChartFontSpec axisFont;
@@ -36,13 +33,3 @@ struct ChartSpec {
 // The form in which a batch run hands a chart to the drawing process.
 QJsonObject ChartSpecToJson(const ChartSpec& spec);
 ChartSpec ChartSpecFromJson(const QJsonObject& json);
-
-// The page's picture from the chart drawn large: for "png" (`clearWhite`) opaque white
-// becomes transparent, then it is resampled smoothly to `size`, ARGB32 at 96 dpi.
-QImage FinishPicture(QImage large, QSize size, bool clearWhite);
-
-// The picture program's answer: width, height and format as three 32-bit numbers, then
-// the pixel rows, which are cheaper to pass than to encode and decode again.
-QByteArray RawPicture(const QImage& image);
-// A null image when `bytes` is not a whole picture.
-QImage PictureFromRaw(const QByteArray& bytes);

@@ -24,13 +24,29 @@ constexpr QSize kHeadlessClient(640, 480);
 
 using MakeViewFn = QWidget* (*)();
 using ShowFn = void (*)(QWidget*, const ChartSpec*);
-using RenderFn = void (*)(const ChartSpec*, QSize, int, QImage*);
+using RenderFn = void (*)(const ChartSpec*, QSize, int, QSize, bool, QByteArray*);
+using FitsFn = bool (*)(QSize);
+using PictureFn = std::shared_ptr<QImage> (*)(const QByteArray*);
+using AppendPictureFn = bool (*)(const QImage*, const CView*, const QString*, QString*);
 
 // The chart's widgets live in a module of their own, so batch runs never map them.
 QLibrary& widgetModule()
 {
     static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkchartview"));
     return module;
+}
+
+// So does the picture's resampling and writing, so runs without a chart never map the
+// graphics libraries.
+template <typename Fn>
+Fn pictureEntry(const char* name)
+{
+    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkchartimage"));
+    auto entry = reinterpret_cast<Fn>(module.resolve(name));
+    if (!entry)
+        BASaveLog(QStringLiteral("Chart picture module: ") + module.errorString(), "chartview.cpp",
+                  __LINE__);
+    return entry;
 }
 
 void report(const QString& text, int line)
@@ -182,7 +198,7 @@ void CChartView::ApplyProp(CBInfoProp* prop, int refill)
     } else if (key == QLatin1String("LC")) {
         const QStringList parts = value.split(u',');
         auto part = [&](int i) { return qBound(0, CAtoi(parts.value(i)), 255); };
-        m_Chart.backdrop = QColor(part(0), part(1), part(2));
+        m_Chart.backdrop = 0xff000000u | quint32(part(0) << 16 | part(1) << 8 | part(2));
     } else if (key == QLatin1String("FL")) {
         ParseFontProp(prop, &m_Chart.legendFont);
         m_Chart.showLegend = m_Chart.legendFont.size > 3.0f;
@@ -236,7 +252,7 @@ QSize CChartView::clientSize() const
     return kHeadlessClient;
 }
 
-QImage CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
+QByteArray CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
 {
     if (WidgetApplication()) {
         auto render = reinterpret_cast<RenderFn>(widgetModule().resolve("ZvkChartRender"));
@@ -244,9 +260,9 @@ QImage CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
             report(QStringLiteral("Chart view module: ") + widgetModule().errorString(), __LINE__);
             return {};
         }
-        QImage large;
-        render(&m_Chart, client, kSupersample, &large);
-        return large.isNull() ? QImage() : FinishPicture(std::move(large), size, clearWhite);
+        QByteArray picture;
+        render(&m_Chart, client, kSupersample, size, clearWhite, &picture);
+        return picture;
     }
     // No widgets in this process: the picture program draws it.
     QProcess program;
@@ -273,24 +289,29 @@ QImage CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
                __LINE__);
         return {};
     }
-    return PictureFromRaw(program.readAllStandardOutput());
+    return program.readAllStandardOutput();
 }
 
-QImage CChartView::Picture(const QString& format)
+std::shared_ptr<QImage> CChartView::Picture(const QString& format)
 {
     const QSize client = clientSize();
     const qint64 height = qint64(m_nPicWidth) * client.height() / client.width();
     if (!m_bFilled || m_nPicWidth <= 0 || height <= 0 || height > INT_MAX)
-        return {};
+        return nullptr;
     // A size the memory cannot hold gives no picture rather than an exception.
-    if (QImage(m_nPicWidth, int(height), QImage::Format_ARGB32_Premultiplied).isNull())
-        return {};
+    const QSize size(m_nPicWidth, int(height));
+    const auto fits = pictureEntry<FitsFn>("ZvkChartPictureFits");
+    if (!fits || !fits(size))
+        return nullptr;
     // Reading a document builds the page and its page step builds it again: a chart
     // that shows the same at the same size is not drawn twice.
-    const PictureRequest request{m_Chart, client, QSize(m_nPicWidth, int(height)),
-                                 format == QLatin1String("png")};
-    if (!(m_LastRequest == request) || m_LastPicture.isNull()) {
-        m_LastPicture = drawPicture(client, request.size, request.clearWhite);
+    const PictureRequest request{m_Chart, client, size, format == QLatin1String("png")};
+    if (!(m_LastRequest == request) || !m_LastPicture) {
+        const auto picture = pictureEntry<PictureFn>("ZvkChartPicture");
+        if (!picture)
+            return nullptr;
+        const QByteArray raw = drawPicture(client, size, request.clearWhite);
+        m_LastPicture = raw.isEmpty() ? nullptr : picture(&raw);
         m_LastRequest = request;
     }
     return m_LastPicture;
@@ -299,6 +320,9 @@ QImage CChartView::Picture(const QString& format)
 bool CChartView::MakeHTML(QString* page)
 {
     const QString format = DefaultPictureFormat();
-    const QImage picture = Picture(format);
-    return !picture.isNull() && AppendSheetPicture(picture, this, format, page);
+    const std::shared_ptr<QImage> picture = Picture(format);
+    if (!picture)
+        return false;
+    const auto append = pictureEntry<AppendPictureFn>("ZvkChartAppendPicture");
+    return append && append(picture.get(), this, &format, page);
 }

@@ -4,7 +4,6 @@
 // drawn by modules of their own (the tab's widget, or the picture program of runs
 // without a window), so the plug-in itself maps no widget library.
 
-#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QSize>
@@ -21,6 +20,7 @@ class CBInfoSheet;
 class CZorvekDoc;
 class DataResult;
 class IRepPlugIn;
+class QImage;
 
 class CChartView : public CView {
 public:
@@ -40,8 +40,9 @@ public:
     static void ParseFontProp(const CBInfoProp* prop, ChartFontSpec* font);
     // The picture as the page gets it: m_nPicWidth wide with the view's aspect ratio,
     // drawn four times as large and resampled; for "png" opaque white is transparent.
-    // Null when the chart was never filled or a side comes out below one pixel.
-    QImage Picture(const QString& format);
+    // Null when the chart was never filled or a side comes out below one pixel. Made by
+    // the picture module (draw/chartimage.cpp).
+    std::shared_ptr<QImage> Picture(const QString& format);
     // Writes the picture and appends its element to `page`; false when there is nothing
     // to show or it could not be written (nothing appended then).
     bool MakeHTML(QString* page);
@@ -59,8 +60,9 @@ public:
 private:
     void refresh();
     QSize clientSize() const;
-    // Drawn kSupersample times as large as `client`, then finished to `size`.
-    QImage drawPicture(QSize client, QSize size, bool clearWhite);
+    // The page's picture, `size`, from the chart drawn kSupersample times as large as
+    // `client` (chartpixels.h), as raw pixels; empty when it was not drawn.
+    QByteArray drawPicture(QSize client, QSize size, bool clearWhite);
 
     struct PictureRequest {
         ChartSpec chart;
@@ -70,7 +72,7 @@ private:
         bool operator==(const PictureRequest&) const = default;
     };
     PictureRequest m_LastRequest;
-    QImage m_LastPicture;
+    std::shared_ptr<QImage> m_LastPicture;
 
     std::unique_ptr<CZorvekDoc> m_pDoc;
     QPointer<QWidget> m_pWidget;

@@ -10,7 +10,7 @@ namespace {
 
 class GaugeWidget : public QWidget {
 public:
-    GaugeWidget(std::function<void(QSize)> resized, std::function<QImage()> picture)
+    GaugeWidget(std::function<void(QSize)> resized, std::function<const QImage*()> picture)
         : m_resized(std::move(resized)), m_picture(std::move(picture))
     {
         setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -26,22 +26,22 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         m_resized(size());
-        const QImage picture = m_picture();
-        if (picture.isNull())
+        const QImage* picture = m_picture();
+        if (!picture)
             return;
         QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), picture);
+        painter.drawImage(QPoint(0, 0), *picture);
     }
 
 private:
     std::function<void(QSize)> m_resized;
-    std::function<QImage()> m_picture;
+    std::function<const QImage*()> m_picture;
 };
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) QWidget*
-ZvkGaugeMakeWidget(std::function<void(QSize)> resized, std::function<QImage()> picture)
+ZvkGaugeMakeWidget(std::function<void(QSize)> resized, std::function<const QImage*()> picture)
 {
     return new GaugeWidget(std::move(resized), std::move(picture));
 }

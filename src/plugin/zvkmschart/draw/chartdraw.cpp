@@ -206,7 +206,7 @@ void addFootnote(QChart* chart, const QString& text, const QFont& font)
 QChart* BuildChart(const ChartSpec& spec)
 {
     auto* chart = new QChart;
-    chart->setBackgroundBrush(spec.backdrop);
+    chart->setBackgroundBrush(QColor::fromRgb(spec.backdrop));
     chart->setBackgroundPen(Qt::NoPen);
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);

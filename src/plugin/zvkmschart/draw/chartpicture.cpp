@@ -1,7 +1,7 @@
 // Draws one chart for a run without a window, whose process has no widget library:
 // reads {"spec", "width", "height", "factor", "pictureWidth", "pictureHeight",
 // "clearWhite"} as JSON on stdin, draws the chart large and resamples it here, and
-// writes the page's picture on stdout as raw pixels (see chartspec.h). Passing the
+// writes the page's picture on stdout as raw pixels (see chartpixels.h). Passing the
 // large picture back took most of a chart's time.
 #include <QApplication>
 #include <QFile>
@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include "chartdraw.h"
+#include "chartpixels.h"
 
 int main(int argc, char** argv)
 {

@@ -3,6 +3,7 @@
 #include <QChartView>
 
 #include "chartdraw.h"
+#include "chartpixels.h"
 
 extern "C" __attribute__((visibility("default"))) QWidget* ZvkChartMakeView()
 {
@@ -22,9 +23,12 @@ extern "C" __attribute__((visibility("default"))) void ZvkChartShow(QWidget* wid
     delete old;
 }
 
-extern "C" __attribute__((visibility("default"))) void ZvkChartRender(const ChartSpec* spec,
-                                                                      QSize client, int factor,
-                                                                      QImage* image)
+// The page's picture as the picture program gives it (chartpixels.h); empty when it
+// was not drawn.
+extern "C" __attribute__((visibility("default"))) void
+ZvkChartRender(const ChartSpec* spec, QSize client, int factor, QSize size, bool clearWhite,
+               QByteArray* raw)
 {
-    *image = RenderChart(*spec, client, factor);
+    QImage large = RenderChart(*spec, client, factor);
+    *raw = large.isNull() ? QByteArray() : RawPicture(FinishPicture(std::move(large), size, clearWhite));
 }

@@ -1,4 +1,4 @@
-#include "output/gifwriter.h"
+#include "gui/gifwriter.h"
 
 #include <vector>
 

@@ -1,0 +1,58 @@
+#include "chartpixels.h"
+
+#include <QImage>
+#include <cstring>
+#include <utility>
+
+QImage FinishPicture(QImage large, QSize size, bool clearWhite)
+{
+    // Premultiplied is what the smooth scaling works in. The chart's backdrop covers
+    // the picture, so its pixels are opaque and read the same in either form.
+    if (large.format() != QImage::Format_ARGB32_Premultiplied)
+        large = std::move(large).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (clearWhite) {
+        const int width = large.width();
+        for (int y = 0; y < large.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+            for (int x = 0; x < width; ++x)  // no branch: the loop is vectorised
+                line[x] = line[x] == 0xffffffffu ? 0u : line[x];  // transparent, premultiplied
+        }
+    }
+    QImage picture = large.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    picture.setDotsPerMeterX(3780);  // 96 dpi
+    picture.setDotsPerMeterY(3780);
+    return picture;
+}
+
+QByteArray RawPicture(const QImage& image)
+{
+    const qint32 header[3] = {image.width(), image.height(), qint32(image.format())};
+    QByteArray bytes(reinterpret_cast<const char*>(header), sizeof header);
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)),
+                     qsizetype(image.width()) * image.depth() / 8);
+    return bytes;
+}
+
+QImage PictureFromRaw(const QByteArray& bytes)
+{
+    qint32 header[3];
+    if (bytes.size() < qsizetype(sizeof header))
+        return {};
+    std::memcpy(header, bytes.constData(), sizeof header);
+    const auto format = QImage::Format(header[2]);
+    if (header[0] <= 0 || header[1] <= 0 || format <= QImage::Format_Invalid ||
+        format >= QImage::NImageFormats)
+        return {};
+    QImage image(header[0], header[1], format);
+    if (image.isNull())
+        return {};
+    const qsizetype line = qsizetype(image.width()) * image.depth() / 8;
+    if (image.depth() % 8 != 0 || bytes.size() != qsizetype(sizeof header) + line * image.height())
+        return {};
+    const char* row = bytes.constData() + sizeof header;
+    for (int y = 0; y < image.height(); ++y, row += line)
+        std::memcpy(image.scanLine(y), row, size_t(line));
+    return image;
+}

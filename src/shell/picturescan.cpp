@@ -1,0 +1,27 @@
+#include "shell/picturescan.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include "model/app/appfolders.h"
+#include "model/app/zorvekapp.h"
+#include "model/document/docpath.h"
+
+bool DocumentMayDrawPictures(const QString& document)
+{
+    if (document.isEmpty())
+        return false;
+    // A bare name lies in the program folder, as the run will find it.
+    if (theApp.m_strAppDir.isEmpty())
+        theApp.m_strAppDir = ProgramFolder();
+    QFile file(ResolveDocumentPath(document));
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return true;
+    // Documents store the view as "<tpVW>GRID</tpVW>", the grid also when left out.
+    // Any other mention of the key (another view, a form this scan does not follow)
+    // counts as a picture.
+    return text.count("tpVW") != 2 * text.count("<tpVW>GRID</tpVW>");
+}

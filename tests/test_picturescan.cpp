@@ -1,0 +1,62 @@
+// Which batch runs start the GUI platform: documents with a sheet whose view is not
+// the grid, and any the scan cannot read or follow.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "model/app/zorvekapp.h"
+#include "shell/picturescan.h"
+#include "support/appfixture.h"
+
+namespace {
+class PictureScan : public AppFixture {
+protected:
+    bool scan(const QByteArray& sheets, const QString& name = "report.zvk")
+    {
+        QFile file(dataDir() + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n" + sheets +
+                   "</root>\r\n");
+        file.close();
+        return DocumentMayDrawPictures(dataDir() + name);
+    }
+};
+}
+
+TEST_F(PictureScan, OnlyGridSheetsNeedNoGuiPlatform)
+{
+    struct Case {
+        const char* sheets;
+        bool gui;
+    } cases[] = {
+        {"", false},
+        {"<SHEET>A<Name>A</Name></SHEET>", false},  // the grid when left out
+        {"<SHEET>A<tpVW>GRID</tpVW></SHEET><SHEET>B<tpVW>GRID</tpVW></SHEET>", false},
+        {"<SHEET>A<tpVW>GRID</tpVW></SHEET><SHEET>B<tpVW>CHART</tpVW></SHEET>", true},
+        {"<SHEET>A<tpVW>Gauge</tpVW></SHEET>", true},
+        // Forms the scan does not follow count as pictures.
+        {"<SHEET>A<tpVW> GRID </tpVW></SHEET>", true},
+        {"<SHEET>A<tpVW><![CDATA[CHART]]></tpVW></SHEET>", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scan(c.sheets), c.gui) << c.sheets;
+}
+
+TEST_F(PictureScan, NoDocumentNeedsNoneAnUnreadableOneDoes)
+{
+    EXPECT_FALSE(DocumentMayDrawPictures(QString()));
+    EXPECT_TRUE(DocumentMayDrawPictures(dataDir() + "missing.zvk"));
+}
+
+TEST_F(PictureScan, ABareNameIsLookedForInTheProgramFolder)
+{
+    theApp.m_strAppDir = programDir();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), programDir() + "sales.zvk"));
+    EXPECT_TRUE(DocumentMayDrawPictures("sales.zvk")) << "its chart";
+    EXPECT_FALSE(scan("<SHEET>A<tpVW>GRID</tpVW></SHEET>", "grid.zvk"));
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(dataDir());
+    EXPECT_FALSE(DocumentMayDrawPictures("./grid.zvk"));
+    EXPECT_TRUE(DocumentMayDrawPictures("grid.zvk")) << "not in the program folder";
+    QDir::setCurrent(working);
+}
