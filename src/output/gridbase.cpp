@@ -193,17 +193,38 @@ void CGridBase::AutoSize()
     const qsizetype columns = m_widths.size();
     QList<qsizetype> header(columns), data(columns);
     QList<GridCell> cell(columns);
+    qsizetype total = 0;
     for (int r = 0; r < m_nRows; ++r) {
         qsizetype* longest = r < m_nFixedRows ? header.data() : data.data();
         GetRowCells(r, cell.data());
-        for (qsizetype c = 0; c < columns; ++c)
+        for (qsizetype c = 0; c < columns; ++c) {
             longest[c] = std::max(longest[c], cell[c].text.size());
+            total += cell[c].text.size();
+        }
     }
+    m_nTextSize = total;
+    m_nTextSizeStamp = m_nStamp;
     for (int c = 0; c < columns; ++c) {
         const LogFont& dataFont = GetDefaultCell(false, c < m_nFixedCols).font;
         m_widths[c] = std::max({kMinColumnWidth, EstimatedWidth(header[c], m_defFixedRow.font),
                                 EstimatedWidth(data[c], dataFont)});
     }
+}
+
+qsizetype CGridBase::GetTextSize() const
+{
+    if (m_nTextSizeStamp != m_nStamp) {
+        const qsizetype columns = m_widths.size();
+        QList<GridCell> cell(columns);
+        m_nTextSize = 0;
+        for (int r = 0; r < m_nRows; ++r) {
+            GetRowCells(r, cell.data());
+            for (qsizetype c = 0; c < columns; ++c)
+                m_nTextSize += cell[c].text.size();
+        }
+        m_nTextSizeStamp = m_nStamp;
+    }
+    return m_nTextSize;
 }
 
 void CGridBase::KeepCellsToExit()

@@ -112,6 +112,8 @@ public:
     // Every column as wide as its widest text (an estimate from the default fonts;
     // a widget measures again with its own).
     void AutoSize();
+    // The length of every cell's text together, for a reader sizing what it writes.
+    qsizetype GetTextSize() const;
     // A header row's cell, a header column's cell or an ordinary cell.
     GridDefaultCell& GetDefaultCell(bool fixedRow, bool fixedColumn);
     const GridDefaultCell& GetDefaultCell(bool fixedRow, bool fixedColumn) const;
@@ -176,4 +178,8 @@ private:
     GridDefaultCell m_defFixedCol;
     GridDefaultCell m_defCell;
     quint64 m_nStamp = 0;
+    // GetTextSize as AutoSize found it at stamp m_nTextSizeStamp: the cells of a large
+    // result are formatted when read, and once for both is enough.
+    mutable qsizetype m_nTextSize = 0;
+    mutable quint64 m_nTextSizeStamp = 0;
 };

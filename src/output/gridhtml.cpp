@@ -514,10 +514,7 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI)
     // Written straight into the caller's text, which is the page: no copy of a large table.
     // Room for the texts and the widest cell and row tags, so that a large table is
     // never moved while it grows.
-    qsizetype texts = 0;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-            texts += grid.GetItemText(r, c).size();
+    const qsizetype texts = grid.GetTextSize();
     const qsizetype room = texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024;
     if (encoded) {
         encoded->reserve(encoded->size() + room);
