@@ -5,6 +5,7 @@
 
 #include "model/app/datafailures.h"
 #include "model/db/cellset.h"
+#include "model/db/dbrecordset.h"
 #include "support/gridfixture.h"
 #include "support/logtexts.h"
 #include "support/memorycellset.h"
@@ -124,6 +125,29 @@ TEST_F(GridLoadSql, TableOfALoadedGrid)
               "<TR class=sgo0><TD>South</TD><TD>&nbsp;</TD></TR>\n"
               "<TR class=sge0><TD>&lt;b&gt;East&lt;/b&gt;</TD><TD align=right>0.13</TD></TR>\n"
               "</TABLE>\n");
+}
+
+// The grid reads its data source's rows where they are: a rerun query leaves the grid
+// as it was loaded, and a changed cell or a sort changes the grid alone.
+TEST_F(GridLoadSql, ChangedOrSortedGridLeavesTheResult)
+{
+    view->Reload();
+    const QList<QVariantList> records = dynamic_cast<DbRecordset*>(ds->m_pData)->GetRecords();
+    Query("select region from sales where units > 0");
+    EXPECT_EQ(Row(*grid, 3), (QStringList{"<b>East</b>", "0.13", "0", "2", ""}));
+    grid->SetItemText(2, 0, "Changed");
+    EXPECT_EQ(Row(*grid, 1), (QStringList{"North", "1 234.50", "3", "5000000000", "2024-05-15"}));
+    EXPECT_EQ(Row(*grid, 2), (QStringList{"Changed", "", "-2", "1", "2024-05-16"}));
+    EXPECT_EQ(grid->GetItemFormat(3, 1), CGridBase::FORMAT_RIGHT);
+    grid->SortTextItems(0);
+    EXPECT_EQ(Row(*grid, 1)[0], "<b>East</b>");
+    EXPECT_EQ(Row(*grid, 2)[0], "Changed");
+    EXPECT_EQ(grid->GetItemFormat(1, 2), CGridBase::FORMAT_RIGHT);
+    EXPECT_EQ(records.at(1).at(0).toString(), "South");
+
+    view->Reload();
+    EXPECT_EQ(grid->GetRowCount(), 2);
+    EXPECT_EQ(Row(*grid, 1), QStringList{"North"});
 }
 
 // A failing statement leaves no result: the sheet's grid is emptied.

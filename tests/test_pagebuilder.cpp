@@ -109,7 +109,8 @@ TEST_F(PageBuilder, PlainPageNumbersPartsByArrayPosition)
 {
     CBInfoPrm* region = addParamValue(QStringLiteral("Region"), QStringLiteral("North"));
     addParamValue(QStringLiteral("Hidden"), QStringLiteral("x"))->m_propVisible.m_nValue = 0;
-    CBInfoPrm* city = addParamValue(QStringLiteral("City"), QStringLiteral("Москва"));
+    // A character outside windows-1251 is a reference in the file only.
+    CBInfoPrm* city = addParamValue(QStringLiteral("City"), QStringLiteral("Москва ★"));
     addPlugSheet(QStringLiteral("S0"));
     addPlugSheet(QStringLiteral("S1"))->m_propVisible.m_nValue = 0;
     addSheet(QStringLiteral("S2"), QStringLiteral("Plugged"));  // owned through its data source
@@ -124,7 +125,7 @@ TEST_F(PageBuilder, PlainPageNumbersPartsByArrayPosition)
     EXPECT_TRUE(plugIn.actions.isEmpty());
     // The file is the page in windows-1251.
     EXPECT_EQ(read(pageFile()), EncodeCp1251(expected));
-    EXPECT_TRUE(read(pageFile()).contains("\xcc\xee\xf1\xea\xe2\xe0"));
+    EXPECT_TRUE(read(pageFile()).contains("\xcc\xee\xf1\xea\xe2\xe0 &#9733;"));
 }
 
 TEST_F(PageBuilder, EverythingInvisibleGivesAnEmptyFrame)

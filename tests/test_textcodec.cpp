@@ -43,3 +43,13 @@ TEST(TextCodec, DecodesEveryByteAsQtsCodec)
     EXPECT_EQ(DecodeCp1251(all), expected);
     EXPECT_EQ(DecodeCp1251(QByteArray()), QString());
 }
+
+// What the encoder wrote comes back as it was; references a text already held stay
+// unless they name a character the encoder writes as one, so markup stays text.
+TEST(TextCodec, EncodedTextComesBack)
+{
+    const QString written = QString::fromUtf8("Отчёт ★ \U0001F600 €") + QChar(0xD83D) + u'.';
+    EXPECT_EQ(DecodeCp1251Encoded(EncodeCp1251(written)), written);
+    EXPECT_EQ(DecodeCp1251Encoded("&#60;b&#62; &#1046; &#x2605; &#9733; &#; &#97 &#99999999;"),
+              QString::fromUtf8("&#60;b&#62; &#1046; &#x2605; ★ &#; &#97 &#99999999;"));
+}

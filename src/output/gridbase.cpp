@@ -96,6 +96,7 @@ QString CGridBase::GetCellTextClean(int row, int column) const
 void CGridBase::SetRowCount(int rows)
 {
     Touch();
+    OwnRecords();
     m_nRows = std::max(rows, 0);
     m_cells.resize(qsizetype(m_nRows) * m_widths.size(), GridCell{QString(), FORMAT_LEFT});
 }
@@ -103,6 +104,7 @@ void CGridBase::SetRowCount(int rows)
 void CGridBase::SetColumnCount(int columns)
 {
     Touch();
+    OwnRecords();
     columns = std::max(columns, 0);
     const qsizetype old = m_widths.size();
     m_widths.resize(columns, kMinColumnWidth);
@@ -119,6 +121,7 @@ void CGridBase::SetColumnCount(int columns)
 int CGridBase::InsertRow()
 {
     Touch();
+    OwnRecords();
     m_cells.resize(qsizetype(m_nRows + 1) * m_widths.size(), GridCell{QString(), FORMAT_LEFT});
     return m_nRows++;
 }
@@ -126,6 +129,7 @@ int CGridBase::InsertRow()
 void CGridBase::DeleteRow(int row)
 {
     Touch();
+    OwnRecords();
     if (row >= 0 && row < m_nRows) {
         m_cells.remove(qsizetype(row) * m_widths.size(), m_widths.size());
         --m_nRows;
@@ -136,6 +140,7 @@ void CGridBase::DeleteAllItems()
 {
     Touch();
     m_cells = {};  // clear() would keep the block of a large result
+    m_records = {};
     m_nRows = 0;
     m_widths.clear();
     m_nFixedRows = m_nFixedCols = 0;
@@ -147,6 +152,8 @@ GridCell* CGridBase::Cell(int row, int column)
     Touch();
     if (row < 0 || row >= m_nRows || column < 0 || column >= m_widths.size())
         return nullptr;
+    if (row >= CellRows())
+        OwnRecords();
     return &m_cells[qsizetype(row) * m_widths.size() + column];
 }
 
@@ -185,9 +192,10 @@ void CGridBase::AutoSize()
     // rows are read in order, as they lie in memory.
     const qsizetype columns = m_widths.size();
     QList<qsizetype> header(columns), data(columns);
+    QList<GridCell> cell(columns);
     for (int r = 0; r < m_nRows; ++r) {
         qsizetype* longest = r < m_nFixedRows ? header.data() : data.data();
-        const GridCell* cell = GetRowCells(r);
+        GetRowCells(r, cell.data());
         for (qsizetype c = 0; c < columns; ++c)
             longest[c] = std::max(longest[c], cell[c].text.size());
     }
@@ -201,8 +209,8 @@ void CGridBase::AutoSize()
 void CGridBase::KeepCellsToExit()
 {
     // Never freed, and still reachable at the end: no leak to a leak checker.
-    static auto* kept = new QList<QList<GridCell>*>;
-    kept->append(new QList<GridCell>(std::move(m_cells)));
+    static auto* kept = new QList<std::pair<QList<GridCell>, QList<QVariantList>>*>;
+    kept->append(new std::pair(std::move(m_cells), std::move(m_records)));
     DeleteAllItems();
 }
 
@@ -222,11 +230,13 @@ void CGridBase::SortTextItems(int column)
     Touch();
     if (column < 0 || column >= m_widths.size() || m_nFixedRows >= m_nRows)
         return;
+    OwnRecords();
     const qsizetype columns = m_widths.size();
     QList<int> order(m_nRows - m_nFixedRows);
     std::iota(order.begin(), order.end(), m_nFixedRows);
-    std::stable_sort(order.begin(), order.end(), [this, column](int a, int b) {
-        return QString::compare(GetRowCells(a)[column].text, GetRowCells(b)[column].text) < 0;
+    const GridCell* sorted = m_cells.constData() + column;
+    std::stable_sort(order.begin(), order.end(), [sorted, columns](int a, int b) {
+        return QString::compare(sorted[a * columns].text, sorted[b * columns].text) < 0;
     });
     QList<GridCell> cells;
     cells.reserve(m_cells.size());

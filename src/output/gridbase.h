@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include "model/expr/formatting.h"
 
@@ -89,19 +90,21 @@ public:
     void DeleteAllItems();
 
     // Outside the grid the text is empty and setting does nothing.
-    const QString& GetItemText(int row, int column) const
+    QString GetItemText(int row, int column) const
     {
-        static const QString none;
-        const GridCell* cell = Cell(row, column);
-        return cell ? cell->text : none;
+        if (const GridCell* cell = Cell(row, column))
+            return cell->text;
+        return RecordCell(row, column).text;
     }
     bool SetItemText(int row, int column, const QString& text);
-    // The GetColumnCount() cells of a row inside the grid, for a reader of every cell.
-    const GridCell* GetRowCells(int row) const { return m_cells.constData() + qsizetype(row) * m_widths.size(); }
+    // The GetColumnCount() cells of a row inside the grid into `cells`, for a reader
+    // of every cell.
+    void GetRowCells(int row, GridCell* cells) const;
     unsigned GetItemFormat(int row, int column) const
     {
-        const GridCell* cell = Cell(row, column);
-        return cell ? cell->format : FORMAT_LEFT;
+        if (const GridCell* cell = Cell(row, column))
+            return cell->format;
+        return RecordCell(row, column).format;
     }
     bool SetItemFormat(int row, int column, unsigned format);
     int GetColumnWidth(int column) const;
@@ -143,18 +146,26 @@ private:
     // The header text of column `column`: its column object's name, the object made
     // first (and added to `ids`) when the sheet has none.
     QString ColumnHeader(int column, const QString& header, QHash<QString, CBInfoGCols*>* ids);
-    // Inline: the HTML table reads every cell through it.
+    // Inline: the HTML table reads every cell through it. Null outside m_cells.
     const GridCell* Cell(int row, int column) const
     {
-        if (row < 0 || row >= m_nRows || column < 0 || column >= m_widths.size())
+        if (row < 0 || row >= CellRows() || column < 0 || column >= m_widths.size())
             return nullptr;
         return &m_cells[qsizetype(row) * m_widths.size() + column];
     }
     GridCell* Cell(int row, int column);
+    int CellRows() const { return m_nRows - int(m_records.size()); }
+    // A cell of m_records as its own cell would be; empty outside them.
+    GridCell RecordCell(int row, int column) const;
+    // m_records into cells of their own, before a change of the rows or their cells.
+    void OwnRecords();
 
     // The cells row after row, GetColumnCount() to a row: one block rather than a
     // list per row of a large result.
     QList<GridCell> m_cells;
+    // The rows below m_cells: a data source's records, shared with it and formatted
+    // when read, so that a large result is not held twice.
+    QList<QVariantList> m_records;
     int m_nRows = 0;
     QList<int> m_widths;
     int m_nFixedRows = 0;

@@ -8,6 +8,7 @@
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
+#include "model/document/textcodec.h"
 #include "model/expr/formatting.h"
 #include "model/expr/substitution.h"
 #include "model/app/uiservices.h"
@@ -144,6 +145,9 @@ void AdviseHugePages(void* data, size_t bytes)
 #endif
 }
 
+// An encoded table is written a piece of this many characters at a time.
+constexpr qsizetype kEncodedPiece = 1 << 16;
+
 // What one table needs while its rows are written.
 struct TableWriter {
     const CGridBase& grid;
@@ -152,8 +156,19 @@ struct TableWriter {
     bool kpi = false;
     QString rowClass;
     QString& out;
+    // Where `out` goes as it fills, when the table is written encoded.
+    QByteArray* encoded = nullptr;
 
-    const QString& Text(int row, int column) const { return grid.GetItemText(row, column); }
+    // Moves `out` to `encoded` once it holds a piece, or at the `end` of the table.
+    void Flush(bool end = false)
+    {
+        if (encoded && (end || out.size() >= kEncodedPiece)) {
+            AppendCp1251(out, encoded);
+            out.resize(0);
+        }
+    }
+
+    QString Text(int row, int column) const { return grid.GetItemText(row, column); }
     void KpiPictureCell(int row, int column, const QString& text);
     void BarCell(const CBInfoGCols* object, const QString& text);
     void PictureCell(const CBInfoGCols* object, const QString& text);
@@ -448,6 +463,17 @@ QString CGridView::MakeCSS(int nSheet) const
 
 void CGridView::MakeHTML(QString* strOut, bool bKPI)
 {
+    WriteTable(strOut, nullptr, bKPI);
+}
+
+void CGridView::MakeHTML(QByteArray* page, bool bKPI)
+{
+    QString piece;
+    WriteTable(&piece, page, bKPI);
+}
+
+void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI)
+{
     if (!m_pGridCtrl) {
         Ui().MessageBox(QStringLiteral("CGridView::MakeHTML: m_pGridCtrl is NULL!"));
         return;
@@ -492,11 +518,18 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             texts += grid.GetItemText(r, c).size();
-    strOut->reserve(strOut->size() + texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024);
-    AdviseHugePages(strOut->data(), size_t(strOut->capacity()) * sizeof(QChar));
+    const qsizetype room = texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024;
+    if (encoded) {
+        encoded->reserve(encoded->size() + room);
+        AdviseHugePages(encoded->data(), size_t(encoded->capacity()));
+        strOut->reserve(kEncodedPiece * 2);
+    } else {
+        strOut->reserve(strOut->size() + room);
+        AdviseHugePages(strOut->data(), size_t(strOut->capacity()) * sizeof(QChar));
+    }
     TableWriter table{grid, QString::number(index),
                       bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,
-                      QString(), *strOut};
+                      QString(), *strOut, encoded};
     const int shownColumns = bKPI ? columns - 1 : columns;
 
     const QString border = GetPropS(QStringLiteral("bTB"), &m_pSheet->m_arProps);
@@ -572,10 +605,12 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
         std::all_of(plan.cbegin(), plan.cend(), [](const ColumnPlan& column) {
             return column.kind == CellKind::Plain || column.kind == CellKind::Hidden;
         });
+    QList<GridCell> rowCells(columns);
+    const GridCell* cells = rowCells.constData();
     for (int r = fixedRows; plainRows && r < rows; ++r) {
         table.rowClass = table.rowClass == odd ? even : odd;
         const QString& rowTag = table.rowClass == odd ? oddRow : evenRow;
-        const GridCell* cells = grid.GetRowCells(r);
+        grid.GetRowCells(r, rowCells.data());
         qsizetype room = rowTag.size() + 8;
         for (int c = 0; c < shownColumns; ++c)
             room += CellRoom(cells[c].text);
@@ -589,6 +624,7 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
         }
         to = Put(to, u"</TR>\n");
         out.resize(to - out.data());
+        table.Flush();
     }
     for (int r = plainRows ? rows : fixedRows; r < rows; ++r) {
         table.rowClass = table.rowClass == odd ? even : odd;
@@ -616,6 +652,8 @@ void CGridView::MakeHTML(QString* strOut, bool bKPI)
             }
         }
         table.out.append(u"</TR>\n");
+        table.Flush();
     }
     table.out += QStringLiteral("</TABLE>\n");
+    table.Flush(true);
 }

@@ -72,6 +72,16 @@ private:
     bool m_bSharing = true;
 };
 
+// What a grid cell of a record's value is. Rows from a provider may be shorter than
+// the field list.
+GridCell ValueCell(const QVariantList& values, qsizetype column, NumberTexts* numbers)
+{
+    static const QVariant none;
+    const QVariant& value = column < values.size() ? values[column] : none;
+    return {numbers ? numbers->Format(value) : FormatVariant(value),
+            IsRightAligned(value) ? CGridBase::FORMAT_RIGHT : CGridBase::FORMAT_LEFT};
+}
+
 // What a division by zero in a cube shows: the server's texts for an undefined and
 // an infinite value, and the same values as this platform writes them.
 bool IsUndefinedNumber(const QString& text)
@@ -89,6 +99,41 @@ QString FirstOfRun(const QString& caption, QString* last)
     *last = caption;
     return caption;
 }
+}
+
+GridCell CGridBase::RecordCell(int row, int column) const
+{
+    const int record = row - CellRows();
+    if (record < 0 || record >= m_records.size() || column < 0 || column >= m_widths.size())
+        return {QString(), FORMAT_LEFT};
+    return ValueCell(m_records[record], column, nullptr);
+}
+
+void CGridBase::GetRowCells(int row, GridCell* cells) const
+{
+    const qsizetype columns = m_widths.size();
+    if (row < CellRows()) {
+        std::copy_n(m_cells.constData() + qsizetype(row) * columns, columns, cells);
+        return;
+    }
+    for (qsizetype c = 0; c < columns; ++c)
+        cells[c] = RecordCell(row, int(c));
+}
+
+void CGridBase::OwnRecords()
+{
+    if (m_records.isEmpty())
+        return;
+    const QList<QVariantList> records = std::move(m_records);
+    m_records = {};
+    const qsizetype columns = m_widths.size();
+    const qsizetype first = qsizetype(m_nRows - records.size()) * columns;
+    m_cells.resize(qsizetype(m_nRows) * columns);
+    std::vector<NumberTexts> numbers(columns);
+    GridCell* cell = m_cells.data() + first;
+    for (const QVariantList& values : records)
+        for (qsizetype c = 0; c < columns; ++c, ++cell)
+            *cell = ValueCell(values, c, &numbers[c]);
 }
 
 void CGridBase::LoadData()
@@ -217,6 +262,16 @@ void CGridBase::FillFromRecordset(int start)
                 if (!kpi && m_pSheet)
                     header = ColumnHeader(c, header, &ids);
                 SetItemText(0, c, header);
+            }
+            if (!kpi) {
+                // The records are read where they are, when the grid is read.
+                SetRowCount(1);
+                m_records = m_pRecordset->GetRecords();
+                m_nRows += int(m_records.size());
+                // The cursor ends after the last record, as a fill that walked it.
+                for (m_pRecordset->MoveFirst(); !m_pRecordset->IsEOF(); m_pRecordset->MoveNext()) {
+                }
+                return;
             }
         }
         const qsizetype columns = GetColumnCount();

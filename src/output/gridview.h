@@ -2,6 +2,7 @@
 // The view of a grid sheet: owns the sheet's result grid, reloads it on request and
 // renders it as the report page's table and style rules.
 
+#include <QByteArray>
 #include <QString>
 
 #include "model/objects/view.h"
@@ -24,7 +25,13 @@ public:
     QString MakeCSS(int nSheet) const;
     // Appends the sheet's table to `strOut`; `bKPI` draws a KPI list.
     void MakeHTML(QString* strOut, bool bKPI);
+    // The same encoded as the page file is (AppendCp1251), onto `page`.
+    void MakeHTML(QByteArray* page, bool bKPI);
 
     CGridBase* m_pGridCtrl = nullptr;
     CBInfoSheet* m_pSheet = nullptr;
+
+private:
+    // Writes into `strOut`, which with `encoded` is only the piece on its way there.
+    void WriteTable(QString* strOut, QByteArray* encoded, bool bKPI);
 };

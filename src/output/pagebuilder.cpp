@@ -12,6 +12,7 @@
 #include "model/objects/binfoprm.h"
 #include "model/objects/binfosheet.h"
 #include "model/document/mainframe.h"
+#include "model/document/textcodec.h"
 #include "model/props/typeregistry.h"
 #include "model/app/uiservices.h"
 #include "model/objects/view.h"
@@ -46,8 +47,9 @@ IRepPlugIn* SheetPlugIn(const CBInfoSheet* sheet, const CBInfoDS* ds)
 }
 
 // Appends the table of a grid sheet: the KPI form for a "KPI" data source, nothing for
-// other views or data-source types.
-void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, QString* out)
+// other views or data-source types. `out` is a text or an encoded page.
+template <typename Out>
+void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, Out* out)
 {
     auto* grid = dynamic_cast<CGridView*>(sheet->m_pView);
     if (!grid)
@@ -119,29 +121,33 @@ QString PageHead(const QString& styles)
     return head + QStringLiteral("</HEAD><BODY>\n");
 }
 
-// Where the parts of the page go: appended to the page text, or placed into the
-// layout document, whose text then becomes the page text.
+// Where the parts of the page go: appended to the encoded page, or placed into the
+// layout document, whose text then becomes the layout's page text.
 class PagePlacer {
 public:
-    PagePlacer(QString& page, CHTMLEdit* layout) : m_page(page), m_pLayout(layout) {}
+    PagePlacer(QByteArray& page, QString& layoutPage, CHTMLEdit* layout)
+        : m_page(page), m_layoutPage(layoutPage), m_pLayout(layout)
+    {
+    }
 
     void Place(const QString& id, const QString& fragment)
     {
         if (!m_pLayout) {
-            m_page += fragment;
+            AppendCp1251(fragment, &m_page);
             return;
         }
         // A part the layout has no place for goes to the end of the page.
         if (m_pLayout->PlaceHTML(id, fragment) == 0) {
-            m_page += fragment;
-            m_pLayout->SetDocumentHTML(m_page);
+            m_layoutPage += fragment;
+            m_pLayout->SetDocumentHTML(m_layoutPage);
             m_pLayout->WaitComplete();
         }
-        m_page = m_pLayout->GetDocumentHTML();
+        m_layoutPage = m_pLayout->GetDocumentHTML();
     }
 
 private:
-    QString& m_page;
+    QByteArray& m_page;
+    QString& m_layoutPage;
     CHTMLEdit* m_pLayout;
 };
 
@@ -208,7 +214,7 @@ std::optional<PageInputs> InputsOfPage(const CBInfoAct& act, const QList<const C
 // it depends on has changed.
 struct BuiltPage {
     PageInputs inputs;
-    QString text;
+    QByteArray text;
     QString path;
     FileIdentity file;
 };
@@ -227,8 +233,10 @@ int CBInfoAct::DoExport()
         return 0;
     WaitCursorScope wait;
     CMainFrame& frame = *g_pMainFrame;
-    QString& page = frame.m_strHTML;
+    // The page as its file holds it; a layout's page is text until it is whole.
+    QByteArray& page = frame.m_strHTML.Bytes();
     page.clear();
+    QString layoutPage;
     const QString type = m_propType.m_strValue;
     const bool htmType = type.startsWith(QLatin1String("HTM"));
     const QString path = theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm");
@@ -253,7 +261,7 @@ int CBInfoAct::DoExport()
             page = last.text;
             bool written = true;
             if (!(FileIdentity::Of(path) == last.file)) {
-                written = BAWriteFile(path, page);
+                written = BAWriteFileBytes(path, page);
                 last.file = FileIdentity::Of(path);
             }
             if (type == QLatin1String("HTMFile"))
@@ -272,11 +280,11 @@ int CBInfoAct::DoExport()
         frame.m_pDefSheet ? frame.m_pDefSheet->GetPropByName(QStringLiteral("HTMLayout")) : nullptr;
     if (layoutProp && !layoutProp->m_strValue.isEmpty()) {
         layout = &document.emplace();
-        page = layoutProp->m_strValue;
-        layout->SetDocumentHTML(page);
+        layoutPage = layoutProp->m_strValue;
+        layout->SetDocumentHTML(layoutPage);
         layout->WaitComplete();
     }
-    PagePlacer placer(page, layout);
+    PagePlacer placer(page, layoutPage, layout);
     bool onlyGrids = !layout;
     const int actPlugIn = OwnerPlugIn(m_propType);
 
@@ -292,7 +300,7 @@ int CBInfoAct::DoExport()
     if (!layout && htmType && actPlugIn < 0 && !plugInSheets) {
         styles = GridStyles(nullptr);
         if (!styles.isEmpty()) {
-            page = PageHead(styles);
+            page = EncodeCp1251(PageHead(styles));
             framed = true;
         }
     }
@@ -347,24 +355,30 @@ int CBInfoAct::DoExport()
     }
 
     // Grid tables cannot hold the marker or a "Content-Type" text (their texts are
-    // escaped): a page of grid tables alone is not searched.
-    if (!onlyGrids)
-        page.remove(kGenerator);
+    // escaped): a page of grid tables alone is not searched. Both are ASCII, the same
+    // in the encoded page.
+    if (layout) {
+        layoutPage.remove(kGenerator);
+        if (!htmType)
+            page = EncodeCp1251(layoutPage);
+    } else if (!onlyGrids) {
+        page.replace(kGenerator.toLatin1(), QByteArray());
+    }
     if (!htmType)
         return 1;
 
     if (layout) {
         GridStyles(layout);
-        page = layout->GetDocumentHTML();
+        page = EncodeCp1251(layout->GetDocumentHTML());
     } else if (framed) {
-        page.append(QLatin1String("</BODY></HTML>"));
+        page.append("</BODY></HTML>");
     } else if (styles = GridStyles(nullptr);
-               !styles.isEmpty() || onlyGrids || !page.contains(QLatin1String("\"Content-Type\""))) {
-        page.insert(0, PageHead(styles));
-        page.append(QLatin1String("</BODY></HTML>"));
+               !styles.isEmpty() || onlyGrids || !page.contains("\"Content-Type\"")) {
+        page.insert(0, EncodeCp1251(PageHead(styles)));
+        page.append("</BODY></HTML>");
     }
 
-    const bool written = BAWriteFile(path, page);
+    const bool written = BAWriteFileBytes(path, page);
     if (inputs && written)
         LastPage() = {*std::move(inputs), page, path, FileIdentity::Of(path)};
     if (type == QLatin1String("HTMFile"))
@@ -412,5 +426,5 @@ void CMainFrame::DlgHtmlEdit()
 void CMainFrame::DoExportDS(CBInfoSheet* sheet)
 {
     if (const CBInfoDS* ds = sheet ? sheet->GetDS() : nullptr)
-        AppendGridTable(sheet, ds, &m_strHTML);
+        AppendGridTable(sheet, ds, &m_strHTML.Bytes());
 }

@@ -245,7 +245,7 @@ TEST_F(ReactionsTest, AParameterValueRebuildsThePage)
     bar()->CommitValue(row, "2023");
     QCoreApplication::processEvents();
     EXPECT_EQ(year->m_propValue.m_strValue, "2023");
-    EXPECT_TRUE(frame->m_strHTML.contains("2023"));
+    EXPECT_TRUE(QString(frame->m_strHTML).contains("2023"));
     EXPECT_EQ(frame->m_bModified, 1);
 }
 

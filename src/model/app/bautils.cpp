@@ -99,34 +99,30 @@ void BAError(const BAErrorInfo& error, const char* sourceFile, int line, const Q
     report(withText(message, text));
 }
 
-bool BAWriteFile(const QString& path, const QString& text)
+namespace {
+// Writes the pieces that `next` gives, until it gives none, as the whole content of
+// the file.
+template <typename Next>
+bool WriteFilePieces(const QString& path, Next next)
 {
-    if (text.isEmpty())
-        return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         Ui().MessageBox(QStringLiteral("Cannot open file %1 : %2").arg(path, file.errorString()),
                         UiServices::Ok, UiServices::Error);
         return false;
     }
-    // Encoded a piece at a time, so a large page has no second copy in memory.
-    constexpr qsizetype kPiece = 1 << 20;
-    QByteArray bytes;
+    QByteArrayView piece;
     bool written = true;
-    for (qsizetype at = 0; written && at < text.size();) {
-        qsizetype length = std::min(kPiece, text.size() - at);
-        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
-            --length;  // keep a pair together
-        bytes.clear();
-        AppendCp1251(QStringView(text).mid(at, length), &bytes);
-        written = file.write(bytes) == bytes.size();
-        at += length;
+    bool first = true;
+    while (written && next(&piece)) {
 #ifdef SYNC_FILE_RANGE_WRITE
-        // The disk starts on what is written while the rest is encoded, and the commit's
+        // The disk starts on what is written while the rest is made, and the commit's
         // sync waits for less. A failure here only leaves all of it to the commit.
-        if (written && at < text.size() && file.flush())
+        if (!first && file.flush())
             sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
+        first = false;
+        written = file.write(piece.data(), piece.size()) == piece.size();
     }
     // commit() may report success after a failed flush (full disk): check first.
     if (!written || !file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
@@ -135,4 +131,42 @@ bool BAWriteFile(const QString& path, const QString& text)
         return false;
     }
     return true;
+}
+
+constexpr qsizetype kFilePiece = 1 << 20;
+}
+
+bool BAWriteFile(const QString& path, const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    // Encoded a piece at a time, so a large page has no second copy in memory.
+    QByteArray bytes;
+    qsizetype at = 0;
+    return WriteFilePieces(path, [&](QByteArrayView* piece) {
+        if (at == text.size())
+            return false;
+        qsizetype length = std::min(kFilePiece, text.size() - at);
+        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+            --length;  // keep a pair together
+        bytes.clear();
+        AppendCp1251(QStringView(text).mid(at, length), &bytes);
+        at += length;
+        *piece = bytes;
+        return true;
+    });
+}
+
+bool BAWriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    qsizetype at = 0;
+    return WriteFilePieces(path, [&](QByteArrayView* piece) {
+        if (at == bytes.size())
+            return false;
+        *piece = QByteArrayView(bytes.constData() + at, std::min(kFilePiece, bytes.size() - at));
+        at += piece->size();
+        return true;
+    });
 }

@@ -23,5 +23,7 @@ void BAError(const BAErrorInfo& error, const char* sourceFile, int line,
 // Writes `text` as the whole content of the file, in windows-1251; empty text writes nothing.
 // Returns false (after its box) when the file could not be written.
 bool BAWriteFile(const QString& path, const QString& text);
+// The same with the text already encoded.
+bool BAWriteFileBytes(const QString& path, const QByteArray& bytes);
 
 QString LogFilePath();

@@ -274,6 +274,8 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<Col
         }
         result.rows.append(std::move(row));
     }
+    // The list grew by doubling; the result may be kept for the rest of the run.
+    result.rows.squeeze();
     *table = std::move(result);
     return Direct::Read;
 }

@@ -58,6 +58,8 @@ public:
     // The current record's values by field, read without a check a value (a
     // provider's rows may be shorter than the field list); throws without a record.
     const QVariantList& GetRecord() const;
+    // Every record, shared: a reader may keep them past the next Open or Close.
+    const QList<QVariantList>& GetRecords() const { return m_table.rows; }
 
     // Records are numbered from 1; throws DbError for a number outside the records.
     void SetAbsolutePosition(int position);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include "model/document/pagetext.h"
 #include "model/props/binfoprop.h"
 #include "model/document/xmldocument.h"
 
@@ -66,7 +67,7 @@ public:
     // Mails the report page to the default recipients.
     void OnFileSendMail();
 
-    QString m_strHTML;
+    PageText m_strHTML;
     CXmlDocument m_xmlDoc;
     CBInfoSheet* m_pDefSheet = nullptr;
     CBInfoSheet* m_pCurSheet = nullptr;

@@ -107,6 +107,39 @@ QString DecodeCp1251(const QByteArray& bytes)
     return text;
 }
 
+QString DecodeCp1251Encoded(const QByteArray& bytes)
+{
+    const QString text = DecodeCp1251(bytes);
+    const unsigned char* table = byteTable();
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype i = text.indexOf(QLatin1String("&#")); i >= 0; i = text.indexOf(QLatin1String("&#"), i + 1)) {
+        qsizetype end = i + 2;
+        char32_t code = 0;
+        while (end < text.size() && end - i < 10 && char16_t(text.at(end).unicode() - u'0') < 10)
+            code = code * 10 + (text.at(end++).unicode() - u'0');
+        // Only what the encoder writes: decimal, of a character without a byte.
+        if (end == i + 2 || end == text.size() || text.at(end) != u';' || code > 0x10FFFF ||
+            (code <= 0xFFFF && (code == 0 || table[code] != 0)))
+            continue;
+        if (out.isEmpty())
+            out.reserve(text.size());
+        out += QStringView(text).mid(done, i - done);
+        if (code > 0xFFFF) {
+            out += QChar(QChar::highSurrogate(code));
+            out += QChar(QChar::lowSurrogate(code));
+        } else {
+            out += QChar(char16_t(code));
+        }
+        done = end + 1;
+        i = end;
+    }
+    if (done == 0)
+        return text;
+    out += QStringView(text).mid(done);
+    return out;
+}
+
 QString DecodeCharReferences(const QString& text)
 {
     if (!text.contains(QLatin1String("&#")))

@@ -13,5 +13,9 @@ QByteArray EncodeCp1251(const QString& text);
 void AppendCp1251(QStringView text, QByteArray* out);
 // Plain decoding; references are left to the format's own reader.
 QString DecodeCp1251(const QByteArray& bytes);
+// The text that AppendCp1251 encoded: decoded, and its references to characters that
+// windows-1251 cannot hold made characters again. Other references stay as they
+// are, so that markup written as references stays text.
+QString DecodeCp1251Encoded(const QByteArray& bytes);
 // Replaces "&#NNNN;" and "&#xHHHH;" by their characters; other text stays as it is.
 QString DecodeCharReferences(const QString& text);
