@@ -1,6 +1,5 @@
 #include "shell/ltxt.h"
 
-#include <QDir>
 #include <QFile>
 
 #include "model/app/appfolders.h"
@@ -45,11 +44,11 @@ void storeLine(const QString& line)
 QString LangFilePath(const QString& code)
 {
     const QString wanted = QStringLiteral("zorvek18_") + code.toLower() + QStringLiteral(".lng");
-    const QDir folder(ProgramFolder());
-    for (const QString& file : folder.entryList(QDir::Files))
-        if (file.toLower() == wanted)
-            return folder.filePath(file);
-    return QString();
+    const QString folder = ProgramFolder();
+    QStringList files = FilesNamed(folder, wanted, u"");
+    files.removeIf([&](const QString& file) { return file.size() != wanted.size(); });
+    files.sort(Qt::CaseInsensitive);
+    return files.isEmpty() ? QString() : folder + files.first();
 }
 
 bool LoadLangFile(const QString& code, bool apply)

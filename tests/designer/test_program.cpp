@@ -70,7 +70,7 @@ TEST(Program, BatchRunMapsNoWindowLibraries)
         EXPECT_TRUE(mapped.contains(plugIn)) << plugIn;
     for (const char* library : {"libQt6Widgets", "libQt6WebEngine", "qscintilla",
                                 "libzorvekdesigner", "libQt6PrintSupport", "libQt6Gui",
-                                "zorvekguiapp", "libfontconfig"})
+                                "zorvekguiapp", "libfontconfig", "libmuparser"})
         EXPECT_FALSE(mapped.contains(library)) << library;
 }
 

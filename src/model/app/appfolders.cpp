@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -78,4 +79,16 @@ void RestrictSettingsFile(QSettings& settings)
 {
     settings.sync();
     QFile::setPermissions(settings.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QStringList FilesNamed(const QString& folder, QStringView prefix, QStringView suffix)
+{
+    QStringList names;
+    for (QDirIterator files(folder, QDir::Files); files.hasNext();) {
+        const QString name = files.nextFileInfo().fileName();
+        if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
+            name.endsWith(suffix, Qt::CaseInsensitive))
+            names << name;
+    }
+    return names;
 }

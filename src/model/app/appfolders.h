@@ -14,6 +14,10 @@ void SetProgramFolder(const QString& folder);
 // when it is writable, else the user's data folder. Trailing "/".
 QString DataFolder();
 QString TempFolder();
+// Names of the files (links followed) in `folder` that start with `prefix` and end
+// with `suffix`, both without regard to case, in no order. Cheaper at start-up than a
+// QDir listing with name filters, which builds a pattern matcher for each.
+QStringList FilesNamed(const QString& folder, QStringView prefix, QStringView suffix);
 // The options store, INI format, readable by its owner only.
 std::unique_ptr<QSettings> OpenSettings();
 void RestrictSettingsFile(QSettings& settings);

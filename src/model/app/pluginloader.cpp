@@ -1,10 +1,11 @@
 #include "model/app/pluginloader.h"
 
-#include <QDir>
+#include <QFile>
 #include <QtDebug>
 #include <algorithm>
 #include <dlfcn.h>
 
+#include "model/app/appfolders.h"
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
@@ -43,7 +44,7 @@ void bind(const QString& folder, const QString& file)
 
 void LoadPlugIns(const QString& folder)
 {
-    QStringList files = QDir(folder).entryList({QStringLiteral("*.rll")}, QDir::Files);
+    QStringList files = FilesNamed(folder, u"", u".rll");
     // Directory order is arbitrary here; byte order keeps plug-in indexes stable.
     std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
         return QFile::encodeName(a) < QFile::encodeName(b);

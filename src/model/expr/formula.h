@@ -1,9 +1,10 @@
 #pragma once
-// Formulas between tildes in text properties, evaluated with muParser. Besides its
-// arithmetic the language has fGetPrmText("key") (a property of the list the property
-// bar shows), fGetGridText(row, column) (a cell of the view's data source),
-// fGetColMaxValue(column) and fFloorDec(x). Text results travel as the number -999
-// with the text waiting in the formula context.
+// Formulas between tildes in text properties, evaluated with muParser in a module
+// opened on the first formula (src/formula). Besides its arithmetic the language has
+// fGetPrmText("key") (a property of the list the property bar shows),
+// fGetGridText(row, column) (a cell of the view's data source), fGetColMaxValue(column)
+// and fFloorDec(x). Text results travel as the number -999 with the text waiting in
+// the formula context.
 
 #include <QString>
 
@@ -25,3 +26,5 @@ public:
 // Installs the reader that the grid and column functions use (not owned); until one
 // is installed, or with null, every data source reads as an empty table.
 void SetDSTableReader(DSTableReader* reader);
+// The installed reader, for the parser module.
+DSTableReader* FormulaTableReader();

@@ -16,9 +16,8 @@ namespace {
 void addLanguages()
 {
     const int list = AddUserCombo();
-    QDir folder(theApp.m_strAppDir);
-    const QStringList files = folder.entryList({QStringLiteral("zorvek18_*.lng")},
-                                               QDir::Files, QDir::Name);
+    QStringList files = FilesNamed(theApp.m_strAppDir, u"zorvek18_", u".lng");
+    files.sort();
     int found = 0;
     for (const QString& file : files) {
         const QString upper = file.toUpper();
