@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QRegularExpression>
 #include <QWidget>
 
 #include "model/app/bautils.h"
+#include "model/app/programmodule.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
@@ -80,11 +80,7 @@ using MakeBrowserFn = QWidget* (*)();
 using ShowHtmlFn = void (*)(QWidget*, const QString&);
 
 // The browser lives in a module of its own, so batch runs never map the widget libraries.
-QLibrary& browserModule()
-{
-    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkcrview"));
-    return module;
-}
+constexpr const char* kBrowserModule = "zvkcrview";
 
 }  // namespace
 
@@ -127,12 +123,9 @@ QWidget* CCRepView::Widget()
 {
     if (m_pWidget || theApp.m_bBatch || !WidgetApplication())
         return m_pWidget;
-    auto make = reinterpret_cast<MakeBrowserFn>(browserModule().resolve("ZvkCrMakeBrowser"));
-    if (!make) {
-        BASaveLog(QStringLiteral("Report view module: ") + browserModule().errorString(),
-                  "crepview.cpp", __LINE__);
+    const auto make = ProgramModuleEntry<MakeBrowserFn>(kBrowserModule, "ZvkCrMakeBrowser");
+    if (!make)
         return nullptr;
-    }
     m_pWidget = make();
     showOutput();
     return m_pWidget;
@@ -142,7 +135,7 @@ void CCRepView::showOutput()
 {
     if (!m_pWidget)
         return;
-    if (auto show = reinterpret_cast<ShowHtmlFn>(browserModule().resolve("ZvkCrShowHtml")))
+    if (const auto show = ProgramModuleEntry<ShowHtmlFn>(kBrowserModule, "ZvkCrShowHtml"))
         show(m_pWidget, m_pJob ? m_pJob->OutputHtml() : QString());
 }
 

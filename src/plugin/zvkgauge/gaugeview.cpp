@@ -1,11 +1,10 @@
 #include "gaugeview.h"
 
-#include <QLibrary>
 #include <QWidget>
 #include <functional>
 
 #include "gaugepainter.h"
-#include "model/app/bautils.h"
+#include "model/app/programmodule.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
@@ -26,24 +25,10 @@ using NewPictureFn = std::shared_ptr<QImage> (*)(QSize);
 using PaintFn = void (*)(QImage*, const CGaugePainter*, bool);
 using AppendPictureFn = bool (*)(const QImage*, const CView*, const QString*, QString*);
 
-// The widget lives in a module of its own, so batch runs never map the widget libraries.
-QLibrary& widgetModule()
-{
-    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkgaugeview"));
-    return module;
-}
-
-// So does the drawing, so runs without a gauge never map the graphics libraries.
-template <typename Fn>
-Fn drawEntry(const char* name)
-{
-    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkgaugedraw"));
-    auto entry = reinterpret_cast<Fn>(module.resolve(name));
-    if (!entry)
-        BASaveLog(QStringLiteral("Gauge drawing module: ") + module.errorString(), "gaugeview.cpp",
-                  __LINE__);
-    return entry;
-}
+// The widget lives in a module of its own, so batch runs never map the widget libraries;
+// so does the drawing, so runs without a gauge never map the graphics libraries.
+constexpr const char* kWidgetModule = "zvkgaugeview";
+constexpr const char* kDrawModule = "zvkgaugedraw";
 
 // The cell's display text groups thousands with blanks ("1 180.00"); the number is
 // read without them, as the group marks once were removed from the text.
@@ -99,12 +84,9 @@ QWidget* CGaugeView::Widget()
 {
     if (m_pWidget || theApp.m_bBatch || !WidgetApplication())
         return m_pWidget;
-    auto make = reinterpret_cast<MakeWidgetFn>(widgetModule().resolve("ZvkGaugeMakeWidget"));
-    if (!make) {
-        BASaveLog(QStringLiteral("Gauge view module: ") + widgetModule().errorString(),
-                  "gaugeview.cpp", __LINE__);
+    const auto make = ProgramModuleEntry<MakeWidgetFn>(kWidgetModule, "ZvkGaugeMakeWidget");
+    if (!make)
         return nullptr;
-    }
     // A picture made before the tab had its first size was drawn at the gauge size;
     // later resizes keep the picture until the next reload or property change.
     m_pWidget = make(
@@ -152,7 +134,7 @@ void CGaugeView::OnPropChanged(CBInfoProp* prop, bool)
 void CGaugeView::CreateMemBitmap()
 {
     const QSize size = m_clientSize.isEmpty() ? QSize(m_nGaugeSize, m_nGaugeSize) : m_clientSize;
-    const auto make = drawEntry<NewPictureFn>("ZvkGaugeNewPicture");
+    const auto make = ProgramModuleEntry<NewPictureFn>(kDrawModule, "ZvkGaugeNewPicture");
     m_pMemBitmap = make ? make(size) : nullptr;
     if (m_pMemBitmap)
         Render();
@@ -173,7 +155,7 @@ void CGaugeView::Render()
     painter.m_clrDial = m_clrGauge;
     painter.m_fMin = float(m_nMin);
     painter.m_fMax = float(m_nMax);
-    if (const auto paint = drawEntry<PaintFn>("ZvkGaugePaint"))
+    if (const auto paint = ProgramModuleEntry<PaintFn>(kDrawModule, "ZvkGaugePaint"))
         paint(m_pMemBitmap.get(), &painter, transparent);
 }
 
@@ -186,7 +168,7 @@ void CGaugeView::ResetZoom()
 {
     if (!m_pWidget)
         return;
-    if (auto repaint = reinterpret_cast<RepaintFn>(widgetModule().resolve("ZvkGaugeRepaint")))
+    if (const auto repaint = ProgramModuleEntry<RepaintFn>(kWidgetModule, "ZvkGaugeRepaint"))
         repaint(m_pWidget);
 }
 
@@ -204,6 +186,6 @@ bool CGaugeView::MakeHTML(QString* page)
         return false;
     }
     Render();
-    const auto append = drawEntry<AppendPictureFn>("ZvkGaugeAppendPicture");
+    const auto append = ProgramModuleEntry<AppendPictureFn>(kDrawModule, "ZvkGaugeAppendPicture");
     return append && append(m_pMemBitmap.get(), this, &m_strPicFmt, page);
 }

@@ -1,11 +1,11 @@
 #include "chartview.h"
 
 #include <QJsonDocument>
-#include <QLibrary>
 #include <QProcess>
 #include <QWidget>
 
 #include "model/app/bautils.h"
+#include "model/app/programmodule.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
@@ -29,25 +29,11 @@ using FitsFn = bool (*)(QSize);
 using PictureFn = std::shared_ptr<QImage> (*)(const QByteArray*);
 using AppendPictureFn = bool (*)(const QImage*, const CView*, const QString*, QString*);
 
-// The chart's widgets live in a module of their own, so batch runs never map them.
-QLibrary& widgetModule()
-{
-    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkchartview"));
-    return module;
-}
-
-// So does the picture's resampling and writing, so runs without a chart never map the
+// The chart's widgets live in a module of their own, so batch runs never map them; so
+// does the picture's resampling and writing, so runs without a chart never map the
 // graphics libraries.
-template <typename Fn>
-Fn pictureEntry(const char* name)
-{
-    static QLibrary module(theApp.m_strAppDir + QStringLiteral("zvkchartimage"));
-    auto entry = reinterpret_cast<Fn>(module.resolve(name));
-    if (!entry)
-        BASaveLog(QStringLiteral("Chart picture module: ") + module.errorString(), "chartview.cpp",
-                  __LINE__);
-    return entry;
-}
+constexpr const char* kWidgetModule = "zvkchartview";
+constexpr const char* kPictureModule = "zvkchartimage";
 
 void report(const QString& text, int line)
 {
@@ -99,12 +85,9 @@ QWidget* CChartView::Widget()
 {
     if (m_pWidget || theApp.m_bBatch || !WidgetApplication())
         return m_pWidget;
-    auto make = reinterpret_cast<MakeViewFn>(widgetModule().resolve("ZvkChartMakeView"));
-    if (!make) {
-        BASaveLog(QStringLiteral("Chart view module: ") + widgetModule().errorString(),
-                  "chartview.cpp", __LINE__);
+    const auto make = ProgramModuleEntry<MakeViewFn>(kWidgetModule, "ZvkChartMakeView");
+    if (!make)
         return nullptr;
-    }
     m_pWidget = make();
     refresh();
     return m_pWidget;
@@ -114,7 +97,7 @@ void CChartView::refresh()
 {
     if (!m_pWidget)
         return;
-    if (auto show = reinterpret_cast<ShowFn>(widgetModule().resolve("ZvkChartShow")))
+    if (const auto show = ProgramModuleEntry<ShowFn>(kWidgetModule, "ZvkChartShow"))
         show(m_pWidget, &m_Chart);
 }
 
@@ -255,9 +238,9 @@ QSize CChartView::clientSize() const
 QByteArray CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
 {
     if (WidgetApplication()) {
-        auto render = reinterpret_cast<RenderFn>(widgetModule().resolve("ZvkChartRender"));
+        const auto render = ProgramModuleEntry<RenderFn>(kWidgetModule, "ZvkChartRender");
         if (!render) {
-            report(QStringLiteral("Chart view module: ") + widgetModule().errorString(), __LINE__);
+            report(ProgramModule(kWidgetModule).errorString(), __LINE__);
             return {};
         }
         QByteArray picture;
@@ -300,14 +283,14 @@ std::shared_ptr<QImage> CChartView::Picture(const QString& format)
         return nullptr;
     // A size the memory cannot hold gives no picture rather than an exception.
     const QSize size(m_nPicWidth, int(height));
-    const auto fits = pictureEntry<FitsFn>("ZvkChartPictureFits");
+    const auto fits = ProgramModuleEntry<FitsFn>(kPictureModule, "ZvkChartPictureFits");
     if (!fits || !fits(size))
         return nullptr;
     // Reading a document builds the page and its page step builds it again: a chart
     // that shows the same at the same size is not drawn twice.
     const PictureRequest request{m_Chart, client, size, format == QLatin1String("png")};
     if (!(m_LastRequest == request) || !m_LastPicture) {
-        const auto picture = pictureEntry<PictureFn>("ZvkChartPicture");
+        const auto picture = ProgramModuleEntry<PictureFn>(kPictureModule, "ZvkChartPicture");
         if (!picture)
             return nullptr;
         const QByteArray raw = drawPicture(client, size, request.clearWhite);
@@ -323,6 +306,6 @@ bool CChartView::MakeHTML(QString* page)
     const std::shared_ptr<QImage> picture = Picture(format);
     if (!picture)
         return false;
-    const auto append = pictureEntry<AppendPictureFn>("ZvkChartAppendPicture");
+    const auto append = ProgramModuleEntry<AppendPictureFn>(kPictureModule, "ZvkChartAppendPicture");
     return append && append(picture.get(), this, &format, page);
 }
