@@ -1,5 +1,5 @@
 // Saves and loads a report document of 10,000 objects and prints how long each took;
-// loading includes connecting the 2,500 data sources to a SQLite file. The load is
+// loading includes connecting the 2,500 data sources to a SQLite file and their queries. The load is
 // set beside `xmllint --noout` reading the same file, best of three each; the goal is
 // at most 8 times xmllint's time. Processor time is shown too: a busy machine stretches
 // it less than the time on the clock.
@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -110,10 +112,19 @@ int main(int argc, char** argv)
     // Every data source connects when its sheet's view is made, as in a real report.
     const QString database = home.path() + QStringLiteral("/sales.db");
     {
-        QFile file(database);
-        if (!file.open(QIODevice::WriteOnly))
+        // Every query finds its table and a row, as in a working report.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(database);
+        QSqlQuery make(db);
+        if (!db.open() || !make.exec(QStringLiteral(
+                              "create table sales(region text, amount real, year integer)")) ||
+            !make.exec(QStringLiteral(
+                "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
+                "insert into sales select 'North', i * 1.5, i from n").arg(kEach)) ||
+            !make.exec(QStringLiteral("create index sales_year on sales(year)")))
             return 1;
     }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     buildDocument(frame, database);
     const QString file = home.path() + QStringLiteral("/big.zvk");
 
