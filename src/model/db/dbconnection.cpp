@@ -193,8 +193,7 @@ enum class Direct { Read, NotRead, Failed };
 // A query read straight from SQLite's handle into the values Qt's driver would give,
 // without a QVariant per value inside Qt's result on the way. NotRead leaves the text
 // to Qt's driver, untouched: statements that give no rows and several statements.
-Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<ColumnReading>* columns,
-                  QString* error)
+Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QString* error)
 {
     sqlite3_stmt* prepared = nullptr;
     const void* tail = nullptr;
@@ -215,7 +214,7 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<Col
     DbTable result;
     for (int i = 0; i < count; ++i)
         result.fields << QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"');
-    columns->fill(ColumnReading(), count);
+    QList<ColumnReading> columns(count);
     std::vector<TextColumn> texts(count);
     for (bool first = true;; first = false) {
         const int step = sqlite3_step(prepared);
@@ -229,11 +228,11 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QList<Col
         }
         if (first)
             for (int i = 0; i < count; ++i)
-                (*columns)[i].floating = sqliteFloating(prepared, i);
+                columns[i].floating = sqliteFloating(prepared, i);
         QVariantList row;
         row.reserve(count);
         for (int i = 0; i < count; ++i) {
-            ColumnReading& column = (*columns)[i];
+            ColumnReading& column = columns[i];
             switch (sqlite3_column_type(prepared, i)) {
             case SQLITE_NULL:
                 row.append(DbNull());
@@ -527,10 +526,9 @@ bool DbConnection::Run(const QString& statement, int option, DbTable* table)
 
     if (m_kind == DbKind::Sqlite && option != DbRecordset::openStoredProc) {
         if (sqlite3* handle = sqliteHandle(Database())) {
-            QList<ColumnReading> columns;
             QString error;
             DbTable result;
-            switch (readSqlite(handle, sql, &result, &columns, &error)) {
+            switch (readSqlite(handle, sql, &result, &error)) {
             case Direct::Read:
                 *table = std::move(result);
                 return true;
