@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
-#include <unistd.h>
 
+#include "model/app/appfolders.h"
 #include "shell/application.h"
 #include "shell/cmdline.h"
 #include "shell/picturescan.h"
@@ -18,11 +18,7 @@ using MakeGuiApplicationFn = QCoreApplication* (*)(int*, char**);
 // when it cannot be opened.
 void* programLibraryEntry(const char* library, const char* entry)
 {
-    char self[4096];
-    const ssize_t size = readlink("/proc/self/exe", self, sizeof self - 1);
-    QString folder = size > 0 ? QString::fromLocal8Bit(self, size) : QString();
-    folder = folder.left(folder.lastIndexOf(u'/') + 1);
-    const QByteArray path = (folder + QString::fromLatin1(library)).toLocal8Bit();
+    const QByteArray path = (ProgramFolder() + QString::fromLatin1(library)).toLocal8Bit();
     void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     void* symbol = handle ? dlsym(handle, entry) : nullptr;
     if (!symbol)
