@@ -241,13 +241,8 @@ int CBInfoAct::DoExport()
     const bool htmType = type.startsWith(QLatin1String("HTM"));
     const QString path = theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm");
 
-    // Each sheet's data source, for what is decided before any plug-in runs: the first
-    // of its name, as GetDS finds it, by one look-up a sheet instead of a search.
-    QHash<QString, const CBInfoDS*> byName;
-    byName.reserve(theApp.m_arDSs.size());
-    for (const CBInfoDS* ds : std::as_const(theApp.m_arDSs))
-        if (!byName.contains(ds->m_propName.m_strValue))
-            byName.insert(ds->m_propName.m_strValue, ds);
+    // Each sheet's data source, for what is decided before any plug-in runs.
+    const QHash<QString, CBInfoDS*> byName = DataSourcesByName();
     QList<const CBInfoDS*> sources;
     sources.reserve(theApp.m_arSheets.size());
     for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))

@@ -258,12 +258,9 @@ int CMainFrame::ReadDocument(const QString& path)
     // Plug-ins that make views may change the lists.
     comboLookup.reset();
 
-    // Each sheet's data source by one look-up of its name (the first of that name, as
-    // GetDS finds it) while no plug-in has made a view, which may change the list.
-    QHash<QString, CBInfoDS*> byName;
-    for (CBInfoDS* ds : std::as_const(theApp.m_arDSs))
-        if (!byName.contains(ds->m_propName.m_strValue))
-            byName.insert(ds->m_propName.m_strValue, ds);
+    // Each sheet's data source by its name while no plug-in has made a view, which may
+    // change the list.
+    const QHash<QString, CBInfoDS*> byName = DataSourcesByName();
     bool plugInViews = false;
     for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {
         m_pCurSheet = sheet;

@@ -1,7 +1,9 @@
 #pragma once
 // A view sheet (one tab showing one data source) and its grid columns.
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 #include "model/props/binfoprop.h"
 
@@ -55,3 +57,7 @@ public:
     CView* m_pView = nullptr;
     void* m_hTreeItem = nullptr;
 };
+
+// The document's data sources by name, the first of a name as GetDS finds it: the
+// source of every sheet by one look-up each instead of a search.
+QHash<QString, CBInfoDS*> DataSourcesByName();
