@@ -190,7 +190,10 @@ void CChartView::ApplyProp(CBInfoProp* prop, int refill)
     } else if (key == QLatin1String("FA")) {
         ParseFontProp(prop, &m_Chart.axisFont);
     }
-    if (fill && refill)
+    // A reload applies every property, then fills and redraws once.
+    if (!refill)
+        return;
+    if (fill)
         FillChart();
     refresh();
 }
