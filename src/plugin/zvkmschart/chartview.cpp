@@ -106,7 +106,6 @@ int CChartView::OnRefreshDS(quintptr, quintptr)
     if (!m_pSheet)
         return 0;
     m_pDS = m_pSheet->GetDS();
-    m_pResult = m_pDS ? m_pDS->m_pData : nullptr;
     for (CBInfoProp* prop : std::as_const(m_pSheet->m_arProps))
         ApplyProp(prop, 0);
     FillChart();
@@ -116,7 +115,7 @@ int CChartView::OnRefreshDS(quintptr, quintptr)
 
 void CChartView::FillChart()
 {
-    if (!m_pResult || !m_pDS)
+    if (!m_pDS || !m_pDS->m_pData)
         return;
     m_lstRows.clear();
     const int n = m_pDS->GetDSColCount();
@@ -131,14 +130,13 @@ void CChartView::FillChart()
                __LINE__);
         return;
     }
-    const int labels = qMin(h, c);
     const int last = qMin(n, c);
     for (int r = 1; r <= rows; ++r) {
         QStringList label;
-        for (int k = 0; k < labels; ++k)
+        for (int k = 0; k < h; ++k)
             label << m_pDS->GetDSTextRC(r, m_arCols[k]);
         QStringList row{label.join(QStringLiteral(" . "))};
-        for (int k = qMin(h, c - 1); k < last; ++k)
+        for (int k = h; k < last; ++k)
             row << QString::number(cellNumber(m_pDS->GetDSTextRC(r, m_arCols[k]), m_nScale));
         m_lstRows << row;
     }
