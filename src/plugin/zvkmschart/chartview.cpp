@@ -282,15 +282,15 @@ std::shared_ptr<QImage> CChartView::Picture(const QString& format)
     const qint64 height = qint64(m_nPicWidth) * client.height() / client.width();
     if (!m_bFilled || m_nPicWidth <= 0 || height <= 0 || height > INT_MAX)
         return nullptr;
-    // A size the memory cannot hold gives no picture rather than an exception.
     const QSize size(m_nPicWidth, int(height));
-    const auto fits = ProgramModuleEntry<FitsFn>(kPictureModule, "ZvkChartPictureFits");
-    if (!fits || !fits(size))
-        return nullptr;
     // Reading a document builds the page and its page step builds it again: a chart
     // that shows the same at the same size is not drawn twice.
     const PictureRequest request{m_Chart, client, size, format == QLatin1String("png")};
     if (!(m_LastRequest == request) || !m_LastPicture) {
+        // A size the memory cannot hold gives no picture rather than an exception.
+        const auto fits = ProgramModuleEntry<FitsFn>(kPictureModule, "ZvkChartPictureFits");
+        if (!fits || !fits(size))
+            return nullptr;
         const auto picture = ProgramModuleEntry<PictureFn>(kPictureModule, "ZvkChartPicture");
         if (!picture)
             return nullptr;
