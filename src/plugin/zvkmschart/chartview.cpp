@@ -215,17 +215,7 @@ void CChartView::ParseFontProp(const CBInfoProp* prop, ChartFontSpec* font)
     const QString& style = parts[1];
     font->style = quint16((style.contains(u'B') ? 1 : 0) | (style.contains(u'I') ? 2 : 0));
     font->effect = quint16((style.contains(u'S') ? 0x100 : 0) | (style.contains(u'U') ? 0x200 : 0));
-    if (font->face == QLatin1String("Arial") || font->face == QLatin1String("Courier New") ||
-        font->face == QLatin1String("Times New Roman")) {
-        switch (CAtoi(parts[2])) {
-        case 186: font->face += QStringLiteral(" Baltic"); break;
-        case 238: font->face += QStringLiteral(" CE"); break;
-        case 161: font->face += QStringLiteral(" Greek"); break;
-        case 204: font->face += QStringLiteral(" CYR"); break;
-        case 162: font->face += QStringLiteral(" TUR"); break;
-        default: break;
-        }
-    }
+    font->face = FaceWithCharset(font->face, CAtoi(parts[2]));
     font->size = float(CAtoi(parts[0]) / 10);
 }
 
