@@ -9,10 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <cerrno>
-#include <cstring>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 #include "support/mailcheck.h"
 #include "support/pyserver.h"
 #include "support/qtprint.h"
+#include "support/smalldisk.h"
 #include "support/sqlitefile.h"
 
 namespace {
@@ -356,14 +354,10 @@ TEST_F(BatchRun, FullDiskFailsTheRun)
 {
     const QString html = home.path() + "/home/HTML";
     ASSERT_TRUE(QDir().mkpath(html));
-    const QByteArray mountPoint = QFile::encodeName(html);
     // One page of room: smaller than the sample's page.
-    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4k") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
-    struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const SmallDisk disk(html, "size=4k");
+    if (!disk.error.empty())
+        GTEST_SKIP() << disk.error;
     EXPECT_EQ(run({sample, "-act:Daily"}), 1) << log().toStdString();
     EXPECT_TRUE(log().contains("Error write file " + html + "/Zorvek.htm !")) << log().toStdString();
     EXPECT_TRUE(output.startsWith("Zorvek18: Distribution <Daily> finished with failed steps")) << output.toStdString();

@@ -4,15 +4,12 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
-
 #include "gui/picturewriter.h"
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/textcodec.h"
 #include "support/appfixture.h"
+#include "support/smalldisk.h"
 
 namespace {
 QString readLog()
@@ -110,13 +107,9 @@ TEST_F(Log, WriteFileOnAFullDiskKeepsThePreviousFile)
 {
     const QString folder = dataDir() + "small";
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QByteArray mountPoint = QFile::encodeName(folder);
-    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=16k") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
-    struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const SmallDisk disk(folder, "size=16k");
+    if (!disk.error.empty())
+        GTEST_SKIP() << disk.error;
     const QString path = folder + "/page.htm";
     ASSERT_TRUE(BAWriteFile(path, "previous page"));
     EXPECT_FALSE(BAWriteFile(path, QString(64 * 1024, u'x')));
