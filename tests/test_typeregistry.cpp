@@ -90,15 +90,17 @@ TEST_F(TypeRegistry, TemplatesCarryTheRegisteringPlugIn)
 
 // Reading a document selects entries through the look-up: each selection must be the
 // one the walk of the entries makes, also for entries added meanwhile, for the second
-// entry of a key (the first is selected) and after an entry was removed.
+// entry of a key (the first is selected; a renamed entry can make one) and after an
+// entry was removed.
 TEST_F(TypeRegistry, LookupSelectsAsTheWalkDoes)
 {
     Register();
-    AddNewComboValue(LIST_DS_NAMES, "Sales", "", -1);
-    AddNewComboValue(LIST_VIEW_TYPES, "Sales", "", -1);
+    AddComboValue(LIST_DS_NAMES, "Sales", "", -1);
+    AddComboValue(LIST_VIEW_TYPES, "Sales", "", -1);
+    AddComboValue(LIST_DS_NAMES, "Sales (renamed)", "", -1)->m_strKey = "Sales";
     ComboLookupScope scope;
-    AddNewComboValue(LIST_DS_NAMES, "Stock", "", -1);
-    AddNewComboValue(LIST_DS_NAMES, "Sales", "", -1);
+    AddComboValue(LIST_DS_NAMES, "Stock", "", -1);
+    EXPECT_EQ(AddComboValue(LIST_DS_NAMES, "Stock", "", -1), nullptr);
     auto check = [](int list, const QString& key) {
         CBInfoProp viaLookup(nullptr, 0, "cDS", "", "", 0, KIND_COMBO, quintptr(list), 0, 0, -1);
         CBInfoProp viaWalk = viaLookup;

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <optional>
 
 #include "model/expr/atoi.h"
@@ -171,12 +170,6 @@ int CMainFrame::ReadDocument(const QString& path)
         Ui().MessageBox(QStringLiteral("Cannot open XML file %1").arg(path) + u'\n' +
                         m_xmlDoc.ErrorString());
 
-    // The data-source names listed so far: a document of thousands of data sources
-    // adds each name without searching every list entry for it.
-    QSet<QString> dsNames;
-    for (const CBICombos* combo : std::as_const(theApp.m_arCombos))
-        if (combo->m_nList == LIST_DS_NAMES)
-            dsNames.insert(combo->m_strKey);
     CXmlElement* root = m_xmlDoc.GetRootElement();
     std::optional<ComboLookupScope> comboLookup(std::in_place);
     for (CXmlElement* child = m_xmlDoc.GetFirstChild(root); child;
@@ -196,11 +189,7 @@ int CMainFrame::ReadDocument(const QString& path)
                     GetMDXProps(child, QString::fromLatin1(list), bQ, &ds->m_arProps);
             }
             theApp.m_arDSs.append(ds);
-            // A name listed already is refused with its message, as ever.
-            const bool listed = dsNames.contains(name);
-            dsNames.insert(name);
-            if ((listed ? AddComboValue(LIST_DS_NAMES, name, QString(), -1)
-                        : AddNewComboValue(LIST_DS_NAMES, name, QString(), -1)) &&
+            if (AddComboValue(LIST_DS_NAMES, name, QString(), -1) &&
                 ds->m_propType.m_strValue.isEmpty())
                 Ui().MessageBox(
                     QStringLiteral(

@@ -1,6 +1,7 @@
 #include "model/props/typeregistry.h"
 
 #include <QHash>
+#include <algorithm>
 #include <utility>
 
 #include "model/expr/atoi.h"
@@ -54,17 +55,15 @@ ComboLookupScope::~ComboLookupScope()
 
 CBICombos* AddComboValue(int list, const QString& key, const QString& title, int plugIn)
 {
-    for (const CBICombos* combo : theApp.m_arCombos) {
-        if (combo->m_nList == list && combo->m_strKey == key) {
-            Ui().MessageBox(QStringLiteral("Not Uniq Combo Value = '%1'").arg(key));
-            return nullptr;
-        }
+    const bool listed = comboIndex && comboIndex->size == theApp.m_arCombos.size()
+        ? comboIndex->entries.contains({list, key})
+        : std::any_of(theApp.m_arCombos.cbegin(), theApp.m_arCombos.cend(), [&](const CBICombos* combo) {
+              return combo->m_nList == list && combo->m_strKey == key;
+          });
+    if (listed) {
+        Ui().MessageBox(QStringLiteral("Not Uniq Combo Value = '%1'").arg(key));
+        return nullptr;
     }
-    return AddNewComboValue(list, key, title, plugIn);
-}
-
-CBICombos* AddNewComboValue(int list, const QString& key, const QString& title, int plugIn)
-{
     auto* combo = new CBICombos(list, key, title, plugIn);
     theApp.m_arCombos.append(combo);
     if (comboIndex)

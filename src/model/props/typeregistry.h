@@ -21,8 +21,6 @@ enum ComboListNo {
 };
 
 CBICombos* AddComboValue(int list, const QString& key, const QString& title, int plugIn);
-// The same for a key the caller knows to be new in its list: no search of the entries.
-CBICombos* AddNewComboValue(int list, const QString& key, const QString& title, int plugIn);
 CBICombos* AddDSNType(const QString& key, const QString& title);
 CBICombos* AddListType(const QString& key, const QString& title);
 CBICombos* AddExportType(const QString& key, const QString& title);
@@ -35,9 +33,9 @@ CBInfoProp* AddProp(CBICombos* type, int group, const QString& key, const QStrin
                     quintptr data = 0, quintptr combo = 0);
 // Selects the type that `typeProperty` names and appends copies of its templates to `list`.
 void PrepareNewCombo(CBInfoProp* typeProperty, PropList* list, bool useDefaults);
-// While one lives, PrepareNewCombo finds an entry by one look-up instead of walking the
-// entries of every list: for reading a document of thousands of data sources, which
-// adds entries (through AddNewComboValue) and neither removes nor renames any.
+// While one lives, AddComboValue and PrepareNewCombo find an entry by one look-up
+// instead of walking the entries of every list: for reading a document of thousands of
+// data sources, which adds entries and neither removes nor renames any.
 class ComboLookupScope {
 public:
     ComboLookupScope();
