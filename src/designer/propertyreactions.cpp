@@ -125,6 +125,24 @@ void reactToParam(CBInfoProp* prop, const QString& oldText)
     prm->WraperParam(true);
 }
 
+// Removes the data source's MDX member properties ("MDX..." keys); true when any went.
+bool removeMdxProps(CBInfoDS* ds)
+{
+    bool removed = false;
+    for (qsizetype i = ds->m_arProps.size() - 1; i >= 0; --i) {
+        CBInfoProp* prop = ds->m_arProps.at(i);
+        if (!prop->m_strName.startsWith(QLatin1String("MDX")))
+            continue;
+        theApp.m_arTypeProps.removeOne(prop);
+        ds->m_arProps.removeAt(i);
+        delete prop;
+        removed = true;
+    }
+    if (removed && ds->m_pTreeBar)
+        ds->m_pTreeBar->ClearNodes();
+    return removed;
+}
+
 // Step by step as a data source's key asks; true when the change counts.
 bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
 {
@@ -146,7 +164,7 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
     if (key == QLatin1String("DSN")) {
         if (!ds->OpenConnectDS(false))
             return false;
-        RemoveMdxProps(ds);
+        removeMdxProps(ds);
         if (CBInfoProp* cube = ds->GetPropByName(QStringLiteral("nCube")))
             clearValue(cube, true);
         if (ds->m_pTreeBar) {
@@ -178,7 +196,7 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
         return true;
     }
     if (key == QLatin1String("nCube")) {
-        const bool removed = RemoveMdxProps(ds);
+        const bool removed = removeMdxProps(ds);
         ds->OpenRSDS();
         return removed;
     }
@@ -261,23 +279,6 @@ void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
     if (auto* grid = dynamic_cast<CGridView*>(frame->View()); grid && grid->m_pGridCtrl)
         grid->m_pGridCtrl->ApplyProp(prop);
 }
-}
-
-bool RemoveMdxProps(CBInfoDS* ds)
-{
-    bool removed = false;
-    for (qsizetype i = ds->m_arProps.size() - 1; i >= 0; --i) {
-        CBInfoProp* prop = ds->m_arProps.at(i);
-        if (!prop->m_strName.startsWith(QLatin1String("MDX")))
-            continue;
-        theApp.m_arTypeProps.removeOne(prop);
-        ds->m_arProps.removeAt(i);
-        delete prop;
-        removed = true;
-    }
-    if (removed && ds->m_pTreeBar)
-        ds->m_pTreeBar->ClearNodes();
-    return removed;
 }
 
 void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QString& oldText)
