@@ -213,8 +213,6 @@ void CPropertyBar::FillGrid(PropList* list, QList<CBInfoPropGrps*>* groups, Comb
             if (auto* picker = reinterpret_cast<CMDXDimItem*>(shown->m_dwData))
                 picker->m_pProp = shown;
             value = shown->m_strValue;
-            if (!customItems().contains(KIND_MEMBERS))
-                flags &= ~Qt::ItemIsEditable;
             break;
         default: value = shown->m_strValue; break;
         }
