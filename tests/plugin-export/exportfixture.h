@@ -45,6 +45,12 @@ protected:
         return column;
     }
 
+    void ClearColumns()
+    {
+        qDeleteAll(sheet->m_arGCols);
+        sheet->m_arGCols.clear();
+    }
+
     // A step of `type` with its template properties set from `values` (key, value pairs).
     CBInfoAct& Step(const QString& type, std::initializer_list<std::pair<const char*, QString>> values)
     {

@@ -231,8 +231,7 @@ TEST_F(DbfExport, FailuresNameTheStatementAndLeaveNoTable)
         {"numeric(5,1) default 1", "Syntax error in CREATE TABLE statement", "Create Table"},
     };
     for (const Case& c : cases) {
-        qDeleteAll(sheet->m_arGCols);
-        sheet->m_arGCols.clear();
+        ClearColumns();
         ui.boxes.clear();
         ui.statusTexts.clear();
         Column(0, "Name", "DBF", "DBFC", "char(10)");

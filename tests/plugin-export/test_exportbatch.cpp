@@ -59,14 +59,6 @@ protected:
         QFile file(home.path() + "/Zorvek18.log");
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    QByteArray python(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start("/usr/bin/python3", arguments);
-        EXPECT_TRUE(process.waitForFinished(180000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return process.readAllStandardOutput();
-    }
 
     QTemporaryDir home;
     QTemporaryDir work;
@@ -75,8 +67,8 @@ protected:
 TEST_F(ExportBatch, TheSampleWritesItsTable)
 {
     ASSERT_EQ(runProgram(kExamples + "/export.zvk", "Table"), 0) << log().toStdString();
-    const QJsonObject table = QJsonDocument::fromJson(python({ZORVEK_EXPORT_TESTS_DIR "/readdbf.py",
-                                                              home.path() + "/HTML/regions2024.dbf"}))
+    const QJsonObject table = QJsonDocument::fromJson(RunPython({ZORVEK_EXPORT_TESTS_DIR "/readdbf.py",
+                                                                 home.path() + "/HTML/regions2024.dbf"}))
                                   .object();
     EXPECT_EQ(table.value("ldid").toInt(), 201);
     EXPECT_EQ(table.value("fields").toArray(),
@@ -112,8 +104,8 @@ TEST_F(ExportBatch, TheSampleAddsToItsWorkbookOnEveryRun)
     EXPECT_FALSE(log().contains("error")) << log().toStdString();
 
     const QJsonObject cells =
-        QJsonDocument::fromJson(python({ZORVEK_EXPORT_TESTS_DIR "/workbooks.py",
-                                        QUrl::fromLocalFile(work.filePath("profile")).toString(), "read", book}))
+        QJsonDocument::fromJson(RunPython({ZORVEK_EXPORT_TESTS_DIR "/workbooks.py",
+                                           QUrl::fromLocalFile(work.filePath("profile")).toString(), "read", book}))
             .object()
             .value(book)
             .toObject();

@@ -11,6 +11,16 @@
 
 #include "exportfixture.h"
 
+// Runs the machine's python3 with `arguments` and gives what it wrote; it must succeed.
+inline QByteArray RunPython(const QStringList& arguments)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", arguments);
+    EXPECT_TRUE(python.waitForFinished(180000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput();
+}
+
 class WorkbookFixture : public ExportFixture {
 protected:
     void SetUp() override
@@ -36,13 +46,9 @@ protected:
 
     QByteArray run(const QStringList& arguments)
     {
-        QProcess python;
-        python.start("/usr/bin/python3", QStringList{ZORVEK_EXPORT_TESTS_DIR "/workbooks.py",
-                                                     QUrl::fromLocalFile(work.filePath("profile")).toString()} +
-                                             arguments);
-        EXPECT_TRUE(python.waitForFinished(180000));
-        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-        return python.readAllStandardOutput();
+        return RunPython(QStringList{ZORVEK_EXPORT_TESTS_DIR "/workbooks.py",
+                                     QUrl::fromLocalFile(work.filePath("profile")).toString()} +
+                         arguments);
     }
 
     // The key from grid column 0 into workbook column `key`, grid columns 1 and 2 into
@@ -52,12 +58,6 @@ protected:
         Column(0, "Key", "XLSM", "XLSC", key);
         Column(1, "Amount", "XLSM", "XLSC", first);
         Column(2, "Name", "XLSM", "XLSC", second);
-    }
-
-    void ClearColumns()
-    {
-        qDeleteAll(sheet->m_arGCols);
-        sheet->m_arGCols.clear();
     }
 
     QTemporaryDir work;

@@ -46,10 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        if (sheet)
-            delete sheet->m_pView;
-        delete sheet;
-        delete ds;
+        closeView();
         AppFixture::TearDown();
     }
     // Opens the view over rows of (label, value text).
@@ -80,7 +77,8 @@ protected:
     }
     void closeView()
     {
-        delete sheet->m_pView;
+        if (sheet)
+            delete sheet->m_pView;
         delete sheet;
         delete ds;
         sheet = nullptr;

@@ -227,6 +227,8 @@ QByteArray dbfDate(const QString& text)
 
 }  // namespace
 
+DbfDatabase::DbfDatabase() = default;
+
 DbfDatabase::~DbfDatabase()
 {
     discard();
@@ -240,11 +242,10 @@ bool DbfDatabase::fail(const QString& text)
 
 void DbfDatabase::discard()
 {
-    for (Table* table : m_tables) {
+    for (const auto& table : m_tables) {
         if (table->handle)
             DBFClose(table->handle);
         QFile::remove(table->temp);
-        delete table;
     }
     m_tables.clear();
 }
@@ -284,7 +285,7 @@ bool DbfDatabase::create(SqlReader& in)
     auto table = std::make_unique<Table>();
     table->name = name;
     table->path = QDir(m_strFolder).filePath(name);
-    for (const Table* other : m_tables)
+    for (const auto& other : m_tables)
         if (other->path == table->path)
             return fail(QStringLiteral("Table '%1' already exists").arg(name));
     // shapelib names the file itself: the stem it is given plus ".dbf".
@@ -321,10 +322,9 @@ bool DbfDatabase::create(SqlReader& in)
     table->handle = DBFCreateEx(QFile::encodeName(table->temp).constData(), kCodePage);
     if (!table->handle)
         return fail(QStringLiteral("Cannot create file <%1>").arg(table->temp));
-    m_tables.push_back(table.release());
-    Table* made = m_tables.back();
+    const Table& made = *m_tables.emplace_back(std::move(table));
     for (const Field& field : fields)
-        if (DBFAddNativeFieldType(made->handle, field.name.constData(), field.type.native, field.type.width,
+        if (DBFAddNativeFieldType(made.handle, field.name.constData(), field.type.native, field.type.width,
                                   field.type.decimals) < 0)
             return fail(QStringLiteral("Cannot add field '%1'").arg(QString::fromLatin1(field.name)));
     return true;
@@ -336,9 +336,9 @@ bool DbfDatabase::insert(SqlReader& in)
     if (!in.identifier(&name))
         return fail(QStringLiteral("Syntax error in INSERT INTO statement"));
     Table* table = nullptr;
-    for (Table* candidate : m_tables)
+    for (const auto& candidate : m_tables)
         if (candidate->name == name)
-            table = candidate;
+            table = candidate.get();
     if (!table)
         return fail(QStringLiteral("Table '%1' not found").arg(name));
 
@@ -414,15 +414,13 @@ bool DbfDatabase::insert(SqlReader& in)
 
 bool DbfDatabase::Commit()
 {
-    for (Table* table : m_tables) {
+    for (const auto& table : m_tables) {
         DBFClose(table->handle);
         table->handle = nullptr;
         // Replaces the old table in one step, whatever made it meanwhile.
         if (std::rename(QFile::encodeName(table->temp).constData(), QFile::encodeName(table->path).constData()) != 0)
             return fail(QStringLiteral("Cannot move the table to <%1>").arg(table->path));
     }
-    for (Table* table : m_tables)
-        delete table;
     m_tables.clear();
     return true;
 }

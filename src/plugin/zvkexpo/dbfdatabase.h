@@ -12,11 +12,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class DbfDatabase {
 public:
-    DbfDatabase() = default;
+    DbfDatabase();
     ~DbfDatabase();
     DbfDatabase(const DbfDatabase&) = delete;
     DbfDatabase& operator=(const DbfDatabase&) = delete;
@@ -38,5 +39,5 @@ private:
     void discard();
 
     QString m_strFolder;
-    std::vector<Table*> m_tables;
+    std::vector<std::unique_ptr<Table>> m_tables;
 };

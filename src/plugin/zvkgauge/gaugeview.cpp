@@ -15,7 +15,6 @@
 #include "model/props/binfoprop.h"
 #include "output/picturefile.h"
 #include "output/windowservices.h"
-#include "plugin/repplugin.h"
 
 namespace {
 
@@ -65,14 +64,9 @@ CGaugeView::~CGaugeView()
 
 void CGaugeView::OnInitialUpdate()
 {
+    if (!m_pDoc->m_pPlugIn)
+        m_pDoc->m_pSheet = g_pMainFrame ? g_pMainFrame->m_pCurSheet : nullptr;
     m_pSheet = m_pDoc->m_pSheet;
-    m_pPlugIn = m_pDoc->m_pPlugIn;
-    if (!m_pPlugIn) {
-        m_pApp = &theApp;
-        m_pSheet = m_pDoc->m_pSheet = g_pMainFrame ? g_pMainFrame->m_pCurSheet : nullptr;
-    } else {
-        m_pApp = m_pPlugIn->m_pApp;
-    }
     if (!m_pSheet)
         return;
     AddSheetView(this, m_pDoc.get());

@@ -13,9 +13,7 @@
 class CBInfoDS;
 class CBInfoProp;
 class CBInfoSheet;
-class CZorvekApp;
 class CZorvekDoc;
-class IRepPlugIn;
 class QImage;
 class QWidget;
 
@@ -49,8 +47,6 @@ public:
     // Made, drawn and written by the drawing module (draw/gaugepicture.cpp).
     std::shared_ptr<QImage> m_pMemBitmap;
     QString m_strPicFmt;
-    IRepPlugIn* m_pPlugIn = nullptr;
-    CZorvekApp* m_pApp = nullptr;
     CBInfoDS* m_pDS = nullptr;
     CBInfoSheet* m_pSheet = nullptr;
     int m_nValCol = -1;

@@ -1,8 +1,21 @@
 #include "chartspec.h"
 
 #include <QJsonArray>
+#include <algorithm>
+#include <utility>
 
 namespace {
+// The faces that came as one font per character set, and each set's name suffix.
+constexpr const char* kCharsetFamilies[] = {"Arial", "Courier New", "Times New Roman"};
+constexpr std::pair<int, const char*> kCharsetSuffixes[] = {
+    {186, " Baltic"}, {238, " CE"}, {161, " Greek"}, {204, " CYR"}, {162, " TUR"}};
+
+bool hasCharsetFaces(const QString& family)
+{
+    return std::ranges::any_of(kCharsetFamilies,
+                               [&](const char* name) { return family == QLatin1String(name); });
+}
+
 QJsonObject fontToJson(const ChartFontSpec& font)
 {
     return {{"face", font.face}, {"style", font.style}, {"effect", font.effect}, {"size", font.size}};
@@ -17,6 +30,25 @@ ChartFontSpec fontFromJson(const QJsonValue& json)
     font.size = float(json["size"].toDouble(10));
     return font;
 }
+}
+
+QString FaceWithCharset(const QString& face, int charset)
+{
+    if (hasCharsetFaces(face))
+        for (const auto& [set, suffix] : kCharsetSuffixes)
+            if (set == charset)
+                return face + QLatin1String(suffix);
+    return face;
+}
+
+QString FaceFamily(const QString& face)
+{
+    for (const auto& [set, suffix] : kCharsetSuffixes) {
+        const QLatin1String name(suffix);
+        if (face.endsWith(name) && hasCharsetFaces(face.chopped(name.size())))
+            return face.chopped(name.size());
+    }
+    return face;
 }
 
 QJsonObject ChartSpecToJson(const ChartSpec& spec)

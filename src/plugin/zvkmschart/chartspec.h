@@ -30,6 +30,12 @@ struct ChartSpec {
     bool operator==(const ChartSpec&) const = default;
 };
 
+// `face` as named for the character set `charset` ("Arial" and 204: "Arial CYR"); faces
+// and sets without such a name are left as they are.
+QString FaceWithCharset(const QString& face, int charset);
+// The family `face` names, without a character-set suffix.
+QString FaceFamily(const QString& face);
+
 // The form in which a batch run hands a chart to the drawing process.
 QJsonObject ChartSpecToJson(const ChartSpec& spec);
 ChartSpec ChartSpecFromJson(const QJsonObject& json);

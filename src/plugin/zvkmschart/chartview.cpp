@@ -106,7 +106,6 @@ int CChartView::OnRefreshDS(quintptr, quintptr)
     if (!m_pSheet)
         return 0;
     m_pDS = m_pSheet->GetDS();
-    m_pResult = m_pDS ? m_pDS->m_pData : nullptr;
     for (CBInfoProp* prop : std::as_const(m_pSheet->m_arProps))
         ApplyProp(prop, 0);
     FillChart();
@@ -116,7 +115,7 @@ int CChartView::OnRefreshDS(quintptr, quintptr)
 
 void CChartView::FillChart()
 {
-    if (!m_pResult || !m_pDS)
+    if (!m_pDS || !m_pDS->m_pData)
         return;
     m_lstRows.clear();
     const int n = m_pDS->GetDSColCount();
@@ -131,14 +130,13 @@ void CChartView::FillChart()
                __LINE__);
         return;
     }
-    const int labels = qMin(h, c);
     const int last = qMin(n, c);
     for (int r = 1; r <= rows; ++r) {
         QStringList label;
-        for (int k = 0; k < labels; ++k)
+        for (int k = 0; k < h; ++k)
             label << m_pDS->GetDSTextRC(r, m_arCols[k]);
         QStringList row{label.join(QStringLiteral(" . "))};
-        for (int k = qMin(h, c - 1); k < last; ++k)
+        for (int k = h; k < last; ++k)
             row << QString::number(cellNumber(m_pDS->GetDSTextRC(r, m_arCols[k]), m_nScale));
         m_lstRows << row;
     }
@@ -190,7 +188,10 @@ void CChartView::ApplyProp(CBInfoProp* prop, int refill)
     } else if (key == QLatin1String("FA")) {
         ParseFontProp(prop, &m_Chart.axisFont);
     }
-    if (fill && refill)
+    // A reload applies every property, then fills and redraws once.
+    if (!refill)
+        return;
+    if (fill)
         FillChart();
     refresh();
 }
@@ -214,17 +215,7 @@ void CChartView::ParseFontProp(const CBInfoProp* prop, ChartFontSpec* font)
     const QString& style = parts[1];
     font->style = quint16((style.contains(u'B') ? 1 : 0) | (style.contains(u'I') ? 2 : 0));
     font->effect = quint16((style.contains(u'S') ? 0x100 : 0) | (style.contains(u'U') ? 0x200 : 0));
-    if (font->face == QLatin1String("Arial") || font->face == QLatin1String("Courier New") ||
-        font->face == QLatin1String("Times New Roman")) {
-        switch (CAtoi(parts[2])) {
-        case 186: font->face += QStringLiteral(" Baltic"); break;
-        case 238: font->face += QStringLiteral(" CE"); break;
-        case 161: font->face += QStringLiteral(" Greek"); break;
-        case 204: font->face += QStringLiteral(" CYR"); break;
-        case 162: font->face += QStringLiteral(" TUR"); break;
-        default: break;
-        }
-    }
+    font->face = FaceWithCharset(font->face, CAtoi(parts[2]));
     font->size = float(CAtoi(parts[0]) / 10);
 }
 
@@ -281,15 +272,15 @@ std::shared_ptr<QImage> CChartView::Picture(const QString& format)
     const qint64 height = qint64(m_nPicWidth) * client.height() / client.width();
     if (!m_bFilled || m_nPicWidth <= 0 || height <= 0 || height > INT_MAX)
         return nullptr;
-    // A size the memory cannot hold gives no picture rather than an exception.
     const QSize size(m_nPicWidth, int(height));
-    const auto fits = ProgramModuleEntry<FitsFn>(kPictureModule, "ZvkChartPictureFits");
-    if (!fits || !fits(size))
-        return nullptr;
     // Reading a document builds the page and its page step builds it again: a chart
     // that shows the same at the same size is not drawn twice.
     const PictureRequest request{m_Chart, client, size, format == QLatin1String("png")};
     if (!(m_LastRequest == request) || !m_LastPicture) {
+        // A size the memory cannot hold gives no picture rather than an exception.
+        const auto fits = ProgramModuleEntry<FitsFn>(kPictureModule, "ZvkChartPictureFits");
+        if (!fits || !fits(size))
+            return nullptr;
         const auto picture = ProgramModuleEntry<PictureFn>(kPictureModule, "ZvkChartPicture");
         if (!picture)
             return nullptr;

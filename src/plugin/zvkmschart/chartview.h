@@ -18,7 +18,6 @@ class CBInfoDS;
 class CBInfoProp;
 class CBInfoSheet;
 class CZorvekDoc;
-class DataResult;
 class IRepPlugIn;
 class QImage;
 
@@ -51,7 +50,6 @@ public:
     CBInfoSheet* m_pSheet = nullptr;
     ChartSpec m_Chart;  // what the chart shows
     QList<QStringList> m_lstRows;
-    DataResult* m_pResult = nullptr;
     CBInfoDS* m_pDS = nullptr;
     QList<int> m_arCols;
     int m_nPicWidth = 800;

@@ -13,7 +13,6 @@ public:
     GaugeWidget(std::function<void(QSize)> resized, std::function<const QImage*()> picture)
         : m_resized(std::move(resized)), m_picture(std::move(picture))
     {
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
 
 protected:

@@ -22,21 +22,9 @@ namespace {
 
 // Faces named with a character-set suffix ("Arial CYR") are the plain face here:
 // fontconfig knows the family, and every face holds every script it has.
-QString family(const QString& face)
-{
-    for (const char* suffix : {" Baltic", " CE", " Greek", " CYR", " TUR"}) {
-        const QString base = face.chopped(qMin(face.size(), qsizetype(qstrlen(suffix))));
-        if (face.endsWith(QLatin1String(suffix)) &&
-            (base == QLatin1String("Arial") || base == QLatin1String("Courier New") ||
-             base == QLatin1String("Times New Roman")))
-            return base;
-    }
-    return face;
-}
-
 QFont toFont(const ChartFontSpec& spec)
 {
-    QFont font(family(spec.face));
+    QFont font(FaceFamily(spec.face));
     font.setPointSizeF(qMax(1.0f, spec.size));
     font.setBold(spec.style & 1);
     font.setItalic(spec.style & 2);
