@@ -115,7 +115,7 @@ QString freeName(const QString& stem, qsizetype first, Taken taken)
     }
 }
 
-// The bar must not go on showing the rows of a freed object.
+// The report's own rows; also where the bar must not go on showing a freed object's.
 void showReportRoot()
 {
     if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
@@ -235,8 +235,7 @@ void CExplorerBar::OnSelChanged(QTreeWidgetItem* node)
     const QTreeWidgetItem* parent = node->parent();
     if (node == m_hHtmlRoot) {
         Ui().SetCurrentTab(0);
-        if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
-            g_pMainFrame->m_pDefSheet->ShowProp();
+        showReportRoot();
     } else if (node == m_hDefRoot) {
         Ui().ShowProps(nullptr, 'P');
     } else if (!parent) {

@@ -38,11 +38,6 @@ CBInfoProp* propOf(const QTreeWidgetItem* item)
                 : nullptr;
 }
 
-bool isTimeOnly(quintptr data)
-{
-    return (data & 9) == 9;
-}
-
 // The parameter that owns `prop`, or null.
 CBInfoPrm* owningParam(const CBInfoProp* prop)
 {
@@ -208,13 +203,11 @@ void CPropertyBar::FillGrid(PropList* list, QList<CBInfoPropGrps*>* groups, Comb
                 }
             break;
         }
-        case KIND_DATE: value = DateOfText(shown->m_strValue, isTimeOnly(shown->m_dwData)); break;
+        case KIND_DATE: value = DateOfText(shown->m_strValue, IsTimeOnly(shown->m_dwData)); break;
         case KIND_MEMBERS:
             if (auto* picker = reinterpret_cast<CMDXDimItem*>(shown->m_dwData))
                 picker->m_pProp = shown;
             value = shown->m_strValue;
-            if (!customItems().contains(KIND_MEMBERS))
-                flags &= ~Qt::ItemIsEditable;
             break;
         default: value = shown->m_strValue; break;
         }
@@ -252,7 +245,7 @@ void CPropertyBar::SetItemValue(QTreeWidgetItem* item, const QVariant& value)
         break;
     }
     case KIND_DATE:
-        shown = TextOfDate(value.toDateTime(), isTimeOnly(item->data(1, DataRole).value<quintptr>()));
+        shown = TextOfDate(value.toDateTime(), IsTimeOnly(item->data(1, DataRole).value<quintptr>()));
         break;
     default: shown = value.toString(); break;
     }
@@ -332,7 +325,7 @@ CBInfoProp* OnPropetyChanged(QTreeWidgetItem* item, const ComboList* combos)
         text = TextOfFont(value.value<QFont>(), item->data(1, CPropertyBar::CharsetRole).toInt());
         break;
     case KIND_BOOL: text = item->checkState(1) == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"); break;
-    case KIND_DATE: text = TextOfDate(value.toDateTime(), isTimeOnly(data)); break;
+    case KIND_DATE: text = TextOfDate(value.toDateTime(), IsTimeOnly(data)); break;
     case KIND_FILE:
     case KIND_FOLDER: text = StoredPath(value.toString(), prop->m_nKind == KIND_FOLDER); break;
     default: text = value.toString(); break;

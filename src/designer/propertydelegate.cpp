@@ -187,7 +187,7 @@ void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const 
         value = plain->toPlainText();
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         value = prop->m_nKind == KIND_DATE
-                    ? QVariant(DateOfText(line->text(), (prop->m_dwData & 9) == 9))
+                    ? QVariant(DateOfText(line->text(), IsTimeOnly(prop->m_dwData)))
                     : QVariant(line->text());
     } else if (auto* button = dynamic_cast<ButtonEdit*>(editor)) {
         const QString text = button->edit->text();

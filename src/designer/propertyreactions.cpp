@@ -47,85 +47,30 @@ void* objectOf(const CBInfoProp* prop)
     return prop->m_pOwner;
 }
 
+// Calls `fn` with the object of the bar's `mode` that `object` is, if it is one.
+template <typename Fn>
+void withObject(char mode, void* object, Fn&& fn)
+{
+    const auto call = [&fn](auto* found) {
+        if (found)
+            fn(*found);
+    };
+    switch (mode) {
+    case 'S': call(ownerIn(theApp.m_arSheets, object)); break;
+    case 'C': call(columnOwning(object)); break;
+    case 'D': call(ownerIn(theApp.m_arDSs, object)); break;
+    case 'T': call(ownerIn(theApp.m_arActs, object)); break;
+    case 'R':
+    case 'W': call(ownerIn(theApp.m_arPrms, object)); break;
+    default: break;
+    }
+}
+
 PropList* listOf(char mode, void* object)
 {
-    switch (mode) {
-    case 'S':
-        if (auto* sheet = ownerIn(theApp.m_arSheets, object))
-            return &sheet->m_arProps;
-        break;
-    case 'C':
-        if (CBInfoGCols* column = columnOwning(object))
-            return &column->m_arProps;
-        break;
-    case 'D':
-        if (auto* ds = ownerIn(theApp.m_arDSs, object))
-            return &ds->m_arProps;
-        break;
-    case 'T':
-        if (auto* act = ownerIn(theApp.m_arActs, object))
-            return &act->m_arProps;
-        break;
-    case 'R':
-    case 'W':
-        if (auto* prm = ownerIn(theApp.m_arPrms, object))
-            return &prm->m_arProps;
-        break;
-    default: break;
-    }
-    return nullptr;
-}
-
-void showObject(char mode, void* object)
-{
-    switch (mode) {
-    case 'S':
-        if (auto* sheet = ownerIn(theApp.m_arSheets, object))
-            sheet->ShowProp();
-        break;
-    case 'C':
-        if (CBInfoGCols* column = columnOwning(object))
-            column->ShowProp();
-        break;
-    case 'D':
-        if (auto* ds = ownerIn(theApp.m_arDSs, object))
-            ds->ShowProp();
-        break;
-    case 'T':
-        if (auto* act = ownerIn(theApp.m_arActs, object))
-            act->ShowProp();
-        break;
-    case 'R':
-    case 'W':
-        if (auto* prm = ownerIn(theApp.m_arPrms, object))
-            prm->ShowProp();
-        break;
-    default: break;
-    }
-}
-
-void renameNode(char mode, void* object, const QString& name)
-{
-    switch (mode) {
-    case 'S':
-        if (auto* sheet = ownerIn(theApp.m_arSheets, object))
-            sheet->ChangeExplName(name);
-        break;
-    case 'D':
-        if (auto* ds = ownerIn(theApp.m_arDSs, object))
-            ds->ChangeExplName(name);
-        break;
-    case 'T':
-        if (auto* act = ownerIn(theApp.m_arActs, object))
-            act->ChangeExplName(name);
-        break;
-    case 'R':
-    case 'W':
-        if (auto* prm = ownerIn(theApp.m_arPrms, object))
-            prm->ChangeExplName(name);
-        break;
-    default: break;
-    }
+    PropList* list = nullptr;
+    withObject(mode, object, [&list](auto& found) { list = &found.m_arProps; });
+    return list;
 }
 
 void reloadViewsOf(const CBInfoDS* ds)
@@ -180,6 +125,24 @@ void reactToParam(CBInfoProp* prop, const QString& oldText)
     prm->WraperParam(true);
 }
 
+// Removes the data source's MDX member properties ("MDX..." keys); true when any went.
+bool removeMdxProps(CBInfoDS* ds)
+{
+    bool removed = false;
+    for (qsizetype i = ds->m_arProps.size() - 1; i >= 0; --i) {
+        CBInfoProp* prop = ds->m_arProps.at(i);
+        if (!prop->m_strName.startsWith(QLatin1String("MDX")))
+            continue;
+        theApp.m_arTypeProps.removeOne(prop);
+        ds->m_arProps.removeAt(i);
+        delete prop;
+        removed = true;
+    }
+    if (removed && ds->m_pTreeBar)
+        ds->m_pTreeBar->ClearNodes();
+    return removed;
+}
+
 // Step by step as a data source's key asks; true when the change counts.
 bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
 {
@@ -201,7 +164,7 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
     if (key == QLatin1String("DSN")) {
         if (!ds->OpenConnectDS(false))
             return false;
-        RemoveMdxProps(ds);
+        removeMdxProps(ds);
         if (CBInfoProp* cube = ds->GetPropByName(QStringLiteral("nCube")))
             clearValue(cube, true);
         if (ds->m_pTreeBar) {
@@ -233,7 +196,7 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
         return true;
     }
     if (key == QLatin1String("nCube")) {
-        const bool removed = RemoveMdxProps(ds);
+        const bool removed = removeMdxProps(ds);
         ds->OpenRSDS();
         return removed;
     }
@@ -318,23 +281,6 @@ void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
 }
 }
 
-bool RemoveMdxProps(CBInfoDS* ds)
-{
-    bool removed = false;
-    for (qsizetype i = ds->m_arProps.size() - 1; i >= 0; --i) {
-        CBInfoProp* prop = ds->m_arProps.at(i);
-        if (!prop->m_strName.startsWith(QLatin1String("MDX")))
-            continue;
-        theApp.m_arTypeProps.removeOne(prop);
-        ds->m_arProps.removeAt(i);
-        delete prop;
-        removed = true;
-    }
-    if (removed && ds->m_pTreeBar)
-        ds->m_pTreeBar->ClearNodes();
-    return removed;
-}
-
 void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QString& oldText)
 {
     const QString& key = prop->m_strName;
@@ -358,8 +304,9 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
     bool counts = mode == 'D' && reactToDataSource(prop, oldText);
 
     void* object = objectOf(prop);
-    if (key == QLatin1String("Name"))
-        renameNode(mode, object, prop->m_strValue);
+    // A column's node is named after its "ColN".
+    if (key == QLatin1String("Name") && mode != 'C')
+        withObject(mode, object, [prop](auto& found) { found.ChangeExplName(prop->m_strValue); });
     if (mode == 'C' && key == QLatin1String("ColN"))
         if (CBInfoGCols* column = columnOwning(object))
             column->ChangeExplName(QStringLiteral("Col %1 <%2>")
@@ -375,7 +322,7 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
             recreateView(wnd, sheet);
         if (prop->m_nInstance != 0 && prop->m_pOwner)
             prop = static_cast<CBInfoProp*>(prop->m_pOwner);
-        showObject(mode, objectOf(prop));
+        withObject(mode, objectOf(prop), [](auto& found) { found.ShowProp(); });
     }
     if (g_pMainFrame)
         g_pMainFrame->m_bModified = 1;

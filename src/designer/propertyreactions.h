@@ -4,12 +4,8 @@
 
 #include <QString>
 
-class CBInfoDS;
 class CBInfoProp;
 class CMainWnd;
 
 // `prop` has its new text, `oldText` the text before; `mode` is the bar's mode.
 void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QString& oldText);
-
-// Removes the data source's MDX member properties ("MDX..." keys); true when any went.
-bool RemoveMdxProps(CBInfoDS* ds);

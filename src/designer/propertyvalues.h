@@ -17,6 +17,11 @@ QFont FontOfText(const QString& text, int* charset);
 // All four fields, each followed by a comma; the style starts with "B" or "-".
 QString TextOfFont(const QFont& font, int charset);
 
+// Whether a date row's data (the property's m_dwData) asks for a time of day only.
+inline bool IsTimeOnly(quintptr data)
+{
+    return (data & 9) == 9;
+}
 // Lenient: the stored forms first, then the user's locale; invalid when nothing parses.
 QDateTime DateOfText(const QString& text, bool timeOnly);
 // "%H:%M:%S" or "%Y-%m-%d"; the empty text for an invalid value.

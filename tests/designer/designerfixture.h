@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidgetItem>
 #include <memory>
 
 #include "designer/childframe.h"
 #include "designer/designerui.h"
 #include "designer/mainwnd.h"
+#include "designer/propertybar.h"
 #include "model/app/pluginloader.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
@@ -56,6 +58,27 @@ protected:
         QDir::setCurrent(QStringLiteral(ZORVEK_EXAMPLES_DIR));
         ASSERT_EQ(frame->SerializeXML(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), 0), 1);
         ASSERT_GE(theApp.m_arSheets.size(), 3);
+    }
+    // Commits `value` to the row of `prop` as an editor does, then lets queued work run.
+    void edit(CBInfoProp* prop, const QVariant& value)
+    {
+        QTreeWidgetItem* item = wnd->PropBar()->ItemOf(prop);
+        ASSERT_NE(item, nullptr) << prop->m_strName.toStdString();
+        wnd->PropBar()->CommitValue(item, value);
+        QCoreApplication::processEvents();
+    }
+    // The entry `key` of combo list `list`; null when the list has none.
+    static const CBICombos* comboEntry(quintptr list, const QString& key)
+    {
+        for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
+            if (quintptr(entry->m_nList) == list && entry->m_strKey == key)
+                return entry;
+        return nullptr;
+    }
+    static QString comboTitle(quintptr list, const QString& key)
+    {
+        const CBICombos* entry = comboEntry(list, key);
+        return entry ? entry->m_strTitle : QString();
     }
     QTabWidget* tabs() const { return wnd->Tabs(); }
     QTabBar* tabBar() const { return wnd->Tabs()->tabBar(); }

@@ -46,18 +46,12 @@ protected:
     {
         CBInfoProp* prop = FindPropByName(QString::fromLatin1(key), &sheet->m_arProps);
         ASSERT_TRUE(prop) << key;
-        QTreeWidgetItem* item = wnd->PropBar()->ItemOf(prop);
-        ASSERT_TRUE(item) << key;
-        wnd->PropBar()->CommitValue(item, value);
-        QCoreApplication::processEvents();
+        DesignerFixture::edit(prop, value);
     }
     QString chartTypeTitle(const char* key) const
     {
         const CBInfoProp* type = FindPropByName(QStringLiteral("CT"), &sheet->m_arProps);
-        for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
-            if (entry->m_nList == int(type->m_dwData) && entry->m_strKey == QLatin1String(key))
-                return entry->m_strTitle;
-        return {};
+        return comboTitle(type->m_dwData, QString::fromLatin1(key));
     }
 
     int tab = -1;

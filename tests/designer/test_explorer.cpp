@@ -11,6 +11,7 @@
 #include "model/objects/binfoact.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
+#include "model/props/typeregistry.h"
 
 class ExplorerTest : public DesignerFixture {
 protected:
@@ -169,8 +170,7 @@ TEST_F(ExplorerTest, DeletingAskesFirstAndTakesWhatBelongsToTheObject)
     EXPECT_EQ(tabs()->count(), tabsBefore);
     for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
         EXPECT_NE(sheet->m_propDS.m_strValue, name);
-    for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
-        EXPECT_FALSE(entry->m_nList == 3 && entry->m_strKey == name);
+    EXPECT_EQ(comboEntry(LIST_DS_NAMES, name), nullptr);
 
     // A sheet: its tab goes, and the remaining nodes still show the right sheets.
     const QString last = theApp.m_arSheets.last()->m_propName.m_strValue;

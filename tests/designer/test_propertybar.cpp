@@ -118,10 +118,7 @@ TEST_F(PropertyBarTest, EveryKindTurnsBackIntoItsText)
     EXPECT_EQ(roundTrip(longText, "one\ntwo"), "one\ntwo");
 
     // A combo stores the key of the title chosen; an unknown title stays as it is.
-    const CBICombos* grid = nullptr;
-    for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
-        if (entry->m_nList == LIST_VIEW_TYPES && entry->m_strKey == "GRID")
-            grid = entry;
+    const CBICombos* grid = comboEntry(LIST_VIEW_TYPES, "GRID");
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(shownValue(combo).toString(), grid->m_strTitle);
     combo->m_dwCombo = 0;

@@ -26,21 +26,6 @@ protected:
         frame->m_bModified = 0;
     }
     CPropertyBar* bar() const { return wnd->PropBar(); }
-    // Commits `value` to the row of `prop` as an editor does, then lets queued work run.
-    void edit(CBInfoProp* prop, const QVariant& value)
-    {
-        QTreeWidgetItem* item = bar()->ItemOf(prop);
-        ASSERT_NE(item, nullptr) << prop->m_strName.toStdString();
-        bar()->CommitValue(item, value);
-        QCoreApplication::processEvents();
-    }
-    static QString title(int list, const char* key)
-    {
-        for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
-            if (entry->m_nList == list && entry->m_strKey == QLatin1String(key))
-                return entry->m_strTitle;
-        return {};
-    }
     static QStringList keys(const PropList& list)
     {
         QStringList names;
@@ -76,8 +61,8 @@ TEST_F(ReactionsTest, RenamingADataSourceRewritesItsListEntryAndTheSheetsUsingIt
     edit(&ds->m_propName, "Areas");
     for (const CBInfoSheet* sheet : std::as_const(users))
         EXPECT_EQ(sheet->m_propDS.m_strValue, "Areas");
-    EXPECT_EQ(title(LIST_DS_NAMES, "Areas"), "Areas");
-    EXPECT_TRUE(title(LIST_DS_NAMES, old.toUtf8().constData()).isEmpty());
+    EXPECT_EQ(comboTitle(LIST_DS_NAMES, "Areas"), "Areas");
+    EXPECT_TRUE(comboTitle(LIST_DS_NAMES, old).isEmpty());
     EXPECT_EQ(static_cast<QTreeWidgetItem*>(ds->m_hTreeItem)->text(0), "Areas");
     EXPECT_EQ(users[0]->GetDS(), ds);
 }
@@ -86,14 +71,14 @@ TEST_F(ReactionsTest, ATypeChangeSwapsTheTemplateCopiesAndTheBarShowsThem)
 {
     CBInfoDS* ds = theApp.m_arDSs[0];
     ds->ShowProp();
-    edit(&ds->m_propType, title(LIST_DS_TYPES, "OLAP"));
+    edit(&ds->m_propType, comboTitle(LIST_DS_TYPES, "OLAP"));
     EXPECT_EQ(ds->m_propType.m_strValue, "OLAP");
     ASSERT_NE(ds->GetPropByName("bQ"), nullptr);
     EXPECT_EQ(ds->GetPropByName("bQ")->m_strValue, "0");
     EXPECT_EQ(ds->GetPropByName("nCube")->m_strValue, "");
     EXPECT_NE(bar()->ItemOf(ds->GetPropByName("bQ")), nullptr);
 
-    edit(&ds->m_propType, title(LIST_DS_TYPES, "SQL"));
+    edit(&ds->m_propType, comboTitle(LIST_DS_TYPES, "SQL"));
     EXPECT_EQ(keys(ds->m_arProps), QStringList({"Name", "tpDS", "DSN", "Qry"}));
     EXPECT_EQ(bar()->Grid()->topLevelItem(0)->childCount(), 4);
 }
@@ -107,7 +92,7 @@ TEST_F(ReactionsTest, ChoosingTheSameTypeAgainGivesFreshDefaults)
     ASSERT_NE(mail, nullptr);
     ASSERT_EQ(mail->GetPropByName("Subj")->m_strValue, "Sales report `Year");
     mail->ShowProp();
-    edit(&mail->m_propType, title(LIST_STEP_TYPES, "SMTP"));
+    edit(&mail->m_propType, comboTitle(LIST_STEP_TYPES, "SMTP"));
     ASSERT_NE(mail->GetPropByName("Subj"), nullptr);
     EXPECT_EQ(mail->GetPropByName("Subj")->m_strValue, "");
     EXPECT_EQ(keys(mail->m_arProps).count("Subj"), 1);
@@ -119,7 +104,7 @@ TEST_F(ReactionsTest, AViewTypeChangeMakesTheViewAnewInTheSameTab)
     const CView* before = sheet->m_pView;
     tabs()->setCurrentIndex(2);
     sheet->ShowProp();
-    edit(&sheet->m_propView, title(LIST_VIEW_TYPES, "GRID"));
+    edit(&sheet->m_propView, comboTitle(LIST_VIEW_TYPES, "GRID"));
     ASSERT_NE(sheet->m_pView, nullptr);
     EXPECT_NE(sheet->m_pView, before);
     EXPECT_EQ(wnd->TabOfView(sheet->m_pView), 2);
@@ -158,7 +143,7 @@ TEST_F(ReactionsTest, UseMdxQueryMovesReadOnlyBetweenTheQueryAndTheCubeChoices)
     SetUiServices(&boxless);
     CBInfoDS* ds = theApp.m_arDSs[0];
     ds->ShowProp();
-    edit(&ds->m_propType, title(LIST_DS_TYPES, "OLAP"));
+    edit(&ds->m_propType, comboTitle(LIST_DS_TYPES, "OLAP"));
     CBInfoProp* byHand = ds->GetPropByName("bQ");
     ASSERT_NE(byHand, nullptr);
     const qsizetype at = ds->m_arProps.indexOf(byHand);
@@ -219,11 +204,7 @@ TEST_F(ReactionsTest, LanguageBackToEnglishRetitlesTheWindow)
     Ui().ShowProps(nullptr, 'P');
     CBInfoProp* language = FindPropByName("Language", nullptr);
     ASSERT_NE(language, nullptr);
-    QString english;
-    for (const CBICombos* entry : std::as_const(theApp.m_arCombos))
-        if (quintptr(entry->m_nList) == language->m_dwData && entry->m_strKey == "ENG")
-            english = entry->m_strTitle;
-    edit(language, english);
+    edit(language, comboTitle(language->m_dwData, "ENG"));
     EXPECT_EQ(theApp.m_strLang, "ENG");
     EXPECT_EQ(wnd->menuBar()->actions().at(0)->text(), "&File");
     EXPECT_EQ(wnd->PropDock()->windowTitle(), "Property");
@@ -240,10 +221,7 @@ TEST_F(ReactionsTest, AParameterValueRebuildsThePage)
     ASSERT_NE(year, nullptr);
     frame->m_pDefSheet->ShowProp();
     ASSERT_EQ(bar()->Mode(), 'R');
-    QTreeWidgetItem* row = bar()->ItemOf(&year->m_propValue);
-    ASSERT_NE(row, nullptr);
-    bar()->CommitValue(row, "2023");
-    QCoreApplication::processEvents();
+    edit(&year->m_propValue, "2023");
     EXPECT_EQ(year->m_propValue.m_strValue, "2023");
     EXPECT_TRUE(QString(frame->m_strHTML).contains("2023"));
     EXPECT_EQ(frame->m_bModified, 1);
@@ -257,7 +235,7 @@ TEST_F(ReactionsTest, ADataSourceListParameterResetsTheChoicesThatDependOnTheSou
     SetUiServices(&boxless);
     CBInfoPrm* prm = theApp.m_arPrms[0];
     prm->ShowProp();
-    edit(&prm->m_propType, title(LIST_PARAM_TYPES, "DScmb"));
+    edit(&prm->m_propType, comboTitle(LIST_PARAM_TYPES, "DScmb"));
     ASSERT_EQ(prm->m_propType.m_strValue, "DScmb");
     CBInfoProp* source = prm->GetPropByName("cDS");
     CBInfoProp* table = prm->GetPropByName("cDST");
@@ -281,10 +259,7 @@ TEST_F(ReactionsTest, ADataSourceListParameterResetsTheChoicesThatDependOnTheSou
     choose();
     prm->ShowProp();
     QCoreApplication::processEvents();
-    QTreeWidgetItem* row = bar()->ItemOf(table);
-    ASSERT_NE(row, nullptr);
-    bar()->CommitValue(row, "regions");
-    QCoreApplication::processEvents();
+    edit(table, "regions");
     EXPECT_EQ(source->m_strValue, "Months");
     EXPECT_EQ(column->m_strValue, "");
     EXPECT_EQ(filter->m_strValue, "");

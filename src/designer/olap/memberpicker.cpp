@@ -19,6 +19,11 @@ QHash<const CMDXDimItem*, CCustomTreeCtrl*>& openPopups()
     return popups;
 }
 
+void forgetPopup(const CCustomTreeCtrl* popup)
+{
+    openPopups().removeIf([popup](const auto& entry) { return entry.value() == popup; });
+}
+
 QTreeWidgetItem* treeItem(MemberTree::Item item)
 {
     return static_cast<QTreeWidgetItem*>(item);
@@ -46,12 +51,7 @@ CCustomTreeCtrl::CCustomTreeCtrl(CMDXDimItem* item, Changed changed, QWidget* pa
 
 CCustomTreeCtrl::~CCustomTreeCtrl()
 {
-    for (auto it = openPopups().begin(); it != openPopups().end();) {
-        if (it.value() == this)
-            it = openPopups().erase(it);
-        else
-            ++it;
-    }
+    forgetPopup(this);
 }
 
 void CCustomTreeCtrl::Apply()
@@ -76,12 +76,7 @@ void CCustomTreeCtrl::close()
 {
     m_pItem = nullptr;
     // Leaves the list at once, so that the item can open a new popup.
-    for (auto it = openPopups().begin(); it != openPopups().end();) {
-        if (it.value() == this)
-            it = openPopups().erase(it);
-        else
-            ++it;
-    }
+    forgetPopup(this);
     hide();
     deleteLater();
 }

@@ -3,11 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <shapefil.h>
 #include <cstdio>
 #include <ctime>
+
+#include "namebeside.h"
 
 namespace {
 
@@ -289,10 +290,7 @@ bool DbfDatabase::create(SqlReader& in)
         if (other->path == table->path)
             return fail(QStringLiteral("Table '%1' already exists").arg(name));
     // shapelib names the file itself: the stem it is given plus ".dbf".
-    do {
-        table->temp = QDir(m_strFolder).filePath(
-            QStringLiteral(".%1.%2.dbf").arg(name).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
-    } while (QFileInfo::exists(table->temp));
+    table->temp = UnusedNameBeside(QDir(m_strFolder), name, QStringLiteral("dbf"));
 
     struct Field {
         QByteArray name;

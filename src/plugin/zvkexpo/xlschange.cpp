@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "model/expr/atoi.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfosheet.h"
+#include "namebeside.h"
 #include "output/redirector.h"
 #include "output/windowservices.h"
 
@@ -81,21 +81,6 @@ QByteArray makeJob(const QString& workbook, const QString& output, const QTempor
                           {"columns", letters},
                           {"rows", rows}};
     return QJsonDocument(job).toJson(QJsonDocument::Compact);
-}
-
-// A name beside `path` that nothing uses, with the same extension: the suite picks
-// nothing by it, but people who find it left after a power cut know what it is.
-QString besideName(const QString& path)
-{
-    const QFileInfo info(path);
-    QString name;
-    do {
-        name = info.dir().filePath(QStringLiteral(".%1.%2.%3")
-                                       .arg(info.completeBaseName())
-                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))
-                                       .arg(info.suffix()));
-    } while (QFileInfo::exists(name));
-    return name;
 }
 
 // The helper and everything it starts form a process group of their own; whatever of
@@ -198,7 +183,8 @@ void ChangeXlsFile(CBInfoAct& act)
     }
 
     QTemporaryDir work;
-    const QString output = besideName(path);
+    const QFileInfo book(path);
+    const QString output = UnusedNameBeside(book.dir(), book.completeBaseName(), book.suffix());
     QFile job(work.filePath(QStringLiteral("job.json")));
     if (!work.isValid() || !job.open(QIODevice::WriteOnly) ||
         job.write(makeJob(path, output, work, key, mode, mappings, view)) < 0 ||
