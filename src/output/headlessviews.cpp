@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "output/gridview.h"
+#include "output/picturefile.h"
 #include "model/app/zorvekapp.h"
 #include "model/objects/binfosheet.h"
 #include "model/objects/zorvekdoc.h"
@@ -48,8 +49,6 @@ void HeadlessUiServices::RemoveViewTab(CView* view)
 
 CBInfoSheet* HeadlessUiServices::SheetOfView(void* view) const
 {
-    for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
-        if (view && sheet->m_pView == static_cast<CView*>(view))
-            return sheet;
-    return nullptr;
+    const int index = SheetIndexOfView(static_cast<CView*>(view));
+    return index < 0 ? nullptr : theApp.m_arSheets.at(index);
 }
