@@ -297,13 +297,16 @@ QString EmbedImageRef(const QString& ref, SeenPictures& seen, int& counter, BAMa
 bool DeliverExport(const ExportRequest& request)
 {
     WaitCursorScope wait;
-    const QString page = g_pMainFrame ? g_pMainFrame->m_strHTML : QString();
-    QString content = request.content.value_or(page);
+    // The page is decoded only when it is what goes out.
+    const bool pageBuilt = g_pMainFrame && !g_pMainFrame->m_strHTML.isEmpty();
+    QString content = request.content ? *request.content
+                      : pageBuilt     ? QString(g_pMainFrame->m_strHTML)
+                                      : QString();
     QString files = request.files;
     if (content.startsWith(QLatin1String("file = "))) {
         files = content.mid(7);
         content.clear();
-    } else if (page.isEmpty()) {
+    } else if (!pageBuilt) {
         files = theApp.m_strHtmlDir + kPageName;
     } else if (!BAWriteFile(theApp.m_strHtmlDir + kPageName, content)) {
         return false;  // else the previous page would go out
