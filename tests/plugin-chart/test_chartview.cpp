@@ -50,10 +50,7 @@ protected:
     {
         DocFixture::SetUp();
         SetUiServices(&chartUi);
-        theApp.m_arPlugIns.append(&plugIn);
-        plugIn.m_pApp = &theApp;
-        plugIn.m_nIndex = theApp.CurrentPlugIn();
-        plugIn.Init();
+        LoadPlugIn(&plugIn);
         // The view finds its widget module beside the program.
         QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/zvkchartview.so"), programDir() + "zvkchartview.so");
         QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/zvkchartimage.so"), programDir() + "zvkchartimage.so");

@@ -89,10 +89,7 @@ protected:
     {
         AppFixture::SetUp();
         Register();
-        theApp.m_arPlugIns.append(&plugIn);
-        plugIn.m_pApp = &theApp;
-        plugIn.m_nIndex = theApp.CurrentPlugIn();
-        plugIn.Init();
+        LoadPlugIn(&plugIn);
         theApp.m_strHtmlDir = dataDir() + "HTML/";
         theApp.m_strTempDir = dataDir();
         QDir().mkpath(theApp.m_strHtmlDir);

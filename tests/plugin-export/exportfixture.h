@@ -24,10 +24,7 @@ protected:
     void SetUp() override
     {
         GridFixture::SetUp();
-        theApp.m_arPlugIns.append(&plugIn);
-        plugIn.m_pApp = &theApp;
-        plugIn.m_nIndex = theApp.CurrentPlugIn();
-        plugIn.Init();
+        LoadPlugIn(&plugIn);
         sheet->m_pView = view.get();
         theApp.m_strHtmlDir = dataDir() + "HTML/";
         theApp.m_strAppDir = programDir();

@@ -17,10 +17,7 @@ protected:
     }
     CZVKexpo* load(CZVKexpo* plugIn)
     {
-        theApp.m_arPlugIns.append(plugIn);
-        plugIn->m_pApp = &theApp;
-        plugIn->m_nIndex = theApp.CurrentPlugIn();
-        plugIn->Init();
+        LoadPlugIn(plugIn);
         return plugIn;
     }
     static CBICombos* combo(int list, const char* key)

@@ -21,10 +21,7 @@ TEST_F(ExportSample, IsStoredAsTheWriterWritesIt)
 {
     Register();
     CZVKexpo plugIn;
-    theApp.m_arPlugIns.append(&plugIn);
-    plugIn.m_pApp = &theApp;
-    plugIn.m_nIndex = theApp.CurrentPlugIn();
-    plugIn.Init();
+    LoadPlugIn(&plugIn);
     CMainFrame frame;
     frame.InitZVK();
     const QString sample = QStringLiteral(ZORVEK_SOURCE_DIR "/examples/export.zvk");

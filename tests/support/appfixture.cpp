@@ -8,6 +8,7 @@
 #include "model/props/registration.h"
 #include "model/props/typeregistry.h"
 #include "model/app/zorvekapp.h"
+#include "plugin/repplugin.h"
 
 namespace {
 void resetApp()
@@ -44,4 +45,12 @@ void AppFixture::TearDown()
 void AppFixture::Register()
 {
     RegisterTypesAndPlugIns();
+}
+
+void AppFixture::LoadPlugIn(IRepPlugIn* plugIn)
+{
+    theApp.m_arPlugIns.append(plugIn);
+    plugIn->m_pApp = &theApp;
+    plugIn->m_nIndex = theApp.CurrentPlugIn();
+    plugIn->Init();
 }
