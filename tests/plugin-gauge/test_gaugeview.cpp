@@ -146,6 +146,13 @@ TEST_F(GaugeViewTest, RegistersTheViewTypeAndItsProperties)
     EXPECT_TRUE(ui.boxes.join('|').contains("Not Uniq Combo Value = 'Gauge'"));
 }
 
+// A view that gets no tab is not kept: no document comes back and none is remembered.
+TEST_F(GaugeViewTest, AViewWithoutASheetGivesNoDocument)
+{
+    EXPECT_EQ(plugIn.CreateViewDS(nullptr), nullptr);
+    EXPECT_EQ(plugIn.m_pDoc, nullptr);
+}
+
 TEST_F(GaugeViewTest, ScaleMaximumIsThePowerOfTenAtOrAboveTheValue)
 {
     struct Case {

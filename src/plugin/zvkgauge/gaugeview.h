@@ -24,6 +24,8 @@ public:
     ~CGaugeView() override;
 
     void OnInitialUpdate();
+    // True once the view has its tab; a view without one shows nothing.
+    bool HasTab() const { return m_bAdded; }
     void Reload() override { OnRefreshDS(0, 0); }
     // The tab's widget; made on first use where there is a window.
     QWidget* Widget() override;

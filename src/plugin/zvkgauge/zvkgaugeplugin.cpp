@@ -49,10 +49,14 @@ CZorvekDoc* CZVKGauge::CreateViewDS(CBInfoSheet* sheet)
     auto* doc = new CZorvekDoc;
     doc->m_pPlugIn = this;
     doc->m_pSheet = sheet;
-    m_pDoc = doc;
     // The window owns the view once it has its tab, and the view its document.
     auto* view = new CGaugeView(doc);
     view->OnInitialUpdate();
+    if (!view->HasTab()) {
+        delete view;
+        return nullptr;
+    }
+    m_pDoc = doc;
     return doc;
 }
 
