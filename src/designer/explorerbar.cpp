@@ -187,10 +187,8 @@ void CExplorerBar::Fill(bool expandAll)
         QTreeWidgetItem* node = AddNode(m_hSheetRoot, sheet->m_propName.m_strValue, IMG_OBJECT, i);
         sheet->m_hTreeItem = node;
         for (CBInfoGCols* column : std::as_const(sheet->m_arGCols)) {
-            const QString text = QStringLiteral("Col %1 <%2>")
-                                     .arg(column->m_strColID.section(u'_', 1),
-                                          column->m_propName.m_strValue);
-            column->m_hTreeItem = AddNode(node, text, IMG_OBJECT, pointer(column));
+            column->m_hTreeItem = AddNode(node, column->ExplorerText(column->m_propName.m_strValue),
+                                          IMG_OBJECT, pointer(column));
             SetImage(node, IMG_FOLDER);
         }
         node->sortChildren(0, Qt::AscendingOrder);

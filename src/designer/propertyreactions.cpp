@@ -309,8 +309,7 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
         withObject(mode, object, [prop](auto& found) { found.ChangeExplName(prop->m_strValue); });
     if (mode == 'C' && key == QLatin1String("ColN"))
         if (CBInfoGCols* column = columnOwning(object))
-            column->ChangeExplName(QStringLiteral("Col %1 <%2>")
-                                       .arg(column->m_strColID.section(u'_', 1), prop->m_strValue));
+            column->ChangeExplName(column->ExplorerText(prop->m_strValue));
 
     if (prop->m_nKind == KIND_COMBO) {
         PropList* target = mode == 'S' ? (sheet ? &sheet->m_arProps : nullptr) : listOf(mode, object);

@@ -34,6 +34,11 @@ void CBInfoGCols::ShowProp()
     Ui().ShowProps(&m_arProps, 'C');
 }
 
+QString CBInfoGCols::ExplorerText(const QString& name) const
+{
+    return QStringLiteral("Col %1 <%2>").arg(m_strColID.mid(m_strColID.indexOf(u'_') + 1), name);
+}
+
 void CBInfoGCols::ChangeExplName(const QString& text)
 {
     if (m_hTreeItem)

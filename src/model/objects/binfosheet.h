@@ -20,6 +20,9 @@ public:
     CBInfoProp* GetPropByName(const QString& key) { return FindPropByName(key, &m_arProps); }
     void ShowProp();
     void ChangeExplName(const QString& text);
+    // The column's node text for the column name `name`: the id after its first "_"
+    // (all of it when it has none), so "Col 3 <name>" for id "0_3".
+    QString ExplorerText(const QString& name) const;
 
     char m_cTag = 'C';
     PropList m_arProps;

@@ -351,11 +351,8 @@ void FillPropTree(MemberTree* tree, CBInfoProp* prop, bool readBack)
         const MemberTree::Item sheetItem = tree->InsertItem(sheet->m_propName.m_strValue, sheets);
         addProps(sheet->m_arProps, sheetItem);
         for (CBInfoGCols* col : sheet->m_arGCols) {
-            // "0_3" shows as "3".
-            const QString position = col->m_strColID.mid(col->m_strColID.indexOf(u'_') + 1);
-            const QString text =
-                QStringLiteral("Col %1 <%2>").arg(position, col->m_propName.m_strValue);
-            addProps(col->m_arProps, tree->InsertItem(text, sheetItem));
+            addProps(col->m_arProps,
+                     tree->InsertItem(col->ExplorerText(col->m_propName.m_strValue), sheetItem));
         }
     }
 }
