@@ -1,18 +1,14 @@
-// Every test runs against temporary folders: the options file, the program folder,
-// the log and the HTML work folder never touch the user's own.
+// Main of the test programs without widgets.
 #include <QGuiApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "support/testfolders.h"
 
 int main(int argc, char** argv)
 {
     QTemporaryDir root;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
-    qputenv("ZORVEK_HOME", (root.path() + "/home").toUtf8());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + "/config");
+    UseTemporaryFolders(root);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
