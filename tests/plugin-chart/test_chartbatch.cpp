@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,14 +21,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillmark")); }
     int run(const QString& document, const QString& act)
     {
-        QProcess program;
-        program.setProcessEnvironment(CronEnvironment(home.path() + "/home", home.path() + "/config"));
-        program.setWorkingDirectory(kExamples);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:" + act});
-        EXPECT_TRUE(program.waitForFinished(120000));
-        output = QString::fromUtf8(program.readAll());
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        return RunAsCron(home.path() + "/home", home.path() + "/config", kExamples,
+                         {document, "-act:" + act}, 120, &output);
     }
     QString log() const { return QString::fromUtf8(read(home.path() + "/home/Zorvek18.log")); }
     QString html(const QString& name) const { return home.path() + "/home/HTML/" + name; }

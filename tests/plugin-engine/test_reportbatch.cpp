@@ -2,7 +2,6 @@
 // folder, runs the report file and places the banded report in the page.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,14 +20,10 @@ struct BatchResult {
 BatchResult runProgram(const QString& document, const QString& workingDir)
 {
     QTemporaryDir home;
-    QProcess program;
-    program.setProcessEnvironment(CronEnvironment(home.path(), home.path() + "/config"));
-    program.setWorkingDirectory(workingDir);
-    program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:Daily"});
     BatchResult run;
-    if (!program.waitForFinished(60000))
+    run.code = RunAsCron(home.path(), home.path() + "/config", workingDir, {document, "-act:Daily"});
+    if (run.code < 0)
         return run;
-    run.code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     QFile log(home.path() + "/Zorvek18.log");
     if (log.open(QIODevice::ReadOnly))
         run.log = QString::fromUtf8(log.readAll());

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -46,13 +45,8 @@ protected:
     // Runs distribution `act` of `document` with the examples folder as working folder.
     int runProgram(const QString& document, const QString& act)
     {
-        QProcess program;
-        program.setProcessEnvironment(CronEnvironment(home.path(), home.path() + "/config"));
-        program.setWorkingDirectory(kExamples);
-        program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:" + act});
-        if (!program.waitForFinished(300000))
-            return -1;
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        return RunAsCron(home.path(), home.path() + "/config", kExamples, {document, "-act:" + act},
+                         300);
     }
     QString log() const
     {

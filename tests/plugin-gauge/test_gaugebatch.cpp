@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -37,13 +36,10 @@ BatchRun runSample(const QTemporaryDir& home, const QString& category)
     copy.close();
     QFile::copy(kExamples + "/sales.db", home.filePath("sales.db"));
 
-    QProcess program;
-    program.setProcessEnvironment(CronEnvironment(home.path(), home.path() + "/config"));
-    program.setWorkingDirectory(home.path());
-    program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {copy.fileName(), "-act:Daily"});
-    if (!program.waitForFinished(60000))
+    run.code = RunAsCron(home.path(), home.path() + "/config", home.path(),
+                         {copy.fileName(), "-act:Daily"});
+    if (run.code < 0)
         return run;
-    run.code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     QFile log(home.filePath("Zorvek18.log"));
     if (log.open(QIODevice::ReadOnly))
         run.log = QString::fromUtf8(log.readAll());

@@ -2,8 +2,10 @@
 // The environment the program gets from cron: its own home and options folders, no
 // display, no GUI platform chosen and no runtime folder.
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 inline QProcessEnvironment CronEnvironment(const QString& zorvekHome, const QString& configHome)
 {
@@ -15,4 +17,20 @@ inline QProcessEnvironment CronEnvironment(const QString& zorvekHome, const QStr
     env.remove("WAYLAND_DISPLAY");
     env.remove("XDG_RUNTIME_DIR");
     return env;
+}
+
+// Runs the program as cron would, in `workingDir`: its exit code, or -1 when it did not
+// end by itself within `seconds`. `output`, when given, gets what it printed.
+inline int RunAsCron(const QString& zorvekHome, const QString& configHome, const QString& workingDir,
+                     const QStringList& arguments, int seconds = 60, QString* output = nullptr)
+{
+    QProcess program;
+    program.setProcessEnvironment(CronEnvironment(zorvekHome, configHome));
+    program.setWorkingDirectory(workingDir);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), arguments);
+    const bool ended = program.waitForFinished(seconds * 1000);
+    if (output)
+        *output = QString::fromUtf8(program.readAll());
+    return ended && program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
 }
