@@ -332,3 +332,41 @@ TEST_F(PropertyBarTest, FontDialogGivesBackWhatTheUserLeftAlone)
         EXPECT_EQ(frame->m_bModified, c.points ? 1 : 0);
     }
 }
+
+// A colour row shows its colour as a square with an outline, white on white included.
+TEST_F(PropertyBarTest, ColourSwatchesShowOnAnyRow)
+{
+    Props p;
+    const QColor colours[] = {Qt::white, Qt::black, QColor(10, 200, 30)};
+    for (const QColor& colour : colours)
+        p.add("c", KIND_COLOR, TextOfColor(colour));
+    bar()->ShowProps(&p.list, 'S');
+    for (int i = 0; i < int(std::size(colours)); ++i) {
+        SCOPED_TRACE(TextOfColor(colours[i]).toStdString());
+        const QIcon icon = bar()->ItemOf(p.list[i])->data(1, Qt::DecorationRole).value<QIcon>();
+        ASSERT_FALSE(icon.isNull());
+        const QImage image = icon.pixmap(14, 14).toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), colours[i]);
+        EXPECT_NE(image.pixelColor(0, 0), colours[i]);
+        EXPECT_NE(image.pixelColor(0, 0), Qt::white);
+    }
+}
+
+// Labels show whole while the values keep room, also after the bar is made wider.
+TEST_F(PropertyBarTest, LabelsAreWholeWhereThereIsRoom)
+{
+    Props p;
+    CBInfoProp* label = p.add("Width of the column header in points", KIND_TEXT, "1");
+    p.add("x", KIND_TEXT, "2");
+    bar()->ShowProps(&p.list, 'S');
+    QTreeWidget* grid = bar()->Grid();
+    const int needed = grid->fontMetrics().horizontalAdvance(label->m_strTitle) + grid->indentation();
+    for (int width : {420, 600}) {
+        SCOPED_TRACE(width);
+        bar()->resize(width, bar()->height());
+        QCoreApplication::processEvents();
+        ASSERT_GT(grid->viewport()->width() - needed, 100);
+        EXPECT_GE(grid->columnWidth(0), needed);
+        EXPECT_GE(grid->viewport()->width() - grid->columnWidth(0), 100);
+    }
+}
