@@ -145,7 +145,7 @@ private:
 
 }  // namespace
 
-void ChangeXlsFile(CBInfoAct& act)
+bool ChangeXlsFile(CBInfoAct& act)
 {
     QString path = GetPropS(QStringLiteral("FN"), &act.m_arProps);
     path.replace(u'\\', u'/');
@@ -156,12 +156,12 @@ void ChangeXlsFile(CBInfoAct& act)
     CBInfoSheet* sheet = SheetOfNumber(GetPropS(QStringLiteral("SN"), &act.m_arProps));
     if (!sheet || path.isEmpty() || !QFileInfo(path).isFile()) {
         box(QStringLiteral("Incorect Sheet Number or file <") + path + QStringLiteral("> not found"));
-        return;
+        return false;
     }
     CView* view = sheet->m_pView;
     if (!IsGridView(view)) {
         box(QStringLiteral("Passible Only On Grid Table"));
-        return;
+        return false;
     }
 
     QString key;
@@ -179,7 +179,7 @@ void ChangeXlsFile(CBInfoAct& act)
     }
     if (key.isEmpty() || mappings.isEmpty()) {
         box(QStringLiteral("Incorect Grid Columns prepare!"));
-        return;
+        return false;
     }
 
     QTemporaryDir work;
@@ -190,7 +190,7 @@ void ChangeXlsFile(CBInfoAct& act)
         job.write(makeJob(path, output, work, key, mode, mappings, view)) < 0 ||
         !job.flush()) {
         box(suiteError(QStringLiteral("Cannot prepare the change"), work.errorString()));
-        return;
+        return false;
     }
     job.close();
 
@@ -213,7 +213,7 @@ void ChangeXlsFile(CBInfoAct& act)
         QFile::setPermissions(output, QFile::permissions(path));
         if (std::rename(QFile::encodeName(output).constData(), QFile::encodeName(path).constData()) == 0) {
             SetPaneTextStatBar(0, QString());
-            return;
+            return true;
         }
         failure = QStringLiteral("Cannot replace the workbook");
         description = QString::fromLocal8Bit(std::strerror(errno));
@@ -228,4 +228,5 @@ void ChangeXlsFile(CBInfoAct& act)
         box(suiteError(failure, description));
     else
         box(suiteError(QStringLiteral("The helper stopped"), QStringLiteral("exit code %1").arg(exit)));
+    return false;
 }
