@@ -262,7 +262,6 @@ class Keys:
 
     def __init__(self, rows, mode):
         self.mode = mode
-        self.count = len(rows)
         self.trimmed = {}
         self.cleaned = {}
         for index, row in enumerate(rows):
