@@ -4,7 +4,10 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QThread>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "model/app/appfolders.h"
 #include "support/smalldisk.h"
@@ -248,6 +251,18 @@ TEST_F(XlsChange, Messages)
     EXPECT_EQ(ui.boxes, QStringList{"LibreOffice Calc not found;\nPlease install LibreOffice Calc for operation"});
     EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
+
+    // Another change that holds the workbook past the time limit.
+    ui.boxes.clear();
+    const int held = ::open(QFile::encodeName(path(".book.xlsx.lock")).constData(), O_RDONLY | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    OpenSettings()->setValue("CmdTimeLimit", 1);
+    Change(path("book.xlsx"), "1");
+    ::close(held);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].contains("Workbook locked")) << ui.boxes[0].toStdString();
+    EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
 }
 
 }  // namespace
