@@ -334,12 +334,11 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     CBInfoSheet* narrow = addChart("One column", "One");
     CBInfoSheet* zeroWidth = addChart("Zero width", "Months", {{"ChS", "0"}});
     CBInfoSheet* negative = addChart("Negative width", "Months", {{"ChS", "-800"}});
-    CBInfoSheet* huge = addChart("Huge width", "Months", {{"ChS", "2147483647"}});
     addSheet("Table", "Months");
     frame->CreateViewDS(theApp.m_arSheets.last());
 
     EXPECT_EQ(noSource->m_pView, nullptr);
-    for (CBInfoSheet* sheet : {missing, empty, narrow, zeroWidth, negative, huge})
+    for (CBInfoSheet* sheet : {missing, empty, narrow, zeroWidth, negative})
         ASSERT_NE(viewOf(sheet), nullptr) << qPrintable(sheet->m_propName.m_strValue);
     const QString page = runPage();
     EXPECT_FALSE(page.contains("<img")) << qPrintable(page);
@@ -354,6 +353,23 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Chart <One column>: too few columns to fill"));
+}
+
+// A chart with rows whose picture cannot be made (here: one the memory cannot hold)
+// fails the page step; the page still holds the other sheets.
+TEST_F(ChartTest, APictureNotMadeFailsThePageStep)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    addChart("Huge width", "Months", {{"ChS", "2147483647"}});
+    addSheet("Table", "Months");
+    frame->CreateViewDS(theApp.m_arSheets.last());
+    run = addAct("Run");
+    addAct("Page", run, "HTML");
+    EXPECT_FALSE(frame->DoAct("Run"));
+    EXPECT_TRUE(QString(frame->m_strHTML).contains(">Mar 2024<"));
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Step Page failed: the picture of chart <Huge width> was not made"));
 }
 
 TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)
