@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "gui/picturebounds.h"
 #include "support/browser.h"
 #include "support/mailcheck.h"
 #include "support/pyserver.h"
@@ -19,10 +20,24 @@ const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
 class ChartBatch : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillmark")); }
-    int run(const QString& document, const QString& act)
+    int run(const QString& document, const QString& act, int memoryLimitMB = 0)
     {
         return RunAsCron(home.path() + "/home", home.path() + "/config", kExamples,
-                         {document, "-act:" + act}, 120, &output);
+                         {document, "-act:" + act}, 120, &output, memoryLimitMB);
+    }
+    // The sample report with one change to its text, beside a copy of its database.
+    QString sampleWith(const QByteArray& from, const QByteArray& to)
+    {
+        QByteArray document = read(kExamples + "/sales.zvk");
+        EXPECT_TRUE(document.contains(from)) << from.toStdString();
+        document.replace(from, to);
+        const QString copy = home.path() + "/sales.zvk";
+        QFile file(copy);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(document);
+        file.close();
+        QFile::copy(kExamples + "/sales.db", home.path() + "/sales.db");
+        return copy;
     }
     QString log() const { return QString::fromUtf8(read(home.path() + "/home/Zorvek18.log")); }
     QString html(const QString& name) const { return home.path() + "/home/HTML/" + name; }
@@ -84,22 +99,35 @@ TEST_F(ChartBatch, TheSampleChartIsInTheMailedPage)
     EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256(read(html("Zorvek3.png"))));
 }
 
+// "Size" is the document's word: a picture larger than the bounds is drawn at the largest
+// size allowed, with its aspect ratio, never by taking gigabytes (a run limited to 1 GB
+// draws it) and with a log line that says so.
+TEST_F(ChartBatch, AHugePictureSizeIsDrawnAtTheBound)
+{
+    const QString copy = sampleWith("<ChS>800</ChS>", "<ChS>30000</ChS>");
+    ASSERT_EQ(run(copy, "Daily", 1024), 0) << log().toStdString() << output.toStdString();
+    const QImage picture(html("Zorvek3.png"));
+    ASSERT_FALSE(picture.isNull()) << log().toStdString();
+    EXPECT_LE(qMax(picture.width(), picture.height()), kMaxPictureSide);
+    const qint64 pixels = qint64(picture.width()) * picture.height();
+    EXPECT_LE(pixels, kMaxPicturePixels);
+    EXPECT_GT(pixels, kMaxPicturePixels * 99 / 100) << "as large as allowed";
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 4.0 / 3.0, 0.01);
+    EXPECT_TRUE(log().contains(QStringLiteral(
+        "Chart <Revenue by month>: the picture of 30000 x 22500 pixels is drawn at %1 x %2, "
+        "the largest size allowed").arg(picture.width()).arg(picture.height())))
+        << log().toStdString();
+}
+
 // The chart is drawn by a program of its own: the run itself still maps no widgets.
 TEST_F(ChartBatch, DrawingChartsMapsNoWindowLibraries)
 {
-    QByteArray document = read(kExamples + "/sales.zvk");
     const QString maps = home.path() + "/maps.txt";
     const QByteArray lastAct = "\t<SHEET>\r\n";
-    ASSERT_TRUE(document.contains(lastAct));
-    document.replace(lastAct, "\t<ACT>Maps\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Maps</Name>\r\n"
-                              "\t\t<AType>CMD</AType>\r\n\t\t<cmd>cat /proc/$PPID/maps &gt; " +
-                                  maps.toUtf8() + "</cmd>\r\n\t</ACT>\r\n" + lastAct);
-    const QString copy = home.path() + "/sales.zvk";
-    QFile file(copy);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(document);
-    file.close();
-    QFile::copy(kExamples + "/sales.db", home.path() + "/sales.db");
+    const QString copy = sampleWith(
+        lastAct, "\t<ACT>Maps\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Maps</Name>\r\n"
+                 "\t\t<AType>CMD</AType>\r\n\t\t<cmd>cat /proc/$PPID/maps &gt; " +
+                     maps.toUtf8() + "</cmd>\r\n\t</ACT>\r\n" + lastAct);
 
     ASSERT_EQ(run(copy, "Daily"), 0) << log().toStdString();
     EXPECT_TRUE(QFile::exists(html("Zorvek3.png")));

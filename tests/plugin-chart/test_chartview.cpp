@@ -17,6 +17,7 @@
 #include "chartdraw.h"
 #include "chartkinds.h"
 #include "chartview.h"
+#include "gui/picturebounds.h"
 #include "model/app/bautils.h"
 #include "output/headlessviews.h"
 #include "output/picturefile.h"
@@ -334,12 +335,11 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     CBInfoSheet* narrow = addChart("One column", "One");
     CBInfoSheet* zeroWidth = addChart("Zero width", "Months", {{"ChS", "0"}});
     CBInfoSheet* negative = addChart("Negative width", "Months", {{"ChS", "-800"}});
-    CBInfoSheet* huge = addChart("Huge width", "Months", {{"ChS", "2147483647"}});
     addSheet("Table", "Months");
     frame->CreateViewDS(theApp.m_arSheets.last());
 
     EXPECT_EQ(noSource->m_pView, nullptr);
-    for (CBInfoSheet* sheet : {missing, empty, narrow, zeroWidth, negative, huge})
+    for (CBInfoSheet* sheet : {missing, empty, narrow, zeroWidth, negative})
         ASSERT_NE(viewOf(sheet), nullptr) << qPrintable(sheet->m_propName.m_strValue);
     const QString page = runPage();
     EXPECT_FALSE(page.contains("<img")) << qPrintable(page);
@@ -354,6 +354,41 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Chart <One column>: too few columns to fill"));
+}
+
+// A size from the document beyond the picture bounds is drawn at the largest size
+// allowed; a large window's chart is enlarged less than four times before resampling.
+TEST_F(ChartTest, PicturesStayWithinTheBounds)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    CBInfoSheet* sheet = addChart("Huge width", "Months", {{"ChS", "2147483647"}});
+    CChartView* view = viewOf(sheet);
+    ASSERT_NE(view, nullptr);
+    const std::shared_ptr<QImage> picture = view->Picture("png");
+    ASSERT_TRUE(picture);
+    EXPECT_LE(qMax(picture->width(), picture->height()), kMaxPictureSide);
+    EXPECT_LE(qint64(picture->width()) * picture->height(), kMaxPicturePixels);
+    EXPECT_NEAR(double(picture->width()) / picture->height(), 4.0 / 3.0, 0.01);
+    EXPECT_GE(colourCount(*picture), 4);
+    EXPECT_TRUE(chartUi.panes.contains(
+        QStringLiteral("Chart <Huge width>: the picture of 2147483647 x 1610612735 pixels is "
+                       "drawn at %1 x %2, the largest size allowed")
+            .arg(picture->width())
+            .arg(picture->height())))
+        << qPrintable(chartUi.panes.join('\n'));
+
+    for (const QSize client : {QSize(3000, 2000), QSize(20000, 15000), QSize(100000, 10)}) {
+        const QImage large = RenderChart(view->m_Chart, client, 4);
+        ASSERT_FALSE(large.isNull()) << client.width();
+        EXPECT_LE(qMax(large.width(), large.height()), kMaxPictureSide) << client.width();
+        EXPECT_LE(qint64(large.width()) * large.height(), kMaxPicturePixels) << client.width();
+        if (client.height() > 10) {  // else a side of one pixel
+            EXPECT_NEAR(double(large.width()) / large.height(),
+                        double(client.width()) / client.height(), 0.01)
+                << client.width();
+        }
+    }
+    EXPECT_GE(colourCount(RenderChart(view->m_Chart, QSize(3000, 2000), 4)), 4) << "a whole chart";
 }
 
 TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)

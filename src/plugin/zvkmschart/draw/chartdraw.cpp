@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "chartkinds.h"
+#include "gui/picturebounds.h"
 
 namespace {
 
@@ -222,7 +223,11 @@ QImage RenderChart(const ChartSpec& spec, QSize client, int factor)
 {
     if (client.width() <= 0 || client.height() <= 0 || factor <= 0)
         return {};
-    QImage image(client * factor, QImage::Format_ARGB32_Premultiplied);
+    // A large view drawn four times as large would take hundreds of megabytes: it is
+    // drawn less enlarged instead, or even smaller than laid out.
+    const double scale = PictureScaleWithinBounds(client.width(), client.height(), factor);
+    const QSize large(qMax(1, int(client.width() * scale)), qMax(1, int(client.height() * scale)));
+    QImage image(large, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.setDotsPerMeterX(3780);  // 96 dpi
@@ -238,7 +243,8 @@ QImage RenderChart(const ChartSpec& spec, QSize client, int factor)
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
-    scene.render(&painter, QRectF(image.rect()), QRectF(QPointF(0, 0), client));
+    scene.render(&painter, QRectF(image.rect()), QRectF(QPointF(0, 0), client),
+                 Qt::IgnoreAspectRatio);
     painter.end();
     return image;
 }
