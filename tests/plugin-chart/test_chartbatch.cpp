@@ -25,12 +25,14 @@ protected:
         return RunAsCron(home.path() + "/home", home.path() + "/config", kExamples,
                          {document, "-act:" + act}, 120, &output, memoryLimitMB);
     }
-    // The sample report with one change to its text, beside a copy of its database.
-    QString sampleWith(const QByteArray& from, const QByteArray& to)
+    // The sample report with texts changed, beside a copy of its database.
+    QString sampleWith(const QList<std::pair<QByteArray, QByteArray>>& changes)
     {
         QByteArray document = read(kExamples + "/sales.zvk");
-        EXPECT_TRUE(document.contains(from)) << from.toStdString();
-        document.replace(from, to);
+        for (const auto& [from, to] : changes) {
+            EXPECT_TRUE(document.contains(from)) << from.toStdString();
+            document.replace(from, to);
+        }
         const QString copy = home.path() + "/sales.zvk";
         QFile file(copy);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -104,7 +106,7 @@ TEST_F(ChartBatch, TheSampleChartIsInTheMailedPage)
 // draws it) and with a log line that says so.
 TEST_F(ChartBatch, AHugePictureSizeIsDrawnAtTheBound)
 {
-    const QString copy = sampleWith("<ChS>800</ChS>", "<ChS>30000</ChS>");
+    const QString copy = sampleWith({{"<ChS>800</ChS>", "<ChS>30000</ChS>"}});
     ASSERT_EQ(run(copy, "Daily", 1024), 0) << log().toStdString() << output.toStdString();
     const QImage picture(html("Zorvek3.png"));
     ASSERT_FALSE(picture.isNull()) << log().toStdString();
@@ -119,15 +121,40 @@ TEST_F(ChartBatch, AHugePictureSizeIsDrawnAtTheBound)
         << log().toStdString();
 }
 
+// A title, a footnote and row labels of 50,000 characters: the chart is drawn within 1 GB
+// with every text cut to what the picture can show.
+TEST_F(ChartBatch, LongTextsAreCutToWhatThePictureShows)
+{
+    const QByteArray text = QByteArray("Revenue ").repeated(6250);
+    const QString copy = sampleWith(
+        {{"<TT>Revenue, thousand EUR</TT>", "<TT>" + text + "</TT><TF>" + text + "</TF>"},
+         {"m.month_name || ' ' || m.year AS Month",
+          "m.month_name || ' ' || m.year || replace(hex(zeroblob(25000)), '00', 'ab') AS Month"}});
+    ASSERT_EQ(run(copy, "Daily", 1024), 0) << log().toStdString() << output.toStdString();
+    const QImage picture(html("Zorvek3.png"));
+    ASSERT_EQ(picture.size(), QSize(800, 600)) << log().toStdString();
+    // The footnote stays inside the picture: nothing is drawn at its left and right edges
+    // (transparent there, as the backdrop is white), but text is drawn in its bottom lines.
+    bool edges = false, footnote = false;
+    for (int y = picture.height() - 40; y < picture.height(); ++y) {
+        for (int x : {0, 1, 2, picture.width() - 3, picture.width() - 2, picture.width() - 1})
+            edges |= qAlpha(picture.pixel(x, y)) != 0;
+        for (int x = 0; x < picture.width(); ++x)
+            footnote |= qAlpha(picture.pixel(x, y)) != 0;
+    }
+    EXPECT_FALSE(edges);
+    EXPECT_TRUE(footnote);
+}
+
 // The chart is drawn by a program of its own: the run itself still maps no widgets.
 TEST_F(ChartBatch, DrawingChartsMapsNoWindowLibraries)
 {
     const QString maps = home.path() + "/maps.txt";
     const QByteArray lastAct = "\t<SHEET>\r\n";
     const QString copy = sampleWith(
-        lastAct, "\t<ACT>Maps\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Maps</Name>\r\n"
-                 "\t\t<AType>CMD</AType>\r\n\t\t<cmd>cat /proc/$PPID/maps &gt; " +
-                     maps.toUtf8() + "</cmd>\r\n\t</ACT>\r\n" + lastAct);
+        {{lastAct, "\t<ACT>Maps\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Maps</Name>\r\n"
+                   "\t\t<AType>CMD</AType>\r\n\t\t<cmd>cat /proc/$PPID/maps &gt; " +
+                       maps.toUtf8() + "</cmd>\r\n\t</ACT>\r\n" + lastAct}});
 
     ASSERT_EQ(run(copy, "Daily"), 0) << log().toStdString();
     EXPECT_TRUE(QFile::exists(html("Zorvek3.png")));

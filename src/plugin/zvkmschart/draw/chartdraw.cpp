@@ -6,12 +6,14 @@
 #include <QBarSet>
 #include <QChart>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPieSeries>
+#include <QSet>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <algorithm>
@@ -20,6 +22,22 @@
 #include "gui/picturebounds.h"
 
 namespace {
+
+// Texts come from the document and its data. Qt Charts fits a text to its room by trying
+// ever shorter ones, at a cost that grows with the square of its length: no text is
+// longer than it could ever be drawn.
+constexpr qsizetype kMaxTitleLength = 200;
+constexpr qsizetype kMaxLabelLength = 60;
+
+QString drawnText(const QString& text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    qsizetype keep = length - 1;
+    if (text.at(keep - 1).isHighSurrogate())  // not half a character
+        --keep;
+    return text.left(keep) + QChar(0x2026);
+}
 
 // Faces named with a character-set suffix ("Arial CYR") are the plain face here:
 // fontconfig knows the family, and every face holds every script it has.
@@ -46,12 +64,15 @@ Table tableOf(const ChartSpec& spec)
 {
     Table table;
     const qsizetype columns = spec.columnLabels.size();
-    table.names = spec.columnLabels;
+    for (const QString& name : spec.columnLabels)
+        table.names << drawnText(name, kMaxLabelLength);
     table.columns.resize(columns);
+    QSet<QString> seen;
     for (const QStringList& row : spec.rows) {
-        QString label = row.value(0);
-        while (label.isEmpty() || table.categories.contains(label))
+        QString label = drawnText(row.value(0), kMaxLabelLength);
+        while (label.isEmpty() || seen.contains(label))
             label += QChar(0x200B);
+        seen.insert(label);
         table.categories << label;
         for (qsizetype c = 0; c < columns; ++c)
             table.columns[c] << row.value(c + 1).toDouble();
@@ -173,18 +194,21 @@ void addXY(QChart* chart, const Table& table, ChartShape shape, bool stacking)
     }
 }
 
-// Qt Charts has no footnote: a text item kept at the bottom centre of the chart.
+// Qt Charts has no footnote: a text item kept at the bottom centre of the chart, cut
+// to the chart's width.
 void addFootnote(QChart* chart, const QString& text, const QFont& font)
 {
-    auto* note = new QGraphicsSimpleTextItem(text, chart);
+    auto* note = new QGraphicsSimpleTextItem(chart);
     note->setFont(font);
-    const QRectF box = note->boundingRect();
+    const qreal height = QFontMetricsF(font).height();
     QMargins margins = chart->margins();
-    margins.setBottom(margins.bottom() + int(box.height()));
+    margins.setBottom(margins.bottom() + int(height));
     chart->setMargins(margins);
-    auto place = [chart, note, box] {
+    auto place = [chart, note, text = drawnText(text, kMaxTitleLength), height] {
         const QRectF area = chart->rect();
-        note->setPos(area.center().x() - box.width() / 2, area.bottom() - box.height() - 4);
+        note->setText(QFontMetricsF(note->font()).elidedText(text, Qt::ElideRight, area.width() - 24));
+        const qreal width = note->boundingRect().width();
+        note->setPos(area.center().x() - width / 2, area.bottom() - height - 4);
     };
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, place);
     place();
@@ -199,7 +223,7 @@ QChart* BuildChart(const ChartSpec& spec)
     chart->setBackgroundPen(Qt::NoPen);
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setTitle(spec.title);
+    chart->setTitle(drawnText(spec.title, kMaxTitleLength));
     chart->setTitleFont(toFont(spec.titleFont));
     chart->legend()->setVisible(spec.showLegend);
     chart->legend()->setAlignment(Qt::AlignRight);
