@@ -101,6 +101,21 @@ TEST_F(ChartBatch, TheSampleChartIsInTheMailedPage)
     EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256(read(html("Zorvek3.png"))));
 }
 
+// On a white page a GIF chart shows no box: its white backdrop is written as white.
+TEST_F(ChartBatch, AGifChartKeepsItsWhiteBackdrop)
+{
+    QFile ini(home.path() + "/config/Quillmark/Zorvek18.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\nDefPicFmt=gif\n");
+    ini.close();
+    ASSERT_EQ(run(kExamples + "/sales.zvk", "Daily"), 0) << log().toStdString();
+    EXPECT_TRUE(read(html("Zorvek.htm")).contains("src=\"" + html("Zorvek3.gif").toUtf8() + "\""));
+    const QImage picture = QImage(html("Zorvek3.gif")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(800, 600));
+    for (const QPoint at : {QPoint(0, 0), QPoint(799, 0), QPoint(0, 599), QPoint(799, 599)})
+        EXPECT_EQ(picture.pixel(at), qRgb(255, 255, 255)) << at.x() << "," << at.y();
+}
+
 // "Size" is the document's word: a picture larger than the bounds is drawn at the largest
 // size allowed, with its aspect ratio, never by taking gigabytes (a run limited to 1 GB
 // draws it) and with a log line that says so.
