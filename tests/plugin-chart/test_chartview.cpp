@@ -3,9 +3,13 @@
 #include <QAbstractBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QCategoryAxis>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLineSeries>
@@ -389,6 +393,84 @@ TEST_F(ChartTest, PicturesStayWithinTheBounds)
         }
     }
     EXPECT_GE(colourCount(RenderChart(view->m_Chart, QSize(3000, 2000), 4)), 4) << "a whole chart";
+}
+
+// A chart of `rows` rows laid out at 640 by 480 as a picture is, with its plot area.
+struct LaidOutChart {
+    QImage image;
+    QRectF plot;
+    std::unique_ptr<QChart> chart;
+};
+
+LaidOutChart layOut(const ChartSpec& spec)
+{
+    LaidOutChart out;
+    QGraphicsScene scene;
+    QChart* chart = BuildChart(spec);
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(0, 0, 640, 480));
+    for (int pass = 0; pass < 2; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        chart->layout()->activate();
+    }
+    out.image = QImage(640, 480, QImage::Format_ARGB32);
+    out.image.fill(Qt::white);
+    QPainter painter(&out.image);
+    scene.render(&painter);
+    painter.end();
+    out.plot = chart->plotArea();
+    scene.removeItem(chart);
+    out.chart.reset(chart);
+    return out;
+}
+
+// Separate marks in a band of a picture, left to right: runs of columns with dark pixels,
+// apart by more than the room between two letters or words.
+int inkRuns(const QImage& image, int top, int bottom, int left, int right)
+{
+    int runs = 0;
+    int blank = 7;
+    for (int x = left; x < right; ++x) {
+        bool ink = false;
+        for (int y = top; y < bottom && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 160;
+        runs += ink && blank >= 7 ? 1 : 0;
+        blank = ink ? 0 : blank + 1;
+    }
+    return runs;
+}
+
+// Hundreds or thousands of rows: the labels under the plot are as many as fit apart,
+// each the label of the row it stands under; a few rows keep one label each.
+TEST(ChartLabels, RowLabelsAreThinnedToWhatFits)
+{
+    for (int rows : {6, 12, 300, 3000}) {
+        ChartSpec spec;
+        spec.type = 1;
+        spec.axisFont = {"Arial CYR", 0, 0, 9};
+        spec.columnLabels = {"Units"};
+        for (int r = 1; r <= rows; ++r)
+            spec.rows << QStringList{QString("Row %1").arg(r), QString::number(r % 17 + 3)};
+        const LaidOutChart laid = layOut(spec);
+        const int marks = inkRuns(laid.image, int(laid.plot.bottom()) + 8, laid.image.height(),
+                                  int(laid.plot.left()) - 20, int(laid.plot.right()) + 20);
+        auto* axis = qobject_cast<QCategoryAxis*>(laid.chart->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(axis, nullptr);
+        const QStringList shown = axis->categoriesLabels();
+        if (rows <= 12) {
+            EXPECT_EQ(marks, rows);
+            EXPECT_EQ(shown.size(), rows);
+        } else {
+            EXPECT_GE(marks, 12) << rows << " rows";
+            EXPECT_EQ(marks, shown.size()) << rows << " rows: apart, one mark each";
+            // Far apart enough to read: no two closer than a line of text.
+            EXPECT_LE(shown.size(), int(laid.plot.width() / QFontMetricsF(axis->labelsFont()).height()))
+                << rows;
+        }
+        for (const QString& label : shown)  // "Row 14" stands under row 13, counted from 0
+            EXPECT_EQ(axis->endValue(label), label.mid(4).toInt() - 1 + (rows <= 12 ? 0.5 : 0))
+                << qPrintable(label);
+    }
 }
 
 TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)

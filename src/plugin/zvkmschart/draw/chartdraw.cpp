@@ -1,9 +1,9 @@
 #include "chartdraw.h"
 
 #include <QAreaSeries>
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -17,6 +17,7 @@
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 #include "chartkinds.h"
 #include "gui/picturebounds.h"
@@ -52,8 +53,7 @@ QFont toFont(const ChartFontSpec& spec)
     return font;
 }
 
-// A chart's rows as the axes take them: value columns as numbers, row labels as distinct
-// category names (a category axis drops repeated names, which would shift every later row).
+// A chart's rows as the axes take them: value columns as numbers, row labels as texts.
 struct Table {
     QStringList categories;
     QStringList names;
@@ -67,13 +67,8 @@ Table tableOf(const ChartSpec& spec)
     for (const QString& name : spec.columnLabels)
         table.names << drawnText(name, kMaxLabelLength);
     table.columns.resize(columns);
-    QSet<QString> seen;
     for (const QStringList& row : spec.rows) {
-        QString label = drawnText(row.value(0), kMaxLabelLength);
-        while (label.isEmpty() || seen.contains(label))
-            label += QChar(0x200B);
-        seen.insert(label);
-        table.categories << label;
+        table.categories << drawnText(row.value(0), kMaxLabelLength);
         for (qsizetype c = 0; c < columns; ++c)
             table.columns[c] << row.value(c + 1).toDouble();
     }
@@ -114,6 +109,78 @@ void addPies(QChart* chart, const Table& table)
         chart->addSeries(pie);
     }
 }
+
+// Row labels under the plot, as many as fit: one per row while they fit side by side
+// level, else slanted and only every so many rows, so hundreds or thousands of rows give
+// a readable axis. Fitted again whenever the plot changes its size.
+struct RowLabelFit {
+    QChart* chart;
+    QCategoryAxis* axis;
+    QStringList labels;
+    qreal widest = -1;  // of the labels set level, measured once
+    int step = 0;
+    bool slanted = false;
+
+    void operator()(const QRectF& plot)
+    {
+        const qsizetype count = labels.size();
+        if (count == 0 || plot.width() <= 0)
+            return;
+        const QFontMetricsF metrics(axis->labelsFont());
+        if (widest < 0)
+            for (const QString& label : std::as_const(labels))
+                widest = qMax(widest, metrics.horizontalAdvance(label));
+        const qreal slot = plot.width() / qreal(count);
+        const bool level = widest + 2 * metrics.averageCharWidth() <= slot;
+        const int every = level ? 1 : qMax(1, int(std::ceil(1.5 * metrics.height() / slot)));
+        if (every == step && !level == slanted)
+            return;
+        step = every;
+        slanted = !level;
+        for (const QString& label : axis->categoriesLabels())
+            axis->remove(label);
+        // One label a row sits in the row's slot, with grid lines between the slots;
+        // thinned labels sit on their rows.
+        axis->setLabelsPosition(step == 1 ? QCategoryAxis::AxisLabelsPositionCenter
+                                          : QCategoryAxis::AxisLabelsPositionOnValue);
+        axis->setLabelsAngle(slanted ? -90 : 0);
+        axis->setTruncateLabels(false);
+        const qreal longest = chart->size().height() / 3;
+        QSet<QString> shown;  // the axis holds each text once
+        for (qsizetype row = 0; row < count; row += step) {
+            QString label = slanted ? metrics.elidedText(labels[row], Qt::ElideRight, longest)
+                                    : labels[row];
+            while (shown.contains(label))
+                label += QChar(0x200B);
+            shown.insert(label);
+            axis->append(label, step == 1 ? qreal(row) + 0.5 : qreal(row));
+        }
+    }
+};
+
+// Bars a few pixels wide would be all outline, which is white: then they have none and
+// fill their slots, and get the theme's outline back when the plot grows again.
+struct ThinBarFit {
+    QAbstractBarSeries* bars;
+    qsizetype rows;
+    QList<QPen> pens;
+    bool thin = false;
+
+    void operator()(const QRectF& plot)
+    {
+        const QList<QBarSet*> sets = bars->barSets();
+        if (pens.isEmpty())
+            for (const QBarSet* set : sets)
+                pens << set->pen();
+        const bool now = plot.width() / qreal(rows) < 6;
+        if (now == thin)
+            return;
+        thin = now;
+        bars->setBarWidth(thin ? 1.0 : 0.5);
+        for (qsizetype i = 0; i < sets.size() && i < pens.size(); ++i)
+            sets[i]->setPen(thin ? QPen(Qt::NoPen) : pens[i]);
+    }
+};
 
 // Bars, lines, areas or steps over the rows, with a category axis of row labels and
 // a value axis that holds zero.
@@ -174,13 +241,11 @@ void addXY(QChart* chart, const Table& table, ChartShape shape, bool stacking)
             series << area;
         }
     }
-    auto* x = new QBarCategoryAxis;
-    x->append(table.categories);
-    // Row labels that would not fit side by side are slanted instead of cut short.
-    if (table.categories.join(QString()).size() > 40) {
-        x->setLabelsAngle(-90);
-        x->setTruncateLabels(false);
-    }
+    // Every row has a slot one wide, its value at the slot's middle, as on a bar axis.
+    auto* x = new QCategoryAxis;
+    x->setRange(-0.5, double(table.categories.size()) - 0.5);
+    x->setStartValue(-0.5);
+    QObject::connect(chart, &QChart::plotAreaChanged, x, RowLabelFit{chart, x, table.categories});
     auto* y = new QValueAxis;
     y->setRange(low, high > low ? high : low + 1);
     y->applyNiceNumbers();
@@ -191,6 +256,9 @@ void addXY(QChart* chart, const Table& table, ChartShape shape, bool stacking)
         chart->addSeries(one);
         one->attachAxis(x);
         one->attachAxis(y);
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(one))
+            QObject::connect(chart, &QChart::plotAreaChanged, bars,
+                             ThinBarFit{bars, table.categories.size(), {}});
     }
 }
 
@@ -261,9 +329,12 @@ QImage RenderChart(const ChartSpec& spec, QSize client, int factor)
     QChart* chart = BuildChart(spec);
     scene.addItem(chart);
     chart->setGeometry(QRectF(QPointF(0, 0), client));
-    // The chart lays itself out on posted events, as it would before its first paint.
-    QCoreApplication::sendPostedEvents();
-    chart->layout()->activate();
+    // The chart lays itself out on posted events, as it would before its first paint;
+    // then once more around the row labels fitted to the plot the first layout gave.
+    for (int pass = 0; pass < 2; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        chart->layout()->activate();
+    }
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
