@@ -12,11 +12,13 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <climits>
+#include <cmath>
 
 #include "chartdraw.h"
 #include "chartkinds.h"
@@ -471,6 +473,47 @@ TEST(ChartLabels, RowLabelsAreThinnedToWhatFits)
             EXPECT_EQ(axis->endValue(label), label.mid(4).toInt() - 1 + (rows <= 12 ? 0.5 : 0))
                 << qPrintable(label);
     }
+}
+
+// Three value columns as pies: each pie has its column's name under it, a row has one
+// colour in every pie, and the legend names each row once.
+TEST(ChartPies, EachPieIsNamedAndOneLegendServesThemAll)
+{
+    ChartSpec spec;
+    spec.type = 16;
+    spec.axisFont = spec.legendFont = {"Arial CYR", 0, 0, 9};
+    spec.columnLabels = {"North", "South", "West"};
+    for (int r = 1; r <= 4; ++r)  // equal columns: equal pies
+        spec.rows << QStringList{QString("Row %1").arg(r), QString::number(r * 10),
+                                 QString::number(r * 10), QString::number(r * 10)};
+    const LaidOutChart laid = layOut(spec);
+    const QRectF plot = laid.plot;
+    const qreal radius = 0.8 / 3 * qMin(plot.width(), plot.height()) / 2;
+    QList<QRgb> first;
+    for (int c = 0; c < 3; ++c) {
+        const QPointF centre(plot.left() + plot.width() * (c + 0.5) / 3, plot.center().y());
+        QList<QRgb> colours;
+        for (int angle = 20; angle < 360; angle += 45)
+            colours << laid.image.pixel((centre + QPointF(std::sin(qDegreesToRadians(angle)),
+                                                          -std::cos(qDegreesToRadians(angle))) *
+                                                      radius / 2)
+                                            .toPoint());
+        EXPECT_GE(QSet<QRgb>(colours.begin(), colours.end()).size(), 4) << "column " << c;
+        if (c == 0)
+            first = colours;
+        EXPECT_EQ(colours, first) << "column " << c;
+        // The name: ink under the pie, within its third of the plot.
+        const int top = int(centre.y() + radius) + 2;
+        EXPECT_GE(inkRuns(laid.image, top, top + 20, int(centre.x() - plot.width() / 6),
+                          int(centre.x() + plot.width() / 6)),
+                  1)
+            << "column " << c;
+    }
+    QStringList legend;
+    for (const QLegendMarker* marker : laid.chart->legend()->markers())
+        if (marker->isVisible())
+            legend << marker->label();
+    EXPECT_EQ(legend, QStringList({"Row 1", "Row 2", "Row 3", "Row 4"}));
 }
 
 TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)

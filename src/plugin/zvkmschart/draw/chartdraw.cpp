@@ -10,9 +10,12 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QSet>
 #include <QStackedBarSeries>
 #include <QValueAxis>
@@ -96,18 +99,58 @@ QLineSeries* lineOf(const QList<double>& values, bool steps, QObject* parent)
     return line;
 }
 
-void addPies(QChart* chart, const Table& table)
+// Each pie's series name under it, cut to its share of the plot's width; placed again
+// whenever the plot changes its size.
+struct PieNamePlacing {
+    QList<QGraphicsSimpleTextItem*> names;
+    QStringList texts;
+    qreal pieSize;
+
+    void operator()(const QRectF& plot)
+    {
+        const qsizetype count = names.size();
+        const qreal slot = plot.width() / qreal(count);
+        const qreal radius = pieSize * qMin(plot.width(), plot.height()) / 2;
+        for (qsizetype c = 0; c < count; ++c) {
+            QGraphicsSimpleTextItem* name = names[c];
+            name->setText(QFontMetricsF(name->font()).elidedText(texts[c], Qt::ElideRight, slot - 8));
+            const QRectF box = name->boundingRect();
+            name->setPos(plot.left() + slot * (qreal(c) + 0.5) - box.width() / 2,
+                         plot.center().y() + radius + box.height() / 2);
+        }
+    }
+};
+
+// One pie per value column, side by side, each named by its column. A row has the same
+// colour in every pie, so one legend of the rows serves them all.
+void addPies(QChart* chart, const Table& table, const QFont& nameFont)
 {
     const qsizetype count = table.columns.size();
+    const qreal pieSize = 0.8 / qreal(qMax<qsizetype>(1, count));
+    QList<QPieSeries*> pies;
+    PieNamePlacing placing{{}, table.names, pieSize};
     for (qsizetype c = 0; c < count; ++c) {
         auto* pie = new QPieSeries;
         pie->setName(table.names[c]);
         for (qsizetype r = 0; r < table.categories.size(); ++r)
             pie->append(table.categories[r], qMax(0.0, table.columns[c][r]));
-        pie->setHorizontalPosition((c + 0.5) / count);
-        pie->setPieSize(0.8 / qMax<qsizetype>(1, count));
+        pie->setHorizontalPosition((qreal(c) + 0.5) / qreal(count));
+        pie->setPieSize(pieSize);
         chart->addSeries(pie);
+        pies << pie;
+        auto* name = new QGraphicsSimpleTextItem(chart);
+        name->setFont(nameFont);
+        placing.names << name;
     }
+    for (qsizetype c = 1; c < count; ++c) {
+        for (qsizetype r = 0; r < table.categories.size(); ++r) {
+            pies[c]->slices()[r]->setBrush(pies[0]->slices()[r]->brush());
+            pies[c]->slices()[r]->setPen(pies[0]->slices()[r]->pen());
+        }
+        for (QLegendMarker* marker : chart->legend()->markers(pies[c]))
+            marker->setVisible(false);
+    }
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, placing);
 }
 
 // Row labels under the plot, as many as fit: one per row while they fit side by side
@@ -300,7 +343,7 @@ QChart* BuildChart(const ChartSpec& spec)
     const ChartShape shape = ChartShapeOf(spec.type);
     if (!table.columns.isEmpty() && !table.categories.isEmpty()) {
         if (shape == ChartShape::Pies)
-            addPies(chart, table);
+            addPies(chart, table, toFont(spec.axisFont));
         else
             addXY(chart, table, shape, spec.stacking);
     }
