@@ -15,6 +15,7 @@
 #include "model/props/binfoprop.h"
 #include "output/picturefile.h"
 #include "output/windowservices.h"
+#include "plugin/repplugin.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ CGaugeView::CGaugeView(CZorvekDoc* doc) : m_pDoc(doc) {}
 
 CGaugeView::~CGaugeView()
 {
+    // The plug-in must not keep a document that goes with this view.
+    if (m_pDoc && m_pDoc->m_pPlugIn && m_pDoc->m_pPlugIn->m_pDoc == m_pDoc.get())
+        m_pDoc->m_pPlugIn->m_pDoc = nullptr;
     if (m_bAdded)
         DeleteViewDS(this);
     if (m_pSheet && m_pSheet->m_pView == this)
