@@ -157,12 +157,18 @@ TEST_F(GaugeViewTest, ScaleMaximumIsThePowerOfTenAtOrAboveTheValue)
 {
     struct Case {
         const char* text;
-        qint64 max;
+        quint64 max;
     };
     const Case cases[] = {{"57", 100},      {"100", 100},         {"101", 1000},
                           {"0.5", 1},       {"-3", 1},            {"0", 1},
                           {"12.9", 100},    {"1000000000", 1000000000},
-                          {"1000000001", Q_INT64_C(10000000000)}, {"NaN", 1},
+                          {"1000000001", Q_UINT64_C(10000000000)}, {"NaN", 1},
+                          // 64-bit cells: no value is cut to the int range.
+                          {"2147483648", Q_UINT64_C(10000000000)},
+                          {"123456789012", Q_UINT64_C(1000000000000)},
+                          {"9223372036854775807", Q_UINT64_C(10000000000000000000)},
+                          {"99999999999999999999", Q_UINT64_C(10000000000000000000)},
+                          {"-9223372036854775808", 1},
                           // Display texts group thousands with blanks.
                           {"1 180.00", 10000}, {"-1 180.00", 1}, {"1 234 567.89", 10000000},
                           {"12 34x", 10000}};
@@ -174,8 +180,10 @@ TEST_F(GaugeViewTest, ScaleMaximumIsThePowerOfTenAtOrAboveTheValue)
         EXPECT_EQ(view->m_nMax, c.max) << c.text;
         closeView();
     }
-    EXPECT_EQ(GaugeScaleMax(INT_MAX), Q_INT64_C(10000000000));
-    EXPECT_EQ(GaugeScaleMax(INT_MIN), 1);
+    EXPECT_EQ(GaugeScaleMax(INT_MAX), Q_UINT64_C(10000000000));
+    EXPECT_EQ(GaugeScaleMax(INT_MIN), 1u);
+    EXPECT_EQ(GaugeScaleMax(std::numeric_limits<qint64>::max()), Q_UINT64_C(10000000000000000000));
+    EXPECT_EQ(GaugeScaleMax(std::numeric_limits<qint64>::min()), 1u);
 }
 
 TEST_F(GaugeViewTest, PropertiesReachTheViewAndDropThePicture)
@@ -286,6 +294,37 @@ TEST_F(GaugeViewTest, TwoValuesGiveTwoNeedlePositions)
     EXPECT_FALSE(IsDark(PixelAt(first, 351, 45, 1.5)));
     EXPECT_TRUE(IsDark(PixelAt(second, 351, 45, 1.5)));
     EXPECT_FALSE(IsDark(PixelAt(second, 189, 45, 1.5)));
+}
+
+// Values past the int range draw their own needle: 5e9 on the scale to 1e10 points
+// straight up, where a value cut to 2147483647 would point at 193 degrees.
+TEST_F(GaugeViewTest, ValuesPastTheIntRangeDrawTheirOwnNeedle)
+{
+    struct Case {
+        const char* text;
+        double degrees;
+    };
+    const Case cases[] = {{"2147483647", 135 + 270 * 0.2147483647},
+                          {"5000000000", 270},
+                          {"7 500 000 000", 337.5},
+                          {"9223372036854775807", 135 + 270 * 0.9223372036854775807}};
+    QStringList texts;
+    for (const Case& c : cases)
+        texts << QString::fromLatin1(c.text);
+    CGaugeView* view = open(texts);
+    ASSERT_NE(view, nullptr);
+    for (int row = 1; row <= int(std::size(cases)); ++row) {
+        setProp("pVI", QStringLiteral("%1,1").arg(row));
+        view->Reload();
+        ASSERT_TRUE(view->m_pMemBitmap);
+        const Case& c = cases[row - 1];
+        EXPECT_TRUE(IsDark(PixelAt(*view->m_pMemBitmap, c.degrees, 45, 1.5))) << c.text;
+        for (const Case& other : cases)
+            if (std::abs(other.degrees - c.degrees) > 20) {
+                EXPECT_FALSE(IsDark(PixelAt(*view->m_pMemBitmap, other.degrees, 45, 1.5)))
+                    << c.text << " at " << other.degrees;
+            }
+    }
 }
 
 TEST_F(GaugeViewTest, EdgeValueTextsGiveAPictureWithoutHanging)

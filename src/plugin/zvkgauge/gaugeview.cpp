@@ -32,21 +32,23 @@ constexpr const char* kDrawModule = "zvkgaugedraw";
 
 // The cell's display text groups thousands with blanks ("1 180.00"); the number is
 // read without them, as the group marks once were removed from the text.
-int cellValue(const QString& text)
+// A cell holds 64-bit whole numbers, so its value is read over 64 bits.
+qint64 cellValue(const QString& text)
 {
     QString digits = text;
     for (qsizetype i = digits.size() - 2; i > 0; --i)
         if (digits[i] == u' ' && digits[i - 1].isDigit() && digits[i + 1].isDigit())
             digits.remove(i, 1);
-    return CAtoi(digits);
+    return CAtoi64(digits);
 }
 
 }  // namespace
 
-qint64 GaugeScaleMax(int value)
+quint64 GaugeScaleMax(qint64 value)
 {
-    qint64 max = 1;
-    while (max < value)
+    quint64 max = 1;
+    // 10^19 is above every qint64, so the loop ends before max could overflow.
+    while (value > 0 && max < quint64(value))
         max *= 10;
     return max;
 }
@@ -142,17 +144,17 @@ void CGaugeView::Render()
 {
     if (m_nValRow < 0 || m_nValCol < 0 || !m_pDS || !m_pMemBitmap)
         return;
-    const int value = cellValue(m_pDS->GetDSTextRC(m_nValRow, m_nValCol));
+    const qint64 value = cellValue(m_pDS->GetDSTextRC(m_nValRow, m_nValCol));
     m_nMin = 0;
     m_nMax = GaugeScaleMax(value);
     m_strPicFmt = DefaultPictureFormat();
     const bool transparent = m_strPicFmt == QLatin1String("png") || m_strPicFmt == QLatin1String("tif");
     CGaugePainter painter;
     painter.m_strCaption = m_strCaption;
-    painter.m_fValue = float(value);
+    painter.m_fValue = double(value);
     painter.m_clrDial = m_clrGauge;
-    painter.m_fMin = float(m_nMin);
-    painter.m_fMax = float(m_nMax);
+    painter.m_fMin = double(m_nMin);
+    painter.m_fMax = double(m_nMax);
     if (const auto paint = ProgramModuleEntry<PaintFn>(kDrawModule, "ZvkGaugePaint"))
         paint(m_pMemBitmap.get(), &painter, transparent);
 }

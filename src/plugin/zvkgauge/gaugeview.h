@@ -54,7 +54,8 @@ public:
     int m_nValCol = -1;
     int m_nValRow = -1;
     qint64 m_nMin = 0;
-    qint64 m_nMax = 1;
+    // Unsigned: the scale of the largest 64-bit value, 10^19, needs it.
+    quint64 m_nMax = 1;
     int m_nGaugeSize = 200;
     QRgb m_clrGauge = 0xFFC0C0C0;
     QString m_strCaption;
@@ -66,5 +67,5 @@ private:
 };
 
 // The scale's maximum for a value: the smallest power of ten that is at least the
-// value, 1 for values of 1 or less. 64 bits, so every int value has its scale.
-qint64 GaugeScaleMax(int value);
+// value, 1 for values of 1 or less; every 64-bit value has its scale.
+quint64 GaugeScaleMax(qint64 value);
