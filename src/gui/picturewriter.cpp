@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <array>
 #include <vector>
 
 #include "gui/gifwriter.h"
@@ -52,6 +53,21 @@ QByteArray encodeGif(const QImage& picture)
     if (GifQuantizeBuffer(unsigned(width), unsigned(height), &colorCount, red.data(), green.data(),
                           blue.data(), pixels.data(), colors) != GIF_OK)
         return {};
+    // The quantizer gives its colours with five bits a channel, so white comes out as
+    // (248, 248, 248), a grey box on a white page: each palette colour becomes the mean
+    // of the pixels it stands for.
+    std::vector<std::array<quint64, 4>> sums(size_t(colorCount), {0, 0, 0, 0});
+    for (size_t i = 0; i < count; ++i) {
+        auto& sum = sums[pixels[i]];
+        sum[0] += red[i], sum[1] += green[i], sum[2] += blue[i], ++sum[3];
+    }
+    for (int c = 0; c < colorCount; ++c) {
+        const auto& sum = sums[size_t(c)];
+        if (sum[3] == 0)
+            continue;
+        const auto mean = [&sum](int channel) { return GifByteType((sum[channel] * 2 + sum[3]) / (sum[3] * 2)); };
+        colors[c] = {mean(0), mean(1), mean(2)};
+    }
     int transparentIndex = -1;
     if (transparent) {
         transparentIndex = colorCount++;

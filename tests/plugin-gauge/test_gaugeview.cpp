@@ -19,6 +19,7 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/props/typeregistry.h"
+#include "output/fileidentity.h"
 #include "output/headlessviews.h"
 #include "output/windowservices.h"
 #include "support/appfixture.h"
@@ -260,6 +261,11 @@ TEST_F(GaugeViewTest, PictureAndElementForEachStepType)
     EXPECT_GT(qBlue(white.pixel(1, 1)), 245);
     FindPropByName("DefPicFmt", nullptr)->m_strValue = "gif";
     EXPECT_TRUE(pageOf("HTML").contains("Zorvek0.gif"));
+    // The background is white, as in the other formats, not a grey box on a white page.
+    const QImage gif(theApp.m_strHtmlDir + "Zorvek0.gif");
+    ASSERT_FALSE(gif.isNull());
+    EXPECT_EQ(gif.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_TRUE(IsDark(PixelAt(gif, 288.9, 45, 1.5))) << "the needle at 57";
     FindPropByName("DefPicFmt", nullptr)->m_strValue = "";
 
     // HTMFile: the fragment goes to the page file in the temporary folder and is emptied.
@@ -273,13 +279,66 @@ TEST_F(GaugeViewTest, PictureAndElementForEachStepType)
     // Other steps: nothing; a sheet without a view stops the page.
     EXPECT_EQ(pageOf("SMTP"), "");
     EXPECT_EQ(result, 1);
+    // Right after a change, before any paint, the page still gets the changed picture.
     setProp("pGS", "150");
-    EXPECT_EQ(pageOf("HTML"), "") << "no picture right after a change, before any paint";
-    EXPECT_TRUE(ui.boxes.join('|').contains("CGaugeView::MakeHTML: m_pMemBitmap is NULL!"));
+    EXPECT_EQ(pageOf("HTML"), QStringLiteral("<img id=ZorvekSheet0 src=\"%1\">").arg(png));
+    EXPECT_EQ(QImage(png).size(), QSize(150, 150));
+    EXPECT_FALSE(ui.boxes.join('|').contains("m_pMemBitmap"));
     delete sheet->m_pView;
     EXPECT_EQ(sheet->m_pView, nullptr);
     EXPECT_EQ(pageOf("HTML"), "");
     EXPECT_EQ(result, 0);
+}
+
+// A gauge size beyond the bounds is drawn at the bound with a log line, never with an
+// allocation of gigabytes.
+TEST_F(GaugeViewTest, AHugeGaugeSizeIsDrawnAtTheBound)
+{
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    setProp("pGS", "30000");
+    view->Reload();
+    ASSERT_TRUE(view->m_pMemBitmap);
+    EXPECT_EQ(view->m_pMemBitmap->size(), QSize(4096, 4096));
+    QString page;
+    ASSERT_TRUE(view->MakeHTML(&page));
+    EXPECT_EQ(QImageReader(theApp.m_strHtmlDir + "Zorvek0.png").size(), QSize(4096, 4096));
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll())
+                  .count("Gauge <Gauge sheet>: the picture of 30000 x 30000 pixels is drawn at "
+                         "4096 x 4096, the largest size allowed"),
+              1);
+}
+
+// The page is built when the document is read and again by its page step: the picture
+// is drawn and written once, and again only when what it shows changes.
+TEST_F(GaugeViewTest, APageBuiltTwiceDrawsAndWritesThePictureOnce)
+{
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    const QString file = theApp.m_strHtmlDir + "Zorvek0.png";
+    const qint64 drawnForTheTab = view->m_pMemBitmap->cacheKey();
+    QString page;
+    ASSERT_TRUE(view->MakeHTML(&page));
+    const FileIdentity first = FileIdentity::Of(file);
+    ASSERT_TRUE(view->m_pPagePicture);
+    EXPECT_EQ(view->m_pPagePicture->cacheKey(), drawnForTheTab) << "the tab's picture, not a new drawing";
+    ASSERT_TRUE(view->MakeHTML(&page));
+    EXPECT_EQ(view->m_pPagePicture->cacheKey(), drawnForTheTab);
+    EXPECT_TRUE(FileIdentity::Of(file) == first) << "not written again";
+    EXPECT_EQ(page.count("<img id=ZorvekSheet0"), 2);
+
+    // A removed file is written again; a changed colour draws anew.
+    QFile::remove(file);
+    ASSERT_TRUE(view->MakeHTML(&page));
+    EXPECT_TRUE(QFile::exists(file));
+    const FileIdentity rewritten = FileIdentity::Of(file);
+    setProp("pAC", "255,0,0");
+    view->Reload();
+    ASSERT_TRUE(view->MakeHTML(&page));
+    EXPECT_FALSE(FileIdentity::Of(file) == rewritten);
+    EXPECT_GT(qRed(QImage(file).pixel(100, 40)), qBlue(QImage(file).pixel(100, 40)) + 40);
 }
 
 TEST_F(GaugeViewTest, TwoValuesGiveTwoNeedlePositions)
