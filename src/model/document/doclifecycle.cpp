@@ -122,6 +122,8 @@ void CMainFrame::OnFileNew()
     Ui().CloseAllDocuments();
     InitZVK(LTxt(TEXT_NEW) + QStringLiteral(".zvk"));
     NewSheet();
+    // A new document is where the user starts, not a change to keep.
+    m_bModified = 0;
 }
 
 void CMainFrame::OnFileOpen()
