@@ -7,6 +7,7 @@
 #include <shapefil.h>
 
 #include "exportfixture.h"
+#include "support/sqlitefile.h"
 
 namespace {
 
@@ -126,6 +127,33 @@ TEST_F(DbfExport, WritesTheTypedColumnsOfEveryRow)
     EXPECT_EQ(ui.statusTexts.last(), "");
 }
 
+// A grid of a query: texts keep their inner blanks (only the ends are trimmed), numbers
+// keep the digits the query gave rather than the two the grid shows.
+TEST_F(DbfExport, TextsKeepTheirBlanksAndNumbersTheirDigits)
+{
+    ASSERT_TRUE(CreateSqliteFile(programDir() + "people.db",
+                                 {"create table people (name text, city text, rate real, day text, n integer)",
+                                  "insert into people values ('John Smith', '  New York ', 0.125, '2024-03-05', 1200)",
+                                  "insert into people values ('Ann', 'Rome', 2.5, '2023-12-31', -7)"}));
+    Column(0, "Name", "DBF", "DBFC", "char(12)");
+    Column(1, "City", "DBF", "DBFC", "char(12)");
+    Column(2, "Rate", "DBF", "DBFC", "numeric(10,3)");
+    Column(3, "Day", "DBF", "DBFC", "date");
+    Column(4, "N", "DBF", "DBFC", "numeric(6,0)");
+    ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=~Dir~people.db";
+    ds->m_propQuery.m_strValue = "select * from people order by rowid";
+    ASSERT_EQ(ds->OpenConnectDS(true), 1) << ui.boxes.join('|').toStdString();
+    view->Reload();
+    ASSERT_EQ(grid->GetItemText(1, 2), "0.13");  // as shown
+
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("people")}});
+    Run();
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+    const DbfTable table = readDbf(target("people.dbf"));
+    EXPECT_EQ(table.rows, (QList<QStringList>{{"John Smith", "New York", "0.125", "20240305", "1200"},
+                                              {"Ann", "Rome", "2.500", "20231231", "-7"}}));
+}
+
 TEST_F(DbfExport, FileNameRules)
 {
     Column(0, "Name", "DBF", "DBFC", "char(10)");
@@ -227,7 +255,7 @@ TEST_F(DbfExport, FailuresNameTheStatementAndLeaveNoTable)
         {"char(300)", "Unknown DBF column type 'char(300)'", "Create Table"},
         {"numeric(5,1)", "Value 1200.500000 does not fit field 'Amount'",
          "Insert Into [f.dbf] ([Name],[Amount]) Values('O`Brien',1200.500000)"},
-        {"date", "Invalid date '1200.50' for field 'Amount'", "Insert Into"},
+        {"date", "Invalid date '1 200.50' for field 'Amount'", "Insert Into"},
         {"numeric(5,1) default 1", "Syntax error in CREATE TABLE statement", "Create Table"},
     };
     for (const Case& c : cases) {

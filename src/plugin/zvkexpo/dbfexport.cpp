@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QFile>
 
-#include "cellnumber.h"
 #include "dbfdatabase.h"
+#include "exportcell.h"
 #include "gridsheet.h"
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
@@ -31,13 +31,13 @@ QString bracketed(const QString& name)
 
 QString valueOf(CView* view, int row, const Column& column)
 {
-    const QString text = GV_getRowCol(view, row, column.grid).replace(u'\'', u'`');
+    const ExportCell cell = ReadExportCell(view, row, column.grid);
     if (column.quoted)
-        return u'\'' + text + u'\'';
+        return u'\'' + QString(cell.text).replace(u'\'', u'`') + u'\'';
     // The grid shows a true value as "True", which atof would read as 0.
-    if (column.logical && text == QLatin1String("True"))
+    if (column.logical && cell.text == QLatin1String("True"))
         return FormatFixed(1, 6);
-    return FormatFixed(CellNumber(text), 6);
+    return FormatFixed(cell.number, 6);
 }
 
 void report(const DbfDatabase& db, const QString& statement)
