@@ -214,10 +214,11 @@ void CMainFrame::NewSheet(const QString& name)
 
 void CMainFrame::CreateCopySheet()
 {
-    // The sheet of the tab the user sees, whatever its place in the array.
-    const CBInfoSheet* source = Ui().SheetOfView(Ui().ActiveView());
-    if (!theApp.m_arSheets.contains(source))
+    // Tab k shows sheet k - 1: the array follows every tab drag.
+    const int tab = Ui().CurrentTab();
+    if (tab < 1 || tab > theApp.m_arSheets.size())
         return;
+    const CBInfoSheet* source = theApp.m_arSheets.at(tab - 1);
 
     auto* sheet = new CBInfoSheet(2);
     m_pCurSheet = sheet;
