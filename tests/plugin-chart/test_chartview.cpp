@@ -516,6 +516,24 @@ TEST(ChartPies, EachPieIsNamedAndOneLegendServesThemAll)
     EXPECT_EQ(legend, QStringList({"Row 1", "Row 2", "Row 3", "Row 4"}));
 }
 
+// A chart with rows whose picture cannot be written (here: a folder stands at its
+// path) fails the page step; the page still holds the other sheets.
+TEST_F(ChartTest, APictureNotMadeFailsThePageStep)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    CBInfoSheet* chart = addChart("Blocked", "Months");
+    addSheet("Table", "Months");
+    ASSERT_TRUE(QDir().mkpath(SheetPicturePath(SheetIndexOfView(chart->m_pView), DefaultPictureFormat())));
+    frame->CreateViewDS(theApp.m_arSheets.last());
+    run = addAct("Run");
+    addAct("Page", run, "HTML");
+    EXPECT_FALSE(frame->DoAct("Run"));
+    EXPECT_TRUE(QString(frame->m_strHTML).contains(">Mar 2024<"));
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Step Page failed: the picture of chart <Blocked> was not made"));
+}
+
 TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)
 {
     addQuery("Months", "SELECT month, revenue FROM months");

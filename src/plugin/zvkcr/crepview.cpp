@@ -86,6 +86,8 @@ constexpr const char* kBrowserModule = "zvkcrview";
 
 void ReportEngineFailure(const QString& text, int line)
 {
+    // Within a distribution step the step has failed; otherwise nobody asks.
+    ReportStepFailure(text);
     if (theApp.m_bBatch)
         BASaveLog(text, "crepview.cpp", line);
     else
