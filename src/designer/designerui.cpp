@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -28,6 +29,19 @@
 
 namespace {
 enum Text { TEXT_HTML = 1310 };
+
+// A window manager cuts a caption wider than the box less its own buttons; a short
+// message makes a narrow box.
+void keepCaptionWhole(QMessageBox* box)
+{
+    constexpr int kFrameButtons = 140;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + kFrameButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
 }
 
 UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, Icon icon,
@@ -47,6 +61,7 @@ UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, 
                                                            QMessageBox::Yes, QMessageBox::No};
     QMessageBox box(icons[icon], QStringLiteral("Zorvek18"), text, shown, m_pWnd);
     box.setDefaultButton(asButton[byDefault]);
+    keepCaptionWhole(&box);
     switch (box.exec()) {
     case QMessageBox::Ok: return AnswerOk;
     case QMessageBox::Yes: return AnswerYes;
