@@ -73,7 +73,6 @@ private:
     void OnTabMoved();
     void ToggleBar(QWidget* bar);
     void PrintActive(bool preview);
-    void SaveAs();
     void ExitInstance();
     void SaveBarStates();
     void OnAppHelp();

@@ -87,8 +87,13 @@ void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& mess
 void PrepareBatchProcess()
 {
     qInstallMessageHandler(logQtMessage);
-    // Without a session (cron), give Qt the private runtime folder it would otherwise
-    // make itself, with a warning.
+    PrepareRuntimeFolder();
+}
+
+void PrepareRuntimeFolder()
+{
+    // Without a session (cron, a bare X server), give Qt the private runtime folder it
+    // would otherwise make itself, with a warning.
     // A folder of that name that is not plainly ours is left to Qt's own checks.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString folder = TempFolder() + QStringLiteral("runtime-%1").arg(getuid());
@@ -98,6 +103,13 @@ void PrepareBatchProcess()
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
     }
+}
+
+int ReportNoDisplay()
+{
+    std::fprintf(stderr, "Zorvek18: no display for the designer window; run a "
+                         "distribution with: Zorvek18 report.zvk -act:<name>\n");
+    return ExitUsage;
 }
 
 int ZorvekMain(const QStringList& arguments)

@@ -326,8 +326,9 @@ void CMainFrame::GetMDXProps(CXmlElement* element, const QString& tag, CBInfoPro
     }
 }
 
-void SaveDocument(const QString& path)
+bool SaveDocument(const QString& path)
 {
-    if (g_pMainFrame)
-        g_pMainFrame->SerializeXML(path, 1);
+    if (!g_pMainFrame)
+        return false;
+    return path.isEmpty() ? g_pMainFrame->Save() : g_pMainFrame->SaveAs(path);
 }
