@@ -50,12 +50,15 @@ void releaseStartMessages(QtMessageHandler previous)
 
 extern "C" __attribute__((visibility("default"))) int ZorvekDesignerMain(int argc, char** argv)
 {
+    // The engine's own diagnostics (a GL context it retries on a virtual X server) are
+    // no news to the user; the user's flags come later and win.
+    QByteArray engineFlags = "--log-level=3 " + qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     // The web engine's sandbox refuses to run as root. Turned off through the engine's
     // own switches: the variable for it makes the engine say so at every start.
-    QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") &&
         !engineFlags.contains("--no-sandbox"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags.append(" --no-sandbox").trimmed());
+        engineFlags.append(" --no-sandbox");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags.simplified());
     PrepareRuntimeFolder();
     // The web engine describes its set-up at every start; QT_LOGGING_RULES still wins.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));

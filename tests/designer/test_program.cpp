@@ -1,15 +1,16 @@
 // The real program: a batch run maps no window libraries (a grid-only one not even the
 // graphics libraries, though every plug-in is loaded), a start without a display
-// explains itself, and under a virtual X server the designer opens the sample, saves
-// it unchanged and closes when asked as a window manager asks.
+// explains itself, and under a virtual X server with a window manager the designer
+// opens and saves the samples and keeps unsaved work when it is asked to close.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "xclose.h"
+#include "xsession.h"
 
 namespace {
 const QString kProgram = QStringLiteral(ZORVEK_PROGRAM_PATH);
@@ -23,6 +24,8 @@ QProcessEnvironment environment(const QTemporaryDir& home)
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    // The program turns the web engine's sandbox off itself where it must.
+    env.remove("QTWEBENGINE_DISABLE_SANDBOX");
     return env;
 }
 
@@ -74,64 +77,65 @@ TEST(Program, BatchRunMapsNoWindowLibraries)
         EXPECT_FALSE(mapped.contains(library)) << library;
 }
 
+// No display at all, one that cannot be opened, or a platform that needs one: the
+// same line and code, never Qt's abort.
 TEST(Program, WithoutDisplayOrActItSaysWhatToDo)
 {
     QTemporaryDir home;
-    QProcess program;
-    program.setProcessEnvironment(environment(home));
-    program.start(kProgram, {kExamples + "/sales.zvk"});
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitCode(), 2);
-    const QByteArray error = program.readAllStandardError();
-    EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
-    EXPECT_TRUE(error.startsWith("Zorvek18: no display for the designer window"));
+    const struct {
+        const char* variable;
+        const char* value;
+    } starts[] = {
+        {nullptr, nullptr},
+        {"DISPLAY", ":4711"},
+        {"QT_QPA_PLATFORM", "xcb"},
+    };
+    for (const auto& start : starts) {
+        QProcessEnvironment env = environment(home);
+        if (start.variable)
+            env.insert(start.variable, start.value);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(kProgram, {kExamples + "/sales.zvk"});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        const QByteArray error = program.readAllStandardError();
+        const std::string where = start.variable ? start.variable : "nothing";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << where;
+        EXPECT_EQ(program.exitCode(), 2) << where;
+        EXPECT_EQ(error.count('\n'), 1) << where << ": " << error.toStdString();
+        EXPECT_TRUE(error.startsWith("Zorvek18: no display for the designer window")) << where;
+    }
 }
 
-TEST(Program, DesignerOpensSavesUnchangedAndClosesUnderXvfb)
+// Every sample opens maximised as the window manager understands it, without a word
+// on stderr, and Ctrl+S writes it back byte for byte.
+TEST(Program, SamplesOpenAndSaveUnchangedUnderXvfb)
 {
-    QTemporaryDir home;
-    for (const char* name : {"sales.zvk", "sales.db", "sales.cube"})
-        ASSERT_TRUE(QFile::copy(kExamples + "/" + name, home.path() + "/" + name));
-    const QString document = home.path() + "/sales.zvk";
-    const QByteArray original = readFile(document);
+    const QStringList samples = QDir(kExamples).entryList({"*.zvk"}, QDir::Files, QDir::Name);
+    ASSERT_GE(samples.size(), 5);
+    for (const QString& sample : samples) {
+        QTemporaryDir home;
+        for (const QString& file : QDir(kExamples).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(kExamples + "/" + file, home.path() + "/" + file));
+        const QString document = home.path() + "/" + sample;
+        const QByteArray original = readFile(document);
 
-    QProcess program;
-    program.setProcessEnvironment(environment(home));
-    program.setWorkingDirectory(home.path());
-    program.start("xvfb-run", {"-a", "-s", "-screen 0 1600x1000x24", "sh", "-c",
-                               "echo \"$DISPLAY $XAUTHORITY\"; exec \"$0\" \"$1\"", kProgram,
-                               document});
-    ASSERT_TRUE(program.waitForReadyRead(30000));
-    const QList<QByteArray> x = program.readLine().trimmed().split(' ');
-    ASSERT_EQ(x.size(), 2);
-    QProcessEnvironment tools = QProcessEnvironment::systemEnvironment();
-    tools.insert("DISPLAY", x[0]);
-    tools.insert("XAUTHORITY", x[1]);
-    qputenv("XAUTHORITY", x[1]);
-    auto xdotool = [&](const QStringList& args) {
-        QProcess tool;
-        tool.setProcessEnvironment(tools);
-        tool.start("xdotool", args);
-        tool.waitForFinished(60000);
-        return tool.readAllStandardOutput().trimmed();
-    };
+        XSession x;
+        ASSERT_TRUE(x.Start({document}, home.path(), environment(home))) << sample.toStdString();
+        // The caption names the document once it is open.
+        const unsigned long window = x.Window("^" + QRegularExpression::escape(sample) + " - Zorvek18$");
+        ASSERT_NE(window, 0u) << sample.toStdString();
+        EXPECT_TRUE(x.MaximisedWithCaption(window)) << sample.toStdString();
+        // Gone before the save, so only a save can bring it back.
+        QFile::remove(document);
+        x.Keys(window, {"ctrl+s"});
+        for (int i = 0; i < 300 && readFile(document).size() < original.size(); ++i)
+            QThread::msleep(100);
+        EXPECT_EQ(readFile(document).toStdString(), original.toStdString()) << sample.toStdString();
 
-    // The caption names the document once it is open.
-    const QByteArray window =
-        xdotool({"search", "--sync", "--onlyvisible", "--name", "sales.zvk - Zorvek18"}).split('\n').value(0);
-    ASSERT_FALSE(window.isEmpty());
-    // Gone before the save, so only a save can bring it back.
-    QFile::remove(document);
-    xdotool({"windowfocus", "--sync", window});
-    xdotool({"key", "--clearmodifiers", "ctrl+s"});
-    for (int i = 0; i < 300 && readFile(document).size() < original.size(); ++i)
-        QThread::msleep(100);
-    EXPECT_EQ(readFile(document), original);
-
-    ASSERT_TRUE(SendDeleteWindow(x[0], window.toULong()));
-    EXPECT_TRUE(program.waitForFinished(30000));
-    if (program.state() != QProcess::NotRunning)
-        program.kill();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+        ASSERT_TRUE(x.Close(window));
+        EXPECT_TRUE(x.Finished()) << sample.toStdString();
+        EXPECT_EQ(x.ExitCode(), 0) << sample.toStdString();
+        EXPECT_EQ(x.Errors().toStdString(), "") << sample.toStdString();
+    }
 }
