@@ -139,3 +139,92 @@ TEST(Program, SamplesOpenAndSaveUnchangedUnderXvfb)
         EXPECT_EQ(x.Errors().toStdString(), "") << sample.toStdString();
     }
 }
+
+// Closing with unsaved changes asks under "Saving Document": Escape keeps the document,
+// a save that fails keeps it too (its box says why), a save that works ends the program.
+TEST(Program, ExitKeepsUnsavedWorkUnderXvfb)
+{
+    QTemporaryDir home;
+    for (const char* name : {"sales.zvk", "sales.db", "sales.cube"})
+        ASSERT_TRUE(QFile::copy(kExamples + "/" + name, home.path() + "/" + name));
+    const QString document = home.path() + "/sales.zvk";
+    XSession x;
+    ASSERT_TRUE(x.Start({document}, home.path(), environment(home)));
+    const unsigned long window = x.Window("^sales\\.zvk - Zorvek18$");
+    ASSERT_NE(window, 0u);
+    // A new sheet and a copy of it: the document has changed.
+    x.Keys(window, {"ctrl+n", "ctrl+r"});
+
+    ASSERT_TRUE(x.Close(window));
+    unsigned long question = x.Window("^Saving Document$");
+    ASSERT_NE(question, 0u);
+    x.Keys(question, {"Escape"});
+    ASSERT_TRUE(x.Gone("^Saving Document$"));
+    EXPECT_TRUE(x.Running());
+
+    // A folder in the way of the file: the save fails.
+    ASSERT_TRUE(QFile::remove(document));
+    ASSERT_TRUE(QDir().mkpath(document));
+    ASSERT_TRUE(x.Close(window));
+    question = x.Window("^Saving Document$");
+    ASSERT_NE(question, 0u);
+    x.Keys(question, {"y"});
+    const unsigned long failure = x.Window("^Zorvek18$");
+    ASSERT_NE(failure, 0u);
+    x.Keys(failure, {"Return"});
+    ASSERT_TRUE(x.Gone("^Zorvek18$"));
+    EXPECT_TRUE(x.Running());
+    EXPECT_NE(x.Window("^sales\\.zvk - Zorvek18$"), 0u);
+
+    ASSERT_TRUE(QDir(document).removeRecursively());
+    ASSERT_TRUE(x.Close(window));
+    question = x.Window("^Saving Document$");
+    ASSERT_NE(question, 0u);
+    x.Keys(question, {"y"});
+    EXPECT_TRUE(x.Finished());
+    EXPECT_EQ(x.ExitCode(), 0);
+    EXPECT_TRUE(readFile(document).contains("(New)</Name>"));
+    EXPECT_EQ(x.Errors().toStdString(), "");
+}
+
+// A start without a document saves through the file dialog; Save As then moves the
+// document to the new file, which Ctrl+S writes from then on.
+TEST(Program, UntitledSaveAndSaveAsUnderXvfb)
+{
+    QTemporaryDir home;
+    const QString first = home.path() + "/first.zvk";
+    const QString second = home.path() + "/second.zvk";
+    XSession x;
+    ASSERT_TRUE(x.Start({}, home.path(), environment(home)));
+    unsigned long window = x.Window("^Zorvek18$");
+    ASSERT_NE(window, 0u);
+    x.Keys(window, {"ctrl+n", "ctrl+s"});
+    unsigned long dialog = x.Window("^Save As$");
+    ASSERT_NE(dialog, 0u);
+    x.Keys(dialog, {"ctrl+a"});
+    x.Type(dialog, first);
+    x.Keys(dialog, {"Return"});
+    window = x.Window("^first\\.zvk - Zorvek18$");
+    ASSERT_NE(window, 0u);
+    const QByteArray saved = readFile(first);
+    EXPECT_TRUE(saved.contains("<Name>Sheet 1</Name>"));
+
+    x.Keys(window, {"alt+f", "a"});
+    dialog = x.Window("^Save As$");
+    ASSERT_NE(dialog, 0u);
+    x.Keys(dialog, {"ctrl+a"});
+    x.Type(dialog, second);
+    x.Keys(dialog, {"Return"});
+    window = x.Window("^second\\.zvk - Zorvek18$");
+    ASSERT_NE(window, 0u);
+    x.Keys(window, {"ctrl+r", "ctrl+s"});
+    for (int i = 0; i < 300 && !readFile(second).contains("(New)"); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(readFile(second).contains("<Name>Sheet 1 (New)</Name>"));
+    EXPECT_EQ(readFile(first), saved);
+
+    ASSERT_TRUE(x.Close(window));
+    EXPECT_TRUE(x.Finished());
+    EXPECT_EQ(x.ExitCode(), 0);
+    EXPECT_EQ(x.Errors().toStdString(), "");
+}
