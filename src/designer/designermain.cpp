@@ -11,6 +11,7 @@
 #include "designer/mainwnd.h"
 #include "designer/zorvekview.h"
 #include "model/app/zorvekapp.h"
+#include "model/document/docpath.h"
 #include "model/document/mainframe.h"
 #include "model/props/registration.h"
 #include "model/props/typeregistry.h"
@@ -88,9 +89,12 @@ extern "C" __attribute__((visibility("default"))) int ZorvekDesignerMain(int arg
             report->setHtml(QString());
         window.resize(window.screen()->availableSize());
         window.showMaximized();
-        theApp.m_strDocPath = line.docPath;
-        if (!line.docPath.isEmpty())
+        if (!line.docPath.isEmpty()) {
+            // Absolute from here on: a later save goes back to the file that was read.
+            QStringList tried;
+            theApp.m_strDocPath = FindDocument(line.docPath, &tried);
             frame.SerializeXML(line.docPath, 0);
+        }
         else
             Ui().ShowProps(nullptr, 'P');
         code = QApplication::exec();

@@ -58,8 +58,14 @@ void keepResultsToExit()
 QString runBatch(CMainFrame& frame, const CommandLine& line)
 {
     ResetDataSourceFailures();
-    if (!theApp.m_strDocPath.isEmpty() && !frame.SerializeXML(theApp.m_strDocPath, 0))
-        return QStringLiteral("Document not read, nothing run: ") + theApp.m_strDocPath;
+    if (!line.docPath.isEmpty()) {
+        // Absolute from here on: data files are also looked up beside the document.
+        QStringList tried;
+        theApp.m_strDocPath = FindDocument(line.docPath, &tried);
+        if (!frame.SerializeXML(line.docPath, 0))
+            return QStringLiteral("Document not read, nothing run: ") +
+                   DocumentPlaces(line.docPath, tried);
+    }
     log(QStringLiteral("Act =") + line.actName);
     if (!line.actName.isEmpty() && !hasDistribution(line.actName))
         return QStringLiteral("No distribution named <%1> in the document").arg(line.actName);
@@ -142,8 +148,7 @@ int ZorvekMain(const QStringList& arguments)
     }
     log(QStringLiteral("*** Start Zorvek ***"));
     frame.InitZVK();
-    // Absolute from here on: data files are also looked up beside the document.
-    theApp.m_strDocPath = line.docPath.isEmpty() ? QString() : ResolveDocumentPath(line.docPath);
+    theApp.m_strDocPath.clear();
     const QString failure = runBatch(frame, line);
     if (!failure.isEmpty())
         log(failure);

@@ -108,7 +108,7 @@ TEST(Program, WithoutDisplayOrActItSaysWhatToDo)
 }
 
 // Every sample opens maximised as the window manager understands it, without a word
-// on stderr, and Ctrl+S writes it back byte for byte.
+// on stderr, and Ctrl+S writes it back byte for byte to the file it came from.
 TEST(Program, SamplesOpenAndSaveUnchangedUnderXvfb)
 {
     const QStringList samples = QDir(kExamples).entryList({"*.zvk"}, QDir::Files, QDir::Name);
@@ -121,7 +121,9 @@ TEST(Program, SamplesOpenAndSaveUnchangedUnderXvfb)
         const QByteArray original = readFile(document);
 
         XSession x;
-        ASSERT_TRUE(x.Start({document}, home.path(), environment(home))) << sample.toStdString();
+        // Named as a user in the reports' folder names it: not in the program folder,
+        // so the working folder's.
+        ASSERT_TRUE(x.Start({sample}, home.path(), environment(home))) << sample.toStdString();
         // The caption names the document once it is open.
         const unsigned long window = x.Window("^" + QRegularExpression::escape(sample) + " - Zorvek18$");
         ASSERT_NE(window, 0u) << sample.toStdString();
