@@ -47,6 +47,12 @@ void keepCaptionWhole(QMessageBox* box)
 UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, Icon icon,
                                           Answer byDefault)
 {
+    return CaptionedBox(text, QStringLiteral("Zorvek18"), buttons, icon, byDefault);
+}
+
+UiServices::Answer DesignerUi::CaptionedBox(const QString& text, const QString& caption,
+                                            Buttons buttons, Icon icon, Answer byDefault)
+{
     static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
                                               QMessageBox::Critical, QMessageBox::Question,
                                               QMessageBox::NoIcon};
@@ -59,7 +65,7 @@ UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, 
     }
     static const QMessageBox::StandardButton asButton[] = {QMessageBox::Ok, QMessageBox::Cancel,
                                                            QMessageBox::Yes, QMessageBox::No};
-    QMessageBox box(icons[icon], QStringLiteral("Zorvek18"), text, shown, m_pWnd);
+    QMessageBox box(icons[icon], caption, text, shown, m_pWnd);
     box.setDefaultButton(asButton[byDefault]);
     keepCaptionWhole(&box);
     switch (box.exec()) {
@@ -92,6 +98,7 @@ void DesignerUi::ShowProps(PropList* props, char mode)
         if (mode == 'D' && &ds->m_arProps == props)
             own = ds->m_pTreeBar;
     HideDataTreeDocks(m_pWnd, own);
+    m_pWnd->NoteShownColumn(mode == 'C' ? props : nullptr);
     m_pWnd->PropBar()->ShowProps(mode == 'P' ? &theApp.m_arOptions : props, mode);
 }
 
@@ -120,6 +127,12 @@ QString DesignerUi::GetOpenDocumentPath()
 {
     return QFileDialog::getOpenFileName(m_pWnd, QString(), theApp.m_strDocPath,
                                         QStringLiteral("Zorvek18 (*.zvk)"));
+}
+
+QString DesignerUi::GetSaveDocumentPath()
+{
+    return QFileDialog::getSaveFileName(m_pWnd, ShortName(FindCommand(ID_FILE_SAVE_AS)->prompt),
+                                        theApp.m_strDocPath, QStringLiteral("Zorvek18 (*.zvk)"));
 }
 
 void DesignerUi::CloseAllDocuments()
@@ -268,6 +281,11 @@ QString DesignerUi::TextEditorDialog(const QString& value, CBInfoProp* prop)
 bool DesignerUi::HtmlLayoutDialog()
 {
     return DlgHtmlEditRun(m_pWnd);
+}
+
+void DesignerUi::StructureChanged(const StructureChange& change)
+{
+    m_pWnd->OnStructureChanged(change);
 }
 
 void DesignerUi::Retitle()
