@@ -77,6 +77,7 @@ void DesignerUi::ShowProps(PropList* props, char mode)
         if (mode == 'D' && &ds->m_arProps == props)
             own = ds->m_pTreeBar;
     HideDataTreeDocks(m_pWnd, own);
+    m_pWnd->NoteShownColumn(mode == 'C' ? props : nullptr);
     m_pWnd->PropBar()->ShowProps(mode == 'P' ? &theApp.m_arOptions : props, mode);
 }
 
@@ -253,6 +254,11 @@ QString DesignerUi::TextEditorDialog(const QString& value, CBInfoProp* prop)
 bool DesignerUi::HtmlLayoutDialog()
 {
     return DlgHtmlEditRun(m_pWnd);
+}
+
+void DesignerUi::StructureChanged(const StructureChange& change)
+{
+    m_pWnd->OnStructureChanged(change);
 }
 
 void DesignerUi::Retitle()

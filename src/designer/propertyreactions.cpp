@@ -80,11 +80,6 @@ void reloadViewsOf(const CBInfoDS* ds)
             sheet->m_pView->Reload();
 }
 
-CBInfoSheet* currentSheet()
-{
-    const int index = Ui().CurrentTab() - 1;
-    return index >= 0 && index < theApp.m_arSheets.size() ? theApp.m_arSheets.at(index) : nullptr;
-}
 
 void clearValue(CBInfoProp* prop, bool resetList)
 {
@@ -294,10 +289,11 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
     if (mode == 'R' || mode == 'W')
         reactToParam(prop, oldText);
 
-    CBInfoSheet* sheet = currentSheet();
-    if (mode == 'S' && sheet) {
-        if (key == QLatin1String("Name"))
-            Ui().SetTabText(Ui().CurrentTab(), prop->m_strValue);
+    // The sheet whose row was edited, not the sheet of whatever tab is in front.
+    CBInfoSheet* sheet = mode == 'S' ? ownerIn(theApp.m_arSheets, objectOf(prop)) : nullptr;
+    if (sheet) {
+        if (key == QLatin1String("Name") && wnd && wnd->TabOfView(sheet->m_pView) >= 0)
+            Ui().SetTabText(wnd->TabOfView(sheet->m_pView), prop->m_strValue);
         else if (key == QLatin1String("cDS") && sheet->m_pView)
             sheet->m_pView->Reload();
     }

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <array>
 #include <vector>
 
 #include "gui/gifwriter.h"
@@ -26,6 +25,39 @@ QHash<QString, WrittenPicture>& writtenPictures()
 {
     static QHash<QString, WrittenPicture> written;
     return written;
+}
+
+// Median cut gives each palette entry the mean of its pixels: a white backdrop shared
+// with the light edges of anti-aliased lines came out light grey, a grey box on a white
+// page. An entry whose pixels are mostly one colour gets that colour exactly (a majority
+// vote, two passes in constant memory).
+void keepMajorityColours(const QImage& image, const std::vector<GifByteType>& pixels,
+                         GifColorType* colors, int colorCount)
+{
+    std::vector<QRgb> candidate(size_t(colorCount), 0);
+    std::vector<qint64> votes(size_t(colorCount), 0), total(size_t(colorCount), 0),
+        hits(size_t(colorCount), 0);
+    auto forEachOpaque = [&](auto&& visit) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(line[x]) >= 128)
+                    visit(pixels[size_t(y) * size_t(image.width()) + size_t(x)], line[x] & 0xffffffu);
+        }
+    };
+    forEachOpaque([&](GifByteType index, QRgb rgb) {
+        if (votes[index] == 0)
+            candidate[index] = rgb;
+        votes[index] += candidate[index] == rgb ? 1 : -1;
+    });
+    forEachOpaque([&](GifByteType index, QRgb rgb) {
+        ++total[index];
+        hits[index] += candidate[index] == rgb ? 1 : 0;
+    });
+    for (int i = 0; i < colorCount; ++i)
+        if (hits[size_t(i)] * 2 > total[size_t(i)])
+            colors[i] = {GifByteType(qRed(candidate[size_t(i)])), GifByteType(qGreen(candidate[size_t(i)])),
+                         GifByteType(qBlue(candidate[size_t(i)]))};
 }
 
 // Median cut to 255 colours; the last index is kept for pixels less than half covered,
@@ -53,21 +85,7 @@ QByteArray encodeGif(const QImage& picture)
     if (GifQuantizeBuffer(unsigned(width), unsigned(height), &colorCount, red.data(), green.data(),
                           blue.data(), pixels.data(), colors) != GIF_OK)
         return {};
-    // The quantizer gives its colours with five bits a channel, so white comes out as
-    // (248, 248, 248), a grey box on a white page: each palette colour becomes the mean
-    // of the pixels it stands for.
-    std::vector<std::array<quint64, 4>> sums(size_t(colorCount), {0, 0, 0, 0});
-    for (size_t i = 0; i < count; ++i) {
-        auto& sum = sums[pixels[i]];
-        sum[0] += red[i], sum[1] += green[i], sum[2] += blue[i], ++sum[3];
-    }
-    for (int c = 0; c < colorCount; ++c) {
-        const auto& sum = sums[size_t(c)];
-        if (sum[3] == 0)
-            continue;
-        const auto mean = [&sum](int channel) { return GifByteType((sum[channel] * 2 + sum[3]) / (sum[3] * 2)); };
-        colors[c] = {mean(0), mean(1), mean(2)};
-    }
+    keepMajorityColours(image, pixels, colors, colorCount);
     int transparentIndex = -1;
     if (transparent) {
         transparentIndex = colorCount++;

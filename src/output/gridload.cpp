@@ -198,6 +198,8 @@ void CGridBase::LoadData()
         MoveParamBindings(column->m_arProps, successor ? &successor->m_arProps : nullptr);
         delete column;
     }
+    // Whatever showed the old column objects follows the new ones.
+    Ui().StructureChanged({StructureChange::ColumnsReloaded, m_pSheet});
     // The result belongs to the data source, which may replace it before the next load.
     m_pRecordset = nullptr;
     m_pCellSet = nullptr;

@@ -8,6 +8,7 @@
 
 #include "model/app/datafailures.h"
 #include "model/app/programmodule.h"
+#include "model/app/stepfailures.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
@@ -89,6 +90,8 @@ void CCRepView::reportFailure(const QString& text, int line)
     const QString sheet = m_pSheet ? m_pSheet->m_propName.m_strValue : QString();
     const QString where = QStringLiteral(" (report %1, sheet <%2>)").arg(m_strReportPath, sheet);
     if (!theApp.m_bBatch) {
+        // Within a distribution step the step has failed.
+        ReportStepFailure(text + where);
         Ui().MessageBox(text + where, UiServices::Ok, UiServices::Error);
         return;
     }
