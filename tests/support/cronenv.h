@@ -26,7 +26,7 @@ inline QProcessEnvironment CronEnvironment(const QString& zorvekHome, const QStr
 // (not under AddressSanitizer, whose shadow memory needs terabytes of it).
 inline int RunAsCron(const QString& zorvekHome, const QString& configHome, const QString& workingDir,
                      const QStringList& arguments, int seconds = 60, QString* output = nullptr,
-                     int memoryLimitMB = 0)
+                     [[maybe_unused]] int memoryLimitMB = 0)
 {
     QProcess program;
 #ifndef __SANITIZE_ADDRESS__
