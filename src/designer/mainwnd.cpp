@@ -26,6 +26,7 @@
 #include "designer/dialogs/aboutdlg.h"
 #include "designer/explorerbar.h"
 #include "designer/gridwidget.h"
+#include "designer/helpfile.h"
 #include "designer/olap/memberpicker.h"
 #include "designer/propertybar.h"
 #include "designer/translate.h"
@@ -480,11 +481,19 @@ void CMainWnd::SaveBarStates()
 
 void CMainWnd::OnAppHelp()
 {
-    QString name = QStringLiteral("Zorvek18.chm");
-    const QString local = QStringLiteral("Zorvek18_%1.chm").arg(theApp.m_strLang);
-    if (theApp.m_strLang != QLatin1String("ENG") && QFileInfo::exists(theApp.m_strAppDir + local))
-        name = local;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(theApp.m_strAppDir + name));
+    const QString help = HelpFilePath();
+    if (QFileInfo::exists(help)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+        return;
+    }
+    // No help file ships: never silent, and the README says what the designer does.
+    QString text = QStringLiteral("Cannot find help file ") + help + QStringLiteral(" !");
+    if (const QUrl readme = DesignerReadme(); !readme.isEmpty()) {
+        QDesktopServices::openUrl(readme);
+        text += QStringLiteral("\nThe designer is described in ") + readme.toLocalFile() +
+                QStringLiteral(" (\"The designer window\").");
+    }
+    Ui().MessageBox(text);
 }
 
 void CMainWnd::OnAppSite()
