@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -28,6 +29,19 @@
 
 namespace {
 enum Text { TEXT_HTML = 1310 };
+
+// A window manager cuts a caption wider than the box less its own buttons; a short
+// message makes a narrow box.
+void keepCaptionWhole(QMessageBox* box)
+{
+    constexpr int kFrameButtons = 140;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + kFrameButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
 }
 
 UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, Icon icon,
@@ -53,6 +67,7 @@ UiServices::Answer DesignerUi::CaptionedBox(const QString& text, const QString& 
                                                            QMessageBox::Yes, QMessageBox::No};
     QMessageBox box(icons[icon], caption, text, shown, m_pWnd);
     box.setDefaultButton(asButton[byDefault]);
+    keepCaptionWhole(&box);
     switch (box.exec()) {
     case QMessageBox::Ok: return AnswerOk;
     case QMessageBox::Yes: return AnswerYes;
@@ -83,6 +98,7 @@ void DesignerUi::ShowProps(PropList* props, char mode)
         if (mode == 'D' && &ds->m_arProps == props)
             own = ds->m_pTreeBar;
     HideDataTreeDocks(m_pWnd, own);
+    m_pWnd->NoteShownColumn(mode == 'C' ? props : nullptr);
     m_pWnd->PropBar()->ShowProps(mode == 'P' ? &theApp.m_arOptions : props, mode);
 }
 
@@ -265,6 +281,11 @@ QString DesignerUi::TextEditorDialog(const QString& value, CBInfoProp* prop)
 bool DesignerUi::HtmlLayoutDialog()
 {
     return DlgHtmlEditRun(m_pWnd);
+}
+
+void DesignerUi::StructureChanged(const StructureChange& change)
+{
+    m_pWnd->OnStructureChanged(change);
 }
 
 void DesignerUi::Retitle()

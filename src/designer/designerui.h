@@ -47,6 +47,7 @@ public:
     QString TextEditorDialog(const QString& value, CBInfoProp* prop) override;
     bool HtmlLayoutDialog() override;
     void Retitle() override;
+    void StructureChanged(const StructureChange& change) override;
 
 private:
     CMainWnd* m_pWnd;

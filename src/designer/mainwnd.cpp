@@ -275,25 +275,25 @@ void CMainWnd::CloseSheetTab(int tab)
     // The view goes first: it must never outlive, or read, a freed sheet.
     RemoveTab(tab);
     DeleteSheet(sheet);
-    m_pFrame->m_bModified = 1;
-    m_wndExplBar->Fill(false);
 }
 
+// The tab's sheet (or the report page) becomes the current object: its rows, its node.
 void CMainWnd::OnTabClicked(int tab)
 {
-    if (tab == 0 && m_pFrame->m_pDefSheet)
-        m_pFrame->m_pDefSheet->ShowProp();
-    else if (tab >= 1 && tab <= theApp.m_arSheets.size())
-        theApp.m_arSheets.at(tab - 1)->ShowProp();
+    CBInfoSheet* sheet = tab == 0 ? m_pFrame->m_pDefSheet : SheetOfTab(tab);
+    if (!sheet)
+        return;
+    sheet->ShowProp();
+    m_wndExplBar->SelectQuietly(sheet);
 }
 
 void CMainWnd::OnTabRightClicked(int tab)
 {
     if (tab == 0) {
         Ui().ShowProps(nullptr, 'P');
-    } else if (tab >= 1 && tab <= theApp.m_arSheets.size()) {
+    } else if (CBInfoSheet* sheet = SheetOfTab(tab)) {
         m_tabs->setCurrentIndex(tab);
-        if (CBInfoDS* ds = theApp.m_arSheets.at(tab - 1)->GetDS())
+        if (CBInfoDS* ds = sheet->GetDS())
             ds->ShowProp();
     }
 }
@@ -341,7 +341,10 @@ void CMainWnd::OnTabMoved()
             order << sheet;
     if (order != theApp.m_arSheets) {
         theApp.m_arSheets = order;
-        m_pFrame->m_bModified = 1;
+        // The tab the user dragged is the current one; it stays the current object.
+        const int current = m_tabs->currentIndex();
+        const CBInfoSheet* shown = current == 0 ? m_pFrame->m_pDefSheet : SheetOfTab(current);
+        Ui().StructureChanged({StructureChange::Moved, shown});
     }
 }
 

@@ -13,6 +13,20 @@ class CDStreeBar;
 class CBInfoSheet;
 class CZorvekDoc;
 
+// A change of the document's structure. The window's explorer, tab strip and property
+// bar all follow it, so none of them goes on pointing at an object that moved or went.
+struct StructureChange {
+    enum Kind {
+        Added,            // `object` is new in the document
+        Deleted,          // `object` is gone (already freed: compared, never read)
+        Moved,            // `object` has a new place in its array
+        ColumnsReloaded,  // `object` is a sheet whose column objects were made anew
+        Reset,            // every object of the document went; `object` is null
+    };
+    Kind kind;
+    const void* object;
+};
+
 class UiServices {
 public:
     enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -89,6 +103,8 @@ public:
     virtual QString TextEditorDialog(const QString& /*value*/, CBInfoProp* /*prop*/) { return {}; }
     // Re-texts the window (menu, prompts, bar titles) after the language changed.
     virtual void Retitle() {}
+    // Every structural change of the document comes here; nothing to follow without a window.
+    virtual void StructureChanged(const StructureChange& /*change*/) {}
 };
 
 // Used where there is no window: a box becomes a log line and takes its default answer.

@@ -98,6 +98,8 @@ private:
 
 // The name a new sheet gets: "Sheet <n>" that no sheet has yet.
 QString FreeSheetName();
+// The name of a copy of the sheet named `source`: "<source> (New)" that no sheet has yet.
+QString FreeCopyName(const QString& source);
 
 // Takes `sheet`, whose view is already gone, out of the document and frees it with its
 // columns; parameters bound to their properties become plain values, and the property
