@@ -153,6 +153,8 @@ TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)
         {{sample, "/act", "NoSuchRun"}, 1, "No distribution named <NoSuchRun>"},
         // Mail and upload have no servers configured here: the steps fail, the run goes on.
         {{sample, "-ACT:Send"}, 1, "CMD Output: <Sales report 2024 published>"},
+        // Every distribution: the failure names no empty distribution.
+        {{sample, "-act"}, 1, "Distributions finished with failed steps"},
         {{"-act"}, 0, "Act ="},
     };
     for (const Case& c : cases) {

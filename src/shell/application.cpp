@@ -71,7 +71,9 @@ QString runBatch(CMainFrame& frame, const CommandLine& line)
         return QStringLiteral("No distribution named <%1> in the document").arg(line.actName);
     QStringList failed;
     if (!frame.DoAct(line.actName))
-        failed << QStringLiteral("Distribution <%1> finished with failed steps").arg(line.actName);
+        failed << (line.actName.isEmpty()
+                       ? QStringLiteral("Distributions finished with failed steps")
+                       : QStringLiteral("Distribution <%1> finished with failed steps").arg(line.actName));
     // The page shows what could be read, but the report lost data.
     if (const QStringList sources = FailedDataSources(); !sources.isEmpty())
         failed << QStringLiteral("Data sources failed: ") + sources.join(QStringLiteral(", "));
