@@ -98,6 +98,12 @@ TEST(ReportEngineBatch, AFailingReportLeavesItsPlaceEmptyAndFailsTheRun)
             named = named || (line.contains(c.logged) && line.contains(reportFile) &&
                               line.contains("sheet <Categories>"));
         EXPECT_TRUE(named) << c.file << run.log.toStdString();
+        // A missing report names both places it may be kept in.
+        if (!c.report) {
+            EXPECT_TRUE(run.log.contains("(looked in " ZORVEK_BIN_DIR "/" + reportFile + ", " +
+                                         folder.filePath(reportFile) + ")"))
+                << run.log.toStdString();
+        }
         EXPECT_TRUE(run.log.contains("Step Write page failed: ")) << "the page step failed";
     }
 }

@@ -11,6 +11,7 @@
 #include "model/app/stepfailures.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
+#include "model/document/docpath.h"
 #include "model/expr/atoi.h"
 #include "model/expr/formatting.h"
 #include "model/objects/binfods.h"
@@ -161,6 +162,7 @@ int CCRepView::RunReport(quintptr, quintptr)
         return 0;
     QString& path = m_strReportPath;
     path = ds->m_propConn.m_strValue;
+    QStringList tried;
     if (CBInfoProp* file = ds->GetPropByName(QStringLiteral("CRF"))) {
         path = file->m_strValue;
         // A relative file is below the program folder; failing that, beside the document.
@@ -168,9 +170,12 @@ int CCRepView::RunReport(quintptr, quintptr)
             const QString inDocFolder =
                 QFileInfo(theApp.m_strDocPath).absoluteDir().filePath(path);
             path = theApp.m_strAppDir + path;
-            if (!QFileInfo::exists(path) && !theApp.m_strDocPath.isEmpty() &&
-                QFileInfo::exists(inDocFolder))
-                path = inDocFolder;
+            if (!QFileInfo::exists(path) && !theApp.m_strDocPath.isEmpty()) {
+                if (QFileInfo::exists(inDocFolder))
+                    path = inDocFolder;
+                else
+                    tried = {path, inDocFolder};
+            }
         }
     }
     if (!m_Engine->Open()) {
@@ -185,8 +190,9 @@ int CCRepView::RunReport(quintptr, quintptr)
     m_pJob = m_Engine->OpenJob(path);
     if (!m_pJob) {
         reportFailure(QStringLiteral("PEJob Open %1 = %2")
-                                .arg(m_Engine->LastErrorText())
-                                .arg(m_Engine->LastErrorCode()),
+                                    .arg(m_Engine->LastErrorText())
+                                    .arg(m_Engine->LastErrorCode()) +
+                                LookedIn(tried),
                             __LINE__);
         showOutput();
         return 0;
