@@ -15,6 +15,7 @@
 #include "model/document/textcodec.h"
 #include "model/props/typeregistry.h"
 #include "model/app/uiservices.h"
+#include "model/app/worklock.h"
 #include "model/objects/view.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/substitution.h"
@@ -232,6 +233,10 @@ int CBInfoAct::DoExport()
     if (theApp.m_arSheets.isEmpty())
         return 0;
     WaitCursorScope wait;
+    // The page and its pictures are written between runs, never over a run's own.
+    const WorkFolderScope lock(theApp.m_strDataDir);
+    if (!lock.Refused().isEmpty())
+        return 0;
     CMainFrame& frame = *g_pMainFrame;
     // The page as its file holds it; a layout's page is text until it is whole.
     QByteArray& page = frame.m_strHTML.Bytes();
