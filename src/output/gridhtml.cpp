@@ -516,13 +516,19 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI)
     // never moved while it grows.
     const qsizetype texts = grid.GetTextSize();
     const qsizetype room = texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024;
+    // At least doubled when it grows: a page of 100,000 small tables is not copied whole
+    // for each of them.
+    const auto makeRoom = [room](auto* text) {
+        if (text->size() + room <= text->capacity())
+            return;
+        text->reserve(std::max(text->size() + room, text->capacity() * 2));
+        AdviseHugePages(text->data(), size_t(text->capacity()) * sizeof(*text->data()));
+    };
     if (encoded) {
-        encoded->reserve(encoded->size() + room);
-        AdviseHugePages(encoded->data(), size_t(encoded->capacity()));
+        makeRoom(encoded);
         strOut->reserve(kEncodedPiece * 2);
     } else {
-        strOut->reserve(strOut->size() + room);
-        AdviseHugePages(strOut->data(), size_t(strOut->capacity()) * sizeof(QChar));
+        makeRoom(strOut);
     }
     TableWriter table{grid, QString::number(index),
                       bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,
