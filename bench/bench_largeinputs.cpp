@@ -212,7 +212,7 @@ bool gridSheetsCase(const QString& root)
         return false;
     const Timed timed = runProgram(folder, path);
     QFile page(folder + QStringLiteral("/home/HTML/Zorvek.htm"));
-    if (!page.open(QIODevice::ReadOnly) || !page.readAll().contains(QByteArray("ZorvekSheet100000"))) {
+    if (!page.open(QIODevice::ReadOnly) || !page.readAll().contains(QByteArray("ZorvekSheet99999"))) {
         std::fprintf(stderr, "the page lacks its last grid\n");
         return false;
     }

@@ -237,6 +237,8 @@ int CBInfoAct::DoExport()
     const WorkFolderScope lock(theApp.m_strDataDir);
     if (!lock.Refused().isEmpty())
         return 0;
+    // Each grid finds its data source again by name.
+    const DataSourceIndexScope dataSourceIndex;
     CMainFrame& frame = *g_pMainFrame;
     // The page as its file holds it; a layout's page is text until it is whole.
     QByteArray& page = frame.m_strHTML.Bytes();
