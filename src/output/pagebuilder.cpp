@@ -48,18 +48,19 @@ IRepPlugIn* SheetPlugIn(const CBInfoSheet* sheet, const CBInfoDS* ds)
 }
 
 // Appends the table of a grid sheet: the KPI form for a "KPI" data source, nothing for
-// other views or data-source types. `out` is a text or an encoded page.
+// other views or data-source types. `out` is a text or an encoded page; `position` the
+// sheet's place in the document when known.
 template <typename Out>
-void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, Out* out)
+void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, Out* out, qsizetype position = -1)
 {
     auto* grid = dynamic_cast<CGridView*>(sheet->m_pView);
     if (!grid)
         return;
     const QString& type = ds->m_propType.m_strValue;
     if (type == QLatin1String("SQL") || type == QLatin1String("OLAP"))
-        grid->MakeHTML(out, false);
+        grid->MakeHTML(out, false, position);
     else if (type == QLatin1String("KPI"))
-        grid->MakeHTML(out, true);
+        grid->MakeHTML(out, true, position);
 }
 
 // Copies the values of a grid sheet's rules into the layout's rules of the same
@@ -348,10 +349,10 @@ int CBInfoAct::DoExport()
                 continue;
             // A plain page takes the table straight: no copy of a large table.
             if (layout) {
-                AppendGridTable(sheet, ds, &fragment);
+                AppendGridTable(sheet, ds, &fragment, i);
                 placer.Place(id, fragment);
             } else {
-                AppendGridTable(sheet, ds, &page);
+                AppendGridTable(sheet, ds, &page, i);
             }
         }
     }
