@@ -98,12 +98,6 @@ QVariant pointer(const void* object)
     return QVariant::fromValue(reinterpret_cast<quintptr>(object));
 }
 
-void markModified()
-{
-    if (g_pMainFrame)
-        g_pMainFrame->m_bModified = 1;
-}
-
 // "<stem> <n>" from `first` up, the first that `taken` does not know.
 template <typename Taken>
 QString freeName(const QString& stem, qsizetype first, Taken taken)
@@ -182,16 +176,10 @@ void CExplorerBar::Fill(bool expandAll)
     for (CBInfoDS* ds : std::as_const(theApp.m_arDSs))
         ds->m_hTreeItem = AddNode(m_hDSRoot, ds->m_propName.m_strValue, IMG_OBJECT, pointer(ds));
     m_hSheetRoot = AddNode(nullptr, LTxt(TEXT_SHEET_ROOT), IMG_FOLDER);
-    for (int i = 0; i < theApp.m_arSheets.size(); ++i) {
-        CBInfoSheet* sheet = theApp.m_arSheets.at(i);
-        QTreeWidgetItem* node = AddNode(m_hSheetRoot, sheet->m_propName.m_strValue, IMG_OBJECT, i);
+    for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {
+        QTreeWidgetItem* node = AddNode(m_hSheetRoot, sheet->m_propName.m_strValue, IMG_OBJECT, pointer(sheet));
         sheet->m_hTreeItem = node;
-        for (CBInfoGCols* column : std::as_const(sheet->m_arGCols)) {
-            column->m_hTreeItem = AddNode(node, column->ExplorerText(column->m_propName.m_strValue),
-                                          IMG_OBJECT, pointer(column));
-            SetImage(node, IMG_FOLDER);
-        }
-        node->sortChildren(0, Qt::AscendingOrder);
+        AddColumnNodes(node, sheet);
     }
     m_hDistRoot = AddNode(nullptr, LTxt(TEXT_DIST_ROOT), IMG_FOLDER);
     for (CBInfoAct* act : std::as_const(theApp.m_arActs)) {
@@ -207,6 +195,97 @@ void CExplorerBar::Fill(bool expandAll)
     m_hDefRoot = AddNode(nullptr, LTxt(TEXT_DEF_ROOT), IMG_FOLDER);
     if (expandAll)
         m_wndTree->expandAll();
+}
+
+void CExplorerBar::AddColumnNodes(QTreeWidgetItem* sheetNode, const CBInfoSheet* sheet)
+{
+    for (CBInfoGCols* column : sheet->m_arGCols) {
+        column->m_hTreeItem = AddNode(sheetNode, column->ExplorerText(column->m_propName.m_strValue),
+                                      IMG_OBJECT, column->m_strColID);
+        if (sheetNode->data(0, ImageRole).toInt() == IMG_OBJECT)
+            SetImage(sheetNode, IMG_FOLDER);
+    }
+    sheetNode->sortChildren(0, Qt::AscendingOrder);
+}
+
+CBInfoSheet* CExplorerBar::SheetOf(const QTreeWidgetItem* node) const
+{
+    if (!node || node->parent() != m_hSheetRoot)
+        return nullptr;
+    auto* sheet = dataOf<CBInfoSheet>(node);
+    return theApp.m_arSheets.contains(sheet) ? sheet : nullptr;
+}
+
+CBInfoGCols* CExplorerBar::ColumnOf(const QTreeWidgetItem* node) const
+{
+    const CBInfoSheet* sheet = node ? SheetOf(node->parent()) : nullptr;
+    if (!sheet)
+        return nullptr;
+    const QString id = node->data(0, DataRole).toString();
+    for (CBInfoGCols* column : sheet->m_arGCols)
+        if (column->m_strColID == id)
+            return column;
+    return nullptr;
+}
+
+QTreeWidgetItem* CExplorerBar::NodeOf(const void* object) const
+{
+    if (!object)
+        return nullptr;
+    if (g_pMainFrame && object == g_pMainFrame->m_pDefSheet)
+        return m_hHtmlRoot;
+    for (QTreeWidgetItemIterator it(m_wndTree); *it; ++it) {
+        const QTreeWidgetItem* parent = (*it)->parent();
+        // Column nodes hold ids, not objects.
+        if (parent && parent->parent() == m_hSheetRoot)
+            continue;
+        if (parent && dataOf<const void>(*it) == object)
+            return *it;
+    }
+    return nullptr;
+}
+
+void CExplorerBar::Select(const void* object)
+{
+    if (QTreeWidgetItem* node = NodeOf(object)) {
+        // Selected again, it shows its object again: the object may have changed under it.
+        if (m_wndTree->currentItem() == node)
+            OnSelChanged(node);
+        else
+            m_wndTree->setCurrentItem(node);
+    }
+}
+
+void CExplorerBar::SelectQuietly(const void* object)
+{
+    const QSignalBlocker blocker(m_wndTree);
+    if (QTreeWidgetItem* node = NodeOf(object))
+        m_wndTree->setCurrentItem(node);
+}
+
+void CExplorerBar::RefillColumns(const CBInfoSheet* sheet)
+{
+    QTreeWidgetItem* node = NodeOf(sheet);
+    if (!node)
+        return;
+    const QSignalBlocker blocker(m_wndTree);
+    const QTreeWidgetItem* current = m_wndTree->currentItem();
+    const QString currentId = current && current->parent() == node ? current->data(0, DataRole).toString()
+                                                                   : QString();
+    qDeleteAll(node->takeChildren());
+    SetImage(node, IMG_OBJECT);
+    AddColumnNodes(node, sheet);
+    if (node->isExpanded() && node->childCount() > 0)
+        SetImage(node, IMG_OPEN);
+    for (int i = 0; !currentId.isEmpty() && i < node->childCount(); ++i)
+        if (node->child(i)->data(0, DataRole).toString() == currentId)
+            m_wndTree->setCurrentItem(node->child(i));
+}
+
+void CExplorerBar::Remove(const void* object)
+{
+    const QSignalBlocker blocker(m_wndTree);
+    delete NodeOf(object);
 }
 
 void CExplorerBar::SetItemText(void* item, const QString& text)
@@ -239,22 +318,22 @@ void CExplorerBar::OnSelChanged(QTreeWidgetItem* node)
     } else if (!parent) {
         return;
     } else if (parent == m_hPrmRoot) {
-        if (auto* prm = dataOf<CBInfoPrm>(node))
+        if (auto* prm = dataOf<CBInfoPrm>(node); theApp.m_arPrms.contains(prm))
             prm->ShowProp();
     } else if (parent == m_hDSRoot) {
-        if (auto* ds = dataOf<CBInfoDS>(node))
+        if (auto* ds = dataOf<CBInfoDS>(node); theApp.m_arDSs.contains(ds))
             ds->ShowProp();
     } else if (parent == m_hSheetRoot) {
-        const int i = node->data(0, DataRole).toInt();
-        if (i >= 0 && i < theApp.m_arSheets.size()) {
-            Ui().SetCurrentTab(i + 1);
-            theApp.m_arSheets.at(i)->ShowProp();
+        if (CBInfoSheet* sheet = SheetOf(node)) {
+            if (sheet->m_pView)
+                Ui().ActivateViewTab(sheet->m_pView);
+            sheet->ShowProp();
         }
     } else if (parent->parent() == m_hSheetRoot) {
-        if (auto* column = dataOf<CBInfoGCols>(node))
+        if (CBInfoGCols* column = ColumnOf(node))
             column->ShowProp();
     } else if (parent == m_hDistRoot || parent->parent() == m_hDistRoot) {
-        if (auto* act = dataOf<CBInfoAct>(node))
+        if (auto* act = dataOf<CBInfoAct>(node); theApp.m_arActs.contains(act))
             act->ShowProp();
     }
 }
@@ -353,10 +432,8 @@ void CExplorerBar::NewChildItem(QTreeWidgetItem* node)
         prm->m_propValue.m_strTitle = name;
         if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
             g_pMainFrame->m_pDefSheet->m_arProps.append(&prm->m_propValue);
-        QTreeWidgetItem* added = AddNode(node, name, IMG_OBJECT, pointer(prm));
-        prm->m_hTreeItem = added;
-        markModified();
-        m_wndTree->setCurrentItem(added);
+        prm->m_hTreeItem = AddNode(node, name, IMG_OBJECT, pointer(prm));
+        Ui().StructureChanged({StructureChange::Added, prm});
     } else if (node == m_hDSRoot) {
         const QString name = freeName(LTxt(TEXT_DATA_SOURCE) + QStringLiteral(" %1"),
                                       theApp.m_arDSs.size() + 1, [](const QString& candidate) {
@@ -374,17 +451,12 @@ void CExplorerBar::NewChildItem(QTreeWidgetItem* node)
         ds->m_propType.m_strValue = ds->m_propType.m_strDefault;
         PrepareNewCombo(&ds->m_propType, &ds->m_arProps, true);
         theApp.m_arDSs.append(ds);
-        QTreeWidgetItem* added = AddNode(node, name, IMG_OBJECT, pointer(ds));
-        ds->m_hTreeItem = added;
-        markModified();
-        m_wndTree->setCurrentItem(added);
+        ds->m_hTreeItem = AddNode(node, name, IMG_OBJECT, pointer(ds));
+        Ui().StructureChanged({StructureChange::Added, ds});
     } else if (node == m_hSheetRoot) {
         if (!g_pMainFrame)
             return;
         g_pMainFrame->NewSheet(FreeSheetName());
-        markModified();
-        if (auto* added = static_cast<QTreeWidgetItem*>(theApp.m_arSheets.last()->m_hTreeItem))
-            m_wndTree->setCurrentItem(added);
     } else if (node == m_hDistRoot || parent == m_hDistRoot) {
         const bool distribution = node == m_hDistRoot;
         const QString stem = LTxt(distribution ? TEXT_DISTRIBUTION : TEXT_STEP) + QStringLiteral(" %1");
@@ -399,11 +471,8 @@ void CExplorerBar::NewChildItem(QTreeWidgetItem* node)
             act->m_pParent = dataOf<CBInfoAct>(node);
             theApp.m_arActs.append(act);
         }
-        QTreeWidgetItem* added =
-            AddNode(node, name, distribution ? IMG_FOLDER : IMG_OBJECT, pointer(act));
-        act->m_hTreeItem = added;
-        markModified();
-        m_wndTree->setCurrentItem(added);
+        act->m_hTreeItem = AddNode(node, name, distribution ? IMG_FOLDER : IMG_OBJECT, pointer(act));
+        Ui().StructureChanged({StructureChange::Added, act});
     }
 }
 
@@ -416,6 +485,7 @@ void CExplorerBar::DeleteItem(QTreeWidgetItem* node)
     if (QMessageBox::question(this, LTxt(TEXT_DELETE_ITEM), LTxt(TEXT_SURE),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
+    const void* gone = nullptr;
     if (parent == m_hDSRoot) {
         auto* ds = dataOf<CBInfoDS>(node);
         if (!theApp.m_arDSs.contains(ds))
@@ -440,58 +510,46 @@ void CExplorerBar::DeleteItem(QTreeWidgetItem* node)
         if (g_pMainFrame && g_pMainFrame->m_pMdxDS == ds)
             g_pMainFrame->m_pMdxDS = nullptr;
         MoveParamBindings(ds->m_arProps, nullptr);
+        gone = ds;
         delete ds;
-        delete node;
         // Their views let go of the freed source and show nothing.
         for (CBInfoSheet* sheet : std::as_const(users))
             if (sheet->m_pView)
                 sheet->m_pView->Reload();
-        showReportRoot();
     } else if (parent == m_hSheetRoot) {
-        const int i = node->data(0, DataRole).toInt();
-        if (i < 0 || i >= theApp.m_arSheets.size())
+        CBInfoSheet* sheet = SheetOf(node);
+        if (!sheet)
             return;
-        CBInfoSheet* sheet = theApp.m_arSheets.at(i);
         // The view goes first: it must never outlive, or read, a freed sheet.
         if (sheet->m_pView)
             Ui().CloseView(sheet->m_pView);
         DeleteSheet(sheet);
-        delete node;
-        for (int k = 0; k < m_hSheetRoot->childCount(); ++k)
-            m_hSheetRoot->child(k)->setData(0, DataRole, k);
-        markModified();
         if (g_pMainFrame)
             g_pMainFrame->HTMLRefresh();
         return;
     } else if (isAction) {
         auto* act = dataOf<CBInfoAct>(node);
-        bool wasShown = false;
-        theApp.m_arActs.removeIf([act, &wasShown](CBInfoAct* each) {
+        if (!theApp.m_arActs.contains(act))
+            return;
+        gone = act;
+        theApp.m_arActs.removeIf([act](CBInfoAct* each) {
             if (each != act && each->m_pParent != act)
                 return false;
-            wasShown = wasShown || Ui().ShownProps() == &each->m_arProps;
             delete each;
             return true;
         });
-        delete node;
-        if (wasShown)
-            showReportRoot();
     } else if (parent == m_hPrmRoot) {
         auto* prm = dataOf<CBInfoPrm>(node);
         if (!theApp.m_arPrms.contains(prm))
             return;
         theApp.m_arPrms.removeOne(prm);
-        const bool wasShown = Ui().ShownProps() == &prm->m_arProps ||
-                              (g_pMainFrame && g_pMainFrame->m_pDefSheet &&
-                               Ui().ShownProps() == &g_pMainFrame->m_pDefSheet->m_arProps);
         if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
             g_pMainFrame->m_pDefSheet->m_arProps.removeAll(&prm->m_propValue);
+        gone = prm;
         delete prm;
-        delete node;
-        if (wasShown)
-            showReportRoot();
     }
-    markModified();
+    if (gone)
+        Ui().StructureChanged({StructureChange::Deleted, gone});
 }
 
 void CExplorerBar::RunTask(QTreeWidgetItem* node)

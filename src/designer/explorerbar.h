@@ -2,10 +2,15 @@
 // The object explorer: the tree of the whole document, docked on the right. Selecting
 // a node shows its object's properties and brings its tab forward; the node menu
 // deletes, creates and runs objects. Every object keeps its node (m_hTreeItem).
+// A node names its object by identity, never by array position: the object itself
+// (looked up in the live document before use), or for a grid column its sheet and
+// its id, which survive the reloads that make column objects anew.
 
 #include <QString>
 #include <QWidget>
 
+class CBInfoGCols;
+class CBInfoSheet;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -16,7 +21,7 @@ public:
     enum Command { CMD_DELETE = 2, CMD_NEW = 3, CMD_NEW_CHILD = 4, CMD_RUN = 5 };
     // Images by position: open folder, folder, object, report page.
     enum Image { IMG_OPEN = 0, IMG_FOLDER = 1, IMG_OBJECT = 2, IMG_PAGE = 3 };
-    // Item data roles: the node's object (or a sheet's position) and its image.
+    // Item data roles: the node's object (a column's id) and its image.
     enum Role { DataRole = Qt::UserRole + 1, ImageRole };
 
     explicit CExplorerBar(QWidget* parent = nullptr);
@@ -25,6 +30,17 @@ public:
     void Fill(bool expandAll);
     // `item` is the node handle a model object keeps in its m_hTreeItem.
     void SetItemText(void* item, const QString& text);
+    // The node of a document object; null when the tree has none.
+    QTreeWidgetItem* NodeOf(const void* object) const;
+    // Makes the node of `object` current, which shows the object (and its tab).
+    void Select(const void* object);
+    // Marks the node of `object` current without showing anything again.
+    void SelectQuietly(const void* object);
+    // Makes the column nodes of `sheet` anew; a column node that was current stays
+    // current by its id.
+    void RefillColumns(const CBInfoSheet* sheet);
+    // Takes out the node of an object that went (compared, never read).
+    void Remove(const void* object);
 
     // The node menu of `node`: null where it offers nothing. Its actions carry the
     // command ids as data.
@@ -51,6 +67,10 @@ private:
     void DeleteItem(QTreeWidgetItem* node);
     void RunTask(QTreeWidgetItem* node);
     bool IsCategoryRoot(const QTreeWidgetItem* node) const;
+    void AddColumnNodes(QTreeWidgetItem* sheetNode, const CBInfoSheet* sheet);
+    // The live sheet of a sheet node, the live column of a column node; null otherwise.
+    CBInfoSheet* SheetOf(const QTreeWidgetItem* node) const;
+    CBInfoGCols* ColumnOf(const QTreeWidgetItem* node) const;
 
     QTreeWidget* m_wndTree;
 };

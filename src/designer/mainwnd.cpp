@@ -272,25 +272,25 @@ void CMainWnd::CloseSheetTab(int tab)
     // The view goes first: it must never outlive, or read, a freed sheet.
     RemoveTab(tab);
     DeleteSheet(sheet);
-    m_pFrame->m_bModified = 1;
-    m_wndExplBar->Fill(false);
 }
 
+// The tab's sheet (or the report page) becomes the current object: its rows, its node.
 void CMainWnd::OnTabClicked(int tab)
 {
-    if (tab == 0 && m_pFrame->m_pDefSheet)
-        m_pFrame->m_pDefSheet->ShowProp();
-    else if (tab >= 1 && tab <= theApp.m_arSheets.size())
-        theApp.m_arSheets.at(tab - 1)->ShowProp();
+    CBInfoSheet* sheet = tab == 0 ? m_pFrame->m_pDefSheet : SheetOfTab(tab);
+    if (!sheet)
+        return;
+    sheet->ShowProp();
+    m_wndExplBar->SelectQuietly(sheet);
 }
 
 void CMainWnd::OnTabRightClicked(int tab)
 {
     if (tab == 0) {
         Ui().ShowProps(nullptr, 'P');
-    } else if (tab >= 1 && tab <= theApp.m_arSheets.size()) {
+    } else if (CBInfoSheet* sheet = SheetOfTab(tab)) {
         m_tabs->setCurrentIndex(tab);
-        if (CBInfoDS* ds = theApp.m_arSheets.at(tab - 1)->GetDS())
+        if (CBInfoDS* ds = sheet->GetDS())
             ds->ShowProp();
     }
 }
@@ -338,7 +338,10 @@ void CMainWnd::OnTabMoved()
             order << sheet;
     if (order != theApp.m_arSheets) {
         theApp.m_arSheets = order;
-        m_pFrame->m_bModified = 1;
+        // The tab the user dragged is the current one; it stays the current object.
+        const int current = m_tabs->currentIndex();
+        const CBInfoSheet* shown = current == 0 ? m_pFrame->m_pDefSheet : SheetOfTab(current);
+        Ui().StructureChanged({StructureChange::Moved, shown});
     }
 }
 
@@ -349,8 +352,8 @@ void CMainWnd::Run(int id)
     case ID_FILE_OPEN: m_pFrame->OnFileOpen(); break;
     case ID_NEW_SHEET: m_pFrame->NewSheet(); break;
     case ID_COPY_SHEET: m_pFrame->CreateCopySheet(); break;
-    case ID_FILE_SAVE: SaveDocument(); break;
-    case ID_FILE_SAVE_AS: SaveAs(); break;
+    case ID_FILE_SAVE: m_pFrame->Save(); break;
+    case ID_FILE_SAVE_AS: m_pFrame->SaveAs(); break;
     case ID_PRINT: PrintActive(false); break;
     case ID_PRINT_PREVIEW: PrintActive(true); break;
     case ID_PRINT_SETUP: QPageSetupDialog(&m_printer, this).exec(); break;
@@ -452,18 +455,14 @@ void CMainWnd::PrintActive(bool preview)
     }
 }
 
-void CMainWnd::SaveAs()
-{
-    const QString path = QFileDialog::getSaveFileName(
-        this, ShortName(FindCommand(ID_FILE_SAVE_AS)->prompt), theApp.m_strDocPath,
-        QStringLiteral("Zorvek18 (*.zvk)"));
-    if (!path.isEmpty())
-        SaveDocument(path);
-}
-
 void CMainWnd::closeEvent(QCloseEvent* event)
 {
     if (!m_bClosing) {
+        // Cancel, or a save that failed or was given no file: the document stays open.
+        if (!m_pFrame->QuerySave()) {
+            event->ignore();
+            return;
+        }
         m_bClosing = true;
         // Offers to save, then frees the document after its views.
         m_pFrame->ClearDS();

@@ -10,7 +10,9 @@
 #include <QTimer>
 
 #include "designer/commands.h"
+#include "model/app/uiservices.h"
 
+class CBInfoSheet;
 class CChildFrame;
 class CExplorerBar;
 class CMainFrame;
@@ -52,6 +54,13 @@ public:
     void OnTabClicked(int tab);
     void OnTabRightClicked(int tab);
 
+    // Every structural change of the document: the explorer, the tab strip and the
+    // property bar follow it and show one current object (mainwndstructure.cpp).
+    void OnStructureChanged(const StructureChange& change);
+    // The property bar is about to show `props` of a grid column (null: no column); the
+    // column is remembered by its sheet and id, which outlive its object.
+    void NoteShownColumn(const PropList* props);
+
     // Runs the command `id` as its menu item or key would.
     void Run(int id);
     // The update pass: enabled and checked states of every command.
@@ -71,9 +80,13 @@ private:
     void CreateTabs();
     void ConnectCommands();
     void OnTabMoved();
+    // The sheet of tab `tab` when it is one of the document's; null otherwise.
+    CBInfoSheet* SheetOfTab(int tab) const;
+    void FollowReloadedColumns(const CBInfoSheet* sheet);
+    // The bar must never keep rows of freed properties.
+    void LetGoOfFreedRows();
     void ToggleBar(QWidget* bar);
     void PrintActive(bool preview);
-    void SaveAs();
     void ExitInstance();
     void SaveBarStates();
     void OnAppHelp();
@@ -91,6 +104,8 @@ private:
     QHash<QString, QString> m_mapMenuText;
     QTimer m_idle;
     QPrinter m_printer;
+    const CBInfoSheet* m_pShownColumnSheet = nullptr;
+    QString m_strShownColumnId;
     bool m_bReorderingTabs = false;
     bool m_bClosing = false;
 };

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include "designer/childframe.h"
+#include "designer/gridwidget.h"
 #include "designer/mainwnd.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
@@ -80,11 +81,6 @@ void reloadViewsOf(const CBInfoDS* ds)
             sheet->m_pView->Reload();
 }
 
-CBInfoSheet* currentSheet()
-{
-    const int index = Ui().CurrentTab() - 1;
-    return index >= 0 && index < theApp.m_arSheets.size() ? theApp.m_arSheets.at(index) : nullptr;
-}
 
 void clearValue(CBInfoProp* prop, bool resetList)
 {
@@ -171,6 +167,9 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
             ds->m_pTreeBar->FillTree(ds);
             ds->m_propQuery.m_strValue.clear();
         }
+        // The reconnect dropped the rows: the query runs again on the new connection
+        // before the sheets show it.
+        ds->OpenRSDS();
         reloadViewsOf(ds);
         return true;
     }
@@ -276,8 +275,11 @@ void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
             return;
         }
     }
-    if (auto* grid = dynamic_cast<CGridView*>(frame->View()); grid && grid->m_pGridCtrl)
+    if (auto* grid = dynamic_cast<CGridView*>(frame->View()); grid && grid->m_pGridCtrl) {
         grid->m_pGridCtrl->ApplyProp(prop);
+        if (auto* shown = dynamic_cast<CGridWidget*>(frame->View()->Widget()))
+            shown->AppearanceChanged(prop->m_nKind == KIND_FONT);
+    }
 }
 }
 
@@ -294,10 +296,11 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
     if (mode == 'R' || mode == 'W')
         reactToParam(prop, oldText);
 
-    CBInfoSheet* sheet = currentSheet();
-    if (mode == 'S' && sheet) {
-        if (key == QLatin1String("Name"))
-            Ui().SetTabText(Ui().CurrentTab(), prop->m_strValue);
+    // The sheet whose row was edited, not the sheet of whatever tab is in front.
+    CBInfoSheet* sheet = mode == 'S' ? ownerIn(theApp.m_arSheets, objectOf(prop)) : nullptr;
+    if (sheet) {
+        if (key == QLatin1String("Name") && wnd && wnd->TabOfView(sheet->m_pView) >= 0)
+            Ui().SetTabText(wnd->TabOfView(sheet->m_pView), prop->m_strValue);
         else if (key == QLatin1String("cDS") && sheet->m_pView)
             sheet->m_pView->Reload();
     }

@@ -61,6 +61,9 @@ public:
     bool OnFixedRowClick(int row, int column);
     // The cell text as a number-reading caller wants it: no "Прод." marks, no blanks.
     QString GetCellTextClean(int row, int column) const;
+    // The value of a query's record behind a cell, as the query gave it; invalid where
+    // the grid holds only the text.
+    QVariant GetItemValue(int row, int column) const;
 
     // KPI rows: parent paths and levels, then tree order.
     void OrderKPIRows();

@@ -109,6 +109,14 @@ GridCell CGridBase::RecordCell(int row, int column) const
     return ValueCell(m_records[record], column, nullptr);
 }
 
+QVariant CGridBase::GetItemValue(int row, int column) const
+{
+    const int record = row - CellRows();
+    if (record < 0 || record >= m_records.size() || column < 0 || column >= m_records[record].size())
+        return QVariant();
+    return m_records[record][column];
+}
+
 void CGridBase::GetRowCells(int row, GridCell* cells) const
 {
     const qsizetype columns = m_widths.size();
@@ -190,6 +198,8 @@ void CGridBase::LoadData()
         MoveParamBindings(column->m_arProps, successor ? &successor->m_arProps : nullptr);
         delete column;
     }
+    // Whatever showed the old column objects follows the new ones.
+    Ui().StructureChanged({StructureChange::ColumnsReloaded, m_pSheet});
     // The result belongs to the data source, which may replace it before the next load.
     m_pRecordset = nullptr;
     m_pCellSet = nullptr;

@@ -69,6 +69,18 @@ QString GV_getRowCol(CView* view, int row, int col)
     return grid ? grid->GetCellTextClean(row, col) : QString();
 }
 
+QString GV_getItemText(CView* view, int row, int col)
+{
+    const CGridBase* grid = gridOf(view);
+    return grid ? grid->GetItemText(row, col) : QString();
+}
+
+QVariant GV_getItemValue(CView* view, int row, int col)
+{
+    const CGridBase* grid = gridOf(view);
+    return grid ? grid->GetItemValue(row, col) : QVariant();
+}
+
 QString DlgGrid(const QString& value, CBInfoProp* prop)
 {
     return Ui().GridDialog(value, prop);

@@ -12,6 +12,7 @@
 // the reload message: the sheet's data source was queried again.
 
 #include <QString>
+#include <QVariant>
 
 class CBInfoProp;
 class CZorvekDoc;
@@ -37,6 +38,10 @@ bool IsGridView(CView* view);
 int GV_getRowCount(CView* view);
 // The cleaned text of a cell.
 QString GV_getRowCol(CView* view, int row, int col);
+// The text of a cell as the grid shows it.
+QString GV_getItemText(CView* view, int row, int col);
+// The value behind a cell where the grid holds one (a query's record), else invalid.
+QVariant GV_getItemValue(CView* view, int row, int col);
 
 // Editor of kind-13 properties (a property's "..." button): the grid selection dialog
 // over the sheet of the current tab. `value` is the choice so far ("row,col" or

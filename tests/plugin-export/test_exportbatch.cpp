@@ -1,6 +1,7 @@
 // The export sample as cron runs it: the program loads the plug-in from its folder,
 // writes a dBASE table that a reader of the file format reads back with the query's
-// rows, and changes the sample workbook in place, adding again on a second run.
+// rows, and changes the sample workbook in place, adding again on a second run, also
+// when two runs change it at once.
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -54,6 +55,42 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    // A copy of the sample whose workbook step changes `book`, a copy of the sample's
+    // workbook (which, named without a folder, waits in the program folder).
+    QString sampleChanging(const QString& book)
+    {
+        EXPECT_TRUE(QFile::copy(kExamples + "/regions.xlsx", book));
+        QFile sample(kExamples + "/export.zvk");
+        EXPECT_TRUE(sample.open(QIODevice::ReadOnly));
+        QFile copy(work.filePath("export.zvk"));
+        EXPECT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(sample.readAll().replace("<FN>regions.xlsx</FN>", "<FN>" + book.toUtf8() + "</FN>"));
+        return copy.fileName();
+    }
+
+    // The sample's workbook after `runs` changes: each added the units and revenues of
+    // 2024 once, and its formulas are kept.
+    void expectAdded(const QString& book, int runs)
+    {
+        const QJsonObject cells =
+            QJsonDocument::fromJson(RunPython({ZORVEK_EXPORT_TESTS_DIR "/workbooks.py",
+                                               QUrl::fromLocalFile(work.filePath("profile")).toString(), "read", book}))
+                .object()
+                .value(book)
+                .toObject();
+        const QList<Region> regions = regionsOf2024();
+        ASSERT_EQ(regions.size(), 6);
+        for (qsizetype i = 0; i < regions.size(); ++i) {
+            const QString row = QString::number(i + 2);
+            EXPECT_EQ(cells.value("A" + row).toArray()[1].toString(), regions[i].name);
+            EXPECT_EQ(cells.value("C" + row).toArray()[1].toDouble(), double(runs) * regions[i].units) << row.toStdString();
+            EXPECT_NEAR(cells.value("D" + row).toArray()[1].toDouble(), runs * regions[i].revenue, 1e-6);
+            EXPECT_EQ(cells.value("E" + row).toArray()[1].toString(), "=B" + row + "-D" + row);
+        }
+        EXPECT_EQ(cells.value("A8").toArray()[1].toString(), "Total");
+        EXPECT_FALSE(cells.contains("C8"));
+    }
+
     QTemporaryDir home;
     QTemporaryDir work;
 };
@@ -82,38 +119,34 @@ TEST_F(ExportBatch, TheSampleWritesItsTable)
 
 TEST_F(ExportBatch, TheSampleAddsToItsWorkbookOnEveryRun)
 {
-    // The sample's workbook, named without a folder, waits in the program folder; the
-    // test changes a copy of its own.
     const QString book = work.filePath("regions.xlsx");
-    ASSERT_TRUE(QFile::copy(kExamples + "/regions.xlsx", book));
-    QFile sample(kExamples + "/export.zvk");
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    QFile copy(work.filePath("export.zvk"));
-    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-    copy.write(sample.readAll().replace("<FN>regions.xlsx</FN>", "<FN>" + book.toUtf8() + "</FN>"));
-    copy.close();
-
-    ASSERT_EQ(runProgram(copy.fileName(), "Workbook"), 0) << log().toStdString();
-    ASSERT_EQ(runProgram(copy.fileName(), "Workbook"), 0) << log().toStdString();
+    const QString document = sampleChanging(book);
+    ASSERT_EQ(runProgram(document, "Workbook"), 0) << log().toStdString();
+    ASSERT_EQ(runProgram(document, "Workbook"), 0) << log().toStdString();
     EXPECT_FALSE(log().contains("error")) << log().toStdString();
+    expectAdded(book, 2);
+}
 
-    const QJsonObject cells =
-        QJsonDocument::fromJson(RunPython({ZORVEK_EXPORT_TESTS_DIR "/workbooks.py",
-                                           QUrl::fromLocalFile(work.filePath("profile")).toString(), "read", book}))
-            .object()
-            .value(book)
-            .toObject();
-    const QList<Region> regions = regionsOf2024();
-    ASSERT_EQ(regions.size(), 6);
-    for (qsizetype i = 0; i < regions.size(); ++i) {
-        const QString row = QString::number(i + 2);
-        EXPECT_EQ(cells.value("A" + row).toArray()[1].toString(), regions[i].name);
-        EXPECT_EQ(cells.value("C" + row).toArray()[1].toDouble(), 2.0 * regions[i].units) << row.toStdString();
-        EXPECT_NEAR(cells.value("D" + row).toArray()[1].toDouble(), 2.0 * regions[i].revenue, 1e-6);
-        EXPECT_EQ(cells.value("E" + row).toArray()[1].toString(), "=B" + row + "-D" + row);  // formulas kept
+// Two runs changing one workbook at once, as two cron jobs may: the later waits for the
+// earlier, and the workbook holds what both added.
+TEST_F(ExportBatch, TwoRunsAtOnceBothAdd)
+{
+    const QString book = work.filePath("regions.xlsx");
+    const QString document = sampleChanging(book);
+    QProcess runs[2];
+    for (int i = 0; i < 2; ++i) {
+        runs[i].setProcessEnvironment(CronEnvironment(home.filePath(QString::number(i)), home.filePath("config")));
+        runs[i].setWorkingDirectory(kExamples);
+        runs[i].setProcessChannelMode(QProcess::MergedChannels);
+        runs[i].start(ZORVEK_PROGRAM_PATH, {document, "-act:Workbook"});
     }
-    EXPECT_EQ(cells.value("A8").toArray()[1].toString(), "Total");
-    EXPECT_FALSE(cells.contains("C8"));
+    for (QProcess& run : runs) {
+        ASSERT_TRUE(run.waitForFinished(300000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    }
+    expectAdded(book, 1 + 1);
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"export.zvk", "regions.xlsx"}));
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QThread>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "model/app/appfolders.h"
+#include "support/smalldisk.h"
+#include "support/sqlitefile.h"
 #include "workbookfixture.h"
 
 namespace {
@@ -37,7 +42,10 @@ protected:
     void Change(const QString& file, const QString& mode)
     {
         Step("XLScng", {{"SN", "1"}, {"FN", file}, {"bEM", mode}});
-        Run();
+        const qsizetype boxes = ui.boxes.size();
+        const QStringList failures = Run();
+        // A step that said something went wrong failed; one that said nothing did not.
+        EXPECT_EQ(failures, ui.boxes.size() > boxes ? QStringList{"the workbook was not changed"} : QStringList());
     }
 };
 
@@ -105,6 +113,41 @@ TEST_F(XlsChange, WritesIntoTheMatchingRows)
     EXPECT_EQ(left.size(), 4) << left.join(' ').toStdString();
 }
 
+// A grid of a query: keys and texts keep their inner blanks, numbers the digits the
+// query gave; a key that matched without its blanks still matches. The workbook is
+// reached through a link, which stays a link.
+TEST_F(XlsChange, BlanksDigitsAndLinks)
+{
+    ASSERT_TRUE(CreateSqliteFile(programDir() + "cities.db",
+                                 {"create table cities (city text, rate real, mayor text)",
+                                  "insert into cities values ('New York', 0.125, 'John Smith')",
+                                  "insert into cities values ('Old Town', 2, ' Ann Lee ')"}));
+    Map("A", "B", "C");
+    ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=~Dir~cities.db";
+    ds->m_propQuery.m_strValue = "select * from cities order by rowid";
+    ASSERT_EQ(ds->OpenConnectDS(true), 1) << ui.boxes.join('|').toStdString();
+    view->Reload();
+
+    Make({{path("real.xlsx"), QJsonObject{{"A1", "New York"}, {"A2", "OldTown"}, {"B2", 10}, {"A3", "York"}}}});
+    ASSERT_TRUE(QFile::link(path("real.xlsx"), path("link.xlsx")));
+    Change(path("link.xlsx"), "0");
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+
+    EXPECT_TRUE(QFileInfo(path("link.xlsx")).isSymLink());
+    const QJsonObject cells = Read({path("real.xlsx")}).value(path("real.xlsx")).toObject();
+    const std::pair<const char*, QString> expected[] = {
+        {"B1", "VALUE 0.125"},      // not the 0.13 the grid shows
+        {"C1", "TEXT John Smith"},
+        {"B2", "VALUE 12"},         // "Old Town" matched as "OldTown", as it did
+        {"C2", "TEXT Ann Lee"},
+        {"B3", ""},                 // with mode 0 a part is no match
+    };
+    for (const auto& [address, value] : expected)
+        EXPECT_EQ(cellOf(cells, address), value) << address;
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"link.xlsx", "real.xlsx", "spec.json"}));
+}
+
 // A failed change, or one ended at the time limit, leaves the workbook as it was and
 // the suite ended.
 TEST_F(XlsChange, FailuresKeepTheWorkbook)
@@ -137,9 +180,26 @@ TEST_F(XlsChange, FailuresKeepTheWorkbook)
         EXPECT_FALSE(command.contains(tmp.path().toUtf8())) << command.replace('\0', ' ').toStdString();
     }
 
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+    OpenSettings()->remove("CmdTimeLimit");
+
     EXPECT_EQ(bytesOf(path("book.xlsx")), before);
     QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, (QStringList{"book.xlsx", "spec.json"}));
+
+    // A disk that cannot hold the changed workbook beside the old one.
+    ASSERT_TRUE(QDir(work.path()).mkdir("full"));
+    const qint64 pages = (before.size() + 4095) / 4096;
+    SmallDisk disk(path("full"), QStringLiteral("size=%1k").arg(pages * 4).toLatin1().constData());
+    if (!disk.error.empty())
+        GTEST_SKIP() << disk.error;
+    ASSERT_TRUE(QFile::copy(path("book.xlsx"), path("full/book.xlsx")));
+    Change(path("full/book.xlsx"), "1");
+    ASSERT_EQ(ui.boxes.size(), 3);
+    EXPECT_TRUE(ui.boxes[2].contains("Cannot replace the workbook")) << ui.boxes[2].toStdString();
+    EXPECT_EQ(bytesOf(path("full/book.xlsx")), before);
+    EXPECT_EQ(QDir(path("full")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"book.xlsx"});
 }
 
 // The checks before the suite is started, and a machine without the suite.
@@ -165,7 +225,7 @@ TEST_F(XlsChange, Messages)
     for (const Case& c : cases) {
         ui.boxes.clear();
         Step("XLScng", {{"SN", c.number}, {"FN", c.file}});
-        Run();
+        EXPECT_EQ(Run(), QStringList{"the workbook was not changed"});
         EXPECT_EQ(ui.boxes, QStringList{c.said});
     }
 
@@ -194,6 +254,18 @@ TEST_F(XlsChange, Messages)
     EXPECT_EQ(ui.boxes, QStringList{"LibreOffice Calc not found;\nPlease install LibreOffice Calc for operation"});
     EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
+
+    // Another change that holds the workbook past the time limit.
+    ui.boxes.clear();
+    const int held = ::open(QFile::encodeName(path(".book.xlsx.lock")).constData(), O_RDONLY | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    OpenSettings()->setValue("CmdTimeLimit", 1);
+    Change(path("book.xlsx"), "1");
+    ::close(held);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].contains("Workbook locked")) << ui.boxes[0].toStdString();
+    EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
 }
 
 }  // namespace

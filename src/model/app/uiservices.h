@@ -13,6 +13,20 @@ class CDStreeBar;
 class CBInfoSheet;
 class CZorvekDoc;
 
+// A change of the document's structure. The window's explorer, tab strip and property
+// bar all follow it, so none of them goes on pointing at an object that moved or went.
+struct StructureChange {
+    enum Kind {
+        Added,            // `object` is new in the document
+        Deleted,          // `object` is gone (already freed: compared, never read)
+        Moved,            // `object` has a new place in its array
+        ColumnsReloaded,  // `object` is a sheet whose column objects were made anew
+        Reset,            // every object of the document went; `object` is null
+    };
+    Kind kind;
+    const void* object;
+};
+
 class UiServices {
 public:
     enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -24,6 +38,12 @@ public:
     // Shows a box and returns the answer; without a window it returns `byDefault`.
     virtual Answer MessageBox(const QString& text, Buttons buttons = Ok, Icon icon = Information,
                               Answer byDefault = AnswerOk) = 0;
+    // The same box under a caption of its own.
+    virtual Answer CaptionedBox(const QString& text, const QString& /*caption*/, Buttons buttons,
+                                Icon icon, Answer byDefault)
+    {
+        return MessageBox(text, buttons, icon, byDefault);
+    }
     virtual void StatusText(const QString& text) = 0;
     virtual void WaitCursor(bool busy) = 0;
     // Shows `props` in the property bar; `mode` tags the kind of list ('P', 'R', 'S'...).
@@ -43,6 +63,8 @@ public:
     virtual void FillExplorer(bool expandAll) = 0;
     // The file dialog for opening a report document; "" when cancelled.
     virtual QString GetOpenDocumentPath() = 0;
+    // The file dialog that names the file a document is saved to; "" when cancelled.
+    virtual QString GetSaveDocumentPath() { return {}; }
     // Tabs: one document each; tab 0 is the report HTML view.
     virtual void CloseAllDocuments() = 0;
     // Opens the report HTML view as the first tab; the view links itself to the root sheet.
@@ -81,6 +103,8 @@ public:
     virtual QString TextEditorDialog(const QString& /*value*/, CBInfoProp* /*prop*/) { return {}; }
     // Re-texts the window (menu, prompts, bar titles) after the language changed.
     virtual void Retitle() {}
+    // Every structural change of the document comes here; nothing to follow without a window.
+    virtual void StructureChanged(const StructureChange& /*change*/) {}
 };
 
 // Used where there is no window: a box becomes a log line and takes its default answer.

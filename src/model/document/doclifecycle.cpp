@@ -4,6 +4,7 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
 #include "model/objects/binfosheet.h"
+#include "model/document/docpath.h"
 #include "model/document/mainframe.h"
 #include "model/objects/prmeditors.h"
 #include "model/props/mdxdimitem.h"
@@ -23,6 +24,7 @@ enum Text {
     TEXT_DATA_SOURCE = 1317,
     TEXT_CREATING_VIEW = 1329,
     TEXT_SAVE_QUESTION = 1331,
+    TEXT_SAVE_CAPTION = 1332,
 };
 
 // Layout settings of the report page, kept by the report root sheet.
@@ -33,6 +35,14 @@ void addLayoutProp(CBInfoSheet* root, const char* key)
     prop->m_pOwner = root;
     root->m_arProps.append(prop);
 }
+
+bool sheetNamed(const QString& name)
+{
+    for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        if (sheet->m_propName.m_strValue == name)
+            return true;
+    return false;
+}
 }
 
 bool CMainFrame::QuerySave()
@@ -40,12 +50,29 @@ bool CMainFrame::QuerySave()
     if (!m_bModified)
         return true;
     // The flag changes only with the answer: a failed or unanswered save keeps it.
-    switch (Ui().MessageBox(LTxt(TEXT_SAVE_QUESTION), UiServices::YesNo, UiServices::Question,
-                            UiServices::AnswerNo)) {
-    case UiServices::AnswerYes: SerializeXML(QString(), 1); return !m_bModified;
+    switch (Ui().CaptionedBox(LTxt(TEXT_SAVE_QUESTION), LTxt(TEXT_SAVE_CAPTION),
+                              UiServices::YesNoCancel, UiServices::Question, UiServices::AnswerNo)) {
+    case UiServices::AnswerYes: return Save();
     case UiServices::AnswerNo: m_bModified = 0; return true;
     default: return false;
     }
+}
+
+bool CMainFrame::Save()
+{
+    if (theApp.m_strDocPath.isEmpty() || theApp.m_strDocPath == m_strUntitled)
+        return SaveAs();
+    return SerializeXML(QString(), 1) != 0;
+}
+
+bool CMainFrame::SaveAs(const QString& path)
+{
+    const QString target = path.isEmpty() ? Ui().GetSaveDocumentPath() : path;
+    if (target.isEmpty() || !SerializeXML(target, 1))
+        return false;
+    // Later saves go to the new file: the one opened stays as it was.
+    theApp.m_strDocPath = ResolveDocumentPath(target);
+    return true;
 }
 
 void CMainFrame::ClearDS()
@@ -81,6 +108,7 @@ void CMainFrame::ClearDS()
     qDeleteAll(theApp.m_arActs);
     theApp.m_arActs.clear();
     m_bModified = 0;
+    Ui().StructureChanged({StructureChange::Reset, nullptr});
 }
 
 void CMainFrame::InitZVK(const QString& name)
@@ -111,8 +139,12 @@ void CMainFrame::OnFileNew()
     if (!QuerySave())
         return;
     Ui().CloseAllDocuments();
-    InitZVK(LTxt(TEXT_NEW) + QStringLiteral(".zvk"));
+    // Only a name to offer: its first save asks where the file goes.
+    m_strUntitled = LTxt(TEXT_NEW) + QStringLiteral(".zvk");
+    InitZVK(m_strUntitled);
     NewSheet();
+    // A new document is where the user starts, not a change to keep.
+    m_bModified = 0;
 }
 
 void CMainFrame::OnFileOpen()
@@ -131,15 +163,21 @@ void CMainFrame::OnFileOpen()
 // a deletion the count alone would name a sheet like one that exists.
 QString FreeSheetName()
 {
-    const auto taken = [](const QString& name) {
-        for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
-            if (sheet->m_propName.m_strValue == name)
-                return true;
-        return false;
-    };
     for (qsizetype number = theApp.m_arSheets.size() + 1;; ++number) {
         const QString name = LTxt(TEXT_SHEET) + QStringLiteral(" %1").arg(number);
-        if (!taken(name))
+        if (!sheetNamed(name))
+            return name;
+    }
+}
+
+// "<name> (New)", then "<name> (New 2)" and on, the first that no sheet has.
+QString FreeCopyName(const QString& source)
+{
+    const QString suffix = LTxt(TEXT_NEW);
+    for (int number = 1;; ++number) {
+        const QString name = source + QStringLiteral(" (") + suffix +
+                             (number > 1 ? QStringLiteral(" %1").arg(number) : QString()) + u')';
+        if (!sheetNamed(name))
             return name;
     }
 }
@@ -156,9 +194,11 @@ void DeleteSheet(CBInfoSheet* sheet)
     qDeleteAll(sheet->m_arGCols);
     if (g_pMainFrame && g_pMainFrame->m_pCurSheet == sheet)
         g_pMainFrame->m_pCurSheet = nullptr;
+    const StructureChange gone{StructureChange::Deleted, sheet};
     delete sheet;
     if (shown && g_pMainFrame && g_pMainFrame->m_pDefSheet)
         g_pMainFrame->m_pDefSheet->ShowProp();
+    Ui().StructureChanged(gone);
 }
 
 void CMainFrame::NewSheet(const QString& name)
@@ -190,10 +230,12 @@ void CMainFrame::NewSheet(const QString& name)
 
     sheet->ShowProp();
     Ui().SetCurrentTab(int(theApp.m_arSheets.size()));
+    Ui().StructureChanged({StructureChange::Added, sheet});
 }
 
 void CMainFrame::CreateCopySheet()
 {
+    // Tab k shows sheet k - 1: the array follows every tab drag.
     const int tab = Ui().CurrentTab();
     if (tab < 1 || tab > theApp.m_arSheets.size())
         return;
@@ -219,7 +261,7 @@ void CMainFrame::CreateCopySheet()
         member->CopyProp(original, 0);
         member->m_pOwner = sheet;
     }
-    sheet->m_propName.m_strValue += QStringLiteral(" (") + LTxt(TEXT_NEW) + u')';
+    sheet->m_propName.m_strValue = FreeCopyName(source->m_propName.m_strValue);
 
     theApp.m_arSheets.append(sheet);
     CreateViewDS(sheet);
@@ -227,6 +269,7 @@ void CMainFrame::CreateCopySheet()
     Ui().RepaintFrame();
     sheet->ShowProp();
     m_bModified = 1;
+    Ui().StructureChanged({StructureChange::Added, sheet});
 }
 
 void CMainFrame::CreateViewDS(CBInfoSheet* sheet)

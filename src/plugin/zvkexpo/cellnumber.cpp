@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 
-double CAtof(QStringView text)
+namespace {
+
+// Where atof stops reading `text`, with the number it read.
+qsizetype readNumber(QStringView text, double* number)
 {
     qsizetype at = 0;
     while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r')))
@@ -21,8 +24,10 @@ double CAtof(QStringView text)
         ++at;
         count += digits();
     }
-    if (count == 0)
+    if (count == 0) {
+        *number = 0;
         return 0;
+    }
     const qsizetype mantissa = at;
     if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
         ++at;
@@ -31,10 +36,12 @@ double CAtof(QStringView text)
         if (digits() == 0)
             at = mantissa;
     }
-    return text.mid(start, at - start).toLatin1().toDouble();
+    *number = text.mid(start, at - start).toLatin1().toDouble();
+    return at;
 }
 
-double CellNumber(const QString& text)
+// The text without blanks and thousands separators.
+QString plainNumber(const QString& text)
 {
     QString plain;
     plain.reserve(text.size());
@@ -50,5 +57,26 @@ double CellNumber(const QString& text)
             continue;
         plain.append(c);
     }
-    return CAtof(plain);
+    return plain;
+}
+
+}  // namespace
+
+double CAtof(QStringView text)
+{
+    double number = 0;
+    readNumber(text, &number);
+    return number;
+}
+
+double CellNumber(const QString& text)
+{
+    return CAtof(plainNumber(text));
+}
+
+bool IsCellNumber(const QString& text)
+{
+    const QString plain = plainNumber(text);
+    double number = 0;
+    return !plain.isEmpty() && readNumber(plain, &number) == plain.size();
 }

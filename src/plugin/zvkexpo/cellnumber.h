@@ -9,3 +9,6 @@ double CAtof(QStringView text);
 // The number a grid cell shows. The grid writes thousands apart ("1 200.50",
 // "1,200.50"); read as atof reads it, such a text would give 1.
 double CellNumber(const QString& text);
+// True when the whole of a cell's text is one number as CellNumber reads it ("1 200.50"
+// but not "12 apples", "N-1" or "").
+bool IsCellNumber(const QString& text);

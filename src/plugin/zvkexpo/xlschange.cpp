@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -17,7 +18,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "cellnumber.h"
+#include "exportcell.h"
 #include "gridsheet.h"
 #include "model/app/appfolders.h"
 #include "model/app/uiservices.h"
@@ -28,6 +29,7 @@
 #include "namebeside.h"
 #include "output/redirector.h"
 #include "output/windowservices.h"
+#include "workbooklock.h"
 
 namespace {
 
@@ -54,9 +56,10 @@ QString suiteError(const QString& message, const QString& description)
                              kSuite);
 }
 
-// What the helper needs: the workbook, where to save the changed copy, the key and
-// entry columns, and the grid's keys and values (texts and the numbers they show).
-QByteArray makeJob(const QString& workbook, const QString& output, const QTemporaryDir& work, const QString& key,
+// What the helper needs: the workbook, the key and entry columns, and the grid's keys
+// and values (texts, numbers, and whether a value is a number). The suite's copy, the
+// changed workbook and its profile stay in `work`.
+QByteArray makeJob(const QString& workbook, const QTemporaryDir& work, const QString& key,
                    int mode, const QList<Mapping>& mappings, CView* view)
 {
     QJsonArray letters;
@@ -65,16 +68,19 @@ QByteArray makeJob(const QString& workbook, const QString& output, const QTempor
     QJsonArray rows;
     const int count = GV_getRowCount(view);
     for (int g = 1; g < count; ++g) {
-        QJsonArray row{GV_getRowCol(view, g, 0)};
+        // A key as shown and as cleaned, which is how keys matched before texts kept
+        // their blanks.
+        QJsonArray row{QJsonArray{ReadExportCell(view, g, 0).text, GV_getRowCol(view, g, 0)}};
         for (const Mapping& m : mappings) {
-            const QString text = GV_getRowCol(view, g, m.grid);
-            row.append(QJsonArray{text, CellNumber(text)});
+            const ExportCell cell = ReadExportCell(view, g, m.grid);
+            row.append(QJsonArray{cell.text, cell.number, cell.isNumber});
         }
         rows.append(row);
     }
+    const QString suffix = QFileInfo(workbook).suffix();
     const QJsonObject job{{"workbook", workbook},
-                          {"copy", work.filePath(QStringLiteral("book.") + QFileInfo(workbook).suffix())},
-                          {"output", output},
+                          {"copy", work.filePath(QStringLiteral("book.") + suffix)},
+                          {"output", work.filePath(QStringLiteral("changed.") + suffix)},
                           {"profile", QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString()},
                           {"key", key},
                           {"mode", mode},
@@ -89,8 +95,13 @@ class HelperRun {
 public:
     ~HelperRun() { endGroup(); }
 
-    bool Start(const QString& jobFile)
+    bool Start(const QString& jobFile, const QString& tempDir)
     {
+        // Whatever the suite leaves in its temporary folder when it is ended goes with
+        // the step's work folder.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), tempDir);
+        m_process.setProcessEnvironment(environment);
         m_process.setProgram(QString::fromLatin1(kPython));
         m_process.setArguments({ProgramFolder() + QStringLiteral("zvkxlschange.py"), jobFile});
         m_process.setStandardInputFile(QProcess::nullDevice());
@@ -143,9 +154,49 @@ private:
     qint64 m_group = 0;
 };
 
+// Puts `changed` in the place of `workbook`: written in full beside it first, so a
+// full disk or a failure on the way leaves the workbook as it was and nothing beside it.
+bool replace(const QString& workbook, const QString& changed, QString* error)
+{
+    const QFileInfo book(workbook);
+    const QString beside = UnusedNameBeside(book.dir(), book.completeBaseName(), book.suffix());
+    QFile from(changed);
+    QFile to(beside);
+    if (!from.open(QIODevice::ReadOnly)) {
+        *error = from.errorString();
+        return false;
+    }
+    if (!to.open(QIODevice::NewOnly)) {
+        *error = to.errorString();
+        return false;
+    }
+    bool written = true;
+    while (written && !from.atEnd()) {
+        const QByteArray block = from.read(1 << 16);
+        written = !block.isEmpty() && to.write(block) == block.size();
+    }
+    // A full disk may show only at the flush or when the data reaches the disk.
+    written = written && to.flush();
+    if (written && ::fsync(to.handle()) != 0) {
+        written = false;
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (!written) {
+        *error = from.error() != QFileDevice::NoError ? from.errorString() : to.errorString();
+    }
+    to.close();
+    if (written) {
+        QFile::setPermissions(beside, QFile::permissions(workbook));
+        if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(workbook).constData()) == 0)
+            return true;
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    QFile::remove(beside);
+    return false;
+}
+
 }  // namespace
 
-void ChangeXlsFile(CBInfoAct& act)
+bool ChangeXlsFile(CBInfoAct& act)
 {
     QString path = GetPropS(QStringLiteral("FN"), &act.m_arProps);
     path.replace(u'\\', u'/');
@@ -156,12 +207,12 @@ void ChangeXlsFile(CBInfoAct& act)
     CBInfoSheet* sheet = SheetOfNumber(GetPropS(QStringLiteral("SN"), &act.m_arProps));
     if (!sheet || path.isEmpty() || !QFileInfo(path).isFile()) {
         box(QStringLiteral("Incorect Sheet Number or file <") + path + QStringLiteral("> not found"));
-        return;
+        return false;
     }
     CView* view = sheet->m_pView;
     if (!IsGridView(view)) {
         box(QStringLiteral("Passible Only On Grid Table"));
-        return;
+        return false;
     }
 
     QString key;
@@ -179,18 +230,24 @@ void ChangeXlsFile(CBInfoAct& act)
     }
     if (key.isEmpty() || mappings.isEmpty()) {
         box(QStringLiteral("Incorect Grid Columns prepare!"));
-        return;
+        return false;
+    }
+
+    // Through a link the link stays and its workbook changes; runs reaching one workbook
+    // by different names take the same lock.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    WorkbookLock lock;
+    if (!lock.Acquire(target, QDeadlineTimer(CmdTimeLimitMs()))) {
+        box(suiteError(QStringLiteral("Workbook locked"), lock.ErrorString()));
+        return false;
     }
 
     QTemporaryDir work;
-    const QFileInfo book(path);
-    const QString output = UnusedNameBeside(book.dir(), book.completeBaseName(), book.suffix());
     QFile job(work.filePath(QStringLiteral("job.json")));
-    if (!work.isValid() || !job.open(QIODevice::WriteOnly) ||
-        job.write(makeJob(path, output, work, key, mode, mappings, view)) < 0 ||
-        !job.flush()) {
+    if (!work.isValid() || !QDir(work.path()).mkdir(QStringLiteral("tmp")) || !job.open(QIODevice::WriteOnly) ||
+        job.write(makeJob(target, work, key, mode, mappings, view)) < 0 || !job.flush()) {
         box(suiteError(QStringLiteral("Cannot prepare the change"), work.errorString()));
-        return;
+        return false;
     }
     job.close();
 
@@ -198,7 +255,7 @@ void ChangeXlsFile(CBInfoAct& act)
     HelperRun helper;
     QString failure;
     QString description;
-    const bool started = helper.Start(job.fileName());
+    const bool started = helper.Start(job.fileName(), work.filePath(QStringLiteral("tmp")));
     const bool finished = started && helper.Wait(CmdTimeLimitMs(), [&](const QByteArray& line) {
         const QJsonObject message = QJsonDocument::fromJson(line).object();
         if (message.contains(QLatin1String("status")))
@@ -210,15 +267,12 @@ void ChangeXlsFile(CBInfoAct& act)
     });
     const int exit = finished ? helper.ExitCode() : -1;
     if (exit == Changed) {
-        QFile::setPermissions(output, QFile::permissions(path));
-        if (std::rename(QFile::encodeName(output).constData(), QFile::encodeName(path).constData()) == 0) {
+        if (replace(target, work.filePath(QStringLiteral("changed.") + QFileInfo(target).suffix()), &description)) {
             SetPaneTextStatBar(0, QString());
-            return;
+            return true;
         }
         failure = QStringLiteral("Cannot replace the workbook");
-        description = QString::fromLocal8Bit(std::strerror(errno));
     }
-    QFile::remove(output);
     if (!started || exit == SuiteMissing)
         box(QStringLiteral("%1 not found;\nPlease install %1 for operation").arg(QLatin1String(kSuite)));
     else if (!finished)
@@ -228,4 +282,5 @@ void ChangeXlsFile(CBInfoAct& act)
         box(suiteError(failure, description));
     else
         box(suiteError(QStringLiteral("The helper stopped"), QStringLiteral("exit code %1").arg(exit)));
+    return false;
 }

@@ -2,9 +2,10 @@
 # Writes grid values into the matching rows of a workbook through LibreOffice Calc,
 # for the "XLScng" distribution step. Run by the program as
 #     /usr/bin/python3 zvkxlschange.py JOB.json
-# The job names the workbook, where the suite's own copy goes, where to save the
-# changed workbook, the suite's throw-away profile, the key and entry columns and the grid rows (see xlschange.cpp). The workbook
-# itself is only read. Reports one JSON object a line on stdout: {"status": text}
+# The job names the workbook, where the suite's own copy of it goes and where to save
+# the changed copy (both in the program's work folder: the suite writes nothing beside
+# the workbook), the suite's throw-away profile, the key and entry columns and the grid
+# rows (see xlschange.cpp). Reports one JSON object a line on stdout: {"status": text}
 # while it works, {"error": name, "description": text} when it fails.
 # Exit status: 0 the copy is saved, 2 the change failed, 3 the suite cannot be started.
 
@@ -18,8 +19,10 @@ import sys
 import time
 
 EMPTY_ROWS_STOP = 1000
-# Values, dates, texts and formulas (com.sun.star.sheet.CellFlags), not formats or notes.
-CONTENTS = 1 | 2 | 4 | 16
+# Formula cells (com.sun.star.sheet.CellFlags).
+FORMULA = 16
+# A sum as the step writes it.
+SUM = re.compile(r"-?[0-9]+\.[0-9]{4}")
 START_SECONDS = 120
 
 
@@ -121,46 +124,178 @@ class Suite:
                 self.process.wait()
 
 
-class Cell:
-    """A workbook cell read and written as the step wants it."""
+class Sheet:
+    """The first sheet read a column at a time and changed in memory, so that a change
+    of thousands of rows costs a few calls to the suite rather than several a cell.
+    Cells that a change wrote are read back as the suite would show them."""
 
-    def __init__(self, sheet, column, row):
-        self.cell = sheet.getCellByPosition(column, row - 1)
+    def __init__(self, sheet):
+        self.sheet = sheet
+        cursor = sheet.createCursor()
+        cursor.gotoEndOfUsedArea(False)
+        end = cursor.getRangeAddress()
+        # Rows and columns past the used area hold nothing.
+        self.rows = end.EndRow + 1
+        self.columns = end.EndColumn + 1
+        self.column_count = sheet.getColumns().getCount()
+        self.values = {}
+        self.formulas = {}
+        # (row, column): ("empty",) | ("number", n) | ("sum", text, n) | ("typed", text)
+        # | ("text", text) | ("written",), the last for a cell already written.
+        self.changes = {}
 
-    def kind(self):
-        return self.cell.getType().value
+    def _column(self, column):
+        if column not in self.values:
+            if column >= self.column_count:
+                # Past the last column: the suite's own error.
+                self.sheet.getCellByPosition(column, 0)
+            values = []
+            formulas = set()
+            if column < self.columns and self.rows > 0:
+                cells = self.sheet.getCellRangeByPosition(column, 0, column, self.rows - 1)
+                values = [row[0] for row in cells.getDataArray()]
+                for address in cells.queryContentCells(FORMULA).getRangeAddresses():
+                    formulas.update(range(address.StartRow, address.EndRow + 1))
+            self.values[column] = values
+            self.formulas[column] = formulas
+        return self.values[column], self.formulas[column]
 
-    def value_text(self):
-        # The cell's value as text: numbers in their shortest form, texts as they are.
-        kind = self.kind()
-        if kind == "EMPTY":
+    def _cell(self, column, row):
+        return self.sheet.getCellByPosition(column, row - 1)
+
+    def _change(self, column, row):
+        change = self.changes.get((row, column))
+        if change is not None and change[0] == "typed":
+            # What the suite makes of a text as typed (a number, a date, a text) is known
+            # once it is in the cell.
+            self._cell(column, row).setFormula(change[1])
+            change = self.changes[(row, column)] = ("written",)
+        return change
+
+    def value_text(self, column, row):
+        """The cell's value as text: numbers in their shortest form, texts as they are."""
+        change = self._change(column, row)
+        if change is None:
+            values, _ = self._column(column)
+            value = values[row - 1] if row <= len(values) else ""
+            if value is None:
+                # An error value: the suite's text of it.
+                return self._cell(column, row).getString()
+            return number_text(value) if isinstance(value, float) else value
+        if change[0] == "empty":
             return ""
-        if kind == "VALUE":
-            return number_text(self.cell.getValue())
-        if kind == "FORMULA" and self.cell.getPropertyValue("FormulaResultType2") == 1:
-            return number_text(self.cell.getValue())
-        return self.cell.getString()
+        if change[0] in ("number", "sum"):
+            return number_text(change[-1])
+        if change[0] == "text":
+            return change[1]
+        cell = self._cell(column, row)
+        kind = cell.getType().value
+        if kind == "VALUE" or (kind == "FORMULA" and cell.getPropertyValue("FormulaResultType2") == 1):
+            return number_text(cell.getValue())
+        return "" if kind == "EMPTY" else cell.getString()
 
-    def formula_text(self):
-        kind = self.kind()
-        if kind == "FORMULA":
-            return self.cell.getFormula()
-        return self.value_text()
+    def is_formula(self, column, row):
+        change = self._change(column, row)
+        if change is None:
+            return row - 1 in self._column(column)[1]
+        return change[0] == "written" and self._cell(column, row).getType().value == "FORMULA"
 
-    def is_formula(self):
-        return self.kind() == "FORMULA"
+    def formula_text(self, column, row):
+        if self.is_formula(column, row):
+            return self._cell(column, row).getFormula()
+        return self.value_text(column, row)
 
-    def clear(self):
-        self.cell.clearContents(CONTENTS)
+    def clear(self, column, row):
+        self.changes[(row, column)] = ("empty",)
 
-    def write(self, text):
-        # As typed into the cell, except that a text from the grid never becomes a formula.
-        if text == "":
-            self.clear()
+    def write(self, column, row, text, number=None):
+        """A number as it is; a text as typed into the cell, except that a text from
+        the grid never becomes a formula."""
+        if number is not None:
+            self.changes[(row, column)] = ("number", number)
+        elif text == "":
+            self.clear(column, row)
         elif text.startswith("="):
-            self.cell.setString(text)
+            self.changes[(row, column)] = ("text", text)
+        elif SUM.fullmatch(text):
+            # The suite reads such a sum as the number it is.
+            self.changes[(row, column)] = ("sum", text, float(text))
         else:
-            self.cell.setFormula(text)
+            self.changes[(row, column)] = ("typed", text)
+
+    def save(self):
+        """Writes every changed cell: runs of adjacent cells of one column at once."""
+        by_column = {}
+        for (row, column), change in self.changes.items():
+            if change[0] != "written":
+                by_column.setdefault(column, []).append((row, change))
+        for column, cells in by_column.items():
+            cells.sort()
+            run = []
+            for row, change in cells:
+                method = "data" if change[0] in ("empty", "number") else "formula"
+                if run and (run[-1][0] + 1 != row or run[-1][2] != method):
+                    self._write_run(column, run)
+                    run = []
+                run.append((row, change, method))
+            self._write_run(column, run)
+
+    def _write_run(self, column, run):
+        first, last = run[0][0], run[-1][0]
+        cells = self.sheet.getCellRangeByPosition(column, first - 1, column, last - 1)
+        if run[0][2] == "data":
+            cells.setDataArray(tuple(("" if change[0] == "empty" else change[1],) for _, change, _ in run))
+        else:
+            # A leading apostrophe keeps a text a text.
+            cells.setFormulaArray(tuple(("'" + change[1] if change[0] == "text" else change[1],)
+                                        for _, change, _ in run))
+
+
+def blankless(text):
+    # The grid's cleaning of blanks, for keys compared as they were before texts kept theirs.
+    return text.lstrip().replace("\u00a0", "").replace(" ", "")
+
+
+class Keys:
+    """The grid rows whose key matches a workbook key: by the key as shown, or by the
+    key without blanks as it always matched, in the order of the grid."""
+
+    def __init__(self, rows, mode):
+        self.mode = mode
+        self.trimmed = {}
+        self.cleaned = {}
+        for index, row in enumerate(rows):
+            self.trimmed.setdefault(row[0][0], []).append(index)
+            self.cleaned.setdefault(row[0][1], []).append(index)
+        self.lengths = sorted({len(k) for k in self.trimmed} | {len(k) for k in self.cleaned})
+
+    def _part_of(self, keys, text):
+        # Every key that occurs in the text, found by looking up the text's pieces of
+        # the keys' lengths, or by trying every key where that is less work.
+        found = []
+        pieces = sum(len(text) - length + 1 for length in self.lengths if length <= len(text))
+        if pieces < len(keys):
+            seen = set()
+            for length in self.lengths:
+                for at in range(len(text) - length + 1):
+                    piece = text[at:at + length]
+                    if piece not in seen:
+                        seen.add(piece)
+                        found.extend(keys.get(piece, ()))
+        else:
+            for key, indexes in keys.items():
+                if key in text:
+                    found.extend(indexes)
+        return found
+
+    def matches(self, v):
+        trimmed = v.strip()
+        cleaned = blankless(v)
+        if self.mode == 0:
+            found = self.trimmed.get(trimmed, []) + self.cleaned.get(cleaned, [])
+        else:
+            found = self._part_of(self.trimmed, trimmed) + self._part_of(self.cleaned, cleaned)
+        return sorted(set(found))
 
 
 def change(sheet, job):
@@ -169,11 +304,13 @@ def change(sheet, job):
     letters = job["columns"]
     mode = job["mode"]
     rows = job["rows"]
+    keys = Keys(rows, mode)
+    book = Sheet(sheet)
     row_limit = sheet.getRows().getCount()
     counter = 0
     r = 1
     while counter < EMPTY_ROWS_STOP and r < row_limit:
-        v = Cell(sheet, key_column, r).value_text()
+        v = book.value_text(key_column, r)
         if v == "":
             counter += 1
             r += 1
@@ -182,36 +319,31 @@ def change(sheet, job):
         last = ""
         for letter, column in zip(letters, entries):
             last = "%s%d" % (letter, r)
-            cell = Cell(sheet, column, r)
-            if cell.is_formula():
-                cell.clear()
+            if book.is_formula(column, r):
+                book.clear(column, r)
         say(status="Changing <%s> = %s" % (last, v))
         while v != "":
-            for row in rows:
-                k = row[0]
-                if not (v == k if mode == 0 else k in v):
-                    continue
-                for column, (text, number) in zip(entries, row[1:]):
-                    cell = Cell(sheet, column, r)
-                    cur = cell.formula_text().replace(",", ".")
-                    value = text
+            for g in keys.matches(v):
+                for column, (text, number, is_number) in zip(entries, rows[g][1:]):
+                    cur = book.formula_text(column, r).replace(",", ".")
                     if c_atoi(cur) != 0:
-                        value = fixed4(c_atof(cur) + number)
-                    cell.write(value)
+                        book.write(column, r, fixed4(c_atof(cur) + number))
+                    else:
+                        book.write(column, r, text, number if is_number else None)
             if mode == 0:
                 counter += 1
-                v = Cell(sheet, key_column + counter, r).value_text()
+                v = book.value_text(key_column + counter, r)
             else:
                 v = ""
         r += 1
+    book.save()
 
 
 def run(job):
     suite = Suite(job["profile"])
     try:
         uno = suite.uno
-        # The suite works on a copy of its own (with its lock file beside it), never on
-        # the workbook.
+        # The suite works on a copy of its own, never on the workbook.
         shutil.copyfile(job["workbook"], job["copy"])
         document = suite.desktop.loadComponentFromURL(
             uno.systemPathToFileUrl(job["copy"]), "_blank", 0,

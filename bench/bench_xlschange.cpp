@@ -1,0 +1,193 @@
+// The "XLScng" step on a workbook of 5,000 keyed rows, run by the program as cron runs
+// it, beside the office suite opening and saving the same workbook unchanged (each with
+// a fresh profile, so both pay the suite's start-up). Goal: every row matched within 3x
+// the unchanged open and save. Also shown: the same workbook with no row matched.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "model/document/textcodec.h"
+
+namespace {
+const QString kProgram = QStringLiteral(ZORVEK_PROGRAM_PATH);
+const QString kBook = QStringLiteral(ZORVEK_BENCH_DIR "/xlsbench.py");
+const int kRows = 5000;
+const double kGoal = 3;
+const int kTries = 2;
+
+// Runs `program` with `arguments`; the time to its exit, -1 when it failed.
+double timed(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s %s failed\n", qPrintable(program), qPrintable(arguments.join(u' ')));
+        return -1;
+    }
+    return double(clock.elapsed());
+}
+
+class Bench {
+public:
+    bool Prepare()
+    {
+        return root.isValid() && makeDatabase() &&
+               python({QStringLiteral("make"), root.filePath(QStringLiteral("book.xlsx")), QString::number(kRows)}) >= 0;
+    }
+
+    // Opening and saving a copy of the workbook, with the suite's start-up.
+    double OpenSave()
+    {
+        const QString copy = fresh(QStringLiteral("reference"));
+        return python({QStringLiteral("opensave"), copy});
+    }
+
+    // The program changing a copy of the workbook with the grid of `query`; `last` gets
+    // the last row as the workbook holds it afterwards.
+    double Change(const QString& name, const QString& query, QString* last)
+    {
+        const QString copy = fresh(name);
+        const QString document = root.filePath(name + QStringLiteral(".zvk"));
+        QFile file(document);
+        if (!file.open(QIODevice::WriteOnly) || file.write(EncodeCp1251(documentText(copy, query))) <= 0)
+            return -1;
+        file.close();
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZORVEK_HOME"), root.filePath(name + QStringLiteral("-home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(root.path());
+        program.setStandardOutputFile(QProcess::nullDevice());
+        const double ms = timed(program, kProgram, {document, QStringLiteral("-act:Run")});
+        QProcess read;
+        read.setStandardErrorFile(QProcess::nullDevice());
+        read.start(QStringLiteral("/usr/bin/python3"), {kBook, profile(), QStringLiteral("opensave"), copy});
+        read.waitForFinished(-1);
+        *last = QString::fromUtf8(read.readAllStandardOutput()).trimmed();
+        return ms;
+    }
+
+private:
+    QString profile() { return QUrl::fromLocalFile(root.filePath(QStringLiteral("profile%1").arg(++m_nProfiles))).toString(); }
+
+    QString fresh(const QString& name)
+    {
+        const QString copy = root.filePath(name + QStringLiteral(".xlsx"));
+        QFile::remove(copy);
+        QFile::copy(root.filePath(QStringLiteral("book.xlsx")), copy);
+        return copy;
+    }
+
+    double python(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        return timed(process, QStringLiteral("/usr/bin/python3"), QStringList{kBook, profile()} + arguments);
+    }
+
+    bool makeDatabase()
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            db.setDatabaseName(root.filePath(QStringLiteral("keys.db")));
+            ok = db.open();
+            QSqlQuery query(db);
+            ok = ok && query.exec(QStringLiteral("create table keys (key text, amount real, name text)"));
+            ok = ok && db.transaction();
+            for (int i = 1; ok && i <= kRows; ++i)
+                ok = query.exec(QStringLiteral("insert into keys values ('K%1', %2, 'Name %3')")
+                                    .arg(i, 5, 10, QLatin1Char('0'))
+                                    .arg(QString::number(i + 0.125, 'f', 3))
+                                    .arg(i));
+            ok = ok && db.commit();
+            if (!ok)
+                std::fprintf(stderr, "cannot make the database: %s\n", qPrintable(db.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+        return ok;
+    }
+
+    QString documentText(const QString& book, const QString& query) const
+    {
+        return QStringLiteral(
+                   "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
+                   "\t<DS>Keys\r\n\t\t<Name>Keys</Name>\r\n\t\t<tpDS>SQL</tpDS>\r\n"
+                   "\t\t<DSN>Provider=SQLite;Data Source=%1</DSN>\r\n\t\t<Qry>%2</Qry>\r\n\t</DS>\r\n"
+                   "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
+                   "\t<ACT>Change\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Change</Name>\r\n"
+                   "\t\t<AType>XLScng</AType>\r\n\t\t<SN>1</SN>\r\n\t\t<FN>%3</FN>\r\n\t\t<bEM>1</bEM>\r\n\t</ACT>\r\n"
+                   "\t<SHEET></SHEET>\r\n"
+                   "\t<SHEET>Keys\r\n\t\t<Name>Keys</Name>\r\n\t\t<cDS>Keys</cDS>\r\n\t\t<tpVW>GRID</tpVW>\r\n"
+                   "\t\t<bVis>1</bVis>\r\n\t\t<GCols>\r\n"
+                   "\t\t\t<C0_0 ColN=\"key\" ColT=\"XLSM\" XLSC=\"A\" />\r\n"
+                   "\t\t\t<C0_1 ColN=\"amount\" ColT=\"XLSM\" XLSC=\"B\" />\r\n"
+                   "\t\t\t<C0_2 ColN=\"name\" ColT=\"XLSM\" XLSC=\"C\" />\r\n"
+                   "\t\t</GCols>\r\n\t</SHEET>\r\n</root>\r\n")
+            .arg(root.filePath(QStringLiteral("keys.db")), query, book);
+    }
+
+    QTemporaryDir root;
+    int m_nProfiles = 0;
+};
+
+double best(const std::function<double()>& run)
+{
+    double least = -1;
+    for (int i = 0; i < kTries; ++i) {
+        const double ms = run();
+        if (ms < 0)
+            return -1;
+        least = least < 0 ? ms : std::min(least, ms);
+    }
+    return least;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    Bench bench;
+    if (!bench.Prepare())
+        return 1;
+    QString matchedLast;
+    QString noneLast;
+    const double reference = best([&] { return bench.OpenSave(); });
+    const double matched = best([&] {
+        return bench.Change(QStringLiteral("matched"), QStringLiteral("SELECT * FROM keys ORDER BY rowid"), &matchedLast);
+    });
+    const double none = best([&] {
+        return bench.Change(QStringLiteral("none"), QStringLiteral("SELECT 'X' || key, amount, name FROM keys"), &noneLast);
+    });
+    if (reference < 0 || matched < 0 || none < 0)
+        return 1;
+    // 5000 + 5000.125 beside the last key, and the grid's name in place of "old".
+    const bool changed = matchedLast == QStringLiteral("[\"K05000\", 10000.125, \"Name 5000\"]");
+    const bool unchanged = noneLast == QStringLiteral("[\"K05000\", 5000.0, \"old\"]");
+    const double ratio = matched / reference;
+    std::printf("%-52s %8.0f ms\n", "suite: open and save the workbook unchanged", reference);
+    std::printf("%-52s %8.0f ms  %.2fx  %s\n", "XLScng, 5,000 rows, every row matched", matched, ratio,
+                ratio <= kGoal ? "ok" : "TOO SLOW");
+    std::printf("%-52s %8.0f ms  %.2fx\n", "XLScng, 5,000 rows, no row matched", none, none / reference);
+    if (!changed || !unchanged)
+        std::printf("wrong result: matched %s, none %s\n", qPrintable(matchedLast), qPrintable(noneLast));
+    return ratio <= kGoal && changed && unchanged ? 0 : 1;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// A grid cell as the export steps write it. The grid's cleaned text has every blank
+// removed, which reads numbers well but turns "John Smith" into "JohnSmith"; texts
+// therefore come from the cell as shown, numbers from the value behind it.
+
+#include <QString>
+
+class CView;
+
+struct ExportCell {
+    // The text as shown, trimmed at both ends.
+    QString text;
+    // The grid's value where it holds one (every digit, not the two that show), else
+    // what the cleaned text shows.
+    double number = 0;
+    // The value is a number or, without a value, the whole text reads as one.
+    bool isNumber = false;
+};
+
+ExportCell ReadExportCell(CView* view, int row, int column);

@@ -1,0 +1,27 @@
+#pragma once
+// An exclusive lock on a workbook for the whole of a change, so that two runs changing
+// one workbook do not both read it and the later one's save drop the other's values.
+// The lock is the hidden file ".<name>.lock" beside the workbook, locked with flock:
+// every program run, whatever the user, waits on the same file; the kernel lets go of
+// it when a run dies, and the holder removes it when done.
+
+#include <QDeadlineTimer>
+#include <QString>
+
+class WorkbookLock {
+public:
+    WorkbookLock() = default;
+    ~WorkbookLock();
+    WorkbookLock(const WorkbookLock&) = delete;
+    WorkbookLock& operator=(const WorkbookLock&) = delete;
+
+    // Waits until the lock of `workbook` (a path without links) is held or `deadline`
+    // passes. False with `error` set when it is not held.
+    bool Acquire(const QString& workbook, QDeadlineTimer deadline);
+    QString ErrorString() const { return m_error; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    QString m_error;
+};

@@ -1,0 +1,127 @@
+// A whole designer session over every sample, as a user goes through it: open, walk
+// the explorer, rebuild, click every node, drag tabs, copy, delete, save, exit. Under
+// the sanitizer build this is where a stale pointer of the window shows.
+#include <QAbstractButton>
+#include <QDirIterator>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "designer/explorerbar.h"
+#include "designerfixture.h"
+
+namespace {
+// Answers every box of the session: Yes where it asks, else its way out.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else if (box->escapeButton())
+                box->escapeButton()->click();
+            else
+                box->done(QMessageBox::Ok);
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+}
+
+class SessionTest : public DesignerFixture {
+protected:
+    void SetUp() override
+    {
+        DesignerFixture::SetUp();
+        // Every plug-in, loaded as the program loads them, so every sample opens whole.
+        const QString built = QCoreApplication::applicationDirPath() + "/";
+        const QString modules = programDir() + "modules/";
+        QDir().mkpath(modules);
+        QDirIterator plugIns(built, {"*.rll", "zvk*.so"}, QDir::Files);
+        while (plugIns.hasNext()) {
+            const QFileInfo file(plugIns.next());
+            const QString to = file.suffix() == "rll" ? modules : programDir();
+            QFile::link(file.absoluteFilePath(), to + file.fileName());
+        }
+        LoadPlugIns(modules);
+        // The samples are saved: copies of them, with what they read.
+        QDirIterator samples(QStringLiteral(ZORVEK_EXAMPLES_DIR), QDir::Files);
+        while (samples.hasNext()) {
+            const QFileInfo file(samples.next());
+            QFile::copy(file.absoluteFilePath(), folder.path() + "/" + file.fileName());
+        }
+        QDir::setCurrent(folder.path());
+    }
+    CExplorerBar* bar() const { return wnd->ExplBar(); }
+    // Clicks node after node; a click may rebuild the tree, so each is found afresh.
+    void clickEveryNode()
+    {
+        bar()->Tree()->expandAll();
+        for (int i = 0;; ++i) {
+            QTreeWidgetItemIterator it(bar()->Tree());
+            for (int k = 0; k < i && *it; ++k)
+                ++it;
+            if (!*it)
+                return;
+            bar()->Tree()->setCurrentItem(*it);
+            QCoreApplication::processEvents();
+        }
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(SessionTest, EverySampleThroughAWholeSession)
+{
+    BoxAnswerer answerer;
+    const QStringList samples = QDir(folder.path()).entryList({"*.zvk"}, QDir::Files, QDir::Name);
+    ASSERT_GE(samples.size(), 5);
+    for (const QString& sample : samples) {
+        SCOPED_TRACE(sample.toStdString());
+        const QString path = folder.path() + "/" + sample;
+        frame->m_bModified = 0;
+        Ui().CloseAllDocuments();
+        frame->InitZVK(path);
+        ASSERT_EQ(frame->SerializeXML(path, 0), 1);
+        const qsizetype sheets = theApp.m_arSheets.size();
+        QCoreApplication::processEvents();
+
+        clickEveryNode();
+        wnd->Run(ID_HTML_REBUILD);
+        clickEveryNode();
+        if (tabs()->count() > 2) {
+            tabs()->setCurrentIndex(tabs()->count() - 1);
+            tabBar()->moveTab(tabs()->count() - 1, 1);
+            tabBar()->moveTab(1, tabs()->count() - 1);
+        }
+        clickEveryNode();
+        if (sheets > 0) {
+            tabs()->setCurrentIndex(1);
+            wnd->Run(ID_COPY_SHEET);
+            wnd->Run(ID_HTML_REBUILD);
+            clickEveryNode();
+            bar()->Tree()->setCurrentItem(bar()->m_hSheetRoot->child(0));
+            bar()->OnCommand(CExplorerBar::CMD_DELETE);
+            clickEveryNode();
+        }
+        EXPECT_EQ(theApp.m_arSheets.size(), sheets);
+        EXPECT_EQ(tabs()->count(), sheets + 1);
+
+        const QString copy = folder.path() + "/saved-" + sample;
+        SaveDocument(copy);
+        EXPECT_GT(QFileInfo(copy).size(), 0);
+    }
+    frame->m_bModified = 0;
+    wnd->close();
+    EXPECT_EQ(frame->m_pDefSheet, nullptr);
+    // The fixture's end resets a document that is gone already.
+    frame->InitZVK();
+}
