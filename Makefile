@@ -11,10 +11,10 @@ CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_CHECKS = fast_unwind_on_malloc=0:new_delete_type_mismatch=0
 SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen
-# The designer under a virtual X server works against the clock, which the slow
-# unwinder stretches too far; its leaks there are the X libraries' and the GL drivers'
-# (unloaded before the end, so they cannot be named): it runs without leak checks.
-SANITIZE_NO_LEAK_CHECK = ^Program\.DesignerOpensSavesUnchangedAndClosesUnderXvfb$$
+# The designer's runs under a virtual X server work against the clock, which the slow
+# unwinder stretches too far; their leaks are the X libraries' and the GL drivers'
+# (unloaded before the end, so they cannot be named): they run without leak checks.
+SANITIZE_NO_LEAK_CHECK = ^Program\..*UnderXvfb$$
 
 .PHONY: deps build run test test-sanitize clean
 

@@ -46,11 +46,8 @@ int main(int argc, char** argv)
                            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     const CommandLine line = ParseCommandLine(arguments);
     if (!line.act) {
-        if (noDisplay) {
-            std::fprintf(stderr, "Zorvek18: no display for the designer window; run a "
-                                 "distribution with: Zorvek18 report.zvk -act:<name>\n");
-            return 2;
-        }
+        if (noDisplay)
+            return ReportNoDisplay();
         return runDesigner(argc, argv);
     }
     // A batch run (cron) has no display: pictures are drawn offscreen.

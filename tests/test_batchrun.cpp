@@ -146,7 +146,10 @@ TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)
         int code;
         QString logged;
     } cases[] = {
-        {{kExamples + "/missing.zvk", "-act:Daily"}, 1, "Cannot open file "},
+        {{kExamples + "/missing.zvk", "-act:Daily"}, 1, "Cannot open file " + kExamples + "/missing.zvk !"},
+        // A bare name: the program folder, then the working folder.
+        {{"missing.zvk", "-act:Daily"}, 1,
+         "Cannot open file missing.zvk (looked in " ZORVEK_BIN_DIR "/missing.zvk, " + kExamples + "/missing.zvk) !"},
         {{sample, "/act", "NoSuchRun"}, 1, "No distribution named <NoSuchRun>"},
         // Mail and upload have no servers configured here: the steps fail, the run goes on.
         {{sample, "-ACT:Send"}, 1, "CMD Output: <Sales report 2024 published>"},
@@ -208,6 +211,8 @@ TEST_F(BatchRun, SamplesRunFromTheCheckoutAndFromAnywhere)
         {checkout, "examples/cube.zvk", "Volume&nbsp;"},
         {home.path(), checkout + "/examples/sales.zvk", ">Dec 2024<"},
         {home.path(), checkout + "/examples/cube.zvk", "Volume&nbsp;"},
+        // A bare name typed in the reports' folder.
+        {checkout + "/examples", "sales.zvk", ">Dec 2024<"},
     };
     for (const Case& c : cases) {
         QFile::remove(home.path() + "/home/Zorvek18.log");

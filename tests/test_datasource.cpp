@@ -212,6 +212,32 @@ TEST_F(DataSource, UnknownProviderIsNamedAndPasswordsNeverShow)
         EXPECT_FALSE(shown.contains(QStringLiteral("secret"))) << shown.toStdString();
 }
 
+// A connection string is input of any size: what the reports quote of it, or what a
+// driver quotes back, is cut to a few thousand characters and marked.
+TEST_F(DataSource, HugeConnectionStringsAreQuotedCut)
+{
+    theApp.m_bBatch = true;
+    const QString big(1000 * 1000, u'x');
+    const QString connections[] = {
+        "Provider=SQLite;Data Source=/nonexistent/" + big + ".db",
+        "Provider=Bogus" + big,
+        "Provider=SQLite;Data Source=x.db;Connect Timeout=abc" + big,
+        "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=" + big,
+    };
+    for (const QString& connection : connections) {
+        QFile::remove(LogFilePath());
+        ui.boxes.clear();
+        ui.statusTexts.clear();
+        ds.m_propConn.m_strValue = connection;
+        EXPECT_EQ(ds.OpenConnectDS(true), 0);
+        const QStringList log = LogTexts();
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log.join('\n').contains("more characters cut]")) << connection.left(60).toStdString();
+        for (const QString& shown : log + ui.boxes + ui.statusTexts)
+            EXPECT_LT(shown.size(), 10 * 1024) << connection.left(60).toStdString() << shown.left(200).toStdString();
+    }
+}
+
 TEST_F(DataSource, PlugInTypeAnswersForItself)
 {
     RecordingPlugIn plugIn;

@@ -11,6 +11,8 @@ public:
     void RunAction(const QString& type, CBInfoAct* step) override
     {
         actions << type + ":" + (step ? step->m_propName.m_strValue : QString());
+        if (step && step->m_propName.m_strValue.startsWith(QLatin1String("bad")))
+            ReportStepFailure(QStringLiteral("nothing exported for ") + step->m_propName.m_strValue);
     }
     QStringList actions;
 };
@@ -75,6 +77,32 @@ TEST_F(DistributionRun, PlugInStepsGoToTheirPlugIn)
     EXPECT_TRUE(frame->DoActs());
     EXPECT_EQ(plugIn.actions, QStringList{"XLS:export"});
     EXPECT_TRUE(ui.boxes.isEmpty());
+    theApp.m_arPlugIns.clear();
+}
+
+// A plug-in step has no result: what it reports to the host fails that step alone.
+TEST_F(DistributionRun, FailuresReportedByPlugInStepsFailTheRun)
+{
+    StepPlugIn plugIn;
+    theApp.m_arPlugIns = {&plugIn};
+    AddExportType("XLS", "Excel export");
+    CBInfoAct* run = addAct("Run");
+    addAct("good", run, "XLS");
+    addAct("bad one", run, "XLS");
+    addAct("after", run, "XLS");
+    CBInfoAct* other = addAct("Other");
+    addAct("fine", other, "XLS");
+    // Reported outside any step, say by a page built while the document was read.
+    ReportStepFailure("before the run");
+
+    EXPECT_TRUE(other->RunAllSteps());
+    EXPECT_FALSE(run->RunAllSteps());
+    EXPECT_EQ(plugIn.actions, (QStringList{"XLS:fine", "XLS:good", "XLS:bad one", "XLS:after"}));
+    EXPECT_EQ(LogTexts(), (QStringList{"Step fine Type=XLS ", "Step good Type=XLS ", "Step bad one Type=XLS ",
+                                       "Step bad one failed: nothing exported for bad one",
+                                       "Step after Type=XLS "}));
+    EXPECT_FALSE(frame->DoAct("Run"));
+    EXPECT_TRUE(frame->DoAct("Other"));
     theApp.m_arPlugIns.clear();
 }
 

@@ -131,6 +131,68 @@ TEST_F(DocLifeCycle, FailedSaveKeepsTheDocument)
     EXPECT_EQ(theApp.m_arDSs[0]->m_propName.m_strValue, "Kept");
 }
 
+TEST_F(DocLifeCycle, SaveAsMovesTheDocumentToItsNewFile)
+{
+    addDS(QStringLiteral("Sales"), QStringLiteral("SQL"));
+    const QString original = path(QStringLiteral("original.zvk"));
+    const QString copy = path(QStringLiteral("copy.zvk"));
+    theApp.m_strDocPath = original;
+    ASSERT_TRUE(SaveDocument());
+    const QByteArray opened = read(original);
+
+    ASSERT_TRUE(SaveDocument(copy));
+    EXPECT_EQ(theApp.m_strDocPath, copy);
+    addDS(QStringLiteral("Later"), QStringLiteral("SQL"));
+    frame->m_bModified = 1;
+    ASSERT_TRUE(SaveDocument());
+    EXPECT_EQ(read(original), opened);
+    EXPECT_TRUE(read(copy).contains("<Name>Later</Name>"));
+    EXPECT_EQ(ui.saveDialogs, 0);
+}
+
+// A document without a file of its own is saved through the file dialog: never to an
+// empty name, never to "New.zvk" in the program folder.
+TEST_F(DocLifeCycle, DocumentWithoutAFileAsksWhereToSave)
+{
+    const QString chosen = path(QStringLiteral("chosen.zvk"));
+    const struct {
+        const char* how;
+        bool madeByNew;
+        QString answer;
+    } cases[] = {
+        {"started without a document", false, chosen},
+        {"after New", true, chosen},
+        {"dialog cancelled", true, QString()},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(chosen);
+        if (c.madeByNew) {
+            frame->OnFileNew();
+        } else {
+            frame->InitZVK();
+            theApp.m_strDocPath.clear();
+        }
+        frame->m_bModified = 1;
+        ui.boxes.clear();
+        ui.saveDialogs = 0;
+        ui.savePath = c.answer;
+        ui.answers = {UiServices::AnswerYes};
+        // The save question's Yes takes the same way as Ctrl+S.
+        EXPECT_EQ(frame->QuerySave(), !c.answer.isEmpty()) << c.how;
+        EXPECT_EQ(ui.saveDialogs, 1) << c.how;
+        EXPECT_EQ(ui.boxes, QStringList{kQuestion}) << c.how;
+        EXPECT_EQ(QFile::exists(chosen), !c.answer.isEmpty()) << c.how;
+        EXPECT_EQ(frame->m_bModified, c.answer.isEmpty() ? 1 : 0) << c.how;
+        EXPECT_FALSE(QFile::exists(programDir() + "New.zvk")) << c.how;
+        if (!c.answer.isEmpty()) {
+            EXPECT_EQ(theApp.m_strDocPath, chosen) << c.how;
+            // Saved once, the document has its file.
+            EXPECT_TRUE(SaveDocument()) << c.how;
+            EXPECT_EQ(ui.saveDialogs, 1) << c.how;
+        }
+    }
+}
+
 TEST_F(DocLifeCycle, OpenDocument)
 {
     addDS(QStringLiteral("Sales"), QStringLiteral("SQL"));

@@ -63,6 +63,42 @@ TEST_F(DocPath, DocumentPaths)
     EXPECT_EQ(DocumentFolder(), "");
 }
 
+// A bare name is read from the program folder (stored set-ups keep their documents
+// there), else from the working folder; a path holding "/" only where it points.
+TEST_F(DocPath, DocumentsToRead)
+{
+    touch(programDir() + "both.zvk");
+    touch(inWork("both.zvk"));
+    touch(programDir() + "program.zvk");
+    touch(inWork("here.zvk"));
+    ASSERT_TRUE(QDir().mkpath(inWork("sub")));
+    touch(inWork("sub/deep.zvk"));
+    const struct {
+        QString given;
+        QString found;
+        QStringList tried;
+    } cases[] = {
+        {"both.zvk", programDir() + "both.zvk", {programDir() + "both.zvk"}},
+        {"program.zvk", programDir() + "program.zvk", {programDir() + "program.zvk"}},
+        {"here.zvk", inWork("here.zvk"), {programDir() + "here.zvk", inWork("here.zvk")}},
+        {"none.zvk", programDir() + "none.zvk", {programDir() + "none.zvk", inWork("none.zvk")}},
+        {"sub/deep.zvk", inWork("sub/deep.zvk"), {inWork("sub/deep.zvk")}},
+        {"./here.zvk", inWork("here.zvk"), {inWork("here.zvk")}},
+        {"sub/program.zvk", inWork("sub/program.zvk"), {inWork("sub/program.zvk")}},
+    };
+    for (const auto& c : cases) {
+        QStringList tried;
+        EXPECT_EQ(FindDocument(c.given, &tried), c.found) << c.given.toStdString();
+        EXPECT_EQ(tried, c.tried) << c.given.toStdString();
+    }
+    QStringList tried;
+    FindDocument("none.zvk", &tried);
+    EXPECT_EQ(DocumentPlaces("none.zvk", tried),
+              "none.zvk (looked in " + programDir() + "none.zvk, " + inWork("none.zvk") + ")");
+    FindDocument("sub/none.zvk", &tried);
+    EXPECT_EQ(DocumentPlaces("sub/none.zvk", tried), inWork("sub/none.zvk"));
+}
+
 TEST_F(DocPath, DataFilesInTheWorkingFolderFirstThenBesideTheDocument)
 {
     touch(inDocs("docs.db"));

@@ -87,6 +87,32 @@ TEST_F(PictureFileTest, EveryOfferedFormatReadsBack)
     }
 }
 
+// A picture of more colours than GIF holds: its flat areas keep their colours exactly, so
+// a white backdrop stays white on a white page, not a light grey box.
+TEST_F(PictureFileTest, FlatColoursOfAGifStayExact)
+{
+    QImage image(300, 200, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 300, 0);
+    gradient.setColorAt(0, QColor(250, 250, 250));
+    gradient.setColorAt(1, QColor(40, 40, 40));
+    painter.fillRect(0, 150, 300, 50, gradient);
+    painter.fillRect(20, 20, 60, 60, QColor(32, 159, 223));
+    painter.setPen(QPen(QColor(200, 200, 200), 0.7));
+    for (int i = 0; i < 40; ++i)
+        painter.drawLine(QPointF(100 + i * 4.3, 10), QPointF(110 + i * 4.1, 140));
+    painter.end();
+    const QString path = dataDir() + "flat.gif";
+    ASSERT_TRUE(SavePicture(image, path, "gif"));
+    const QImage read = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(read.size(), image.size());
+    EXPECT_EQ(read.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(read.pixel(290, 100), qRgb(255, 255, 255));
+    EXPECT_EQ(read.pixel(50, 50), qRgb(32, 159, 223));
+}
+
 // The same picture saved again is kept as written, unless someone changed or removed
 // its file in between; another picture, or another format, is always written.
 TEST_F(PictureFileTest, APictureSavedAgainIsWrittenOnlyWhenItsFileIsNotAsWritten)

@@ -89,13 +89,16 @@ TEST_F(Registration, StoredOptionValuesAreLoaded)
     EXPECT_EQ(GetPropS("DefSrvMail", nullptr), "mail.example.org");
 }
 
+// English stays offered beside the files, so a user can switch back to it.
 TEST_F(Registration, LanguageListComesFromLanguageFiles)
 {
     touch(programDir() + "zorvek18_rus.lng");
     touch(programDir() + "Zorvek18_DEU.LNG");
     touch(programDir() + "other_fra.lng");
+    touch(programDir() + "zorvek18_eng.lng");
     Register();
-    EXPECT_EQ(keysOfList(101), (QStringList{"DEU", "RUS"}));
+    EXPECT_EQ(keysOfList(101), (QStringList{"ENG", "DEU", "RUS"}));
+    EXPECT_EQ(ui.boxes, QStringList());
 }
 
 TEST_F(Registration, LanguageListDefaultsToEnglish)

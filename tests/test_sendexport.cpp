@@ -1,6 +1,9 @@
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -38,6 +41,22 @@ void setOption(const char* key, const QString& value)
 {
     FindPropByName(QString::fromLatin1(key), nullptr)->m_strValue = value;
 }
+
+// A small picture in `format`; Qt writes no GIF, so that one is given.
+QByteArray picture(const char* format)
+{
+    if (qstrcmp(format, "gif") == 0)
+        return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                          "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                          43);
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
 }
 
 class SendExport : public DocFixture {
@@ -48,6 +67,8 @@ protected:
         theApp.m_bBatch = true;
         setOption("DefAdrFrom", "Reports <reports@x.org>");
         html = theApp.m_strHtmlDir;
+        // The pictures of a page are checked by the module beside the program.
+        QFile::link(QStringLiteral(ZORVEK_BIN_DIR "/zorvekguiapp.so"), programDir() + "zorvekguiapp.so");
     }
     ExportRequest mail(const PyServer& server, const QString& addresses = QStringLiteral("a@x.org"))
     {
@@ -75,8 +96,8 @@ TEST_F(SendExport, MailsThePageWithEachPictureInlineOnce)
     ASSERT_TRUE(smtp.Start("smtpserver.py"));
     QTemporaryDir elsewhere;
     const QString logo = elsewhere.filePath("logo.gif");
-    write(logo, "GIF89a\x01\x02");
-    write(html + "ZorvekSheet1.png", "\x89PNG\r\n\x1a\n");
+    write(logo, picture("gif"));
+    write(html + "ZorvekSheet1.png", picture("png"));
     const QString page = "<HTML><HEAD>" + kMeta + "</HEAD><BODY><P>Итоги</P><IMG src=\"ZorvekSheet1.png\">"
                          "<TABLE><TR><TD background=\"ZorvekSheet1.png\">x</TD></TR></TABLE>"
                          "<IMG src=\"file://" + logo + "\"><IMG src=\"ZorvekSheet1.png\">"
@@ -101,12 +122,58 @@ TEST_F(SendExport, MailsThePageWithEachPictureInlineOnce)
     EXPECT_EQ(Part(root, {0, 0})["text"].toString(), serialized(expected));
     EXPECT_EQ(Part(root, {0, 0})["charset"].toString(), "WINDOWS-1251");
     EXPECT_EQ(Part(root, {0, 1})["cid"].toString(), "<ZorvekID0>");
-    EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256(picture("png")));
     EXPECT_EQ(Part(root, {0, 2})["cid"].toString(), "<ZorvekID1>");
-    EXPECT_EQ(Part(root, {0, 2})["sha256"].toString(), Sha256("GIF89a\x01\x02"));
+    EXPECT_EQ(Part(root, {0, 2})["sha256"].toString(), Sha256(picture("gif")));
     EXPECT_EQ(LogTexts(),
-              QStringList({"QRV Sended Mail Отчёт '20240131'Bcc: evil@y.org <> to a@x.org;b@x.org,c@x.org;d@x.org"}));
+              QStringList({"SendMail: picture <" + html + "ZorvekSheet1.png> attached",
+                           "SendMail: picture <" + logo + "> attached",
+                           "QRV Sended Mail Отчёт '20240131'Bcc: evil@y.org <> to a@x.org;b@x.org,c@x.org;d@x.org"}));
     EXPECT_EQ(ui.statusTexts, QStringList({"E-Mail Sending mail to: a@x.org;b@x.org,c@x.org;d@x.org", ""}));
+}
+
+// A page may name any file: only files that decode as pictures go out with it, by mail
+// or by upload; every other reference stays as it was, with a log line.
+TEST_F(SendExport, OnlyPicturesGoWithThePage)
+{
+    PyServer smtp, ftp;
+    ASSERT_TRUE(smtp.Start("smtpserver.py"));
+    ASSERT_TRUE(ftp.Start("ftpserver.py", {kUser, kPassword}));
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath("secret.txt");
+    write(secret, "password=hunter2\n");
+    write(html + "chart.png", picture("png"));
+    write(html + "notes.png", "not a picture: hunter3\n");
+    const QString page = "<HTML><HEAD>" + kMeta + "</HEAD><BODY><IMG src=\"chart.png\"><IMG src=\"file://" + secret +
+                         "\"><IMG src=\"notes.png\"><IMG src=\"/dev/zero\"><IMG src=\"" + secret +
+                         "\"><TABLE><TR><TD background=\"missing.gif\">x</TD></TR></TABLE></BODY></HTML>";
+    const QStringList leftOut = {secret, html + "notes.png", "/dev/zero", html + "missing.gif"};
+
+    frame->m_strHTML = page;
+    EXPECT_TRUE(DeliverExport(mail(smtp)));
+    const QJsonObject sent = ReadMail(smtp, 1);
+    const QJsonObject root = sent["body"].toObject();
+    EXPECT_EQ(Structure(root), "multipart/mixed(multipart/related(text/html,image/png))");
+    EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256(picture("png")));
+    const QByteArray whole = QJsonDocument(sent).toJson();
+    EXPECT_FALSE(whole.contains("hunter2") || whole.contains("hunter3"));
+    QStringList expected{"SendMail: picture <" + html + "chart.png> attached"};
+    for (const QString& path : leftOut)
+        expected << "SendMail: <" + path + "> is no picture, left out";
+    expected << "QRV Sended Mail Daily '20240131' <> to a@x.org";
+    EXPECT_EQ(LogTexts(), expected);
+
+    QFile::remove(LogFilePath());
+    frame->m_strHTML = page;
+    EXPECT_TRUE(DeliverExport(upload(ftp)));
+    QStringList uploaded = QDir(ftp.folder() + "anon/").entryList(QDir::Files);
+    uploaded.sort();
+    EXPECT_EQ(uploaded, (QStringList{"Zorvek.htm", "chart.png"}));
+    expected.clear();
+    for (const QString& path : leftOut)
+        expected << "FTP UpLoad: <" + path + "> is no picture, left out";
+    expected << "FTP UpLoad to '" + ftp.server() + "' files:'" + html + "Zorvek.htm;" + html + "chart.png'";
+    EXPECT_EQ(LogTexts(), expected);
 }
 
 TEST_F(SendExport, MailsAPageWithoutPicturesUnchanged)
@@ -252,9 +319,11 @@ TEST_F(SendExport, UploadsThePageWithItsPictures)
 {
     PyServer ftp;
     ASSERT_TRUE(ftp.Start("ftpserver.py", {kUser, kPassword}));
-    const QByteArray gif("GIF89a\r\n\x00\x0a\xff", 11);
-    const QByteArray bmp("BM\x0a\x0d\x0a\x00\x0d", 7);
-    const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    // Line ends and zero bytes in them show a transfer that is not byte for byte.
+    const QByteArray gif = picture("gif");
+    const QByteArray bmp = picture("bmp");
+    const QByteArray png = picture("png");
+    ASSERT_TRUE(gif.contains('\0') && bmp.contains('\0') && png.contains("\r\n"));
     write(html + "a.gif", gif);
     write(html + "b.bmp", bmp);
     write(html + "c.png", png);

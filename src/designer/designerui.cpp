@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -28,10 +29,29 @@
 
 namespace {
 enum Text { TEXT_HTML = 1310 };
+
+// A window manager cuts a caption wider than the box less its own buttons; a short
+// message makes a narrow box.
+void keepCaptionWhole(QMessageBox* box)
+{
+    constexpr int kFrameButtons = 140;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + kFrameButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
 }
 
 UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, Icon icon,
                                           Answer byDefault)
+{
+    return CaptionedBox(text, QStringLiteral("Zorvek18"), buttons, icon, byDefault);
+}
+
+UiServices::Answer DesignerUi::CaptionedBox(const QString& text, const QString& caption,
+                                            Buttons buttons, Icon icon, Answer byDefault)
 {
     static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
                                               QMessageBox::Critical, QMessageBox::Question,
@@ -45,8 +65,9 @@ UiServices::Answer DesignerUi::MessageBox(const QString& text, Buttons buttons, 
     }
     static const QMessageBox::StandardButton asButton[] = {QMessageBox::Ok, QMessageBox::Cancel,
                                                            QMessageBox::Yes, QMessageBox::No};
-    QMessageBox box(icons[icon], QStringLiteral("Zorvek18"), text, shown, m_pWnd);
+    QMessageBox box(icons[icon], caption, text, shown, m_pWnd);
     box.setDefaultButton(asButton[byDefault]);
+    keepCaptionWhole(&box);
     switch (box.exec()) {
     case QMessageBox::Ok: return AnswerOk;
     case QMessageBox::Yes: return AnswerYes;
@@ -106,6 +127,12 @@ QString DesignerUi::GetOpenDocumentPath()
 {
     return QFileDialog::getOpenFileName(m_pWnd, QString(), theApp.m_strDocPath,
                                         QStringLiteral("Zorvek18 (*.zvk)"));
+}
+
+QString DesignerUi::GetSaveDocumentPath()
+{
+    return QFileDialog::getSaveFileName(m_pWnd, ShortName(FindCommand(ID_FILE_SAVE_AS)->prompt),
+                                        theApp.m_strDocPath, QStringLiteral("Zorvek18 (*.zvk)"));
 }
 
 void DesignerUi::CloseAllDocuments()

@@ -11,6 +11,8 @@ public:
     explicit DesignerUi(CMainWnd* window) : m_pWnd(window) {}
 
     Answer MessageBox(const QString& text, Buttons buttons, Icon icon, Answer byDefault) override;
+    Answer CaptionedBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                        Answer byDefault) override;
     void StatusText(const QString& text) override;
     void WaitCursor(bool busy) override;
     void ShowProps(PropList* props, char mode) override;
@@ -19,6 +21,7 @@ public:
     CBInfoSheet* SheetOfView(void* view) const override;
     void FillExplorer(bool expandAll) override;
     QString GetOpenDocumentPath() override;
+    QString GetSaveDocumentPath() override;
     void CloseAllDocuments() override;
     void OpenReportView() override;
     CZorvekDoc* OpenGridView(CBInfoSheet* sheet) override;

@@ -12,6 +12,16 @@ void GridTableModel::SetGrid(const CGridBase* grid)
     endResetModel();
 }
 
+void GridTableModel::AppearanceChanged()
+{
+    const int columns = columnCount();
+    if (columns == 0)
+        return;
+    emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columns - 1));
+}
+
 int GridTableModel::GridRow(int modelRow) const
 {
     return m_pGrid ? modelRow + m_pGrid->GetFixedRowCount() : modelRow;

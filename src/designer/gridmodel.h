@@ -15,6 +15,8 @@ public:
     // Shows `grid` (not owned; null shows nothing); call again after the grid changed.
     void SetGrid(const CGridBase* grid);
     const CGridBase* Grid() const { return m_pGrid; }
+    // The grid's colours, fonts or header texts changed in place.
+    void AppearanceChanged();
     // Grid row of a model row, and back.
     int GridRow(int modelRow) const;
     int ModelRow(int gridRow) const;

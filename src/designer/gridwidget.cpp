@@ -48,12 +48,28 @@ void CGridWidget::SetGrid(CGridBase* grid)
         setCurrentIndex(m_model.index(0, 0));
 }
 
+void CGridWidget::AppearanceChanged(bool remeasure)
+{
+    if (!m_pGrid)
+        return;
+    if (remeasure)
+        m_pGrid->AutoSize();
+    m_model.AppearanceChanged();
+    ApplyWidths();
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
 void CGridWidget::ApplyWidths()
 {
     // The grid's own widths (its automatic size): measuring here would read every row.
     // Header texts are measured with the header's own font; they are few.
-    const QVariant headerFont = m_model.headerData(0, Qt::Horizontal, Qt::FontRole);
-    const QFontMetrics header(headerFont.isValid() ? headerFont.value<QFont>() : font());
+    const auto shownFont = [this](bool fixedRow) {
+        const LogFont& font = m_pGrid->GetDefaultCell(fixedRow, false).font;
+        return font.lfFaceName.isEmpty() ? this->font() : ToQFont(font);
+    };
+    const QFontMetrics header(shownFont(true));
+    const QFontMetrics data(shownFont(false));
     for (int c = 0; c < m_pGrid->GetColumnCount(); ++c) {
         const int width = m_pGrid->GetColumnWidth(c);
         setColumnHidden(c, width == 0);
@@ -64,7 +80,8 @@ void CGridWidget::ApplyWidths()
             setColumnWidth(c, qMax(width + 12, widest + 16));
     }
     const int lines = qMax(1, m_pGrid->GetFixedRowCount());
-    horizontalHeader()->setFixedHeight(lines * (fontMetrics().height() + 2) + 6);
+    horizontalHeader()->setFixedHeight(lines * (header.height() + 2) + 6);
+    verticalHeader()->setDefaultSectionSize(qMax(fontMetrics().height(), data.height()) + 6);
     horizontalHeader()->setVisible(m_pGrid->GetFixedRowCount() > 0);
 }
 

@@ -20,6 +20,9 @@ public:
     // Shows `grid` (not owned) in its m_nSelMode; call again after it was (re)loaded.
     void SetGrid(CGridBase* grid);
     CGridBase* Grid() const { return m_pGrid; }
+    // Shows the grid's colours, fonts and header texts after they changed in place;
+    // `remeasure` sizes the columns again for changed fonts.
+    void AppearanceChanged(bool remeasure);
     // Selects the whole row of the cell and makes the cell current.
     void SelectRowAt(int row, int column);
     // Selects whole columns (column mode).

@@ -352,8 +352,8 @@ void CMainWnd::Run(int id)
     case ID_FILE_OPEN: m_pFrame->OnFileOpen(); break;
     case ID_NEW_SHEET: m_pFrame->NewSheet(); break;
     case ID_COPY_SHEET: m_pFrame->CreateCopySheet(); break;
-    case ID_FILE_SAVE: SaveDocument(); break;
-    case ID_FILE_SAVE_AS: SaveAs(); break;
+    case ID_FILE_SAVE: m_pFrame->Save(); break;
+    case ID_FILE_SAVE_AS: m_pFrame->SaveAs(); break;
     case ID_PRINT: PrintActive(false); break;
     case ID_PRINT_PREVIEW: PrintActive(true); break;
     case ID_PRINT_SETUP: QPageSetupDialog(&m_printer, this).exec(); break;
@@ -455,18 +455,14 @@ void CMainWnd::PrintActive(bool preview)
     }
 }
 
-void CMainWnd::SaveAs()
-{
-    const QString path = QFileDialog::getSaveFileName(
-        this, ShortName(FindCommand(ID_FILE_SAVE_AS)->prompt), theApp.m_strDocPath,
-        QStringLiteral("Zorvek18 (*.zvk)"));
-    if (!path.isEmpty())
-        SaveDocument(path);
-}
-
 void CMainWnd::closeEvent(QCloseEvent* event)
 {
     if (!m_bClosing) {
+        // Cancel, or a save that failed or was given no file: the document stays open.
+        if (!m_pFrame->QuerySave()) {
+            event->ignore();
+            return;
+        }
         m_bClosing = true;
         // Offers to save, then frees the document after its views.
         m_pFrame->ClearDS();

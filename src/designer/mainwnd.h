@@ -87,7 +87,6 @@ private:
     void LetGoOfFreedRows();
     void ToggleBar(QWidget* bar);
     void PrintActive(bool preview);
-    void SaveAs();
     void ExitInstance();
     void SaveBarStates();
     void OnAppHelp();

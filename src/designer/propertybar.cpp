@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -45,6 +48,17 @@ CBInfoPrm* owningParam(const CBInfoProp* prop)
         if (prm == prop->m_pOwner)
             return prm;
     return nullptr;
+}
+
+// The colour of a row as a square with an outline, so that white shows on white rows.
+QIcon swatch(const QColor& color)
+{
+    QPixmap square(14, 14);
+    square.fill(color);
+    QPainter painter(&square);
+    painter.setPen(QColor(96, 96, 96));
+    painter.drawRect(square.rect().adjusted(0, 0, -1, -1));
+    return QIcon(square);
 }
 
 // What the "..." button does when nothing else is hooked: the text in a plain editor.
@@ -218,10 +232,25 @@ void CPropertyBar::FillGrid(PropList* list, QList<CBInfoPropGrps*>* groups, Comb
         SetItemValue(item, value);
     }
     m_wndGrid->expandAll();
-    // Labels in full, unless they would take more than half the bar.
-    m_wndGrid->resizeColumnToContents(0);
-    m_wndGrid->setColumnWidth(0, qBound(120, m_wndGrid->columnWidth(0) + 8, qMax(120, width() / 2)));
+    FitLabels();
     m_bFilling = false;
+}
+
+void CPropertyBar::FitLabels()
+{
+    // Labels in full while the values keep room of their own.
+    constexpr int kLeast = 120;
+    constexpr int kValueRoom = 110;
+    m_wndGrid->resizeColumnToContents(0);
+    const int labels = m_wndGrid->columnWidth(0) + 8;
+    const int room = m_wndGrid->viewport()->width() - kValueRoom;
+    m_wndGrid->setColumnWidth(0, qMax(kLeast, qMin(labels, room)));
+}
+
+void CPropertyBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitLabels();
 }
 
 void CPropertyBar::SetItemValue(QTreeWidgetItem* item, const QVariant& value)
@@ -237,7 +266,7 @@ void CPropertyBar::SetItemValue(QTreeWidgetItem* item, const QVariant& value)
     case KIND_BOOL: item->setCheckState(1, value.toBool() ? Qt::Checked : Qt::Unchecked); return;
     case KIND_COLOR:
         shown = TextOfColor(value.value<QColor>());
-        item->setData(1, Qt::DecorationRole, value.value<QColor>());
+        item->setData(1, Qt::DecorationRole, swatch(value.value<QColor>()));
         break;
     case KIND_FONT: {
         const QFont font = value.value<QFont>();
@@ -298,6 +327,9 @@ void CPropertyBar::OnGridItemChanged(QTreeWidgetItem* item, CBInfoProp* prop)
     ++m_nChanging;
     ReactToPropertyChange(qobject_cast<CMainWnd*>(window()), m_cMode, prop, oldText);
     --m_nChanging;
+    // A picker's choice runs the query again, whose new text the list shows as well.
+    if (!item)
+        ShowProps(m_pProps, m_cMode);
 }
 
 QTreeWidgetItem* CPropertyBar::ItemOf(const CBInfoProp* prop) const

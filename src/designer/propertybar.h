@@ -78,8 +78,12 @@ public:
     void FillGrid(PropList* list, QList<CBInfoPropGrps*>* groups = nullptr,
                   ComboList* combos = nullptr);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Rebuild();
+    void FitLabels();
     void OnItemChanged(QTreeWidgetItem* item, int column);
 
     QTreeWidget* m_wndGrid = nullptr;

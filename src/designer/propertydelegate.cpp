@@ -62,6 +62,27 @@ bool isLongText(const CBInfoProp* prop)
     }
 }
 
+// The dialog lists installed faces only, so it opens on the face fontconfig gives for
+// the stored one. What the user leaves as it was (face, size) stays as stored: a document
+// naming "Arial" keeps naming it on a machine that shows it in another face.
+QString chooseFont(QWidget* parent, const QString& text)
+{
+    int charset = 1;
+    const QFont given = FontOfText(text, &charset);
+    QFont shown = given;
+    shown.setFamily(InstalledFace(given.family()));
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, shown, parent);
+    if (!ok)
+        return {};
+    if (chosen.family() == shown.family())
+        chosen.setFamily(given.family());
+    // The dialog offers whole points.
+    if (chosen.pointSize() == shown.pointSize())
+        chosen.setPointSizeF(given.pointSizeF());
+    return TextOfFont(chosen, charset);
+}
+
 bool hasButton(const CBInfoProp* prop)
 {
     switch (prop->m_nKind) {
@@ -120,24 +141,20 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         const QPointer<ButtonEdit> alive(editor);
         const QString text = editor->edit->text();
         QString chosen;
+        // Owned by the bar: the editor may go while the dialog runs, and a dialog
+        // deleted under its own event loop takes the program with it.
+        QWidget* owner = m_pBar;
         switch (prop->m_nKind) {
         case KIND_COLOR: {
-            const QColor color = QColorDialog::getColor(ColorOfText(text), editor);
+            const QColor color = QColorDialog::getColor(ColorOfText(text), owner);
             if (color.isValid())
                 chosen = TextOfColor(color);
             break;
         }
-        case KIND_FONT: {
-            int charset = 1;
-            bool ok = false;
-            const QFont font = QFontDialog::getFont(&ok, FontOfText(text, &charset), editor);
-            if (ok)
-                chosen = TextOfFont(font, charset);
-            break;
-        }
-        case KIND_FILE: chosen = QFileDialog::getOpenFileName(editor, QString(), text); break;
-        case KIND_FOLDER: chosen = QFileDialog::getExistingDirectory(editor, QString(), text); break;
-        default: chosen = m_pBar->RunEllipsis(item, text, editor); break;
+        case KIND_FONT: chosen = chooseFont(owner, text); break;
+        case KIND_FILE: chosen = QFileDialog::getOpenFileName(owner, QString(), text); break;
+        case KIND_FOLDER: chosen = QFileDialog::getExistingDirectory(owner, QString(), text); break;
+        default: chosen = m_pBar->RunEllipsis(item, text, owner); break;
         }
         // A dialog runs the event loop: the rows may have been rebuilt meanwhile.
         if (chosen.isEmpty() || !alive)

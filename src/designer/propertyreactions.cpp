@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include "designer/childframe.h"
+#include "designer/gridwidget.h"
 #include "designer/mainwnd.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
@@ -166,6 +167,9 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
             ds->m_pTreeBar->FillTree(ds);
             ds->m_propQuery.m_strValue.clear();
         }
+        // The reconnect dropped the rows: the query runs again on the new connection
+        // before the sheets show it.
+        ds->OpenRSDS();
         reloadViewsOf(ds);
         return true;
     }
@@ -271,8 +275,11 @@ void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
             return;
         }
     }
-    if (auto* grid = dynamic_cast<CGridView*>(frame->View()); grid && grid->m_pGridCtrl)
+    if (auto* grid = dynamic_cast<CGridView*>(frame->View()); grid && grid->m_pGridCtrl) {
         grid->m_pGridCtrl->ApplyProp(prop);
+        if (auto* shown = dynamic_cast<CGridWidget*>(frame->View()->Widget()))
+            shown->AppearanceChanged(prop->m_nKind == KIND_FONT);
+    }
 }
 }
 

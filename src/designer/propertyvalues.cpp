@@ -1,5 +1,6 @@
 #include "designer/propertyvalues.h"
 
+#include <QFontInfo>
 #include <QLocale>
 
 #include "model/app/zorvekapp.h"
@@ -68,6 +69,11 @@ QString TextOfFont(const QFont& font, int charset)
         .arg(qRound(font.pointSizeF() * 10))
         .arg(style)
         .arg(charset);
+}
+
+QString InstalledFace(const QString& face)
+{
+    return QFontInfo(QFont(face)).family();
 }
 
 QDateTime DateOfText(const QString& text, bool timeOnly)

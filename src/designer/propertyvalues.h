@@ -16,6 +16,8 @@ QString TextOfColor(const QColor& color);
 QFont FontOfText(const QString& text, int* charset);
 // All four fields, each followed by a comma; the style starts with "B" or "-".
 QString TextOfFont(const QFont& font, int charset);
+// The installed face that fontconfig gives for `face`, as the page renderer picks it.
+QString InstalledFace(const QString& face);
 
 // Whether a date row's data (the property's m_dwData) asks for a time of day only.
 inline bool IsTimeOnly(quintptr data)

@@ -27,6 +27,39 @@ QHash<QString, WrittenPicture>& writtenPictures()
     return written;
 }
 
+// Median cut gives each palette entry the mean of its pixels: a white backdrop shared
+// with the light edges of anti-aliased lines came out light grey, a grey box on a white
+// page. An entry whose pixels are mostly one colour gets that colour exactly (a majority
+// vote, two passes in constant memory).
+void keepMajorityColours(const QImage& image, const std::vector<GifByteType>& pixels,
+                         GifColorType* colors, int colorCount)
+{
+    std::vector<QRgb> candidate(size_t(colorCount), 0);
+    std::vector<qint64> votes(size_t(colorCount), 0), total(size_t(colorCount), 0),
+        hits(size_t(colorCount), 0);
+    auto forEachOpaque = [&](auto&& visit) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(line[x]) >= 128)
+                    visit(pixels[size_t(y) * size_t(image.width()) + size_t(x)], line[x] & 0xffffffu);
+        }
+    };
+    forEachOpaque([&](GifByteType index, QRgb rgb) {
+        if (votes[index] == 0)
+            candidate[index] = rgb;
+        votes[index] += candidate[index] == rgb ? 1 : -1;
+    });
+    forEachOpaque([&](GifByteType index, QRgb rgb) {
+        ++total[index];
+        hits[index] += candidate[index] == rgb ? 1 : 0;
+    });
+    for (int i = 0; i < colorCount; ++i)
+        if (hits[size_t(i)] * 2 > total[size_t(i)])
+            colors[i] = {GifByteType(qRed(candidate[size_t(i)])), GifByteType(qGreen(candidate[size_t(i)])),
+                         GifByteType(qBlue(candidate[size_t(i)]))};
+}
+
 // Median cut to 255 colours; the last index is kept for pixels less than half covered,
 // since GIF has one transparent colour and no partial alpha.
 QByteArray encodeGif(const QImage& picture)
@@ -52,6 +85,7 @@ QByteArray encodeGif(const QImage& picture)
     if (GifQuantizeBuffer(unsigned(width), unsigned(height), &colorCount, red.data(), green.data(),
                           blue.data(), pixels.data(), colors) != GIF_OK)
         return {};
+    keepMajorityColours(image, pixels, colors, colorCount);
     int transparentIndex = -1;
     if (transparent) {
         transparentIndex = colorCount++;

@@ -4,6 +4,7 @@
 #include <QDate>
 
 #include "model/app/bautils.h"
+#include "model/app/stepfailures.h"
 #include "model/document/mainframe.h"
 #include "model/expr/substitution.h"
 #include "model/props/typeregistry.h"
@@ -29,11 +30,9 @@ bool failed(const CBInfoAct& step, const QString& why)
     return false;
 }
 
-bool runStep(CBInfoAct& step, int position)
+bool runStepOfType(CBInfoAct& step, int position)
 {
     const QString type = step.m_propType.m_strValue;
-    BASaveLog(QStringLiteral("Step %1 Type=%2 ").arg(step.m_propName.m_strValue, type), __FILE__,
-              __LINE__);
     if (const int plugIn = OwnerPlugIn(step.m_propType); plugIn >= 0) {
         theApp.m_arPlugIns.at(plugIn)->RunAction(type, &step);
         return true;
@@ -53,6 +52,21 @@ bool runStep(CBInfoAct& step, int position)
     if (type == QLatin1String("SMTP") || type == QLatin1String("FTP"))
         return step.SendExport();
     return true;
+}
+
+bool runStep(CBInfoAct& step, int position)
+{
+    BASaveLog(QStringLiteral("Step %1 Type=%2 ").arg(step.m_propName.m_strValue, step.m_propType.m_strValue),
+              __FILE__, __LINE__);
+    // What was reported outside any step (a page built while the document was read)
+    // is not this step's.
+    TakeStepFailures();
+    const bool done = runStepOfType(step, position);
+    // Plug-ins report here, through their steps and through the page parts they make.
+    const QStringList reported = TakeStepFailures();
+    for (const QString& why : reported)
+        failed(step, why);
+    return done && reported.isEmpty();
 }
 }
 

@@ -400,9 +400,11 @@ void CMainFrame::HTMLRefresh()
 
 void CMainFrame::HTMLRebuild()
 {
-    // A data source whose query fails keeps its sheets' old grids.
+    // A data source whose query fails keeps its sheets' old grids. A plug-in's data
+    // source has no query of ours: its plug-in opens it, and its sheets re-run it.
     for (CBInfoDS* ds : std::as_const(theApp.m_arDSs)) {
-        if (!ds->OpenRSDS())
+        const bool plugIn = OwnerPlugIn(ds->m_propType) >= 0;
+        if (!(plugIn ? ds->OpenConnectDS(false) : ds->OpenRSDS()))
             continue;
         for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {
             if (sheet->m_pView && sheet->GetDS() == ds)

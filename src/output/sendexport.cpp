@@ -7,6 +7,7 @@
 #include <glob.h>
 
 #include "model/app/bautils.h"
+#include "model/app/programmodule.h"
 #include "model/props/binfoprop.h"
 #include "model/document/mainframe.h"
 #include "model/expr/substitution.h"
@@ -192,6 +193,17 @@ bool sendMail(const ExportRequest& request, const QString& server, const QString
     return true;
 }
 
+// Decoded by the picture module, which maps the graphics libraries only for pages
+// that have pictures. Only a plain file is read: a device or a pipe may never end.
+bool decodesAsPicture(const QString& path)
+{
+    using DecodesFn = bool (*)(const QString*);
+    if (!QFileInfo(path).isFile())
+        return false;
+    const auto decodes = ProgramModuleEntry<DecodesFn>("zorvekguiapp", "ZorvekDecodesAsPicture");
+    return decodes && decodes(&path);
+}
+
 // Text travels in ASCII mode so the server may adapt its line ends; everything else,
 // pictures of any format and exported tables included, goes byte for byte.
 bool isText(const QString& path)
@@ -274,6 +286,17 @@ QString EmbedImageRef(const QString& ref, SeenPictures& seen, int& counter, BAMa
     const qsizetype known = seen.paths.indexOf(path);
     if (known >= 0)
         return message ? seen.ids[known] : fileName(path);
+    if (seen.refused.contains(path))
+        return QString();
+    const QString step = message ? QStringLiteral("SendMail") : QStringLiteral("FTP UpLoad");
+    if (!decodesAsPicture(path)) {
+        seen.refused << path;
+        BASaveLog(QStringLiteral("%1: <%2> is no picture, left out").arg(step, CapQuoted(path)), __FILE__, __LINE__);
+        return QString();
+    }
+    // An upload names what it sent in its summary.
+    if (message)
+        BASaveLog(QStringLiteral("SendMail: picture <%1> attached").arg(CapQuoted(path)), __FILE__, __LINE__);
 
     const qsizetype dot = path.lastIndexOf(u'.');
     const QString suffix = dot > 0 ? path.mid(dot + 1).toUpper() : QString();

@@ -28,14 +28,17 @@ struct ExportRequest {
 bool DeliverExport(const ExportRequest& request);
 
 // Pictures met while one page is prepared: full paths in the order met, with the
-// content id each got.
+// content id each got, and the references that name no picture.
 struct SeenPictures {
     QStringList paths;
     QStringList ids;
+    QStringList refused;
 };
 
 // Turns a picture reference of the page into the content id of an inline part of
 // `message` ("ZorvekID" and the counter) or, without a message, into the picture's
 // bare file name for an upload. A picture met before keeps its first answer. Returns
-// the empty text for an empty reference and for one that names no local file (a URL).
+// the empty text for an empty reference, for one that names no local file (a URL) and
+// for a file that does not decode as a picture, which is left out with a log line: a
+// page may name any file. Each picture taken is logged.
 QString EmbedImageRef(const QString& ref, SeenPictures& seen, int& counter, BAMailMessage* message);

@@ -4,9 +4,13 @@
 // the host fills the context fields, calls Init, and later hands every object whose
 // type the plug-in registered to the operations below. The host's model classes are
 // shared with the modules through the headers included here.
+// A step or page part that a plug-in could not make is reported with ReportStepFailure
+// (the operations have no result that says so): the host then counts the running
+// distribution step as failed, as it does a failed built-in step.
 
 #include <QString>
 
+#include "model/app/stepfailures.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
 #include "model/props/binfoprop.h"
@@ -29,7 +33,8 @@ public:
         m_strVer = QStringLiteral("0.0");
     }
     // 1: `fragment` is the sheet's part of the page; 0: the page build fails;
-    // anything else: the host renders the sheet itself.
+    // anything else: the host renders the sheet itself. A part left out of a page that
+    // is still built is reported with ReportStepFailure.
     virtual int ExportSheet(CBInfoSheet*, CBInfoAct*, QString*) { return -1; }
     virtual void RunAction(const QString&, CBInfoAct*) {}
     virtual void SendExport(CBInfoAct*) {}

@@ -58,8 +58,14 @@ void keepResultsToExit()
 QString runBatch(CMainFrame& frame, const CommandLine& line)
 {
     ResetDataSourceFailures();
-    if (!theApp.m_strDocPath.isEmpty() && !frame.SerializeXML(theApp.m_strDocPath, 0))
-        return QStringLiteral("Document not read, nothing run: ") + theApp.m_strDocPath;
+    if (!line.docPath.isEmpty()) {
+        // Absolute from here on: data files are also looked up beside the document.
+        QStringList tried;
+        theApp.m_strDocPath = FindDocument(line.docPath, &tried);
+        if (!frame.SerializeXML(line.docPath, 0))
+            return QStringLiteral("Document not read, nothing run: ") +
+                   DocumentPlaces(line.docPath, tried);
+    }
     log(QStringLiteral("Act =") + line.actName);
     if (!line.actName.isEmpty() && !hasDistribution(line.actName))
         return QStringLiteral("No distribution named <%1> in the document").arg(line.actName);
@@ -87,8 +93,13 @@ void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& mess
 void PrepareBatchProcess()
 {
     qInstallMessageHandler(logQtMessage);
-    // Without a session (cron), give Qt the private runtime folder it would otherwise
-    // make itself, with a warning.
+    PrepareRuntimeFolder();
+}
+
+void PrepareRuntimeFolder()
+{
+    // Without a session (cron, a bare X server), give Qt the private runtime folder it
+    // would otherwise make itself, with a warning.
     // A folder of that name that is not plainly ours is left to Qt's own checks.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString folder = TempFolder() + QStringLiteral("runtime-%1").arg(getuid());
@@ -98,6 +109,13 @@ void PrepareBatchProcess()
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
     }
+}
+
+int ReportNoDisplay()
+{
+    std::fprintf(stderr, "Zorvek18: no display for the designer window; run a "
+                         "distribution with: Zorvek18 report.zvk -act:<name>\n");
+    return ExitUsage;
 }
 
 int ZorvekMain(const QStringList& arguments)
@@ -130,8 +148,7 @@ int ZorvekMain(const QStringList& arguments)
     }
     log(QStringLiteral("*** Start Zorvek ***"));
     frame.InitZVK();
-    // Absolute from here on: data files are also looked up beside the document.
-    theApp.m_strDocPath = line.docPath.isEmpty() ? QString() : ResolveDocumentPath(line.docPath);
+    theApp.m_strDocPath.clear();
     const QString failure = runBatch(frame, line);
     if (!failure.isEmpty())
         log(failure);

@@ -7,3 +7,7 @@ int ZorvekMain(const QStringList& arguments);
 // Before the application object of a batch run: Qt's messages go to the log, and the
 // runtime folder is set so that start-up prints nothing.
 void PrepareBatchProcess();
+// Gives Qt a private runtime folder when there is no session, so it does not warn.
+void PrepareRuntimeFolder();
+// Says in one line on stderr that the designer has no display; returns the exit code.
+int ReportNoDisplay();

@@ -1,15 +1,16 @@
 // The real program: a batch run maps no window libraries (a grid-only one not even the
 // graphics libraries, though every plug-in is loaded), a start without a display
-// explains itself, and under a virtual X server the designer opens the sample, saves
-// it unchanged and closes when asked as a window manager asks.
+// explains itself, and under a virtual X server with a window manager the designer
+// opens and saves the samples and keeps unsaved work when it is asked to close.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "xclose.h"
+#include "xsession.h"
 
 namespace {
 const QString kProgram = QStringLiteral(ZORVEK_PROGRAM_PATH);
@@ -23,6 +24,8 @@ QProcessEnvironment environment(const QTemporaryDir& home)
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    // The program turns the web engine's sandbox off itself where it must.
+    env.remove("QTWEBENGINE_DISABLE_SANDBOX");
     return env;
 }
 
@@ -74,64 +77,156 @@ TEST(Program, BatchRunMapsNoWindowLibraries)
         EXPECT_FALSE(mapped.contains(library)) << library;
 }
 
+// No display at all, one that cannot be opened, or a platform that needs one: the
+// same line and code, never Qt's abort.
 TEST(Program, WithoutDisplayOrActItSaysWhatToDo)
 {
     QTemporaryDir home;
-    QProcess program;
-    program.setProcessEnvironment(environment(home));
-    program.start(kProgram, {kExamples + "/sales.zvk"});
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitCode(), 2);
-    const QByteArray error = program.readAllStandardError();
-    EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
-    EXPECT_TRUE(error.startsWith("Zorvek18: no display for the designer window"));
+    const struct {
+        const char* variable;
+        const char* value;
+    } starts[] = {
+        {nullptr, nullptr},
+        {"DISPLAY", ":4711"},
+        {"QT_QPA_PLATFORM", "xcb"},
+    };
+    for (const auto& start : starts) {
+        QProcessEnvironment env = environment(home);
+        if (start.variable)
+            env.insert(start.variable, start.value);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(kProgram, {kExamples + "/sales.zvk"});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        const QByteArray error = program.readAllStandardError();
+        const std::string where = start.variable ? start.variable : "nothing";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << where;
+        EXPECT_EQ(program.exitCode(), 2) << where;
+        EXPECT_EQ(error.count('\n'), 1) << where << ": " << error.toStdString();
+        EXPECT_TRUE(error.startsWith("Zorvek18: no display for the designer window")) << where;
+    }
 }
 
-TEST(Program, DesignerOpensSavesUnchangedAndClosesUnderXvfb)
+// Every sample opens maximised as the window manager understands it, without a word
+// on stderr, and Ctrl+S writes it back byte for byte to the file it came from.
+TEST(Program, SamplesOpenAndSaveUnchangedUnderXvfb)
+{
+    const QStringList samples = QDir(kExamples).entryList({"*.zvk"}, QDir::Files, QDir::Name);
+    ASSERT_GE(samples.size(), 5);
+    for (const QString& sample : samples) {
+        QTemporaryDir home;
+        for (const QString& file : QDir(kExamples).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(kExamples + "/" + file, home.path() + "/" + file));
+        const QString document = home.path() + "/" + sample;
+        const QByteArray original = readFile(document);
+
+        XSession x;
+        // Named as a user in the reports' folder names it: not in the program folder,
+        // so the working folder's.
+        ASSERT_TRUE(x.Start({sample}, home.path(), environment(home))) << sample.toStdString();
+        // The caption names the document once it is open.
+        const unsigned long window = x.Window("^" + QRegularExpression::escape(sample) + " - Zorvek18$");
+        ASSERT_NE(window, 0u) << sample.toStdString();
+        EXPECT_TRUE(x.MaximisedWithCaption(window)) << sample.toStdString();
+        // Gone before the save, so only a save can bring it back.
+        QFile::remove(document);
+        x.Keys(window, {"ctrl+s"});
+        for (int i = 0; i < 300 && readFile(document).size() < original.size(); ++i)
+            QThread::msleep(100);
+        EXPECT_EQ(readFile(document).toStdString(), original.toStdString()) << sample.toStdString();
+
+        ASSERT_TRUE(x.Close(window));
+        EXPECT_TRUE(x.Finished()) << sample.toStdString();
+        EXPECT_EQ(x.ExitCode(), 0) << sample.toStdString();
+        EXPECT_EQ(x.Errors().toStdString(), "") << sample.toStdString();
+    }
+}
+
+// Closing with unsaved changes asks under "Saving Document": Escape keeps the document,
+// a save that fails keeps it too (its box says why), a save that works ends the program.
+TEST(Program, ExitKeepsUnsavedWorkUnderXvfb)
 {
     QTemporaryDir home;
     for (const char* name : {"sales.zvk", "sales.db", "sales.cube"})
         ASSERT_TRUE(QFile::copy(kExamples + "/" + name, home.path() + "/" + name));
     const QString document = home.path() + "/sales.zvk";
-    const QByteArray original = readFile(document);
+    XSession x;
+    ASSERT_TRUE(x.Start({document}, home.path(), environment(home)));
+    const unsigned long window = x.Window("^sales\\.zvk - Zorvek18$");
+    ASSERT_NE(window, 0u);
+    // A new sheet and a copy of it: the document has changed.
+    x.Keys(window, {"ctrl+n", "ctrl+r"});
 
-    QProcess program;
-    program.setProcessEnvironment(environment(home));
-    program.setWorkingDirectory(home.path());
-    program.start("xvfb-run", {"-a", "-s", "-screen 0 1600x1000x24", "sh", "-c",
-                               "echo \"$DISPLAY $XAUTHORITY\"; exec \"$0\" \"$1\"", kProgram,
-                               document});
-    ASSERT_TRUE(program.waitForReadyRead(30000));
-    const QList<QByteArray> x = program.readLine().trimmed().split(' ');
-    ASSERT_EQ(x.size(), 2);
-    QProcessEnvironment tools = QProcessEnvironment::systemEnvironment();
-    tools.insert("DISPLAY", x[0]);
-    tools.insert("XAUTHORITY", x[1]);
-    qputenv("XAUTHORITY", x[1]);
-    auto xdotool = [&](const QStringList& args) {
-        QProcess tool;
-        tool.setProcessEnvironment(tools);
-        tool.start("xdotool", args);
-        tool.waitForFinished(60000);
-        return tool.readAllStandardOutput().trimmed();
-    };
+    ASSERT_TRUE(x.Close(window));
+    unsigned long question = x.Window("^Saving Document$");
+    ASSERT_NE(question, 0u);
+    x.Keys(question, {"Escape"});
+    ASSERT_TRUE(x.Gone("^Saving Document$"));
+    EXPECT_TRUE(x.Running());
 
-    // The caption names the document once it is open.
-    const QByteArray window =
-        xdotool({"search", "--sync", "--onlyvisible", "--name", "sales.zvk - Zorvek18"}).split('\n').value(0);
-    ASSERT_FALSE(window.isEmpty());
-    // Gone before the save, so only a save can bring it back.
-    QFile::remove(document);
-    xdotool({"windowfocus", "--sync", window});
-    xdotool({"key", "--clearmodifiers", "ctrl+s"});
-    for (int i = 0; i < 300 && readFile(document).size() < original.size(); ++i)
+    // A folder in the way of the file: the save fails.
+    ASSERT_TRUE(QFile::remove(document));
+    ASSERT_TRUE(QDir().mkpath(document));
+    ASSERT_TRUE(x.Close(window));
+    question = x.Window("^Saving Document$");
+    ASSERT_NE(question, 0u);
+    x.Keys(question, {"y"});
+    const unsigned long failure = x.Window("^Zorvek18$");
+    ASSERT_NE(failure, 0u);
+    x.Keys(failure, {"Return"});
+    ASSERT_TRUE(x.Gone("^Zorvek18$"));
+    EXPECT_TRUE(x.Running());
+    EXPECT_NE(x.Window("^sales\\.zvk - Zorvek18$"), 0u);
+
+    ASSERT_TRUE(QDir(document).removeRecursively());
+    ASSERT_TRUE(x.Close(window));
+    question = x.Window("^Saving Document$");
+    ASSERT_NE(question, 0u);
+    x.Keys(question, {"y"});
+    EXPECT_TRUE(x.Finished());
+    EXPECT_EQ(x.ExitCode(), 0);
+    EXPECT_TRUE(readFile(document).contains("(New)</Name>"));
+    EXPECT_EQ(x.Errors().toStdString(), "");
+}
+
+// A start without a document saves through the file dialog; Save As then moves the
+// document to the new file, which Ctrl+S writes from then on.
+TEST(Program, UntitledSaveAndSaveAsUnderXvfb)
+{
+    QTemporaryDir home;
+    const QString first = home.path() + "/first.zvk";
+    const QString second = home.path() + "/second.zvk";
+    XSession x;
+    ASSERT_TRUE(x.Start({}, home.path(), environment(home)));
+    unsigned long window = x.Window("^Zorvek18$");
+    ASSERT_NE(window, 0u);
+    x.Keys(window, {"ctrl+n", "ctrl+s"});
+    unsigned long dialog = x.Window("^Save As$");
+    ASSERT_NE(dialog, 0u);
+    x.Keys(dialog, {"ctrl+a"});
+    x.Type(dialog, first);
+    x.Keys(dialog, {"Return"});
+    window = x.Window("^first\\.zvk - Zorvek18$");
+    ASSERT_NE(window, 0u);
+    const QByteArray saved = readFile(first);
+    EXPECT_TRUE(saved.contains("<Name>Sheet 1</Name>"));
+
+    x.Keys(window, {"alt+f", "a"});
+    dialog = x.Window("^Save As$");
+    ASSERT_NE(dialog, 0u);
+    x.Keys(dialog, {"ctrl+a"});
+    x.Type(dialog, second);
+    x.Keys(dialog, {"Return"});
+    window = x.Window("^second\\.zvk - Zorvek18$");
+    ASSERT_NE(window, 0u);
+    x.Keys(window, {"ctrl+r", "ctrl+s"});
+    for (int i = 0; i < 300 && !readFile(second).contains("(New)"); ++i)
         QThread::msleep(100);
-    EXPECT_EQ(readFile(document), original);
+    EXPECT_TRUE(readFile(second).contains("<Name>Sheet 1 (New)</Name>"));
+    EXPECT_EQ(readFile(first), saved);
 
-    ASSERT_TRUE(SendDeleteWindow(x[0], window.toULong()));
-    EXPECT_TRUE(program.waitForFinished(30000));
-    if (program.state() != QProcess::NotRunning)
-        program.kill();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+    ASSERT_TRUE(x.Close(window));
+    EXPECT_TRUE(x.Finished());
+    EXPECT_EQ(x.ExitCode(), 0);
+    EXPECT_EQ(x.Errors().toStdString(), "");
 }

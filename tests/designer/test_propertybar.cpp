@@ -1,6 +1,7 @@
 // The property bar's rows: every kind of item turned back into its property's text,
 // the read-only and hidden rules, sections, labels and the "..." seam.
 #include <QComboBox>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -9,6 +10,7 @@
 #include "designer/propertybar.h"
 #include "designer/propertyvalues.h"
 #include "designerfixture.h"
+#include "whenmodal.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
 #include "model/props/typeregistry.h"
@@ -283,4 +285,88 @@ TEST_F(PropertyBarTest, MemberListRowOpensTheHookedPicker)
     EXPECT_EQ(bar()->ItemOf(members)->text(1), "[A],[B]");
     EXPECT_EQ(members->m_strValue, "[A],[B]");
     EXPECT_EQ(frame->m_bModified, 1);
+}
+
+// The font dialog only lists installed faces: the stored face may be one fontconfig
+// stands in for ("Arial" where only a look-alike is installed).
+TEST_F(PropertyBarTest, FontDialogGivesBackWhatTheUserLeftAlone)
+{
+    struct Case {
+        const char* stored;
+        int points;  // 0: OK without a change
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"Arial,100,B", 0, "Arial,100,B"},
+        {"Arial,120,BI,204,", 0, "Arial,120,BI,204,"},
+        {"Times New Roman,80,-", 0, "Times New Roman,80,-"},
+        {"Arial,105,B", 0, "Arial,105,B"},
+        {"Arial,100,B", 14, "Arial,140,B,1,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Props p;
+        CBInfoProp* font = p.add("hF", KIND_FONT, c.stored);
+        bar()->ShowProps(&p.list, 'S');
+        frame->m_bModified = 0;
+        QTreeWidget* grid = bar()->Grid();
+        grid->setCurrentItem(bar()->ItemOf(font), 1);
+        grid->editItem(bar()->ItemOf(font), 1);
+        QTest::qWait(20);
+        auto* button = grid->viewport()->findChild<QToolButton*>("Ellipsis");
+        ASSERT_NE(button, nullptr);
+        QString opened;
+        WhenModal<QFontDialog>([&opened, points = c.points](QFontDialog* dialog) {
+            opened = dialog->currentFont().family();
+            if (points) {
+                QFont bigger = dialog->currentFont();
+                bigger.setPointSize(points);
+                dialog->setCurrentFont(bigger);
+            }
+            dialog->accept();
+        });
+        button->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, InstalledFace(FontOfText(c.stored, nullptr).family()));
+        EXPECT_EQ(font->m_strValue, c.saved);
+        EXPECT_EQ(frame->m_bModified, c.points ? 1 : 0);
+    }
+}
+
+// A colour row shows its colour as a square with an outline, white on white included.
+TEST_F(PropertyBarTest, ColourSwatchesShowOnAnyRow)
+{
+    Props p;
+    const QColor colours[] = {Qt::white, Qt::black, QColor(10, 200, 30)};
+    for (const QColor& colour : colours)
+        p.add("c", KIND_COLOR, TextOfColor(colour));
+    bar()->ShowProps(&p.list, 'S');
+    for (int i = 0; i < int(std::size(colours)); ++i) {
+        SCOPED_TRACE(TextOfColor(colours[i]).toStdString());
+        const QIcon icon = bar()->ItemOf(p.list[i])->data(1, Qt::DecorationRole).value<QIcon>();
+        ASSERT_FALSE(icon.isNull());
+        const QImage image = icon.pixmap(14, 14).toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), colours[i]);
+        EXPECT_NE(image.pixelColor(0, 0), colours[i]);
+        EXPECT_NE(image.pixelColor(0, 0), Qt::white);
+    }
+}
+
+// Labels show whole while the values keep room, also after the bar is made wider.
+TEST_F(PropertyBarTest, LabelsAreWholeWhereThereIsRoom)
+{
+    Props p;
+    CBInfoProp* label = p.add("Width of the column header in points", KIND_TEXT, "1");
+    p.add("x", KIND_TEXT, "2");
+    bar()->ShowProps(&p.list, 'S');
+    QTreeWidget* grid = bar()->Grid();
+    const int needed = grid->fontMetrics().horizontalAdvance(label->m_strTitle) + grid->indentation();
+    for (int width : {420, 600}) {
+        SCOPED_TRACE(width);
+        bar()->resize(width, bar()->height());
+        QCoreApplication::processEvents();
+        ASSERT_GT(grid->viewport()->width() - needed, 100);
+        EXPECT_GE(grid->columnWidth(0), needed);
+        EXPECT_GE(grid->viewport()->width() - grid->columnWidth(0), 100);
+    }
 }

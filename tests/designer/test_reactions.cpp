@@ -2,11 +2,15 @@
 // template copies follow the new value; options are saved and change no document.
 #include <QDockWidget>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QTreeWidget>
 
 #include "designer/explorerbar.h"
+#include "designer/gridsheetview.h"
 #include "designer/propertybar.h"
+#include "designer/propertyvalues.h"
+#include "gui/drawvalues.h"
 #include "designerfixture.h"
 #include "model/app/appfolders.h"
 #include "model/objects/binfoact.h"
@@ -178,6 +182,96 @@ TEST_F(ReactionsTest, TheGridOnScreenAppliesTheChange)
     auto* view = dynamic_cast<CGridView*>(sheet->m_pView);
     ASSERT_TRUE(view && view->m_pGridCtrl);
     EXPECT_EQ(view->m_pGridCtrl->GetDefaultCell(false, false).back, RgbColor(1, 2, 3));
+}
+
+namespace {
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+}
+
+// Colours, fonts and column names show on the grid at once, and a bigger font widens
+// the columns so that no text is cut.
+TEST_F(ReactionsTest, GridAppearanceEditsShowAtOnce)
+{
+    CBInfoSheet* sheet = theApp.m_arSheets[0];
+    tabs()->setCurrentIndex(1);
+    auto* view = dynamic_cast<CGridSheetView*>(sheet->m_pView);
+    ASSERT_TRUE(view && view->m_pGridCtrl);
+    ASSERT_GT(view->m_pGridCtrl->GetRowCount(), view->m_pGridCtrl->GetFixedRowCount());
+    CBInfoGCols* column = sheet->m_arGCols.value(0);
+    ASSERT_NE(column, nullptr);
+    struct Case {
+        const char* key;
+        QVariant value;
+        bool header;
+    };
+    const Case cases[] = {
+        {"gBC", QColor(10, 20, 30), false},
+        {"hBC", QColor(200, 10, 10), true},
+        {"gF", FontOfText("Arial,200,B", nullptr), false},
+        {"hF", FontOfText("Arial,180,BI", nullptr), true},
+        {"ColN", "A column name far longer than the old one", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool ofColumn = QLatin1String(c.key) == "ColN";
+        CBInfoProp* prop = ofColumn ? column->GetPropByName(c.key) : sheet->GetPropByName(c.key);
+        ASSERT_NE(prop, nullptr);
+        if (ofColumn)
+            column->ShowProp();
+        else
+            sheet->ShowProp();
+        QCoreApplication::processEvents();
+        PaintCounter painted(c.header ? view->horizontalHeader()->viewport() : view->viewport());
+        edit(prop, c.value);
+        QCoreApplication::processEvents();
+        EXPECT_GT(painted.paints, 0);
+    }
+
+    // Every text fits its column in its font.
+    const CGridBase* grid = view->m_pGridCtrl;
+    const QFontMetrics header(ToQFont(grid->GetDefaultCell(true, false).font));
+    const QFontMetrics data(ToQFont(grid->GetDefaultCell(false, false).font));
+    for (int c = grid->GetFixedColumnCount(); c < grid->GetColumnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        for (int row = 0; row < qMin(grid->GetRowCount(), 100); ++row) {
+            const QFontMetrics& metrics = row < grid->GetFixedRowCount() ? header : data;
+            const QString text = grid->GetItemText(row, c);
+            EXPECT_GE(view->columnWidth(c), metrics.horizontalAdvance(text) + 8)
+                << "row " << row << " column " << c << ": " << text.toStdString();
+        }
+    }
+    EXPECT_GE(view->verticalHeader()->defaultSectionSize(), data.height());
+    EXPECT_GE(view->horizontalHeader()->height(), header.height());
+}
+
+// A new connection string reconnects and runs the query again: the sheets on that data
+// source show rows from the new connection at once.
+TEST_F(ReactionsTest, ANewConnectionShowsItsRowsAtOnce)
+{
+    CBInfoDS* ds = theApp.m_arDSs[0];
+    QList<CGridView*> views;
+    for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        if (sheet->GetDS() == ds)
+            if (auto* view = dynamic_cast<CGridView*>(sheet->m_pView))
+                views << view;
+    ASSERT_FALSE(views.isEmpty());
+    ds->ShowProp();
+    edit(&ds->m_propConn, "Provider=SQLite;Data Source=" ZORVEK_EXAMPLES_DIR "/sales.db");
+    for (CGridView* view : std::as_const(views)) {
+        ASSERT_NE(view->m_pGridCtrl, nullptr);
+        EXPECT_GT(view->m_pGridCtrl->GetRowCount(), view->m_pGridCtrl->GetFixedRowCount());
+    }
+    EXPECT_EQ(frame->m_bModified, 1);
 }
 
 TEST_F(ReactionsTest, TheSavedDocumentHoldsTheEdit)

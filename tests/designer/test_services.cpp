@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "designerfixture.h"
+#include "whenmodal.h"
 #include "model/objects/binfods.h"
 #include "model/objects/view.h"
 #include "output/windowservices.h"
@@ -106,4 +107,25 @@ TEST_F(ServicesTest, ViewsOfADeletedDataSourceReloadEmpty)
     auto* table = qobject_cast<QAbstractItemView*>(wnd->FrameAt(1)->ViewWidget());
     ASSERT_TRUE(table);
     EXPECT_EQ(table->model()->rowCount(), 0);
+}
+
+// A box with a short message is still wide enough for its caption beside the window
+// manager's buttons.
+TEST_F(ServicesTest, MessageBoxesLeaveRoomForTheirWholeCaption)
+{
+    for (const char* text : {"Clear Query!", "OK"}) {
+        SCOPED_TRACE(text);
+        int width = 0;
+        QString caption;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            width = box->width();
+            caption = box->windowTitle();
+            box->accept();
+        });
+        Ui().MessageBox(QString::fromLatin1(text), UiServices::Ok, UiServices::NoIcon);
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        EXPECT_FALSE(caption.isEmpty());
+        EXPECT_GE(width, QFontMetrics(font).horizontalAdvance(caption) + 140);
+    }
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -265,4 +266,18 @@ TEST_F(DlgDSTest, DataSourceButtonsOpenTheEditors)
     EXPECT_EQ(ds.m_propQuery.m_dwData, quintptr(&DlgScint));
     // Without a window there is nothing to ask: no change.
     EXPECT_EQ(DlgDS("Provider=SQLite;Data Source=a.db", &ds.m_propConn), "");
+}
+
+// Only a database file is looked for on disk; servers are named by address.
+TEST_F(DlgDSTest, OnlyFileKindsOfferAFileBrowser)
+{
+    CDlgDS dialog;
+    dialog.show();
+    const std::pair<CDlgDS::Kind, bool> kinds[] = {
+        {CDlgDS::Sqlite, true}, {CDlgDS::Cube, true}, {CDlgDS::PostgreSql, false}, {CDlgDS::Xmla, false}};
+    for (const auto& [kind, browser] : kinds) {
+        dialog.SetKind(kind);
+        EXPECT_TRUE(dialog.Field("Data Source")->isVisible()) << kind;
+        EXPECT_EQ(dialog.BrowseSource()->isVisible(), browser) << kind;
+    }
 }

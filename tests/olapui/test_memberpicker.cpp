@@ -148,6 +148,24 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
     EXPECT_EQ(OpenMemberDropDown(item), nullptr);
     EXPECT_EQ(prop->m_strDefault, "");
     EXPECT_EQ(changed.size(), 2);
+    QTest::qWait(20);
+
+    // So does a click elsewhere, and the next click reaches what it is on.
+    popup = Open(item);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2022")));
+    QTabBar* tabBar = wnd->Tabs()->tabBar();
+    const int other = wnd->Tabs()->currentIndex() == 0 ? 1 : 0;
+    const QPoint otherTab = tabBar->tabRect(other).center();
+    // As the window system delivers it: to the window under the pointer.
+    QTest::mouseClick(wnd->windowHandle(), Qt::LeftButton, {}, tabBar->mapTo(wnd.get(), otherTab));
+    QTest::qWait(20);
+    EXPECT_EQ(OpenMemberDropDown(item), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(prop->m_strDefault, "");
+    EXPECT_EQ(changed.size(), 2);
+    QTest::mouseClick(wnd->windowHandle(), Qt::LeftButton, {}, tabBar->mapTo(wnd.get(), otherTab));
+    QTest::qWait(20);
+    EXPECT_EQ(wnd->Tabs()->currentIndex(), other);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 
@@ -230,5 +248,10 @@ TEST_F(MemberPicker, OpensFromThePropertyBar)
     const QStringList texts = GridTexts();
     EXPECT_TRUE(texts.contains("Norway") && texts.contains("Spain") && !texts.contains("Austria"))
         << texts.join('|').toStdString();
+    // The query row shows the query the choice made.
+    QTreeWidgetItem* query = wnd->PropBar()->ItemOf(&ds->m_propQuery);
+    ASSERT_TRUE(query);
+    EXPECT_TRUE(ds->m_propQuery.m_strValue.contains("[Spain]"));
+    EXPECT_EQ(query->data(1, CPropertyBar::ValueRole).toString(), ds->m_propQuery.m_strValue);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }

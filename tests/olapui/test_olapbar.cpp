@@ -246,3 +246,26 @@ TEST_F(OlapFixture, PlacementsComeBackWithTheDocument)
     EXPECT_TRUE(GridTexts().contains("2023"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
+
+// A refill of the tree (a new connection, another cube) keeps the branches the user
+// opened or closed.
+TEST_F(OlapFixture, ARefillKeepsTheBranchesAsTheUserLeftThem)
+{
+    ds->ShowProp();
+    const QStringList region{"Dimensions", "Region"};
+    const QStringList geography{"Dimensions", "Region", "Geography"};
+    ASSERT_TRUE(Item(geography));
+    dock->Tree()->expandItem(Item(region));
+    dock->Tree()->expandItem(Item(geography));
+    dock->Tree()->collapseItem(Item({"Sales"}));
+
+    ds->m_pTreeBar->m_strCube.clear();
+    ds->m_pTreeBar->FillTree(ds);
+    ASSERT_TRUE(Item(geography));
+    EXPECT_TRUE(Item(region)->isExpanded());
+    EXPECT_TRUE(Item(geography)->isExpanded());
+    EXPECT_FALSE(Item({"Sales"})->isExpanded());
+    EXPECT_TRUE(Item({"Dimensions"})->isExpanded());
+    EXPECT_FALSE(Item({"Dimensions", "Time"})->isExpanded());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}

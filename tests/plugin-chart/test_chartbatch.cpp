@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "gui/picturebounds.h"
 #include "support/browser.h"
 #include "support/mailcheck.h"
 #include "support/pyserver.h"
@@ -19,10 +20,26 @@ const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
 class ChartBatch : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillmark")); }
-    int run(const QString& document, const QString& act)
+    int run(const QString& document, const QString& act, int memoryLimitMB = 0)
     {
         return RunAsCron(home.path() + "/home", home.path() + "/config", kExamples,
-                         {document, "-act:" + act}, 120, &output);
+                         {document, "-act:" + act}, 120, &output, memoryLimitMB);
+    }
+    // The sample report with texts changed, beside a copy of its database.
+    QString sampleWith(const QList<std::pair<QByteArray, QByteArray>>& changes)
+    {
+        QByteArray document = read(kExamples + "/sales.zvk");
+        for (const auto& [from, to] : changes) {
+            EXPECT_TRUE(document.contains(from)) << from.toStdString();
+            document.replace(from, to);
+        }
+        const QString copy = home.path() + "/sales.zvk";
+        QFile file(copy);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(document);
+        file.close();
+        QFile::copy(kExamples + "/sales.db", home.path() + "/sales.db");
+        return copy;
     }
     QString log() const { return QString::fromUtf8(read(home.path() + "/home/Zorvek18.log")); }
     QString html(const QString& name) const { return home.path() + "/home/HTML/" + name; }
@@ -84,22 +101,75 @@ TEST_F(ChartBatch, TheSampleChartIsInTheMailedPage)
     EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256(read(html("Zorvek3.png"))));
 }
 
+// On a white page a GIF chart shows no box: its white backdrop is written as white.
+TEST_F(ChartBatch, AGifChartKeepsItsWhiteBackdrop)
+{
+    QFile ini(home.path() + "/config/Quillmark/Zorvek18.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\nDefPicFmt=gif\n");
+    ini.close();
+    ASSERT_EQ(run(kExamples + "/sales.zvk", "Daily"), 0) << log().toStdString();
+    EXPECT_TRUE(read(html("Zorvek.htm")).contains("src=\"" + html("Zorvek3.gif").toUtf8() + "\""));
+    const QImage picture = QImage(html("Zorvek3.gif")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(800, 600));
+    for (const QPoint at : {QPoint(0, 0), QPoint(799, 0), QPoint(0, 599), QPoint(799, 599)})
+        EXPECT_EQ(picture.pixel(at), qRgb(255, 255, 255)) << at.x() << "," << at.y();
+}
+
+// "Size" is the document's word: a picture larger than the bounds is drawn at the largest
+// size allowed, with its aspect ratio, never by taking gigabytes (a run limited to 1 GB
+// draws it) and with a log line that says so.
+TEST_F(ChartBatch, AHugePictureSizeIsDrawnAtTheBound)
+{
+    const QString copy = sampleWith({{"<ChS>800</ChS>", "<ChS>30000</ChS>"}});
+    ASSERT_EQ(run(copy, "Daily", 1024), 0) << log().toStdString() << output.toStdString();
+    const QImage picture(html("Zorvek3.png"));
+    ASSERT_FALSE(picture.isNull()) << log().toStdString();
+    EXPECT_LE(qMax(picture.width(), picture.height()), kMaxPictureSide);
+    const qint64 pixels = qint64(picture.width()) * picture.height();
+    EXPECT_LE(pixels, kMaxPicturePixels);
+    EXPECT_GT(pixels, kMaxPicturePixels * 99 / 100) << "as large as allowed";
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 4.0 / 3.0, 0.01);
+    EXPECT_TRUE(log().contains(QStringLiteral(
+        "Chart <Revenue by month>: the picture of 30000 x 22500 pixels is drawn at %1 x %2, "
+        "the largest size allowed").arg(picture.width()).arg(picture.height())))
+        << log().toStdString();
+}
+
+// A title, a footnote and row labels of 50,000 characters: the chart is drawn within 1 GB
+// with every text cut to what the picture can show.
+TEST_F(ChartBatch, LongTextsAreCutToWhatThePictureShows)
+{
+    const QByteArray text = QByteArray("Revenue ").repeated(6250);
+    const QString copy = sampleWith(
+        {{"<TT>Revenue, thousand EUR</TT>", "<TT>" + text + "</TT><TF>" + text + "</TF>"},
+         {"m.month_name || ' ' || m.year AS Month",
+          "m.month_name || ' ' || m.year || replace(hex(zeroblob(25000)), '00', 'ab') AS Month"}});
+    ASSERT_EQ(run(copy, "Daily", 1024), 0) << log().toStdString() << output.toStdString();
+    const QImage picture(html("Zorvek3.png"));
+    ASSERT_EQ(picture.size(), QSize(800, 600)) << log().toStdString();
+    // The footnote stays inside the picture: nothing is drawn at its left and right edges
+    // (transparent there, as the backdrop is white), but text is drawn in its bottom lines.
+    bool edges = false, footnote = false;
+    for (int y = picture.height() - 40; y < picture.height(); ++y) {
+        for (int x : {0, 1, 2, picture.width() - 3, picture.width() - 2, picture.width() - 1})
+            edges |= qAlpha(picture.pixel(x, y)) != 0;
+        for (int x = 0; x < picture.width(); ++x)
+            footnote |= qAlpha(picture.pixel(x, y)) != 0;
+    }
+    EXPECT_FALSE(edges);
+    EXPECT_TRUE(footnote);
+}
+
 // The chart is drawn by a program of its own: the run itself still maps no widgets.
 TEST_F(ChartBatch, DrawingChartsMapsNoWindowLibraries)
 {
-    QByteArray document = read(kExamples + "/sales.zvk");
     const QString maps = home.path() + "/maps.txt";
     const QByteArray lastAct = "\t<SHEET>\r\n";
-    ASSERT_TRUE(document.contains(lastAct));
-    document.replace(lastAct, "\t<ACT>Maps\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Maps</Name>\r\n"
-                              "\t\t<AType>CMD</AType>\r\n\t\t<cmd>cat /proc/$PPID/maps &gt; " +
-                                  maps.toUtf8() + "</cmd>\r\n\t</ACT>\r\n" + lastAct);
-    const QString copy = home.path() + "/sales.zvk";
-    QFile file(copy);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(document);
-    file.close();
-    QFile::copy(kExamples + "/sales.db", home.path() + "/sales.db");
+    const QString copy = sampleWith(
+        {{lastAct, "\t<ACT>Maps\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Maps</Name>\r\n"
+                   "\t\t<AType>CMD</AType>\r\n\t\t<cmd>cat /proc/$PPID/maps &gt; " +
+                       maps.toUtf8() + "</cmd>\r\n\t</ACT>\r\n" + lastAct}});
 
     ASSERT_EQ(run(copy, "Daily"), 0) << log().toStdString();
     EXPECT_TRUE(QFile::exists(html("Zorvek3.png")));

@@ -3,20 +3,27 @@
 #include <QAbstractBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QCategoryAxis>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <climits>
+#include <cmath>
 
 #include "chartdraw.h"
 #include "chartkinds.h"
 #include "chartview.h"
+#include "gui/picturebounds.h"
 #include "model/app/bautils.h"
 #include "output/headlessviews.h"
 #include "output/picturefile.h"
@@ -334,12 +341,11 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     CBInfoSheet* narrow = addChart("One column", "One");
     CBInfoSheet* zeroWidth = addChart("Zero width", "Months", {{"ChS", "0"}});
     CBInfoSheet* negative = addChart("Negative width", "Months", {{"ChS", "-800"}});
-    CBInfoSheet* huge = addChart("Huge width", "Months", {{"ChS", "2147483647"}});
     addSheet("Table", "Months");
     frame->CreateViewDS(theApp.m_arSheets.last());
 
     EXPECT_EQ(noSource->m_pView, nullptr);
-    for (CBInfoSheet* sheet : {missing, empty, narrow, zeroWidth, negative, huge})
+    for (CBInfoSheet* sheet : {missing, empty, narrow, zeroWidth, negative})
         ASSERT_NE(viewOf(sheet), nullptr) << qPrintable(sheet->m_propName.m_strValue);
     const QString page = runPage();
     EXPECT_FALSE(page.contains("<img")) << qPrintable(page);
@@ -354,6 +360,178 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Chart <One column>: too few columns to fill"));
+}
+
+// A size from the document beyond the picture bounds is drawn at the largest size
+// allowed; a large window's chart is enlarged less than four times before resampling.
+TEST_F(ChartTest, PicturesStayWithinTheBounds)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    CBInfoSheet* sheet = addChart("Huge width", "Months", {{"ChS", "2147483647"}});
+    CChartView* view = viewOf(sheet);
+    ASSERT_NE(view, nullptr);
+    const std::shared_ptr<QImage> picture = view->Picture("png");
+    ASSERT_TRUE(picture);
+    EXPECT_LE(qMax(picture->width(), picture->height()), kMaxPictureSide);
+    EXPECT_LE(qint64(picture->width()) * picture->height(), kMaxPicturePixels);
+    EXPECT_NEAR(double(picture->width()) / picture->height(), 4.0 / 3.0, 0.01);
+    EXPECT_GE(colourCount(*picture), 4);
+    EXPECT_TRUE(chartUi.panes.contains(
+        QStringLiteral("Chart <Huge width>: the picture of 2147483647 x 1610612735 pixels is "
+                       "drawn at %1 x %2, the largest size allowed")
+            .arg(picture->width())
+            .arg(picture->height())))
+        << qPrintable(chartUi.panes.join('\n'));
+
+    for (const QSize client : {QSize(3000, 2000), QSize(20000, 15000), QSize(100000, 10)}) {
+        const QImage large = RenderChart(view->m_Chart, client, 4);
+        ASSERT_FALSE(large.isNull()) << client.width();
+        EXPECT_LE(qMax(large.width(), large.height()), kMaxPictureSide) << client.width();
+        EXPECT_LE(qint64(large.width()) * large.height(), kMaxPicturePixels) << client.width();
+        if (client.height() > 10) {  // else a side of one pixel
+            EXPECT_NEAR(double(large.width()) / large.height(),
+                        double(client.width()) / client.height(), 0.01)
+                << client.width();
+        }
+    }
+    EXPECT_GE(colourCount(RenderChart(view->m_Chart, QSize(3000, 2000), 4)), 4) << "a whole chart";
+}
+
+// A chart of `rows` rows laid out at 640 by 480 as a picture is, with its plot area.
+struct LaidOutChart {
+    QImage image;
+    QRectF plot;
+    std::unique_ptr<QChart> chart;
+};
+
+LaidOutChart layOut(const ChartSpec& spec)
+{
+    LaidOutChart out;
+    QGraphicsScene scene;
+    QChart* chart = BuildChart(spec);
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(0, 0, 640, 480));
+    for (int pass = 0; pass < 2; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        chart->layout()->activate();
+    }
+    out.image = QImage(640, 480, QImage::Format_ARGB32);
+    out.image.fill(Qt::white);
+    QPainter painter(&out.image);
+    scene.render(&painter);
+    painter.end();
+    out.plot = chart->plotArea();
+    scene.removeItem(chart);
+    out.chart.reset(chart);
+    return out;
+}
+
+// Separate marks in a band of a picture, left to right: runs of columns with dark pixels,
+// apart by more than the room between two letters or words.
+int inkRuns(const QImage& image, int top, int bottom, int left, int right)
+{
+    int runs = 0;
+    int blank = 7;
+    for (int x = left; x < right; ++x) {
+        bool ink = false;
+        for (int y = top; y < bottom && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 160;
+        runs += ink && blank >= 7 ? 1 : 0;
+        blank = ink ? 0 : blank + 1;
+    }
+    return runs;
+}
+
+// Hundreds or thousands of rows: the labels under the plot are as many as fit apart,
+// each the label of the row it stands under; a few rows keep one label each.
+TEST(ChartLabels, RowLabelsAreThinnedToWhatFits)
+{
+    for (int rows : {6, 12, 300, 3000}) {
+        ChartSpec spec;
+        spec.type = 1;
+        spec.axisFont = {"Arial CYR", 0, 0, 9};
+        spec.columnLabels = {"Units"};
+        for (int r = 1; r <= rows; ++r)
+            spec.rows << QStringList{QString("Row %1").arg(r), QString::number(r % 17 + 3)};
+        const LaidOutChart laid = layOut(spec);
+        const int marks = inkRuns(laid.image, int(laid.plot.bottom()) + 8, laid.image.height(),
+                                  int(laid.plot.left()) - 20, int(laid.plot.right()) + 20);
+        auto* axis = qobject_cast<QCategoryAxis*>(laid.chart->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(axis, nullptr);
+        const QStringList shown = axis->categoriesLabels();
+        if (rows <= 12) {
+            EXPECT_EQ(marks, rows);
+            EXPECT_EQ(shown.size(), rows);
+        } else {
+            EXPECT_GE(marks, 12) << rows << " rows";
+            EXPECT_EQ(marks, shown.size()) << rows << " rows: apart, one mark each";
+            // Far apart enough to read: no two closer than a line of text.
+            EXPECT_LE(shown.size(), int(laid.plot.width() / QFontMetricsF(axis->labelsFont()).height()))
+                << rows;
+        }
+        for (const QString& label : shown)  // "Row 14" stands under row 13, counted from 0
+            EXPECT_EQ(axis->endValue(label), label.mid(4).toInt() - 1 + (rows <= 12 ? 0.5 : 0))
+                << qPrintable(label);
+    }
+}
+
+// Three value columns as pies: each pie has its column's name under it, a row has one
+// colour in every pie, and the legend names each row once.
+TEST(ChartPies, EachPieIsNamedAndOneLegendServesThemAll)
+{
+    ChartSpec spec;
+    spec.type = 16;
+    spec.axisFont = spec.legendFont = {"Arial CYR", 0, 0, 9};
+    spec.columnLabels = {"North", "South", "West"};
+    for (int r = 1; r <= 4; ++r)  // equal columns: equal pies
+        spec.rows << QStringList{QString("Row %1").arg(r), QString::number(r * 10),
+                                 QString::number(r * 10), QString::number(r * 10)};
+    const LaidOutChart laid = layOut(spec);
+    const QRectF plot = laid.plot;
+    const qreal radius = 0.8 / 3 * qMin(plot.width(), plot.height()) / 2;
+    QList<QRgb> first;
+    for (int c = 0; c < 3; ++c) {
+        const QPointF centre(plot.left() + plot.width() * (c + 0.5) / 3, plot.center().y());
+        QList<QRgb> colours;
+        for (int angle = 20; angle < 360; angle += 45)
+            colours << laid.image.pixel((centre + QPointF(std::sin(qDegreesToRadians(angle)),
+                                                          -std::cos(qDegreesToRadians(angle))) *
+                                                      radius / 2)
+                                            .toPoint());
+        EXPECT_GE(QSet<QRgb>(colours.begin(), colours.end()).size(), 4) << "column " << c;
+        if (c == 0)
+            first = colours;
+        EXPECT_EQ(colours, first) << "column " << c;
+        // The name: ink under the pie, within its third of the plot.
+        const int top = int(centre.y() + radius) + 2;
+        EXPECT_GE(inkRuns(laid.image, top, top + 20, int(centre.x() - plot.width() / 6),
+                          int(centre.x() + plot.width() / 6)),
+                  1)
+            << "column " << c;
+    }
+    QStringList legend;
+    for (const QLegendMarker* marker : laid.chart->legend()->markers())
+        if (marker->isVisible())
+            legend << marker->label();
+    EXPECT_EQ(legend, QStringList({"Row 1", "Row 2", "Row 3", "Row 4"}));
+}
+
+// A chart with rows whose picture cannot be written (here: a folder stands at its
+// path) fails the page step; the page still holds the other sheets.
+TEST_F(ChartTest, APictureNotMadeFailsThePageStep)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    CBInfoSheet* chart = addChart("Blocked", "Months");
+    addSheet("Table", "Months");
+    ASSERT_TRUE(QDir().mkpath(SheetPicturePath(SheetIndexOfView(chart->m_pView), DefaultPictureFormat())));
+    frame->CreateViewDS(theApp.m_arSheets.last());
+    run = addAct("Run");
+    addAct("Page", run, "HTML");
+    EXPECT_FALSE(frame->DoAct("Run"));
+    EXPECT_TRUE(QString(frame->m_strHTML).contains(">Mar 2024<"));
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Step Page failed: the picture of chart <Blocked> was not made"));
 }
 
 TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)

@@ -46,20 +46,59 @@ TEST(ReportEngineBatch, PublishesTheSampleFilteredByTheSharedParameter)
     EXPECT_TRUE(run.page.contains(">2023<")) << "the parameter block shows the year";
 }
 
-TEST(ReportEngineBatch, AMissingReportFileFailsTheRunWithALogLine)
+// A report that fails leaves its place empty: the page is still written with the other
+// sheets, the log names the report file and the sheet, and the run fails.
+TEST(ReportEngineBatch, AFailingReportLeavesItsPlaceEmptyAndFailsTheRun)
 {
-    QTemporaryDir folder;
-    QFile sample(kExamples + "/engine.zvk");
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    QByteArray text = sample.readAll().replace("categories.rpt", "missing.rpt");
-    QFile copy(folder.filePath("engine.zvk"));
-    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-    copy.write(text);
-    copy.close();
-    const BatchResult run = runProgram(copy.fileName(), folder.path());
-    EXPECT_EQ(run.code, 1);
-    EXPECT_TRUE(run.log.contains("PEJob Open cannot open")) << run.log.toStdString();
-    EXPECT_TRUE(run.log.contains("missing.rpt"));
+    struct Case {
+        const char* file;
+        const char* report;  // null: no such file
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"missing.rpt", nullptr, "PEJob Open cannot open"},
+        {"nofield.rpt",
+         "<report title=\"Broken\"><connection>Provider=SQLite;Data Source=sales.db</connection>"
+         "<query>SELECT region FROM regions</query><columns><column field=\"Revenue\"/></columns></report>",
+         "the query gives no field \"Revenue\""},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        QFile::copy(kExamples + "/sales.db", folder.filePath("sales.db"));
+        if (c.report) {
+            QFile report(folder.filePath(c.file));
+            ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+            report.write(c.report);
+        }
+        QFile sample(kExamples + "/engine.zvk");
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        QByteArray text = sample.readAll().replace("categories.rpt", c.file);
+        // A grid sheet beside the report, which the page must still carry.
+        text.replace("\t<ACT>Daily",
+                     "\t<DS>Regions\n\t\t<Name>Regions</Name>\n\t\t<tpDS>SQL</tpDS>\n"
+                     "\t\t<DSN>Provider=SQLite;Data Source=sales.db</DSN>\n"
+                     "\t\t<Qry>SELECT region AS Region FROM regions ORDER BY region</Qry>\n\t</DS>\n"
+                     "\t<ACT>Daily");
+        text.replace("\t<PRM>Year",
+                     "\t<SHEET>Regions\n\t\t<Name>Regions</Name>\n\t\t<cDS>Regions</cDS>\n"
+                     "\t\t<tpVW>GRID</tpVW>\n\t\t<bVis>1</bVis>\n\t</SHEET>\n\t<PRM>Year");
+        QFile copy(folder.filePath("engine.zvk"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(text);
+        copy.close();
+
+        const BatchResult run = runProgram(copy.fileName(), folder.path());
+        EXPECT_EQ(run.code, 1) << c.file << run.log.toStdString();
+        EXPECT_TRUE(run.page.contains("Capital")) << c.file << run.page.toStdString();
+        EXPECT_TRUE(run.page.contains(">2023<")) << "the parameter block";
+        EXPECT_FALSE(run.page.contains("ZorvekReport")) << "the report's place stays empty";
+        const QString reportFile = QString::fromLatin1(c.file);
+        bool named = false;
+        for (const QString& line : run.log.split('\n'))
+            named = named || (line.contains(c.logged) && line.contains(reportFile) &&
+                              line.contains("sheet <Categories>"));
+        EXPECT_TRUE(named) << c.file << run.log.toStdString();
+    }
 }
 
 }  // namespace

@@ -270,7 +270,9 @@ TEST_F(ReportEngineTest, ExportsKeepOtherFilesAndWriteAWorkbook)
     EXPECT_EQ(result, 1);
 }
 
-TEST_F(ReportEngineTest, BrokenReportsAreReportedAndFailThePage)
+// A broken report is reported, naming its file and sheet, and leaves its place in the
+// page empty: the page is built with the other sheets.
+TEST_F(ReportEngineTest, BrokenReportsAreReportedAndLeaveTheirPlaceEmpty)
 {
     struct Case {
         const char* body;
@@ -297,10 +299,137 @@ TEST_F(ReportEngineTest, BrokenReportsAreReportedAndFailThePage)
         ds = nullptr;
         open(folder.filePath("sales.rpt"));
         ASSERT_NE(sheet->m_pView, nullptr) << c.body;
-        EXPECT_TRUE(ui.boxes.join('\n').contains(QString::fromLatin1(c.box))) << ui.boxes.join('\n').toStdString();
-        pageOf("HTML");
-        EXPECT_EQ(result, 0) << c.body;
+        const QString boxes = ui.boxes.join('\n');
+        EXPECT_TRUE(boxes.contains(QString::fromLatin1(c.box))) << boxes.toStdString();
+        EXPECT_TRUE(boxes.contains(folder.filePath("sales.rpt") + ", sheet <Engine sheet>")) << boxes.toStdString();
+        EXPECT_EQ(pageOf("HTML"), QString()) << c.body;
+        EXPECT_EQ(result, 1) << c.body;
     }
+}
+
+// Parameter edits and F6 reach the report: the page never shows one year's title
+// over another year's figures.
+TEST_F(ReportEngineTest, ParameterChangesAndARebuildReachTheReport)
+{
+    writeReport(kSalesReport);
+    CBInfoPrm* year = addPrm("Year", "2023");
+    CCRepView* view = open(folder.filePath("sales.rpt"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(plugIn.m_pDoc, nullptr) << "the view's document is the plug-in's current one";
+    EXPECT_EQ(plugIn.m_pDoc->m_pSheet, sheet);
+    EXPECT_FALSE(pageOf("HTML").contains("999.00"));
+
+    // The property bar tells the plug-in of a changed value.
+    year->m_propValue.m_strValue = "2024";
+    plugIn.OnPrmValChanged(&year->m_propValue);
+    EXPECT_TRUE(pageOf("HTML").contains("999.00"));
+
+    // F6 runs every data source again, the plug-in's too: the tab shows the new year.
+    year->m_propValue.m_strValue = "2023";
+    frame.HTMLRebuild();
+    ASSERT_TRUE(view->m_pJob);
+    EXPECT_TRUE(view->m_pJob->OutputHtml().contains("1200.50"));
+    EXPECT_FALSE(view->m_pJob->OutputHtml().contains("999.00"));
+
+    // A closed view leaves the plug-in no document.
+    delete sheet->m_pView;
+    EXPECT_EQ(plugIn.m_pDoc, nullptr);
+}
+
+// Group footers are titled by their group, and keep their label when the first column
+// is summed, in the page and in the workbook.
+TEST_F(ReportEngineTest, GroupFootersAreTitledByTheirGroup)
+{
+    writeReport("<query>SELECT region, product, amount FROM sales WHERE year = 2023 ORDER BY region</query>"
+                "<group field=\"region\" title=\"Region\"/>"
+                "<columns><column field=\"amount\" title=\"Amount\" decimals=\"2\" sum=\"1\"/>"
+                "<column field=\"product\" title=\"Product\"/></columns>"
+                "<footer title=\"Grand total\"/>");
+    ASSERT_NE(open(folder.filePath("sales.rpt")), nullptr);
+    const QString page = pageOf("HTML");
+    EXPECT_TRUE(page.contains("<tr><td colspan=\"2\"><b>Total North</b></td></tr>\n"
+                              "<tr><td align=\"right\"><b>1220.50</b></td>"))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains("<b>Grand total</b>"));
+    EXPECT_TRUE(page.contains("<b>2320.50</b>"));
+    EXPECT_FALSE(page.contains("Grand total North"));
+
+    pageOf("XLS");
+    QProcess unzip;
+    unzip.start("/usr/bin/python3",
+                {"-c", "import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())",
+                 theApp.m_strTempDir + "Zorvek.xls"});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains("Total North")) << strings.toStdString();
+    EXPECT_TRUE(strings.contains("Grand total"));
+}
+
+// Nesting is bounded with an error naming the line, and a subreport without a
+// connection uses its nearest report's at every level, wherever that one names it.
+TEST_F(ReportEngineTest, SubreportsNestBoundedAndInheritConnections)
+{
+    const auto nested = [](int depth, const QString& deepest) {
+        QString body = "<query>SELECT 1 AS top</query>";
+        for (int level = 1; level <= depth; ++level)
+            body += QStringLiteral("\n<subreport name=\"s%1.rpt\"><query>%2</query>")
+                        .arg(level)
+                        .arg(level == depth ? deepest : QStringLiteral("SELECT %1 AS level").arg(level));
+        for (int level = 1; level <= depth; ++level)
+            body += "</subreport>";
+        return body;
+    };
+    struct Case {
+        int depth;
+        const char* box;  // null: the report runs
+    };
+    const Case cases[] = {{64, nullptr},
+                          {65, "line 66: subreports nest deeper than 64 levels"},
+                          {10000, "line 66: subreports nest deeper than 64 levels"},
+                          {30000, "line 66: subreports nest deeper than 64 levels"}};
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        writeReport(nested(c.depth, "SELECT COUNT(*) AS deepest FROM sales"));
+        if (sheet)
+            delete sheet->m_pView;
+        delete sheet;
+        delete ds;
+        sheet = nullptr;
+        ds = nullptr;
+        open(folder.filePath("sales.rpt"));
+        ASSERT_NE(sheet->m_pView, nullptr) << c.depth;
+        const QString page = pageOf("HTML");
+        if (c.box) {
+            EXPECT_TRUE(ui.boxes.join('\n').contains(QString::fromLatin1(c.box)))
+                << c.depth << ui.boxes.join('\n').toStdString();
+            EXPECT_EQ(page, QString());
+        } else {
+            EXPECT_EQ(ui.boxes, QStringList()) << c.depth;
+            EXPECT_TRUE(page.contains("<th>deepest</th>")) << c.depth;
+        }
+    }
+
+    // A middle subreport names its own database after its subreport: that one uses it.
+    ASSERT_TRUE(CreateSqliteFile(folder.filePath("other.db"),
+                                 {"CREATE TABLE other (x TEXT)", "INSERT INTO other VALUES ('elsewhere')"}));
+    const QString report = folder.filePath("sales.rpt");
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<report><connection>Provider=SQLite;Data Source=sales.db</connection>"
+               "<query>SELECT 1 AS top</query>"
+               "<subreport name=\"a.rpt\"><query>SELECT COUNT(*) AS n FROM other</query>"
+               "<subreport name=\"b.rpt\"><query>SELECT x AS fromother FROM other</query></subreport>"
+               "<connection>Provider=SQLite;Data Source=other.db</connection></subreport></report>");
+    file.close();
+    ReportDefinition read;
+    QString error;
+    ASSERT_TRUE(ReadReportFile(report, &read, &error)) << error.toStdString();
+    ASSERT_EQ(read.subreports.size(), 1);
+    ASSERT_EQ(read.subreports[0].subreports.size(), 1);
+    EXPECT_EQ(read.subreports[0].subreports[0].connection, "Provider=SQLite;Data Source=other.db");
+    delete sheet->m_pView;
+    open(report);
+    EXPECT_TRUE(pageOf("HTML").contains("elsewhere"));
 }
 
 TEST(ReportFile, ValuesOfTheFileFormsAndQueriesBindEveryValue)

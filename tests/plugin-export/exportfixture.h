@@ -63,7 +63,13 @@ protected:
         return *step;
     }
 
-    void Run() { plugIn.RunAction(step->m_propType.m_strValue, step.get()); }
+    // Runs the step as a distribution does; what it reported as not done.
+    QStringList Run()
+    {
+        TakeStepFailures();
+        plugIn.RunAction(step->m_propType.m_strValue, step.get());
+        return TakeStepFailures();
+    }
 
     // Installed after the fixture's own, so boxes and panes come here.
     PaneUi ui;

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Reads a dBASE table by its file format alone and prints it as JSON:
-# {"ldid": n, "fields": [[name, type, width, decimals]], "rows": [[text...]]}
+# {"ldid": n, "updated": "YYYY-MM-DD", "fields": [[name, type, width, decimals]],
+#  "rows": [[text...]]}
 import json
 import struct
 import sys
@@ -27,7 +28,8 @@ def main():
             row.append(record[offset:offset + field[2]].decode("cp1251").strip())
             offset += field[2]
         rows.append(row)
-    print(json.dumps({"ldid": data[29], "fields": fields, "rows": rows}))
+    updated = "%04d-%02d-%02d" % (1900 + data[1], data[2], data[3])
+    print(json.dumps({"ldid": data[29], "updated": updated, "fields": fields, "rows": rows}))
 
 
 if __name__ == "__main__":

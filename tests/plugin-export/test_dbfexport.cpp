@@ -1,13 +1,17 @@
 // The "DBFFile" step over a hand-filled grid, its tables read back by shapelib's reader.
+#include <QDate>
 #include <QDir>
+#include <QJsonArray>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
-#include "exportfixture.h"
+#include "support/logtexts.h"
+#include "support/smalldisk.h"
 #include "support/sqlitefile.h"
+#include "workbookfixture.h"
 
 namespace {
 
@@ -201,14 +205,16 @@ TEST_F(DbfExport, AWrongSheetDoesNothing)
 {
     Column(0, "Name", "DBF", "DBFC", "char(10)");
     write(target("t.dbf"), "keep");
+    // Nothing exported is no success.
+    const QStringList failed{"the DBF table was not written"};
     for (const char* number : {"0", "2", "-1", "x"}) {
         Step("DBFFile", {{"SN", number}, {"FN", target("t.dbf")}});
-        Run();
+        EXPECT_EQ(Run(), failed) << number;
     }
     // A sheet shown otherwise than in a grid view.
     sheet->m_pView = nullptr;
     Step("DBFFile", {{"SN", "1"}, {"FN", target("t.dbf")}});
-    Run();
+    EXPECT_EQ(Run(), failed);
     QFile file(target("t.dbf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "keep");
@@ -242,8 +248,9 @@ TEST_F(DbfExport, ColumnNamesCannotChangeTheStatement)
     EXPECT_EQ(table.rows[0], (QStringList{"O`Brien", "1200.50"}));
 }
 
-// A failed export reports the statement and leaves no table that looks complete.
-TEST_F(DbfExport, FailuresNameTheStatementAndLeaveNoTable)
+// A failed export reports the statement, fails the step and leaves the previous table
+// as it was, with nothing beside it.
+TEST_F(DbfExport, FailuresNameTheStatementAndKeepThePreviousTable)
 {
     struct Case {
         const char* type;
@@ -253,9 +260,9 @@ TEST_F(DbfExport, FailuresNameTheStatementAndLeaveNoTable)
     const Case cases[] = {
         {"money", "Unknown DBF column type 'money' of column 'Amount'", "Create Table [f.dbf] ([Name] char(10),[Amount] money)"},
         {"char(300)", "Unknown DBF column type 'char(300)'", "Create Table"},
-        {"numeric(5,1)", "Value 1200.500000 does not fit field 'Amount'",
+        {"numeric(5,1)", "Value 1200.500000 does not fit field 'Amount' in row 1",
          "Insert Into [f.dbf] ([Name],[Amount]) Values('O`Brien',1200.500000)"},
-        {"date", "Invalid date '1 200.50' for field 'Amount'", "Insert Into"},
+        {"date", "Invalid date '1 200.50' for field 'Amount' in row 1", "Insert Into"},
         {"numeric(5,1) default 1", "Syntax error in CREATE TABLE statement", "Create Table"},
     };
     for (const Case& c : cases) {
@@ -267,13 +274,119 @@ TEST_F(DbfExport, FailuresNameTheStatementAndLeaveNoTable)
         Column(1, "Amount", "DBF", "DBFC", c.type);
         write(target("f.dbf"), "old");
         Step("DBFFile", {{"SN", "1"}, {"FN", target("f.dbf")}});
-        Run();
+        EXPECT_EQ(Run(), QStringList{"the DBF table was not written"}) << c.type;
         ASSERT_EQ(ui.boxes.size(), 1) << c.type;
         EXPECT_TRUE(ui.boxes[0].contains(QString::fromUtf8(c.said))) << ui.boxes[0].toStdString();
         EXPECT_TRUE(ui.boxes[0].contains(QString::fromUtf8(c.statement))) << ui.boxes[0].toStdString();
-        EXPECT_TRUE(filesIn(out.path()).isEmpty()) << c.type << filesIn(out.path()).join(' ').toStdString();
+        EXPECT_EQ(filesIn(out.path()), QStringList{"f.dbf"}) << c.type << filesIn(out.path()).join(' ').toStdString();
+        QFile old(target("f.dbf"));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old") << c.type;
         EXPECT_EQ(ui.statusTexts, QStringList{QStringLiteral("Create DBF <%1>").arg(target("f.dbf"))});
     }
+}
+
+// A number too wide for its field or a day the calendar has not fails the step, naming
+// the value, the field and the row; a text too long is cut to its field.
+TEST_F(DbfExport, ValuesThatDoNotFitFailTheStep)
+{
+    struct Case {
+        const char* value;
+        const char* type;
+        const char* said;  // empty: written
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"31.02.2024", "date", "Invalid date '31.02.2024' for field 'Value' in row 2", ""},
+        {"2023-02-29", "date", "Invalid date '2023-02-29' for field 'Value' in row 2", ""},
+        {"0000-01-01", "date", "Invalid date '0000-01-01' for field 'Value' in row 2", ""},
+        {"2024-02-29", "date", "", "20240229"},
+        {"29.02.2024", "date", "", "20240229"},
+        {"12345", "numeric(5,0)", "", "12345"},
+        {"123456", "numeric(5,0)", "Value 123456.000000 does not fit field 'Value' in row 2", ""},
+        {"-99.5", "numeric(5,1)", "", "-99.5"},
+        {"-999.5", "numeric(5,1)", "Value -999.500000 does not fit field 'Value' in row 2", ""},
+        {"99999999999", "integer", "", "99999999999"},
+        {"999999999999", "integer", "Value 999999999999.000000 does not fit field 'Value' in row 2", ""},
+        {"abcdefgh", "char(5)", "", "abcde"},
+    };
+    for (const Case& c : cases) {
+        ClearColumns();
+        ui.boxes.clear();
+        Fill(1, 0, {{"Value"}, {""}, {QString::fromUtf8(c.value)}});
+        Column(0, "Value", "DBF", "DBFC", c.type);
+        Step("DBFFile", {{"SN", "1"}, {"FN", target("v.dbf")}});
+        QFile::remove(target("v.dbf"));
+        const QStringList failures = Run();
+        if (*c.said) {
+            EXPECT_EQ(failures.size(), 1) << c.value;
+            ASSERT_EQ(ui.boxes.size(), 1) << c.value;
+            EXPECT_TRUE(ui.boxes[0].contains(QString::fromUtf8(c.said))) << ui.boxes[0].toStdString();
+            EXPECT_TRUE(filesIn(out.path()).isEmpty()) << c.value;
+        } else {
+            EXPECT_TRUE(failures.isEmpty()) << c.value;
+            EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+            EXPECT_EQ(readDbf(target("v.dbf")).rows.value(1), QStringList{QString::fromUtf8(c.stored)}) << c.value;
+        }
+    }
+}
+
+// What a dBASE reader of its own finds: texts cut to their fields, one log line per
+// field that lost text, and the day of the export in the header.
+TEST_F(DbfExport, LongTextsAreCutWithOneLogLinePerField)
+{
+    Fill(1, 0, {{"Name", "City", "Code"},
+                {"Alexandra", "Petersburg", "A1"},
+                {"Bob", "Москва-на-Неве", "B22"},
+                {"Иванович", "Oslo", "C333"}});
+    Column(0, "Name", "DBF", "DBFC", "char(5)");
+    Column(1, "City", "DBF", "DBFC", "char(6)");
+    Column(2, "Code", "DBF", "DBFC", "char(4)");
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("cut")}});
+    EXPECT_TRUE(Run().isEmpty());
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+
+    const QJsonObject table =
+        QJsonDocument::fromJson(RunPython({ZORVEK_EXPORT_TESTS_DIR "/readdbf.py", target("cut.dbf")})).object();
+    EXPECT_EQ(table.value("updated").toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(table.value("rows").toArray(),
+              (QJsonArray{QJsonArray{"Alexa", "Peters", "A1"}, QJsonArray{"Bob", "Москва", "B22"},
+                          QJsonArray{"Ивано", "Oslo", "C333"}}))
+        << QJsonDocument(table).toJson().toStdString();
+    const QString path = target("cut.dbf");
+    EXPECT_EQ(LogTexts(), (QStringList{
+                              QStringLiteral("Table <%1>: 2 values of field 'Name' cut to 5 characters").arg(path),
+                              QStringLiteral("Table <%1>: 2 values of field 'City' cut to 6 characters").arg(path),
+                          }));
+}
+
+// A disk that fills while the new table is written: the step fails and the previous
+// table is still there, whole, with nothing left beside it.
+TEST_F(DbfExport, AFullDiskKeepsThePreviousTable)
+{
+    const QString folder = out.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SmallDisk disk(folder, "size=32k");
+    if (!disk.error.empty())
+        GTEST_SKIP() << disk.error;
+    Column(0, "Name", "DBF", "DBFC", "char(200)");
+    Step("DBFFile", {{"SN", "1"}, {"FN", folder + "/t.dbf"}});
+    ASSERT_TRUE(Run().isEmpty());
+    const QByteArray previous = [&] {
+        QFile file(folder + "/t.dbf");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(previous.isEmpty());
+
+    for (int i = 0; i < 200; ++i)
+        grid->SetItemText(grid->InsertRow(), 0, QStringLiteral("row %1").arg(i));
+    EXPECT_EQ(Run(), QStringList{"the DBF table was not written"});
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].contains("t.dbf")) << ui.boxes[0].toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList{"t.dbf"});
+    QFile file(folder + "/t.dbf");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), previous);
 }
 
 TEST_F(DbfExport, AMissingFolderIsReported)

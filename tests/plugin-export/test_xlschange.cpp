@@ -42,7 +42,10 @@ protected:
     void Change(const QString& file, const QString& mode)
     {
         Step("XLScng", {{"SN", "1"}, {"FN", file}, {"bEM", mode}});
-        Run();
+        const qsizetype boxes = ui.boxes.size();
+        const QStringList failures = Run();
+        // A step that said something went wrong failed; one that said nothing did not.
+        EXPECT_EQ(failures, ui.boxes.size() > boxes ? QStringList{"the workbook was not changed"} : QStringList());
     }
 };
 
@@ -222,7 +225,7 @@ TEST_F(XlsChange, Messages)
     for (const Case& c : cases) {
         ui.boxes.clear();
         Step("XLScng", {{"SN", c.number}, {"FN", c.file}});
-        Run();
+        EXPECT_EQ(Run(), QStringList{"the workbook was not changed"});
         EXPECT_EQ(ui.boxes, QStringList{c.said});
     }
 

@@ -14,7 +14,7 @@
 
 #include "gaugepainter.h"
 
-inline QImage DrawGauge(float value, float min, float max, int size = 200,
+inline QImage DrawGauge(double value, double min, double max, int size = 200,
                         const QString& caption = QString())
 {
     QImage image(size, size, QImage::Format_ARGB32);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,14 +23,17 @@ struct BatchRun {
 };
 
 // Runs the sample for one product category in a home of its own.
-BatchRun runSample(const QTemporaryDir& home, const QString& category)
+BatchRun runSample(const QTemporaryDir& home, const QString& category,
+                   const QByteArray& gaugeSize = "240")
 {
     BatchRun run;
     QFile sample(kExamples + "/gauge.zvk");
     if (!sample.open(QIODevice::ReadOnly))
         return run;
-    const QByteArray text = sample.readAll().replace("<PrmVal>Printing</PrmVal>",
-                                                     "<PrmVal>" + category.toLatin1() + "</PrmVal>");
+    const QByteArray text = sample.readAll()
+                                .replace("<PrmVal>Printing</PrmVal>",
+                                         "<PrmVal>" + category.toLatin1() + "</PrmVal>")
+                                .replace("<pGS>240</pGS>", "<pGS>" + gaugeSize + "</pGS>");
     QFile copy(home.filePath("gauge.zvk"));
     if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size())
         return run;
@@ -86,6 +90,22 @@ TEST(GaugeBatch, PublishesOnePicturePerGaugeWhoseNeedleFollowsTheValue)
     const QJsonValue widths = browser.Eval(
         "Array.from(document.images).map(i => i.id + ':' + i.naturalWidth).join(' ')");
     EXPECT_EQ(widths.toString(), "ZorvekSheet0:240 ZorvekSheet1:240");
+}
+
+// A document asking for gauges of 30,000 pixels a side gets them at the bound, with a
+// log line per gauge, and the run succeeds without taking the machine.
+TEST(GaugeBatch, AHugeGaugeSizeIsDrawnAtTheBound)
+{
+    QTemporaryDir home;
+    const BatchRun run = runSample(home, "Printing", "30000");
+    ASSERT_EQ(run.code, 0) << run.log.toStdString();
+    for (const char* sheet : {"Revenue", "Margin"})
+        EXPECT_EQ(run.log.count(QStringLiteral("Gauge <%1>: the picture of 30000 x 30000 pixels is drawn "
+                                               "at 4096 x 4096").arg(sheet)),
+                  1)
+            << run.log.toStdString();
+    EXPECT_EQ(QImageReader(run.htmlDir + "Zorvek0.png").size(), QSize(4096, 4096));
+    EXPECT_EQ(QImageReader(run.htmlDir + "Zorvek1.png").size(), QSize(4096, 4096));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
@@ -101,6 +102,25 @@ TEST_F(GaugeDesignerTest, EachGaugeShowsInItsTabAndTakesAChangedColour)
     const QImage revenueOnMargin = showTab("Margin");
     EXPECT_TRUE(IsDark(PixelAt(revenueOnMargin, 135 + 270 * 0.736, radius, 1.5, cx, cy)));
     EXPECT_FALSE(IsDark(PixelAt(revenueOnMargin, 135 + 270 * 0.25, radius, 1.5, cx, cy)));
+    frame->m_bModified = 0;
+}
+
+// The page's pictures do not depend on which tabs were visited: "Gauge Size" square,
+// as in a batch run of the same document.
+TEST_F(GaugeDesignerTest, PagePicturesKeepTheirSizeWhateverTabsWereVisited)
+{
+    QDir::setCurrent(QStringLiteral(ZORVEK_EXAMPLES_DIR));
+    ASSERT_EQ(frame->SerializeXML(QStringLiteral(ZORVEK_EXAMPLES_DIR "/gauge.zvk"), 0), 1);
+    const auto pageSizes = [this] {
+        frame->UpdateHTML();
+        return QStringList{QString::number(QImageReader(theApp.m_strHtmlDir + "Zorvek0.png").size().width()),
+                           QString::number(QImageReader(theApp.m_strHtmlDir + "Zorvek1.png").size().width())};
+    };
+    EXPECT_EQ(pageSizes(), QStringList({"240", "240"}));
+    ASSERT_GT(showTab("Revenue").width(), 240);
+    EXPECT_EQ(pageSizes(), QStringList({"240", "240"}));
+    ASSERT_GT(showTab("Margin").width(), 240);
+    EXPECT_EQ(pageSizes(), QStringList({"240", "240"}));
     frame->m_bModified = 0;
 }
 

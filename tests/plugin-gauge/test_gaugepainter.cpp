@@ -106,6 +106,24 @@ TEST(GaugePainter, ReadoutAndMultiplier)
     EXPECT_EQ(darkIn(DrawGauge(0, 0, 100), multiplier), 0);
 }
 
+// Every power-of-ten scale up to the largest 64-bit value labels its ticks 0, 10, ...,
+// 100: the pictures differ from the scale to 1000 only in the multiplier under the hub.
+TEST(GaugePainter, LabelsOfHugeScalesAreExact)
+{
+    const QImage reference = DrawGauge(0, 0, 1000);
+    const QRect multiplier(40, 128, 120, 22);
+    double max = 1e4;
+    for (int power = 4; power <= 19; ++power, max *= 10) {
+        const QImage image = DrawGauge(0, 0, max);
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                differing += !multiplier.contains(x, y) && image.pixel(x, y) != reference.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "10^" << power;
+        EXPECT_GT(darkIn(image, QRect(50, 133, 100, 12)), 5) << "the multiplier of 10^" << power;
+    }
+}
+
 TEST(GaugePainter, CaptionOnlyWhenGiven)
 {
     // Under the hub, with the needle pointing up.

@@ -19,6 +19,7 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/props/typeregistry.h"
+#include "output/fileidentity.h"
 #include "output/headlessviews.h"
 #include "output/windowservices.h"
 #include "support/appfixture.h"
@@ -157,12 +158,18 @@ TEST_F(GaugeViewTest, ScaleMaximumIsThePowerOfTenAtOrAboveTheValue)
 {
     struct Case {
         const char* text;
-        qint64 max;
+        quint64 max;
     };
     const Case cases[] = {{"57", 100},      {"100", 100},         {"101", 1000},
                           {"0.5", 1},       {"-3", 1},            {"0", 1},
                           {"12.9", 100},    {"1000000000", 1000000000},
-                          {"1000000001", Q_INT64_C(10000000000)}, {"NaN", 1},
+                          {"1000000001", Q_UINT64_C(10000000000)}, {"NaN", 1},
+                          // 64-bit cells: no value is cut to the int range.
+                          {"2147483648", Q_UINT64_C(10000000000)},
+                          {"123456789012", Q_UINT64_C(1000000000000)},
+                          {"9223372036854775807", Q_UINT64_C(10000000000000000000)},
+                          {"99999999999999999999", Q_UINT64_C(10000000000000000000)},
+                          {"-9223372036854775808", 1},
                           // Display texts group thousands with blanks.
                           {"1 180.00", 10000}, {"-1 180.00", 1}, {"1 234 567.89", 10000000},
                           {"12 34x", 10000}};
@@ -174,8 +181,10 @@ TEST_F(GaugeViewTest, ScaleMaximumIsThePowerOfTenAtOrAboveTheValue)
         EXPECT_EQ(view->m_nMax, c.max) << c.text;
         closeView();
     }
-    EXPECT_EQ(GaugeScaleMax(INT_MAX), Q_INT64_C(10000000000));
-    EXPECT_EQ(GaugeScaleMax(INT_MIN), 1);
+    EXPECT_EQ(GaugeScaleMax(INT_MAX), Q_UINT64_C(10000000000));
+    EXPECT_EQ(GaugeScaleMax(INT_MIN), 1u);
+    EXPECT_EQ(GaugeScaleMax(std::numeric_limits<qint64>::max()), Q_UINT64_C(10000000000000000000));
+    EXPECT_EQ(GaugeScaleMax(std::numeric_limits<qint64>::min()), 1u);
 }
 
 TEST_F(GaugeViewTest, PropertiesReachTheViewAndDropThePicture)
@@ -252,6 +261,11 @@ TEST_F(GaugeViewTest, PictureAndElementForEachStepType)
     EXPECT_GT(qBlue(white.pixel(1, 1)), 245);
     FindPropByName("DefPicFmt", nullptr)->m_strValue = "gif";
     EXPECT_TRUE(pageOf("HTML").contains("Zorvek0.gif"));
+    // The background is white, as in the other formats, not a grey box on a white page.
+    const QImage gif(theApp.m_strHtmlDir + "Zorvek0.gif");
+    ASSERT_FALSE(gif.isNull());
+    EXPECT_EQ(gif.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_TRUE(IsDark(PixelAt(gif, 288.9, 45, 1.5))) << "the needle at 57";
     FindPropByName("DefPicFmt", nullptr)->m_strValue = "";
 
     // HTMFile: the fragment goes to the page file in the temporary folder and is emptied.
@@ -265,13 +279,66 @@ TEST_F(GaugeViewTest, PictureAndElementForEachStepType)
     // Other steps: nothing; a sheet without a view stops the page.
     EXPECT_EQ(pageOf("SMTP"), "");
     EXPECT_EQ(result, 1);
+    // Right after a change, before any paint, the page still gets the changed picture.
     setProp("pGS", "150");
-    EXPECT_EQ(pageOf("HTML"), "") << "no picture right after a change, before any paint";
-    EXPECT_TRUE(ui.boxes.join('|').contains("CGaugeView::MakeHTML: m_pMemBitmap is NULL!"));
+    EXPECT_EQ(pageOf("HTML"), QStringLiteral("<img id=ZorvekSheet0 src=\"%1\">").arg(png));
+    EXPECT_EQ(QImage(png).size(), QSize(150, 150));
+    EXPECT_FALSE(ui.boxes.join('|').contains("m_pMemBitmap"));
     delete sheet->m_pView;
     EXPECT_EQ(sheet->m_pView, nullptr);
     EXPECT_EQ(pageOf("HTML"), "");
     EXPECT_EQ(result, 0);
+}
+
+// A gauge size beyond the bounds is drawn at the bound with a log line, never with an
+// allocation of gigabytes.
+TEST_F(GaugeViewTest, AHugeGaugeSizeIsDrawnAtTheBound)
+{
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    setProp("pGS", "30000");
+    view->Reload();
+    ASSERT_TRUE(view->m_pMemBitmap);
+    EXPECT_EQ(view->m_pMemBitmap->size(), QSize(4096, 4096));
+    QString page;
+    ASSERT_TRUE(view->MakeHTML(&page));
+    EXPECT_EQ(QImageReader(theApp.m_strHtmlDir + "Zorvek0.png").size(), QSize(4096, 4096));
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll())
+                  .count("Gauge <Gauge sheet>: the picture of 30000 x 30000 pixels is drawn at "
+                         "4096 x 4096, the largest size allowed"),
+              1);
+}
+
+// The page is built when the document is read and again by its page step: the picture
+// is drawn and written once, and again only when what it shows changes.
+TEST_F(GaugeViewTest, APageBuiltTwiceDrawsAndWritesThePictureOnce)
+{
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    const QString file = theApp.m_strHtmlDir + "Zorvek0.png";
+    const qint64 drawnForTheTab = view->m_pMemBitmap->cacheKey();
+    QString page;
+    ASSERT_TRUE(view->MakeHTML(&page));
+    const FileIdentity first = FileIdentity::Of(file);
+    ASSERT_TRUE(view->m_pPagePicture);
+    EXPECT_EQ(view->m_pPagePicture->cacheKey(), drawnForTheTab) << "the tab's picture, not a new drawing";
+    ASSERT_TRUE(view->MakeHTML(&page));
+    EXPECT_EQ(view->m_pPagePicture->cacheKey(), drawnForTheTab);
+    EXPECT_TRUE(FileIdentity::Of(file) == first) << "not written again";
+    EXPECT_EQ(page.count("<img id=ZorvekSheet0"), 2);
+
+    // A removed file is written again; a changed colour draws anew.
+    QFile::remove(file);
+    ASSERT_TRUE(view->MakeHTML(&page));
+    EXPECT_TRUE(QFile::exists(file));
+    const FileIdentity rewritten = FileIdentity::Of(file);
+    setProp("pAC", "255,0,0");
+    view->Reload();
+    ASSERT_TRUE(view->MakeHTML(&page));
+    EXPECT_FALSE(FileIdentity::Of(file) == rewritten);
+    EXPECT_GT(qRed(QImage(file).pixel(100, 40)), qBlue(QImage(file).pixel(100, 40)) + 40);
 }
 
 TEST_F(GaugeViewTest, TwoValuesGiveTwoNeedlePositions)
@@ -286,6 +353,37 @@ TEST_F(GaugeViewTest, TwoValuesGiveTwoNeedlePositions)
     EXPECT_FALSE(IsDark(PixelAt(first, 351, 45, 1.5)));
     EXPECT_TRUE(IsDark(PixelAt(second, 351, 45, 1.5)));
     EXPECT_FALSE(IsDark(PixelAt(second, 189, 45, 1.5)));
+}
+
+// Values past the int range draw their own needle: 5e9 on the scale to 1e10 points
+// straight up, where a value cut to 2147483647 would point at 193 degrees.
+TEST_F(GaugeViewTest, ValuesPastTheIntRangeDrawTheirOwnNeedle)
+{
+    struct Case {
+        const char* text;
+        double degrees;
+    };
+    const Case cases[] = {{"2147483647", 135 + 270 * 0.2147483647},
+                          {"5000000000", 270},
+                          {"7 500 000 000", 337.5},
+                          {"9223372036854775807", 135 + 270 * 0.9223372036854775807}};
+    QStringList texts;
+    for (const Case& c : cases)
+        texts << QString::fromLatin1(c.text);
+    CGaugeView* view = open(texts);
+    ASSERT_NE(view, nullptr);
+    for (int row = 1; row <= int(std::size(cases)); ++row) {
+        setProp("pVI", QStringLiteral("%1,1").arg(row));
+        view->Reload();
+        ASSERT_TRUE(view->m_pMemBitmap);
+        const Case& c = cases[row - 1];
+        EXPECT_TRUE(IsDark(PixelAt(*view->m_pMemBitmap, c.degrees, 45, 1.5))) << c.text;
+        for (const Case& other : cases)
+            if (std::abs(other.degrees - c.degrees) > 20) {
+                EXPECT_FALSE(IsDark(PixelAt(*view->m_pMemBitmap, other.degrees, 45, 1.5)))
+                    << c.text << " at " << other.degrees;
+            }
+    }
 }
 
 TEST_F(GaugeViewTest, EdgeValueTextsGiveAPictureWithoutHanging)

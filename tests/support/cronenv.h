@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <sys/resource.h>
 
 inline QProcessEnvironment CronEnvironment(const QString& zorvekHome, const QString& configHome)
 {
@@ -20,11 +21,21 @@ inline QProcessEnvironment CronEnvironment(const QString& zorvekHome, const QStr
 }
 
 // Runs the program as cron would, in `workingDir`: its exit code, or -1 when it did not
-// end by itself within `seconds`. `output`, when given, gets what it printed.
+// end by itself within `seconds`. `output`, when given, gets what it printed. A
+// `memoryLimitMB` above 0 limits the address space of the program and of what it starts
+// (not under AddressSanitizer, whose shadow memory needs terabytes of it).
 inline int RunAsCron(const QString& zorvekHome, const QString& configHome, const QString& workingDir,
-                     const QStringList& arguments, int seconds = 60, QString* output = nullptr)
+                     const QStringList& arguments, int seconds = 60, QString* output = nullptr,
+                     [[maybe_unused]] int memoryLimitMB = 0)
 {
     QProcess program;
+#ifndef __SANITIZE_ADDRESS__
+    if (memoryLimitMB > 0)
+        program.setChildProcessModifier([memoryLimitMB] {
+            const rlimit limit{rlim_t(memoryLimitMB) << 20, rlim_t(memoryLimitMB) << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+#endif
     program.setProcessEnvironment(CronEnvironment(zorvekHome, configHome));
     program.setWorkingDirectory(workingDir);
     program.setProcessChannelMode(QProcess::MergedChannels);

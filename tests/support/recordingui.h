@@ -34,6 +34,11 @@ public:
     CBInfoSheet* SheetOfView(void* view) const override { return viewSheets.value(view); }
     void FillExplorer(bool expandAll) override { explorerFills << expandAll; }
     QString GetOpenDocumentPath() override { return openPath; }
+    QString GetSaveDocumentPath() override
+    {
+        ++saveDialogs;
+        return savePath;
+    }
     void CloseAllDocuments() override
     {
         ++closeAlls;
@@ -72,6 +77,8 @@ public:
     QHash<void*, CBInfoSheet*> viewSheets;  // the sheet of each view's document
     QList<bool> explorerFills;  // the expand-all flag of each fill
     QString openPath;           // what the open dialog answers
+    QString savePath;           // what the save dialog answers
+    int saveDialogs = 0;
     int closeAlls = 0;
     int reportViews = 0;
     std::vector<std::unique_ptr<CZorvekDoc>> gridDocs;

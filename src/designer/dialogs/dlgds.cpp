@@ -104,8 +104,8 @@ CDlgDS::CDlgDS(QWidget* parent) : QDialog(parent)
         m_pKind->addItem(QString::fromLatin1(kind.title));
 
     m_pDataSource = lineEdit(this);
-    auto* browseSource = new QPushButton(QStringLiteral("..."), this);
-    m_pSourceRow = withButton(m_pDataSource, browseSource);
+    m_pBrowseSource = new QPushButton(QStringLiteral("..."), this);
+    m_pSourceRow = withButton(m_pDataSource, m_pBrowseSource);
     m_pCubeDef = lineEdit(this);
     auto* browseCube = new QPushButton(QStringLiteral("..."), this);
     m_pCubeRow = withButton(m_pCubeDef, browseCube);
@@ -182,7 +182,7 @@ CDlgDS::CDlgDS(QWidget* parent) : QDialog(parent)
         showFieldsOfKind();
         m_pResult->clear();
     });
-    connect(browseSource, &QPushButton::clicked, this, [this] {
+    connect(m_pBrowseSource, &QPushButton::clicked, this, [this] {
         browse(m_pDataSource, QStringLiteral("SQLite databases (*.db *.sqlite *.sqlite3);;All Files (*)"));
     });
     connect(browseCube, &QPushButton::clicked, this, [this] {
@@ -225,6 +225,7 @@ void CDlgDS::showFieldsOfKind()
     const bool file = kind == Sqlite || kind == Cube;
     const bool server = kind == PostgreSql || kind == Xmla;
     m_pForm->setRowVisible(m_pSourceRow, kind != Odbc);
+    m_pBrowseSource->setVisible(file);
     m_pForm->setRowVisible(m_pCubeRow, kind == Cube);
     m_pForm->setRowVisible(m_pOdbcRow, kind == Odbc);
     m_pForm->setRowVisible(m_pCatalog, server);

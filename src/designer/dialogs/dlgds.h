@@ -12,6 +12,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 class CDlgDS : public QDialog {
@@ -39,6 +40,8 @@ public:
     QComboBox* OdbcDrivers() const { return m_pDriver; }
     QRadioButton* UseDriver() const { return m_pUseDriver; }
     QLabel* TestResult() const { return m_pResult; }
+    // The file browser of the "Data Source" row, offered for database files only.
+    QPushButton* BrowseSource() const { return m_pBrowseSource; }
 
 private:
     QString compose(bool withPassword) const;
@@ -61,6 +64,7 @@ private:
     QRadioButton* m_pUseDriver = nullptr;
     QWidget* m_pOdbcRow = nullptr;
     QWidget* m_pSourceRow = nullptr;
+    QPushButton* m_pBrowseSource = nullptr;
     QWidget* m_pCubeRow = nullptr;
     QLabel* m_pResult = nullptr;
     QLabel* m_pNote = nullptr;

@@ -1,10 +1,12 @@
 #include "designer/olap/datatreedock.h"
 
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "designer/mainwnd.h"
 #include "designer/olap/reported.h"
@@ -31,6 +33,15 @@ QIcon imageIcon(int image, const QStyle* style)
 DataTreeItem* modelOf(const QTreeWidgetItem* item)
 {
     return item ? static_cast<DataTreeItem*>(item->data(0, kModelRole).value<void*>()) : nullptr;
+}
+
+// The texts from the top-level item down to `item`.
+QString pathOf(const QTreeWidgetItem* item)
+{
+    QString path = item->text(0);
+    for (item = item->parent(); item; item = item->parent())
+        path = item->text(0) + u'\n' + path;
+    return path;
 }
 
 char axisOf(int id)
@@ -96,7 +107,14 @@ void CDataTreeDock::Detach()
 
 void CDataTreeDock::Sync()
 {
+    // A refill empties the tree, then makes every item anew: the branches keep the
+    // state they had by their paths.
+    for (QTreeWidgetItemIterator it(m_pTree); *it; ++it)
+        m_expanded.insert(pathOf(*it), (*it)->isExpanded());
     syncChildren(nullptr, m_pBar ? m_pBar->m_arRoots : QList<DataTreeItem*>());
+    for (QTreeWidgetItemIterator it(m_pTree); *it; ++it)
+        if (const auto known = m_expanded.constFind(pathOf(*it)); known != m_expanded.cend())
+            (*it)->setExpanded(*known);
 }
 
 // The model only appends items below existing ones, or drops them all (a refill), so

@@ -4,6 +4,7 @@
 // the axes. The model owns the items; the bar mirrors them whenever they change.
 
 #include <QDockWidget>
+#include <QHash>
 
 class CDStreeBar;
 class DataTreeItem;
@@ -45,6 +46,8 @@ private:
 
     CDStreeBar* m_pBar;
     QTreeWidget* m_pTree;
+    // Whether each branch was open, by its texts from the top down.
+    QHash<QString, bool> m_expanded;
 };
 
 class CMainWnd;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
 
 #include "designer/olap/reported.h"
@@ -79,6 +80,19 @@ void CCustomTreeCtrl::close()
     forgetPopup(this);
     hide();
     deleteLater();
+}
+
+// While the popup is open every click in the application comes to it; one outside it
+// reaches the tree itself, not its viewport, and a scroll area ignores it there.
+bool CCustomTreeCtrl::event(QEvent* event)
+{
+    const bool press = event->type() == QEvent::MouseButtonPress ||
+                       event->type() == QEvent::MouseButtonDblClick;
+    if (press && !rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        close();
+        return true;
+    }
+    return QTreeWidget::event(event);
 }
 
 void CCustomTreeCtrl::keyPressEvent(QKeyEvent* event)

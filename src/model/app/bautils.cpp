@@ -77,10 +77,11 @@ QString header(const char* sourceFile, int line)
     return QStringLiteral("COM Error (in file=%1; line=%2)").arg(QString::fromUtf8(sourceFile)).arg(line);
 }
 
+// The text is outside input (a connection string, a statement): capped as quoted.
 QString withText(QString message, const QString& text)
 {
     if (!text.isEmpty())
-        message += QStringLiteral("\n\nText = ") + text;
+        message += QStringLiteral("\n\nText = ") + CapQuoted(text);
     return message;
 }
 }
@@ -94,8 +95,9 @@ void BAError(unsigned long code, const char* sourceFile, int line, const QString
 
 void BAError(const BAErrorInfo& error, const char* sourceFile, int line, const QString& text)
 {
-    const QString message = header(sourceFile, line) + QStringLiteral("\nSource = ") + error.source +
-                            QStringLiteral("\nDescription = ") + error.description;
+    // Drivers quote what they were given, connection strings included.
+    const QString message = header(sourceFile, line) + QStringLiteral("\nSource = ") + CapQuoted(error.source) +
+                            QStringLiteral("\nDescription = ") + CapQuoted(error.description);
     report(withText(message, text));
 }
 

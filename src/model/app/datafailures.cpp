@@ -25,7 +25,9 @@ void ReportDataSourceFailure(const QString& dataSource, const QString& reason)
         all.known.insert(dataSource);
         all.names.append(dataSource);
     }
-    BASaveLog(QStringLiteral("Data source <%1> failed: %2").arg(dataSource, reason), __FILE__, __LINE__);
+    // The reason may quote the connection string.
+    BASaveLog(QStringLiteral("Data source <%1> failed: %2").arg(CapQuoted(dataSource), CapQuoted(reason)), __FILE__,
+              __LINE__);
 }
 
 QStringList FailedDataSources()

@@ -38,6 +38,12 @@ public:
     // Shows a box and returns the answer; without a window it returns `byDefault`.
     virtual Answer MessageBox(const QString& text, Buttons buttons = Ok, Icon icon = Information,
                               Answer byDefault = AnswerOk) = 0;
+    // The same box under a caption of its own.
+    virtual Answer CaptionedBox(const QString& text, const QString& /*caption*/, Buttons buttons,
+                                Icon icon, Answer byDefault)
+    {
+        return MessageBox(text, buttons, icon, byDefault);
+    }
     virtual void StatusText(const QString& text) = 0;
     virtual void WaitCursor(bool busy) = 0;
     // Shows `props` in the property bar; `mode` tags the kind of list ('P', 'R', 'S'...).
@@ -57,6 +63,8 @@ public:
     virtual void FillExplorer(bool expandAll) = 0;
     // The file dialog for opening a report document; "" when cancelled.
     virtual QString GetOpenDocumentPath() = 0;
+    // The file dialog that names the file a document is saved to; "" when cancelled.
+    virtual QString GetSaveDocumentPath() { return {}; }
     // Tabs: one document each; tab 0 is the report HTML view.
     virtual void CloseAllDocuments() = 0;
     // Opens the report HTML view as the first tab; the view links itself to the root sheet.

@@ -93,8 +93,7 @@ void addColumns(CXmlDocument& xml, CXmlElement* sheetElement, const CBInfoSheet*
 
 int CMainFrame::SerializeXML(const QString& path, int save)
 {
-    const QString file = ResolveDocumentPath(path);
-    return save ? WriteDocument(file) : ReadDocument(file);
+    return save ? WriteDocument(ResolveDocumentPath(path)) : ReadDocument(path);
 }
 
 int CMainFrame::WriteDocument(const QString& path)
@@ -158,10 +157,13 @@ int CMainFrame::WriteDocument(const QString& path)
     return 1;
 }
 
-int CMainFrame::ReadDocument(const QString& path)
+int CMainFrame::ReadDocument(const QString& given)
 {
+    QStringList tried;
+    const QString path = FindDocument(given, &tried);
     if (!QFile(path).open(QIODevice::ReadOnly)) {
-        Ui().MessageBox(QStringLiteral("Cannot open file ") + path + QStringLiteral(" !"));
+        Ui().MessageBox(QStringLiteral("Cannot open file ") + DocumentPlaces(given, tried) +
+                        QStringLiteral(" !"));
         return 0;
     }
     m_xmlDoc.Clear();
@@ -326,8 +328,9 @@ void CMainFrame::GetMDXProps(CXmlElement* element, const QString& tag, CBInfoPro
     }
 }
 
-void SaveDocument(const QString& path)
+bool SaveDocument(const QString& path)
 {
-    if (g_pMainFrame)
-        g_pMainFrame->SerializeXML(path, 1);
+    if (!g_pMainFrame)
+        return false;
+    return path.isEmpty() ? g_pMainFrame->Save() : g_pMainFrame->SaveAs(path);
 }

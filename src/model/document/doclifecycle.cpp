@@ -4,6 +4,7 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
 #include "model/objects/binfosheet.h"
+#include "model/document/docpath.h"
 #include "model/document/mainframe.h"
 #include "model/objects/prmeditors.h"
 #include "model/props/mdxdimitem.h"
@@ -23,6 +24,7 @@ enum Text {
     TEXT_DATA_SOURCE = 1317,
     TEXT_CREATING_VIEW = 1329,
     TEXT_SAVE_QUESTION = 1331,
+    TEXT_SAVE_CAPTION = 1332,
 };
 
 // Layout settings of the report page, kept by the report root sheet.
@@ -48,12 +50,29 @@ bool CMainFrame::QuerySave()
     if (!m_bModified)
         return true;
     // The flag changes only with the answer: a failed or unanswered save keeps it.
-    switch (Ui().MessageBox(LTxt(TEXT_SAVE_QUESTION), UiServices::YesNo, UiServices::Question,
-                            UiServices::AnswerNo)) {
-    case UiServices::AnswerYes: SerializeXML(QString(), 1); return !m_bModified;
+    switch (Ui().CaptionedBox(LTxt(TEXT_SAVE_QUESTION), LTxt(TEXT_SAVE_CAPTION),
+                              UiServices::YesNoCancel, UiServices::Question, UiServices::AnswerNo)) {
+    case UiServices::AnswerYes: return Save();
     case UiServices::AnswerNo: m_bModified = 0; return true;
     default: return false;
     }
+}
+
+bool CMainFrame::Save()
+{
+    if (theApp.m_strDocPath.isEmpty() || theApp.m_strDocPath == m_strUntitled)
+        return SaveAs();
+    return SerializeXML(QString(), 1) != 0;
+}
+
+bool CMainFrame::SaveAs(const QString& path)
+{
+    const QString target = path.isEmpty() ? Ui().GetSaveDocumentPath() : path;
+    if (target.isEmpty() || !SerializeXML(target, 1))
+        return false;
+    // Later saves go to the new file: the one opened stays as it was.
+    theApp.m_strDocPath = ResolveDocumentPath(target);
+    return true;
 }
 
 void CMainFrame::ClearDS()
@@ -120,7 +139,9 @@ void CMainFrame::OnFileNew()
     if (!QuerySave())
         return;
     Ui().CloseAllDocuments();
-    InitZVK(LTxt(TEXT_NEW) + QStringLiteral(".zvk"));
+    // Only a name to offer: its first save asks where the file goes.
+    m_strUntitled = LTxt(TEXT_NEW) + QStringLiteral(".zvk");
+    InitZVK(m_strUntitled);
     NewSheet();
     // A new document is where the user starts, not a change to keep.
     m_bModified = 0;

@@ -18,6 +18,28 @@ QString ResolveDocumentPath(const QString& path)
     return theApp.m_strAppDir + file;
 }
 
+QString FindDocument(const QString& path, QStringList* tried)
+{
+    const QString file = ResolveDocumentPath(path);
+    *tried = QStringList{file};
+    const QString given = path.isEmpty() ? theApp.m_strDocPath : path;
+    if (file.isEmpty() || given.contains(u'/') || given.contains(u'\\') || QDir::isAbsolutePath(given) ||
+        QFileInfo(file).isFile())
+        return file;
+    // Stored set-ups keep their documents in the program folder; a user names the
+    // report in the folder they are in.
+    const QString here = QDir::current().absoluteFilePath(given);
+    if (tried->contains(here))
+        return file;
+    tried->append(here);
+    return QFileInfo(here).isFile() ? here : file;
+}
+
+QString DocumentPlaces(const QString& path, const QStringList& tried)
+{
+    return tried.size() > 1 ? path + LookedIn(tried) : tried.value(0, path);
+}
+
 QString DocumentFolder()
 {
     const QString document = ResolveDocumentPath(QString());

@@ -8,6 +8,12 @@
 // name lies in the program folder; an empty path is the current document. The result
 // is absolute.
 QString ResolveDocumentPath(const QString& path);
+// The file a document path names for reading: as ResolveDocumentPath, but a bare name
+// that the program folder lacks and the working folder holds is the working folder's.
+// `tried` receives each place looked in.
+QString FindDocument(const QString& path, QStringList* tried);
+// `path` for an error text: the one place looked in, or the name with every place.
+QString DocumentPlaces(const QString& path, const QStringList& tried);
 // Folder of the current document with a trailing "/", or empty without a document.
 QString DocumentFolder();
 

@@ -38,6 +38,15 @@ public:
     void InitZVK(const QString& name = QString());
     // Frees the document's objects, after offering to save changes.
     void ClearDS();
+    // Asks whether to save a modified document (Yes, No, Cancel). True when the changes
+    // were saved or given up, so the caller may go on; false keeps the document and its
+    // flag (Cancel, a save that failed or was given no file name).
+    bool QuerySave();
+    // Saves to the document's file; a document without one yet (a start without a
+    // document, New) asks for its file first. True when saved.
+    bool Save();
+    // Saves to `path`, which becomes the document's path; an empty path asks for it.
+    bool SaveAs(const QString& path = QString());
     void OnFileNew();
     void OnFileOpen();
     // Adds a view sheet with its view; the first sheet also gets a data source.
@@ -75,12 +84,12 @@ public:
     int m_bModified = 0;
     QList<CMDXDimItem*> m_arMdxItems;
 
+    // The name New gives a document: one still under it has no file of its own yet.
+    QString m_strUntitled;
+
 private:
-    // Asks whether to save a modified document. True when the changes were saved or
-    // given up, so the caller may go on; false keeps the document and its flag.
-    bool QuerySave();
     int WriteDocument(const QString& path);
-    int ReadDocument(const QString& path);
+    int ReadDocument(const QString& given);
     void ReadProps(CXmlElement* element, PropList* list, bool fromAttributes);
 
     // The data-source or view type read last, named by the unknown-type messages.
@@ -97,8 +106,9 @@ QString FreeCopyName(const QString& source);
 // bar shows the report's parameter values when it showed one of them.
 void DeleteSheet(CBInfoSheet* sheet);
 
-// Writes the whole report to `path` (empty: the current document path).
-void SaveDocument(const QString& path = QString());
+// Writes the whole report to `path`, which becomes the document's path (Save As), or
+// with an empty path to the document's own file (Save). True when written.
+bool SaveDocument(const QString& path = QString());
 
 // The one document state, from its construction to its destruction.
 extern CMainFrame* g_pMainFrame;

@@ -40,7 +40,7 @@ int CBInfoDS::OpenConnectDS(bool openResult)
 
     // Status texts, boxes and the log never show the password.
     const QString shown = MaskPassword(connection);
-    Ui().StatusText(QStringLiteral("ADO Connecting : ") + shown);
+    Ui().StatusText(QStringLiteral("ADO Connecting : ") + CapQuoted(shown));
     auto db = std::make_unique<DbConnection>();
     try {
         db->Open(connection);
@@ -50,7 +50,7 @@ int CBInfoDS::OpenConnectDS(bool openResult)
             providerMessage =
                 QStringLiteral("\n\nADO could not find the specified provider '%1'\n"
                                "May be you need use ODBC (DSN=... or Driver=...) or install the OLAP provider\n")
-                    .arg(ConnectionString(connection).Value(QStringLiteral("Provider")));
+                    .arg(CapQuoted(ConnectionString(connection).Value(QStringLiteral("Provider"))));
             Ui().MessageBox(providerMessage, UiServices::Ok, UiServices::NoIcon);
         }
         BAError(error.Info(), __FILE__, __LINE__, shown + providerMessage);

@@ -13,21 +13,23 @@
 #include "model/app/zorvekapp.h"
 
 namespace {
+// The built-in English first, so a user can always switch back to it, then one entry
+// per language file.
 void addLanguages()
 {
     const int list = AddUserCombo();
+    const QString english = QStringLiteral("ENG");
+    AddUserComboValue(list, english, QString());
     QStringList files = FilesNamed(theApp.m_strAppDir, u"zorvek18_", u".lng");
     files.sort();
-    int found = 0;
     for (const QString& file : files) {
         const QString upper = file.toUpper();
         const qsizetype at = upper.indexOf(QLatin1String("18_"));
         const QString code = upper.mid(at + 3, 3);
-        AddUserComboValue(list, code, code);
-        ++found;
+        // A file for English would only repeat the entry: English is never read from one.
+        if (code != english)
+            AddUserComboValue(list, code, code);
     }
-    if (!found)
-        AddUserComboValue(list, QStringLiteral("ENG"), QString());
 }
 
 void addOption(const char* key, const char* title, const char* defaultValue, unsigned kind,

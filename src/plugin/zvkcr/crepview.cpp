@@ -6,8 +6,9 @@
 #include <QRegularExpression>
 #include <QWidget>
 
-#include "model/app/bautils.h"
+#include "model/app/datafailures.h"
 #include "model/app/programmodule.h"
+#include "model/app/stepfailures.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
@@ -84,18 +85,29 @@ constexpr const char* kBrowserModule = "zvkcrview";
 
 }  // namespace
 
-void ReportEngineFailure(const QString& text, int line)
+void CCRepView::reportFailure(const QString& text, int line)
 {
-    if (theApp.m_bBatch)
-        BASaveLog(text, "crepview.cpp", line);
-    else
-        Ui().MessageBox(text, UiServices::Ok, UiServices::Error);
+    const QString sheet = m_pSheet ? m_pSheet->m_propName.m_strValue : QString();
+    const QString where = QStringLiteral(" (report %1, sheet <%2>)").arg(m_strReportPath, sheet);
+    if (!theApp.m_bBatch) {
+        // Within a distribution step the step has failed.
+        ReportStepFailure(text + where);
+        Ui().MessageBox(text + where, UiServices::Ok, UiServices::Error);
+        return;
+    }
+    // The page is still built with the other sheets; the run must not end as a success.
+    const CBInfoDS* ds = m_pSheet ? m_pSheet->GetDS() : nullptr;
+    ReportDataSourceFailure(ds ? ds->m_propName.m_strValue : sheet,
+                            text + where + QStringLiteral(" [crepview.cpp:%1]").arg(line));
 }
 
 CCRepView::CCRepView(CZorvekDoc* doc) : m_Engine(MakeReportEngine()), m_pDoc(doc) {}
 
 CCRepView::~CCRepView()
 {
+    // The plug-in must not keep a document that goes with this view.
+    if (m_pDoc && m_pDoc->m_pPlugIn && m_pDoc->m_pPlugIn->m_pDoc == m_pDoc.get())
+        m_pDoc->m_pPlugIn->m_pDoc = nullptr;
     if (m_bAdded)
         DeleteViewDS(this);
     if (m_pSheet && m_pSheet->m_pView == this)
@@ -145,7 +157,8 @@ int CCRepView::RunReport(quintptr, quintptr)
     CBInfoDS* ds = m_pSheet ? m_pSheet->GetDS() : nullptr;
     if (!ds)
         return 0;
-    QString path = ds->m_propConn.m_strValue;
+    QString& path = m_strReportPath;
+    path = ds->m_propConn.m_strValue;
     if (CBInfoProp* file = ds->GetPropByName(QStringLiteral("CRF"))) {
         path = file->m_strValue;
         // A relative file is below the program folder; failing that, beside the document.
@@ -159,7 +172,7 @@ int CCRepView::RunReport(quintptr, quintptr)
         }
     }
     if (!m_Engine->Open()) {
-        ReportEngineFailure(QStringLiteral("PE Open: %1 = %2")
+        reportFailure(QStringLiteral("PE Open: %1 = %2")
                                 .arg(m_Engine->LastErrorText())
                                 .arg(m_Engine->LastErrorCode()),
                             __LINE__);
@@ -169,7 +182,7 @@ int CCRepView::RunReport(quintptr, quintptr)
     SetPaneTextStatBar(0, QStringLiteral("CR ver. %1").arg(m_nEngineVer));
     m_pJob = m_Engine->OpenJob(path);
     if (!m_pJob) {
-        ReportEngineFailure(QStringLiteral("PEJob Open %1 = %2")
+        reportFailure(QStringLiteral("PEJob Open %1 = %2")
                                 .arg(m_Engine->LastErrorText())
                                 .arg(m_Engine->LastErrorCode()),
                             __LINE__);
@@ -178,7 +191,7 @@ int CCRepView::RunReport(quintptr, quintptr)
     }
     exchangeParams();
     if (!m_pJob->OutputToWindow() || !m_pJob->Start())
-        ReportEngineFailure(m_pJob->LastErrorText(), __LINE__);
+        reportFailure(m_pJob->LastErrorText(), __LINE__);
     showOutput();
     return 0;
 }
@@ -239,6 +252,19 @@ void CCRepView::exchangeParams()
         }
         prm->m_nPlugIn = m_pPlugIn->m_nIndex;
         prm->m_propName.m_dwData = quintptr(n);
+    }
+}
+
+void CCRepView::SetDocumentParam(const QString& name, CBInfoProp* value)
+{
+    if (!m_pJob)
+        return;
+    const int count = m_pJob->ParamCount();
+    for (int n = 0; n < count; ++n) {
+        EngineParamInfo field;
+        if (m_pJob->GetParam(n, &field) && field.name == name &&
+            field.reportName.indexOf(QLatin1String(".rpt")) <= 0)
+            SetReportParam(value, n);
     }
 }
 
@@ -344,16 +370,14 @@ bool CCRepView::MakeHTML(QString* page)
     QFile::remove(file);
     SetPaneTextStatBar(0, QStringLiteral("CR ver. %1").arg(m_nEngineVer));
     if (!m_pJob) {
-        ReportEngineFailure(QStringLiteral("Report of sheet <%1> did not run")
-                                .arg(m_pSheet ? m_pSheet->m_propName.m_strValue : QString()),
-                            __LINE__);
+        reportFailure(QStringLiteral("The report did not run"), __LINE__);
         return false;
     }
     if (!ExportToFile(m_pJob.get(), file))
         return false;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-        ReportEngineFailure(QStringLiteral("Error read file ") + file + QStringLiteral(" !"), __LINE__);
+        reportFailure(QStringLiteral("Error read file ") + file + QStringLiteral(" !"), __LINE__);
         return false;
     }
     // The export is ASCII (character references), so bytes are characters.
@@ -362,7 +386,7 @@ bool CCRepView::MakeHTML(QString* page)
     in.close();
     QFile::remove(file);
     if (!read)
-        ReportEngineFailure(QStringLiteral("Error read file ") + file + QStringLiteral(" !"), __LINE__);
+        reportFailure(QStringLiteral("Error read file ") + file + QStringLiteral(" !"), __LINE__);
     return read;
 }
 
@@ -379,7 +403,7 @@ int CCRepView::ExportToFile(IReportJob* job, const QString& fileName)
     const bool set = job->SetExport(target);
     if (set && job->Start())
         return 1;
-    ReportEngineFailure(theApp.m_bBatch
+    reportFailure(theApp.m_bBatch
                             ? job->LastErrorText()
                             : QString::fromLatin1(set ? "CCRepView::PEStartExport =%1, code=%2"
                                                       : "CCRepView::PEExportTo =%1, code=%2")

@@ -30,6 +30,8 @@ public:
 
     int RunReport(quintptr, quintptr);
     int SetReportParam(CBInfoProp* value, int n);
+    // Gives `value` to every parameter of the main report named `name`.
+    void SetDocumentParam(const QString& name, CBInfoProp* value);
     static QString ValueToText(const EngineValue& value);
     static void TextToValue(const QString& text, EngineValue* value);
     // Appends the report's HTML to `page`; false (with a log line or a box) when the
@@ -43,15 +45,17 @@ public:
     std::unique_ptr<IReportEngine> m_Engine;
     std::unique_ptr<IReportJob> m_pJob;
     int m_nEngineVer = 0;
+    // The report file of the last run, as it was looked for.
+    QString m_strReportPath;
 
 private:
     void exchangeParams();
     void showOutput();
+    // Reports a failure of this sheet's report the batch-mode way: in batch runs a log
+    // line that names the report file and the sheet, and a failed run; else a box.
+    void reportFailure(const QString& text, int line);
 
     std::unique_ptr<CZorvekDoc> m_pDoc;
     QPointer<QWidget> m_pWidget;
     bool m_bAdded = false;
 };
-
-// Reports a failure the batch-mode way: a log line in batch runs, else a box.
-void ReportEngineFailure(const QString& text, int line);

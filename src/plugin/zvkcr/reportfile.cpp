@@ -70,8 +70,12 @@ bool readColumns(QXmlStreamReader& xml, QList<ReportColumn>* columns)
     return true;
 }
 
-// Reads the children of a <report> or <subreport> element.
-bool readBody(QXmlStreamReader& xml, ReportDefinition* report)
+// Deeper nesting is no report anyone writes, and each level costs stack in the
+// reading, the run and the layout.
+constexpr int kMaxSubreportDepth = 64;
+
+// Reads the children of a <report> or <subreport> element `depth` levels down.
+bool readBody(QXmlStreamReader& xml, ReportDefinition* report, int depth)
 {
     while (xml.readNextStartElement()) {
         const auto name = xml.name();
@@ -115,10 +119,12 @@ bool readBody(QXmlStreamReader& xml, ReportDefinition* report)
                 xml.raiseError(QStringLiteral("subreport needs a name"));
                 return false;
             }
-            if (!readBody(xml, &sub))
+            if (depth >= kMaxSubreportDepth) {
+                xml.raiseError(QStringLiteral("subreports nest deeper than %1 levels").arg(kMaxSubreportDepth));
                 return false;
-            if (sub.connection.isEmpty())
-                sub.connection = report->connection;
+            }
+            if (!readBody(xml, &sub, depth + 1))
+                return false;
             report->subreports.append(sub);
         } else {
             xml.skipCurrentElement();
@@ -127,6 +133,17 @@ bool readBody(QXmlStreamReader& xml, ReportDefinition* report)
     if (report->query.isEmpty() && !xml.hasError())
         xml.raiseError(QStringLiteral("report <%1> has no query").arg(report->name));
     return !xml.hasError();
+}
+
+// A subreport without a connection of its own uses its report's, at every level; the
+// element may stand after the subreports, so this runs once the file is read.
+void inheritConnections(ReportDefinition* report)
+{
+    for (ReportDefinition& sub : report->subreports) {
+        if (sub.connection.isEmpty())
+            sub.connection = report->connection;
+        inheritConnections(&sub);
+    }
 }
 
 }  // namespace
@@ -142,7 +159,8 @@ bool ReadReportFile(const QString& path, ReportDefinition* report, QString* erro
     *report = ReportDefinition();
     if (xml.readNextStartElement() && xml.name() == QLatin1String("report")) {
         report->title = xml.attributes().value(QLatin1String("title")).toString();
-        readBody(xml, report);
+        if (readBody(xml, report, 0))
+            inheritConnections(report);
     } else if (!xml.hasError()) {
         xml.raiseError(QStringLiteral("the root element is not <report>"));
     }

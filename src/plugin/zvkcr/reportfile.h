@@ -16,11 +16,12 @@
 //     </columns>
 //     <group field="Category" title="Category"/>      (outermost first; several allowed)
 //     <footer title="Total"/>
-//     <subreport name="detail.rpt"> ...the same elements... </subreport>
+//     <subreport name="detail.rpt"> ...the same elements... </subreport>   (64 levels deep at most)
 //   </report>
 //
 // - connection: a connection string of the program's data layer; a relative SQLite file
-//   is looked up beside the report file. A subreport without one uses its report's.
+//   is looked up beside the report file. A subreport without one uses its report's, at
+//   every level.
 // - parameter: type is the engine value type (0 number, 1 currency, 2 boolean "True" or
 //   "False", 3 date "yyyy-mm-dd", 4 string, 5 date and time "yyyy-mm-dd hh:mm:ss",
 //   6 time "hh:mm:ss"); value elements are the current values, pick elements the pick
@@ -31,7 +32,7 @@
 // - columns: the detail fields in order (all fields of the result when absent); decimals
 //   formats numbers; sum="1" totals the column in every group footer and the report footer.
 // - group: a band per distinct value of `field` (rows should arrive sorted by it), with a
-//   header "title: value" and a footer of the sums.
+//   header "title: value" and a footer "Total value" with the sums.
 // - footer: the report footer with the grand sums; `title` is its label ("Total").
 
 #include <QList>

@@ -56,9 +56,13 @@ void appendPart(const ReportLayout& part, QString* out)
             continue;
         }
         const bool footer = line.kind != ReportLine::Detail;
+        // A footer's label takes the first cell, or a row of its own when that column is summed.
+        if (footer && !line.cells.isEmpty() && line.cells[0].isValid())
+            *out += QStringLiteral("<tr><td colspan=\"%1\"><b>%2</b></td></tr>\n")
+                        .arg(qMax(1, width))
+                        .arg(escapedText(line.label));
         *out += QStringLiteral("<tr>");
         for (int c = 0; c < line.cells.size(); ++c) {
-            // A footer's label takes the first cell unless that column is summed.
             if (footer && c == 0 && !line.cells[0].isValid())
                 *out += QStringLiteral("<td><b>") + escapedText(line.label) + QStringLiteral("</b></td>");
             else

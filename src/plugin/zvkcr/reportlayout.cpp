@@ -76,12 +76,11 @@ bool LayoutReport(const ReportDefinition& report, const ReportRows& rows, Report
     QList<Band> bands(levels);
     QList<double> total = zeroSums(int(columns.size()));
     bool first = true;
-    const QString footerTitle = report.hasFooter ? report.footerTitle : QStringLiteral("Total");
+    // A group's footer is titled by its group; the report footer's title is the grand total's.
     auto closeFrom = [&](int level) {
         for (int k = levels - 1; k >= level; --k)
             layout->lines << footerLine(ReportLine::GroupFooter, k,
-                                        footerTitle + QLatin1Char(' ') +
-                                            ReportCellText(bands[k].value, -1),
+                                        QStringLiteral("Total ") + ReportCellText(bands[k].value, -1),
                                         bands[k].sums, columns);
     };
     for (const QVariantList& row : rows.rows) {

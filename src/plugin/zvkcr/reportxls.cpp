@@ -89,6 +89,9 @@ bool WriteReportWorkbook(const QList<ReportLayout>& parts, const QString& path, 
                 text(0, line.label, bold), ++row;
                 continue;
             }
+            // A summed first column leaves the footer's label no cell: it gets a row.
+            if (footer && !line.cells.isEmpty() && line.cells[0].isValid())
+                text(0, line.label, bold), ++row;
             for (int c = 0; c < line.cells.size(); ++c) {
                 const QVariant& value = line.cells[c];
                 if (footer && c == 0 && !value.isValid())

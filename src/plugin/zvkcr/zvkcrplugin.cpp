@@ -25,8 +25,13 @@ int CZVKCR::ExportSheet(CBInfoSheet* sheet, CBInfoAct* act, QString* page)
         return 0;
     auto* view = dynamic_cast<CCRepView*>(sheet->m_pView);
     const QString& type = act->m_propType.m_strValue;
-    if (type == QLatin1String("HTML") || type == QLatin1String("HTMFile"))
-        return !view || view->MakeHTML(page) ? 1 : 0;
+    if (type == QLatin1String("HTML") || type == QLatin1String("HTMFile")) {
+        // A report that fails leaves its place empty; the other sheets still make the
+        // page, and the failure is reported by the view.
+        if (view)
+            view->MakeHTML(page);
+        return 1;
+    }
     if (type == QLatin1String("XLS")) {
         const QString file = theApp.m_strTempDir + QStringLiteral("Zorvek.xls");
         *page = QStringLiteral("file = ") + file;
@@ -49,17 +54,21 @@ CZorvekDoc* CZVKCR::CreateViewDS(CBInfoSheet* sheet)
         delete view;
         return nullptr;
     }
+    m_pDoc = doc;
     return doc;
 }
 
 void CZVKCR::OnPrmValChanged(CBInfoProp* value)
 {
-    CBInfoPrm* prm = nullptr;
-    for (CBInfoPrm* candidate : std::as_const(theApp.m_arPrms))
+    const CBInfoPrm* prm = nullptr;
+    for (const CBInfoPrm* candidate : std::as_const(theApp.m_arPrms))
         if (&candidate->m_propValue == value)
             prm = candidate;
-    if (!prm || !m_pDoc || !m_pDoc->m_pSheet)
+    if (!prm)
         return;
-    if (auto* view = dynamic_cast<CCRepView*>(m_pDoc->m_pSheet->m_pView))
-        view->SetReportParam(value, int(prm->m_propName.m_dwData));
+    // Every report sheet takes the value, not only the current one: the page shows
+    // them all. Each report numbers its parameters its own way, so they go by name.
+    for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        if (auto* view = dynamic_cast<CCRepView*>(sheet->m_pView))
+            view->SetDocumentParam(prm->m_propName.m_strValue, value);
 }

@@ -1,9 +1,11 @@
 #include "dbfdatabase.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <QtEndian>
 #include <shapefil.h>
 #include <cstdio>
 #include <ctime>
@@ -27,6 +29,22 @@ struct SqlValue {
     bool text = false;
     QString raw;
 };
+
+// What shapelib last said went wrong. Its own reporter prints to stderr, which a run
+// from cron must keep for its one line.
+QString& shapelibMessage()
+{
+    static QString message;
+    return message;
+}
+
+SAHooks quietHooks()
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = [](const char* message) { shapelibMessage() = QString::fromLocal8Bit(message); };
+    return hooks;
+}
 
 }  // namespace
 
@@ -150,6 +168,7 @@ struct DbfDatabase::Table {
     QString temp;
     DBFHandle handle = nullptr;
     QStringList fields;
+    QList<int> cut;  // per field, the texts cut to its width
 };
 
 namespace {
@@ -204,7 +223,8 @@ bool readType(SqlReader& in, FieldType* field, QString* typeText)
     return true;
 }
 
-// A date as the grid shows it: ISO, the locale's own date form, or day.month.year.
+// A date as the grid shows it: ISO, the locale's own date form, or day.month.year;
+// empty when it is none or names a day the calendar has not.
 QByteArray dbfDate(const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
@@ -217,13 +237,31 @@ QByteArray dbfDate(const QString& text)
         if (end)
             break;
     }
-    if (!end)
+    if (!end || !QDate::isValid(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday))
         return QByteArray();
     return QStringLiteral("%1%2%3")
         .arg(parts.tm_year + 1900, 4, 10, QChar(u'0'))
         .arg(parts.tm_mon + 1, 2, 10, QChar(u'0'))
         .arg(parts.tm_mday, 2, 10, QChar(u'0'))
         .toLatin1();
+}
+
+// stdio meets a full disk only when it writes out its buffers, which shapelib does not
+// check when it closes a table: the file read back says whether all of it is there.
+bool isComplete(const QString& path, int records, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < size) {
+        shapelibMessage() = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                   : QStringLiteral("the file is incomplete (disk full?)");
+        return false;
+    }
+    const QByteArray header = file.read(8);
+    if (header.size() < 8 || qFromLittleEndian<qint32>(header.constData() + 4) != records) {
+        shapelibMessage() = QStringLiteral("the file is incomplete (disk full?)");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -265,6 +303,7 @@ bool DbfDatabase::Open(const QString& connect)
 
 bool DbfDatabase::Execute(const QString& sql)
 {
+    shapelibMessage().clear();
     if (m_strFolder.isEmpty())
         return fail(QStringLiteral("Not connected"));
     SqlReader in(sql);
@@ -313,13 +352,17 @@ bool DbfDatabase::create(SqlReader& in)
             return fail(QStringLiteral("Field name '%1' is empty or used twice").arg(column));
         fields.push_back({stored, type});
         table->fields << column;
+        table->cut << 0;
     } while (in.punct(u','));
     if (!in.punct(u')') || !in.atEnd())
         return fail(QStringLiteral("Syntax error in CREATE TABLE statement"));
 
-    table->handle = DBFCreateEx(QFile::encodeName(table->temp).constData(), kCodePage);
+    SAHooks hooks = quietHooks();
+    table->handle = DBFCreateLL(QFile::encodeName(table->temp).constData(), kCodePage, &hooks);
     if (!table->handle)
         return fail(QStringLiteral("Cannot create file <%1>").arg(table->temp));
+    const QDate today = QDate::currentDate();
+    DBFSetLastModifiedDate(table->handle, today.year() - 1900, today.month(), today.day());
     const Table& made = *m_tables.emplace_back(std::move(table));
     for (const Field& field : fields)
         if (DBFAddNativeFieldType(made.handle, field.name.constData(), field.type.native, field.type.width,
@@ -370,22 +413,29 @@ bool DbfDatabase::insert(SqlReader& in)
         return fail(QStringLiteral("Number of query values and destination fields are not the same"));
 
     const int record = DBFGetRecordCount(table->handle);
+    const int row = record + 1;
     for (size_t i = 0; i < fields.size(); ++i) {
         const int field = fields[i];
         const SqlValue& value = values[i];
         const QString& column = table->fields[field];
         int ok = 0;
         switch (DBFGetNativeFieldType(table->handle, field)) {
-        case 'C':
-            ok = DBFWriteStringAttribute(table->handle, record, field, ansi(value.raw).constData());
+        case 'C': {
+            QByteArray text = ansi(value.raw);
+            if (const int width = table->handle->panFieldSize[field]; text.size() > width) {
+                text.truncate(width);
+                ++table->cut[field];
+            }
+            ok = DBFWriteStringAttribute(table->handle, record, field, text.constData());
             break;
+        }
         case 'N':
         case 'F':
             if (value.text)
                 return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
             ok = DBFWriteDoubleAttribute(table->handle, record, field, value.raw.toDouble());
             if (!ok)
-                return fail(QStringLiteral("Value %1 does not fit field '%2'").arg(value.raw, column));
+                return fail(QStringLiteral("Value %1 does not fit field '%2' in row %3").arg(value.raw, column).arg(row));
             break;
         case 'L':
             if (value.text)
@@ -397,7 +447,7 @@ bool DbfDatabase::insert(SqlReader& in)
                 return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
             const QByteArray date = value.raw.isEmpty() ? QByteArray() : dbfDate(value.raw);
             if (date.isEmpty() && !value.raw.isEmpty())
-                return fail(QStringLiteral("Invalid date '%1' for field '%2'").arg(value.raw, column));
+                return fail(QStringLiteral("Invalid date '%1' for field '%2' in row %3").arg(value.raw, column).arg(row));
             // shapelib writes a date field's text as it is given.
             QByteArray stored = date.isEmpty() ? QByteArray(8, ' ') : date;
             ok = DBFWriteAttributeDirectly(table->handle, record, field, stored.data());
@@ -405,16 +455,31 @@ bool DbfDatabase::insert(SqlReader& in)
         }
         }
         if (!ok)
-            return fail(QStringLiteral("Cannot write field '%1'").arg(column));
+            return fail(QStringLiteral("Cannot write field '%1' in row %2: %3").arg(column).arg(row).arg(shapelibMessage()));
     }
     return true;
 }
 
 bool DbfDatabase::Commit()
 {
+    m_lstCutTexts.clear();
     for (const auto& table : m_tables) {
+        const int records = DBFGetRecordCount(table->handle);
+        const qint64 size = table->handle->nHeaderLength + qint64(records) * table->handle->nRecordLength;
+        for (int f = 0; f < table->cut.size(); ++f)
+            if (table->cut[f] > 0)
+                m_lstCutTexts << QStringLiteral("Table <%1>: %2 values of field '%3' cut to %4 characters")
+                                     .arg(table->path)
+                                     .arg(table->cut[f])
+                                     .arg(table->fields[f])
+                                     .arg(table->handle->panFieldSize[f]);
         DBFClose(table->handle);
         table->handle = nullptr;
+        if (!isComplete(table->temp, records, size))
+            return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(table->path, shapelibMessage()));
+        // The new table takes the place of the old one, and its permissions.
+        if (QFileInfo::exists(table->path))
+            QFile::setPermissions(table->temp, QFile::permissions(table->path));
         // Replaces the old table in one step, whatever made it meanwhile.
         if (std::rename(QFile::encodeName(table->temp).constData(), QFile::encodeName(table->path).constData()) != 0)
             return fail(QStringLiteral("Cannot move the table to <%1>").arg(table->path));

@@ -47,7 +47,7 @@ void report(const DbfDatabase& db, const QString& statement)
 
 }  // namespace
 
-void ExportDbfFile(CBInfoAct& act)
+bool ExportDbfFile(CBInfoAct& act)
 {
     QString name = DSetParam(GetPropS(QStringLiteral("FN"), &act.m_arProps));
     name.replace(u'\\', u'/');
@@ -56,9 +56,13 @@ void ExportDbfFile(CBInfoAct& act)
     if (!name.contains(QLatin1String(".dbf")))
         name += QLatin1String(".dbf");
 
-    CBInfoSheet* sheet = SheetOfNumber(GetPropS(QStringLiteral("SN"), &act.m_arProps));
-    if (!sheet || !IsGridView(sheet->m_pView))
-        return;
+    const QString number = GetPropS(QStringLiteral("SN"), &act.m_arProps);
+    CBInfoSheet* sheet = SheetOfNumber(number);
+    if (!sheet || !IsGridView(sheet->m_pView)) {
+        BASaveLog(QStringLiteral("DBF <%1> not written: sheet %2 is no grid sheet").arg(name, CapQuoted(number, 100)),
+                  __FILE__, __LINE__);
+        return false;
+    }
     CView* view = sheet->m_pView;
 
     QString fields;
@@ -81,13 +85,14 @@ void ExportDbfFile(CBInfoAct& act)
                             kind.contains(QLatin1String("boolean"))});
     }
 
-    // The target itself, not other files whose names hold it.
-    if (QFileInfo(name).isFile())
-        QFile::remove(name);
     SetPaneTextStatBar(0, QStringLiteral("Create DBF <") + name + u'>');
     if (columns.isEmpty()) {
+        // Nothing to export removes the old table; the target itself, not other files
+        // whose names hold it.
+        if (QFileInfo(name).isFile())
+            QFile::remove(name);
         SetPaneTextStatBar(0, QString());
-        return;
+        return true;
     }
 
     const qsizetype slash = name.lastIndexOf(u'/');
@@ -98,7 +103,7 @@ void ExportDbfFile(CBInfoAct& act)
     if (!db.Open(QStringLiteral("Driver={Microsoft dBASE Driver (*.dbf)};DriverID=277;Dbq=") + folder + u';') ||
         !db.Execute(create)) {
         report(db, create);
-        return;
+        return false;
     }
     const int rows = GV_getRowCount(view);
     for (int r = 1; r < rows; ++r) {
@@ -112,12 +117,15 @@ void ExportDbfFile(CBInfoAct& act)
             QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + fields + QStringLiteral(") Values(") + values + u')';
         if (!db.Execute(insert)) {
             report(db, insert);
-            return;
+            return false;
         }
     }
     if (!db.Commit()) {
         report(db, name);
-        return;
+        return false;
     }
+    for (const QString& cut : std::as_const(db.m_lstCutTexts))
+        BASaveLog(cut, __FILE__, __LINE__);
     SetPaneTextStatBar(0, QString());
+    return true;
 }

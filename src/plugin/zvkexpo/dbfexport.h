@@ -3,4 +3,6 @@
 
 class CBInfoAct;
 
-void ExportDbfFile(CBInfoAct& act);
+// False when no table was written (after its box, or a log line for a step naming no
+// grid sheet); the previous table is then untouched.
+bool ExportDbfFile(CBInfoAct& act);

@@ -196,7 +196,7 @@ bool replace(const QString& workbook, const QString& changed, QString* error)
 
 }  // namespace
 
-void ChangeXlsFile(CBInfoAct& act)
+bool ChangeXlsFile(CBInfoAct& act)
 {
     QString path = GetPropS(QStringLiteral("FN"), &act.m_arProps);
     path.replace(u'\\', u'/');
@@ -207,12 +207,12 @@ void ChangeXlsFile(CBInfoAct& act)
     CBInfoSheet* sheet = SheetOfNumber(GetPropS(QStringLiteral("SN"), &act.m_arProps));
     if (!sheet || path.isEmpty() || !QFileInfo(path).isFile()) {
         box(QStringLiteral("Incorect Sheet Number or file <") + path + QStringLiteral("> not found"));
-        return;
+        return false;
     }
     CView* view = sheet->m_pView;
     if (!IsGridView(view)) {
         box(QStringLiteral("Passible Only On Grid Table"));
-        return;
+        return false;
     }
 
     QString key;
@@ -230,7 +230,7 @@ void ChangeXlsFile(CBInfoAct& act)
     }
     if (key.isEmpty() || mappings.isEmpty()) {
         box(QStringLiteral("Incorect Grid Columns prepare!"));
-        return;
+        return false;
     }
 
     // Through a link the link stays and its workbook changes; runs reaching one workbook
@@ -239,7 +239,7 @@ void ChangeXlsFile(CBInfoAct& act)
     WorkbookLock lock;
     if (!lock.Acquire(target, QDeadlineTimer(CmdTimeLimitMs()))) {
         box(suiteError(QStringLiteral("Workbook locked"), lock.ErrorString()));
-        return;
+        return false;
     }
 
     QTemporaryDir work;
@@ -247,7 +247,7 @@ void ChangeXlsFile(CBInfoAct& act)
     if (!work.isValid() || !QDir(work.path()).mkdir(QStringLiteral("tmp")) || !job.open(QIODevice::WriteOnly) ||
         job.write(makeJob(target, work, key, mode, mappings, view)) < 0 || !job.flush()) {
         box(suiteError(QStringLiteral("Cannot prepare the change"), work.errorString()));
-        return;
+        return false;
     }
     job.close();
 
@@ -269,7 +269,7 @@ void ChangeXlsFile(CBInfoAct& act)
     if (exit == Changed) {
         if (replace(target, work.filePath(QStringLiteral("changed.") + QFileInfo(target).suffix()), &description)) {
             SetPaneTextStatBar(0, QString());
-            return;
+            return true;
         }
         failure = QStringLiteral("Cannot replace the workbook");
     }
@@ -282,4 +282,5 @@ void ChangeXlsFile(CBInfoAct& act)
         box(suiteError(failure, description));
     else
         box(suiteError(QStringLiteral("The helper stopped"), QStringLiteral("exit code %1").arg(exit)));
+    return false;
 }

@@ -5,4 +5,5 @@
 
 class CBInfoAct;
 
-void ChangeXlsFile(CBInfoAct& act);
+// False, after its box, when the workbook was not changed.
+bool ChangeXlsFile(CBInfoAct& act);

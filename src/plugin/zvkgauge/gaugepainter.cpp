@@ -91,16 +91,14 @@ int truncTimes(int size, float factor)
     return int(std::trunc(double(size) * double(factor)));
 }
 
-// Truncation toward zero that saturates instead of overflowing.
-qint64 truncToInt64(double value)
+// A scale label: the value truncated, then divided by the multiplier in whole numbers.
+// Each label is computed from its own position, so no rounding adds up along the scale.
+double labelValue(double value, double multiplier)
 {
-    if (std::isnan(value))
+    if (!std::isfinite(value))
         return 0;
-    if (value >= 9.0e18)
-        return Q_INT64_C(9000000000000000000);
-    if (value <= -9.0e18)
-        return -Q_INT64_C(9000000000000000000);
-    return qint64(std::trunc(value));
+    const double label = std::trunc(std::trunc(value) / multiplier);
+    return label == 0 ? 0 : label;  // no "-0"
 }
 
 struct Segment {
@@ -133,15 +131,15 @@ float CGaugePainter::DegToRad(float degrees)
     return degrees * std::numbers::pi_v<float> / 180;
 }
 
-float CGaugePainter::percentOfScale(float value) const
+double CGaugePainter::percentOfScale(double value) const
 {
-    const float span = m_fMax - m_fMin;
+    const double span = m_fMax - m_fMin;
     if (!(span > 0) || !std::isfinite(span))
         return 0;
     if (std::isnan(value))
         value = m_fMin;
     value = std::clamp(value, m_fMin, m_fMax);
-    const float p = (value - m_fMin) * 100 / span;
+    const double p = (value - m_fMin) * 100 / span;
     return std::isfinite(p) ? p : 0;
 }
 
@@ -181,11 +179,11 @@ void CGaugePainter::Draw()
     drawArc(g, track, 135, 270, pen(withAlpha(190, 0xFFDCDCDC), W / 40));
 
     // The zone's centre is in scale units; a zone wholly past the scale's end is not drawn.
-    const float span = m_fMax - m_fMin;
-    float p = span > 0 ? (m_fZoneCentre - m_fMin) * 100 / span : 0;
+    const double span = m_fMax - m_fMin;
+    double p = span > 0 ? (m_fZoneCentre - m_fMin) * 100 / span : 0;
     if (!std::isfinite(p))
         p = 0;
-    const float c = (m_fEndAngle - m_fStartAngle) * p / 100 + m_fStartAngle;
+    const float c = float((m_fEndAngle - m_fStartAngle) * p / 100 + m_fStartAngle);
     float s = c - m_fZoneWidth * 270 / 200;
     if (s <= 135)
         s = 135;
@@ -226,7 +224,6 @@ void CGaugePainter::DrawScale(QPainter* g, const QRectF& dial, int cx, int cy)
 
     const float minorStep = DegToRad((m_fEndAngle - m_fStartAngle) / float(n * (m + 1)));
     float a = DegToRad(m_fStartAngle);
-    float v = m_fMin;
 
     const QPen major = pen(Qt::black, W / 50);
     const QPen minor = pen(Qt::black, W / 100);
@@ -235,12 +232,13 @@ void CGaugePainter::DrawScale(QPainter* g, const QRectF& dial, int cx, int cy)
     g->setFont(face);
 
     // Labels show the scale divided by a power of ten so they stay short; huge or
-    // unreadable maxima stop the search at a bound instead of overflowing.
-    qint64 k = 1;
-    while (m_fMax > double(k) * 100 && k < Q_INT64_C(100000000000000000))
+    // unreadable maxima stop the search at a bound. Powers of ten up to 10^22 are exact
+    // doubles, so the labels of every 64-bit scale are exact.
+    double k = 1;
+    while (m_fMax > k * 100 && k < 1e20)
         k *= 10;
     if (k > 1 && labels) {
-        const QString text = QStringLiteral("x %1").arg(k);
+        const QString text = QStringLiteral("x ") + QString::number(k, 'f', 0);
         const QSizeF size = measure(face, text);
         g->setPen(Qt::black);
         g->drawText(QRectF(W / 2 - size.width() / 2, std::trunc(m_nInnerH / 1.35), size.width(),
@@ -259,9 +257,8 @@ void CGaugePainter::DrawScale(QPainter* g, const QRectF& dial, int cx, int cy)
             g->setPen(Qt::black);
             g->drawText(QRectF(origin.x() - W, origin.y(), 2.0 * W, W),
                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine,
-                        QString::number(truncToInt64(v) / k));
+                        QString::number(labelValue(m_fMin + (m_fMax - m_fMin) * i / n, k), 'f', 0));
         }
-        v += (m_fMax - m_fMin) / n;
         if (i == n)
             break;
         g->setPen(minor);
@@ -278,8 +275,8 @@ void CGaugePainter::DrawNeedle(QPainter* g, int cx, int cy)
     const int W = m_nWidth;
     const float length = W / 2 - W * 0.12f;
     const float side = W * 0.09f;
-    const float p = percentOfScale(m_fValue);
-    const float angle = (m_fEndAngle - m_fStartAngle) * p / 100 + m_fStartAngle;
+    const double p = percentOfScale(m_fValue);
+    const float angle = float((m_fEndAngle - m_fStartAngle) * p / 100 + m_fStartAngle);
     const float t = DegToRad(angle);
     auto at = [&](float radians, float radius) {
         return QPointF(cx + std::cos(radians) * radius, cy + std::sin(radians) * radius);
@@ -324,7 +321,7 @@ void CGaugePainter::DrawGlass(QPainter* g)
                 vertical(lower, withAlpha(0, 0xFFFFFFFF), withAlpha(alpha / 3, 0xFFFFFFFF)));
 }
 
-void CGaugePainter::DrawReadout(QPainter* g, float value, int x, int y, int width, int height)
+void CGaugePainter::DrawReadout(QPainter* g, double value, int x, int y, int width, int height)
 {
     // Infinities and NaN have no digits to show.
     const QString text = std::isfinite(value) ? FormatFixed(value, 2) : QString();

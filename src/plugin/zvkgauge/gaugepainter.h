@@ -23,7 +23,7 @@ public:
     void DrawNeedle(QPainter* g, int cx, int cy);
     void DrawHub(QPainter* g, const QRectF& dial, int cx, int cy);
     void DrawGlass(QPainter* g);
-    void DrawReadout(QPainter* g, float value, int x, int y, int width, int height);
+    void DrawReadout(QPainter* g, double value, int x, int y, int width, int height);
     // `digit` 0 to 9, or -1 for a minus sign.
     void DrawDigit(QPainter* g, int digit, const QPointF& topLeft, bool point, float height);
 
@@ -31,10 +31,11 @@ public:
     static float SegX(float a, float b) { return a * b / 12; }
     static float SegY(float a, float b) { return a * b / 15; }
 
-    float m_fMin = 0;
-    float m_fMax = 100;
+    // Double, not single precision: scales reach 10^19 and their labels must be exact.
+    double m_fMin = 0;
+    double m_fMax = 100;
     float m_fZoneWidth = 20;
-    float m_fValue = 0;
+    double m_fValue = 0;
     float m_fZoneCentre = 30;
     int m_nMajor = 10;
     int m_nMinor = 3;
@@ -54,5 +55,5 @@ public:
 
 private:
     // Where `value` lies on the scale, 0 to 100; 0 for an empty or unreadable range.
-    float percentOfScale(float value) const;
+    double percentOfScale(double value) const;
 };

@@ -4,8 +4,9 @@
 #include <functional>
 
 #include "gaugepainter.h"
+#include "gui/picturebounds.h"
+#include "model/app/bautils.h"
 #include "model/app/programmodule.h"
-#include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
 #include "model/expr/atoi.h"
@@ -15,6 +16,7 @@
 #include "model/props/binfoprop.h"
 #include "output/picturefile.h"
 #include "output/windowservices.h"
+#include "plugin/repplugin.h"
 
 namespace {
 
@@ -31,21 +33,23 @@ constexpr const char* kDrawModule = "zvkgaugedraw";
 
 // The cell's display text groups thousands with blanks ("1 180.00"); the number is
 // read without them, as the group marks once were removed from the text.
-int cellValue(const QString& text)
+// A cell holds 64-bit whole numbers, so its value is read over 64 bits.
+qint64 cellValue(const QString& text)
 {
     QString digits = text;
     for (qsizetype i = digits.size() - 2; i > 0; --i)
         if (digits[i] == u' ' && digits[i - 1].isDigit() && digits[i + 1].isDigit())
             digits.remove(i, 1);
-    return CAtoi(digits);
+    return CAtoi64(digits);
 }
 
 }  // namespace
 
-qint64 GaugeScaleMax(int value)
+quint64 GaugeScaleMax(qint64 value)
 {
-    qint64 max = 1;
-    while (max < value)
+    quint64 max = 1;
+    // 10^19 is above every qint64, so the loop ends before max could overflow.
+    while (value > 0 && max < quint64(value))
         max *= 10;
     return max;
 }
@@ -54,6 +58,9 @@ CGaugeView::CGaugeView(CZorvekDoc* doc) : m_pDoc(doc) {}
 
 CGaugeView::~CGaugeView()
 {
+    // The plug-in must not keep a document that goes with this view.
+    if (m_pDoc && m_pDoc->m_pPlugIn && m_pDoc->m_pPlugIn->m_pDoc == m_pDoc.get())
+        m_pDoc->m_pPlugIn->m_pDoc = nullptr;
     if (m_bAdded)
         DeleteViewDS(this);
     if (m_pSheet && m_pSheet->m_pView == this)
@@ -125,37 +132,88 @@ void CGaugeView::OnPropChanged(CBInfoProp* prop, bool)
     ResetZoom();
 }
 
+QSize CGaugeView::gaugePictureSize()
+{
+    if (m_nGaugeSize <= 0)
+        return {};
+    const QSize size = BoundedPictureSize(m_nGaugeSize, m_nGaugeSize);
+    if (size.width() != m_nGaugeSize && m_nLoggedSize != m_nGaugeSize) {
+        m_nLoggedSize = m_nGaugeSize;
+        BASaveLog(QStringLiteral("Gauge <%1>: the picture of %2 x %2 pixels is drawn at %3 x %4, "
+                                 "the largest size allowed")
+                      .arg(m_pSheet ? m_pSheet->m_propName.m_strValue : QString())
+                      .arg(m_nGaugeSize)
+                      .arg(size.width())
+                      .arg(size.height()),
+                  __FILE__, __LINE__);
+    }
+    return size;
+}
+
 void CGaugeView::CreateMemBitmap()
 {
-    const QSize size = m_clientSize.isEmpty() ? QSize(m_nGaugeSize, m_nGaugeSize) : m_clientSize;
+    const QSize size = m_clientSize.isEmpty()
+                           ? gaugePictureSize()
+                           : BoundedPictureSize(m_clientSize.width(), m_clientSize.height());
     const auto make = ProgramModuleEntry<NewPictureFn>(kDrawModule, "ZvkGaugeNewPicture");
-    m_pMemBitmap = make ? make(size) : nullptr;
+    m_pMemBitmap = make && !size.isEmpty() ? make(size) : nullptr;
+    m_MemSize = m_pMemBitmap ? size : QSize();
+    m_MemDrawing = Drawing();
     if (m_pMemBitmap)
         Render();
 }
 
-void CGaugeView::Render()
+CGaugeView::Drawing CGaugeView::currentDrawing(QSize size)
 {
-    if (m_nValRow < 0 || m_nValCol < 0 || !m_pDS || !m_pMemBitmap)
-        return;
-    const int value = cellValue(m_pDS->GetDSTextRC(m_nValRow, m_nValCol));
+    Drawing drawing;
+    drawing.size = size;
+    m_strPicFmt = DefaultPictureFormat();
+    drawing.transparent = m_strPicFmt == QLatin1String("png") || m_strPicFmt == QLatin1String("tif");
+    if (m_nValRow < 0 || m_nValCol < 0 || !m_pDS)
+        return drawing;
+    const qint64 value = cellValue(m_pDS->GetDSTextRC(m_nValRow, m_nValCol));
     m_nMin = 0;
     m_nMax = GaugeScaleMax(value);
-    m_strPicFmt = DefaultPictureFormat();
-    const bool transparent = m_strPicFmt == QLatin1String("png") || m_strPicFmt == QLatin1String("tif");
+    drawing.drawn = true;
+    drawing.value = double(value);
+    drawing.max = m_nMax;
+    drawing.caption = m_strCaption;
+    drawing.colour = m_clrGauge;
+    return drawing;
+}
+
+void CGaugeView::paint(QImage* picture, const Drawing& drawing)
+{
+    if (!drawing.drawn)
+        return;
     CGaugePainter painter;
-    painter.m_strCaption = m_strCaption;
-    painter.m_fValue = float(value);
-    painter.m_clrDial = m_clrGauge;
-    painter.m_fMin = float(m_nMin);
-    painter.m_fMax = float(m_nMax);
-    if (const auto paint = ProgramModuleEntry<PaintFn>(kDrawModule, "ZvkGaugePaint"))
-        paint(m_pMemBitmap.get(), &painter, transparent);
+    painter.m_strCaption = drawing.caption;
+    painter.m_fValue = drawing.value;
+    painter.m_clrDial = drawing.colour;
+    painter.m_fMin = double(m_nMin);
+    painter.m_fMax = double(drawing.max);
+    if (const auto draw = ProgramModuleEntry<PaintFn>(kDrawModule, "ZvkGaugePaint"))
+        draw(picture, &painter, drawing.transparent);
+}
+
+void CGaugeView::Render()
+{
+    if (!m_pMemBitmap)
+        return;
+    const Drawing drawing = currentDrawing(m_MemSize);
+    if (!drawing.drawn)
+        return;
+    // The page's picture may be this one; it no longer shows what the page got.
+    if (m_pPagePicture == m_pMemBitmap)
+        m_pPagePicture.reset();
+    paint(m_pMemBitmap.get(), drawing);
+    m_MemDrawing = drawing;
 }
 
 void CGaugeView::ReleaseMemBitmap()
 {
     m_pMemBitmap.reset();
+    m_MemDrawing = Drawing();
 }
 
 void CGaugeView::ResetZoom()
@@ -175,11 +233,30 @@ const QImage* CGaugeView::PaintedPicture()
 
 bool CGaugeView::MakeHTML(QString* page)
 {
-    if (!m_pMemBitmap) {
-        Ui().MessageBox(QStringLiteral("CGaugeView::MakeHTML: m_pMemBitmap is NULL!"));
+    // The page's picture is drawn from the sheet, not taken from the tab: a tab that
+    // was resized or changed and not yet painted has none, and the page must not lack
+    // its gauge for that.
+    if (!m_pDS || !m_pDS->m_pData)
         return false;
+    const QSize size = gaugePictureSize();
+    if (size.isEmpty())
+        return false;
+    // The page is built when the document is read and again by its page step: a gauge
+    // that shows the same is neither drawn nor written again.
+    const Drawing drawing = currentDrawing(size);
+    if (!m_pPagePicture || !(m_PageDrawing == drawing)) {
+        m_pPagePicture.reset();
+        if (m_pMemBitmap && m_MemDrawing == drawing) {
+            m_pPagePicture = m_pMemBitmap;
+        } else {
+            const auto make = ProgramModuleEntry<NewPictureFn>(kDrawModule, "ZvkGaugeNewPicture");
+            m_pPagePicture = make ? make(size) : nullptr;
+            if (!m_pPagePicture)
+                return false;
+            paint(m_pPagePicture.get(), drawing);
+        }
+        m_PageDrawing = drawing;
     }
-    Render();
     const auto append = ProgramModuleEntry<AppendPictureFn>(kDrawModule, "ZvkGaugeAppendPicture");
-    return append && append(m_pMemBitmap.get(), this, &m_strPicFmt, page);
+    return append && append(m_pPagePicture.get(), this, &m_strPicFmt, page);
 }

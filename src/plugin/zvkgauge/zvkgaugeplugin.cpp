@@ -34,12 +34,15 @@ int CZVKGauge::ExportSheet(CBInfoSheet* sheet, CBInfoAct* act, QString* page)
         return 0;
     auto* view = dynamic_cast<CGaugeView*>(sheet->m_pView);
     const QString& type = act->m_propType.m_strValue;
-    if (view && type == QLatin1String("HTML")) {
-        view->MakeHTML(page);
-    } else if (view && type == QLatin1String("HTMFile")) {
-        view->MakeHTML(page);
-        BAWriteFile(theApp.m_strTempDir + QStringLiteral("Zorvek.htm"), *page);
-        page->clear();
+    const bool htmFile = type == QLatin1String("HTMFile");
+    if (view && (htmFile || type == QLatin1String("HTML"))) {
+        // The page is still built with the other sheets; the step fails.
+        if (!view->MakeHTML(page))
+            ReportStepFailure(QStringLiteral("the picture of gauge <%1> was not made").arg(sheet->m_propName.m_strValue));
+        if (htmFile) {
+            BAWriteFile(theApp.m_strTempDir + QStringLiteral("Zorvek.htm"), *page);
+            page->clear();
+        }
     }
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QWidget>
 
+#include "gui/picturebounds.h"
 #include "model/app/bautils.h"
 #include "model/app/programmodule.h"
 #include "model/app/zorvekapp.h"
@@ -270,13 +271,22 @@ std::shared_ptr<QImage> CChartView::Picture(const QString& format)
 {
     const QSize client = clientSize();
     const qint64 height = qint64(m_nPicWidth) * client.height() / client.width();
-    if (!m_bFilled || m_nPicWidth <= 0 || height <= 0 || height > INT_MAX)
+    if (!m_bFilled || m_nPicWidth <= 0 || height <= 0)
         return nullptr;
-    const QSize size(m_nPicWidth, int(height));
+    const QSize size = BoundedPictureSize(m_nPicWidth, height);
     // Reading a document builds the page and its page step builds it again: a chart
     // that shows the same at the same size is not drawn twice.
     const PictureRequest request{m_Chart, client, size, format == QLatin1String("png")};
     if (!(m_LastRequest == request) || !m_LastPicture) {
+        if (size.width() != m_nPicWidth || size.height() != height)
+            report(QStringLiteral("Chart <%1>: the picture of %2 x %3 pixels is drawn at %4 x %5, "
+                                  "the largest size allowed")
+                       .arg(m_pSheet ? m_pSheet->m_propName.m_strValue : QString())
+                       .arg(m_nPicWidth)
+                       .arg(height)
+                       .arg(size.width())
+                       .arg(size.height()),
+                   __LINE__);
         // A size the memory cannot hold gives no picture rather than an exception.
         const auto fits = ProgramModuleEntry<FitsFn>(kPictureModule, "ZvkChartPictureFits");
         if (!fits || !fits(size))

@@ -39,10 +39,11 @@ void CZvkMSChart::Init()
 
 int CZvkMSChart::ExportSheet(CBInfoSheet* sheet, CBInfoAct*, QString* page)
 {
-    // A chart without a view or without data adds nothing; the other sheets are placed.
+    // A chart without a view, data or width adds nothing; the other sheets are placed.
+    // A chart whose picture was not made fails the step.
     if (sheet->m_propView.m_strValue == QLatin1String("CHART"))
-        if (auto* view = dynamic_cast<CChartView*>(sheet->m_pView))
-            view->MakeHTML(page);
+        if (auto* view = dynamic_cast<CChartView*>(sheet->m_pView); view && !view->MakeHTML(page) && view->WantsPicture())
+            ReportStepFailure(QStringLiteral("the picture of chart <%1> was not made").arg(sheet->m_propName.m_strValue));
     return 1;
 }
 

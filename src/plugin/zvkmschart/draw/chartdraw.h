@@ -12,5 +12,6 @@ class QChart;
 // A new chart that shows `spec`; the caller owns it.
 QChart* BuildChart(const ChartSpec& spec);
 // `spec` laid out at `client` and drawn `factor` times as large, anti-aliased, at 96 dpi,
-// premultiplied; a null image when a side is not positive or the image cannot be had.
+// premultiplied; less enlarged where the picture bounds (gui/picturebounds.h) need it.
+// A null image when a side is not positive or the image cannot be had.
 QImage RenderChart(const ChartSpec& spec, QSize client, int factor);

@@ -1,0 +1,88 @@
+// Failed export steps as cron sees them: the real program loads the plug-in from its
+// folder, the step fails, and the run exits 1 with one line on stderr; the previous
+// table or workbook is left as it was.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/cronenv.h"
+
+namespace {
+
+const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(ExportExit, FailedStepsFailTheRun)
+{
+    struct Case {
+        const char* act;
+        const char* step;
+        QList<std::pair<QByteArray, QByteArray>> changes;  // in the sample document
+        const char* logged;
+        bool noSuite = false;  // no office suite on the PATH
+    };
+    const Case cases[] = {
+        {"Table", "Regions table", {{"DBFC=\"numeric(12,2)\"", "DBFC=\"numeric(4,2)\""}},
+         "does not fit field 'Revenue' in row 1"},
+        {"Table", "Regions table", {{"DBFC=\"integer\"", "DBFC=\"money\""}}, "Unknown DBF column type 'money'"},
+        {"Table", "Regions table", {{"<SN>1</SN>", "<SN>9</SN>"}}, "sheet 9 is no grid sheet"},
+        {"Workbook", "Regions workbook", {{"<FN>BOOK</FN>", "<FN>/nonexistent/regions.xlsx</FN>"}},
+         "Incorect Sheet Number or file </nonexistent/regions.xlsx> not found"},
+        {"Workbook", "Regions workbook", {{"<FN>BOOK</FN>", "<FN></FN>"}}, "Incorect Sheet Number or file <> not found"},
+        {"Workbook", "Regions workbook", {{"<SN>2</SN>", "<SN>7</SN>"}}, "Incorect Sheet Number"},
+        {"Workbook", "Regions workbook", {{"XLSC=\"A\"", "XLSC=\"\""}}, "Incorect Grid Columns prepare!"},
+        {"Workbook", "Regions workbook", {}, "LibreOffice Calc not found", true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir home;
+        const QString book = home.filePath("regions.xlsx");
+        ASSERT_TRUE(QFile::copy(kExamples + "/regions.xlsx", book));
+        QByteArray document = read(kExamples + "/export.zvk");
+        document.replace("<FN>regions.xlsx</FN>", "<FN>BOOK</FN>");
+        for (const auto& [from, to] : c.changes) {
+            ASSERT_TRUE(document.contains(from)) << from.toStdString();
+            document.replace(from, to);
+        }
+        document.replace("<FN>BOOK</FN>", "<FN>" + book.toUtf8() + "</FN>");
+        // Not in the HTML work folder, which the start empties.
+        const QString table = home.filePath("regions2024.dbf");
+        document.replace("<FN>regions`Year</FN>", "<FN>" + home.filePath("regions`Year").toUtf8() + "</FN>");
+        write(home.filePath("export.zvk"), document);
+        write(table, "previous");
+        const QByteArray workbook = read(book);
+
+        QProcessEnvironment env = CronEnvironment(home.path(), home.filePath("config"));
+        if (c.noSuite)
+            env.insert("PATH", home.path());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(kExamples);
+        program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {home.filePath("export.zvk"), QStringLiteral("-act:") + c.act});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const QString log = QString::fromUtf8(read(home.filePath("Zorvek18.log")));
+        EXPECT_EQ(program.exitCode(), 1) << c.logged << log.toStdString();
+        EXPECT_EQ(program.readAllStandardOutput(), "");
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
+                  QStringLiteral("Zorvek18: Distribution <%1> finished with failed steps; see %2\n")
+                      .arg(c.act, home.filePath("Zorvek18.log")));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Step %1 failed: ").arg(c.step))) << log.toStdString();
+        EXPECT_EQ(read(table), "previous") << c.logged;
+        EXPECT_EQ(read(book), workbook) << c.logged;
+    }
+}
+
+}  // namespace
