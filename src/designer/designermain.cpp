@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "designer/designerui.h"
+#include "designer/drawnicons.h"
 #include "designer/mainwnd.h"
 #include "designer/zorvekview.h"
 #include "model/app/zorvekapp.h"
@@ -67,6 +68,8 @@ extern "C" __attribute__((visibility("default"))) int ZorvekDesignerMain(int arg
     const QtMessageHandler previous = qInstallMessageHandler(holdStartMessage);
     QApplication app(argc, argv);
     releaseStartMessages(previous);
+    // Every window of the program, its dialogs included.
+    QApplication::setWindowIcon(ProgramIcon());
     const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
 
     CMainFrame frame;

@@ -24,8 +24,10 @@
 
 #include "designer/childframe.h"
 #include "designer/dialogs/aboutdlg.h"
+#include "designer/drawnicons.h"
 #include "designer/explorerbar.h"
 #include "designer/gridwidget.h"
+#include "designer/helpfile.h"
 #include "designer/olap/memberpicker.h"
 #include "designer/propertybar.h"
 #include "designer/translate.h"
@@ -58,13 +60,13 @@ QIcon commandIcon(int id, const QStyle* style)
     case ID_FILE_SAVE: return style->standardIcon(QStyle::SP_DialogSaveButton);
     case ID_NEW_SHEET: return style->standardIcon(QStyle::SP_FileIcon);
     case ID_COPY_SHEET: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case ID_PRINT: return QIcon::fromTheme("document-print", style->standardIcon(QStyle::SP_ComputerIcon));
+    case ID_PRINT: return PrintIcon();
     case ID_PRINT_PREVIEW:
         return QIcon::fromTheme("document-print-preview",
                                 style->standardIcon(QStyle::SP_FileDialogContentsView));
-    case ID_HTML_REBUILD: return style->standardIcon(QStyle::SP_BrowserReload);
-    case ID_HTML_REFRESH: return style->standardIcon(QStyle::SP_BrowserReload);
-    case ID_HTML_EDIT: return style->standardIcon(QStyle::SP_FileDialogInfoView);
+    case ID_HTML_REBUILD: return RebuildIcon();
+    case ID_HTML_REFRESH: return RefreshIcon();
+    case ID_HTML_EDIT: return EditHtmlIcon();
     case ID_VIEW_PROPBAR: return style->standardIcon(QStyle::SP_FileDialogListView);
     case ID_VIEW_EXPLBAR: return style->standardIcon(QStyle::SP_DirIcon);
     case ID_APP_ABOUT: return style->standardIcon(QStyle::SP_MessageBoxInformation);
@@ -83,6 +85,7 @@ bool isToggle(int id)
 CMainWnd::CMainWnd(CMainFrame* frame) : m_pFrame(frame), m_commands(this)
 {
     setWindowTitle(QStringLiteral("Zorvek18"));
+    setWindowIcon(ProgramIcon());
     setObjectName(QStringLiteral("MainFrame"));
     for (QAction* action : m_commands.Actions()) {
         const int id = action->data().toInt();
@@ -483,11 +486,19 @@ void CMainWnd::SaveBarStates()
 
 void CMainWnd::OnAppHelp()
 {
-    QString name = QStringLiteral("Zorvek18.chm");
-    const QString local = QStringLiteral("Zorvek18_%1.chm").arg(theApp.m_strLang);
-    if (theApp.m_strLang != QLatin1String("ENG") && QFileInfo::exists(theApp.m_strAppDir + local))
-        name = local;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(theApp.m_strAppDir + name));
+    const QString help = HelpFilePath();
+    if (QFileInfo::exists(help)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+        return;
+    }
+    // No help file ships: never silent, and the README says what the designer does.
+    QString text = QStringLiteral("Cannot find help file ") + help + QStringLiteral(" !");
+    if (const QUrl readme = DesignerReadme(); !readme.isEmpty()) {
+        QDesktopServices::openUrl(readme);
+        text += QStringLiteral("\nThe designer is described in ") + readme.toLocalFile() +
+                QStringLiteral(" (\"The designer window\").");
+    }
+    Ui().MessageBox(text);
 }
 
 void CMainWnd::OnAppSite()

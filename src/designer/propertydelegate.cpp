@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "designer/dialogs/contentsize.h"
 #include "designer/propertybar.h"
 #include "designer/propertyvalues.h"
 #include "model/props/mdxdimitem.h"
@@ -71,16 +72,27 @@ QString chooseFont(QWidget* parent, const QString& text)
     const QFont given = FontOfText(text, &charset);
     QFont shown = given;
     shown.setFamily(InstalledFace(given.family()));
-    bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, shown, parent);
-    if (!ok)
+    QFontDialog dialog(shown, parent);
+    if (ExecAtContentSize(&dialog) != QDialog::Accepted)
         return {};
+    QFont chosen = dialog.selectedFont();
     if (chosen.family() == shown.family())
         chosen.setFamily(given.family());
     // The dialog offers whole points.
     if (chosen.pointSize() == shown.pointSize())
         chosen.setPointSizeF(given.pointSizeF());
     return TextOfFont(chosen, charset);
+}
+
+QString choosePath(QWidget* parent, const QString& path, bool folder)
+{
+    QFileDialog dialog(parent, QString(), path);
+    dialog.setFileMode(folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    if (folder)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (ExecAtContentSize(&dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 bool hasButton(const CBInfoProp* prop)
@@ -146,14 +158,14 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         QWidget* owner = m_pBar;
         switch (prop->m_nKind) {
         case KIND_COLOR: {
-            const QColor color = QColorDialog::getColor(ColorOfText(text), owner);
-            if (color.isValid())
-                chosen = TextOfColor(color);
+            QColorDialog dialog(ColorOfText(text), owner);
+            if (ExecAtContentSize(&dialog) == QDialog::Accepted)
+                chosen = TextOfColor(dialog.selectedColor());
             break;
         }
         case KIND_FONT: chosen = chooseFont(owner, text); break;
-        case KIND_FILE: chosen = QFileDialog::getOpenFileName(owner, QString(), text); break;
-        case KIND_FOLDER: chosen = QFileDialog::getExistingDirectory(owner, QString(), text); break;
+        case KIND_FILE:
+        case KIND_FOLDER: chosen = choosePath(owner, text, prop->m_nKind == KIND_FOLDER); break;
         default: chosen = m_pBar->RunEllipsis(item, text, owner); break;
         }
         // A dialog runs the event loop: the rows may have been rebuilt meanwhile.

@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -122,4 +123,24 @@ TEST_F(MainFrameTest, LanguageTextsRetitleTheMenuAndEnglishComesBack)
     EXPECT_EQ(wnd->Commands().Action(40016)->statusTip(), "Open an existing document");
     EXPECT_EQ(wnd->PropDock()->windowTitle(), "Property");
     EXPECT_EQ(wnd->menuBar()->actions().at(0)->menu(), file);
+}
+
+// Every tool-bar button and the window show icons of their own: Rebuild and Refresh
+// were one picture, Print a computer, Edit HTML an information sign.
+TEST_F(MainFrameTest, ToolBarButtonsAndWindowHaveDistinctIcons)
+{
+    QList<std::pair<QString, QImage>> icons;
+    for (QAction* action : wnd->ToolBar()->actions())
+        if (!action->isSeparator())
+            icons.append({action->iconText(), action->icon().pixmap(24, 24).toImage()});
+    icons.append({"window", wnd->windowIcon().pixmap(24, 24).toImage()});
+    for (const QIcon& standard : {wnd->style()->standardIcon(QStyle::SP_ComputerIcon),
+                                  wnd->style()->standardIcon(QStyle::SP_FileDialogInfoView)})
+        icons.append({"a standard icon", standard.pixmap(24, 24).toImage()});
+    for (qsizetype i = 0; i < icons.size(); ++i) {
+        EXPECT_FALSE(icons[i].second.isNull()) << icons[i].first.toStdString();
+        for (qsizetype j = i + 1; j < icons.size(); ++j)
+            EXPECT_NE(icons[i].second, icons[j].second)
+                << icons[i].first.toStdString() << " / " << icons[j].first.toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 // the read-only and hidden rules, sections, labels and the "..." seam.
 #include <QComboBox>
 #include <QFontDialog>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -316,8 +317,11 @@ TEST_F(PropertyBarTest, FontDialogGivesBackWhatTheUserLeftAlone)
         auto* button = grid->viewport()->findChild<QToolButton*>("Ellipsis");
         ASSERT_NE(button, nullptr);
         QString opened;
-        WhenModal<QFontDialog>([&opened, points = c.points](QFontDialog* dialog) {
+        QSize size, wanted;
+        WhenModal<QFontDialog>([&, points = c.points](QFontDialog* dialog) {
             opened = dialog->currentFont().family();
+            size = dialog->size();
+            wanted = dialog->sizeHint().boundedTo(dialog->screen()->availableGeometry().size());
             if (points) {
                 QFont bigger = dialog->currentFont();
                 bigger.setPointSize(points);
@@ -328,6 +332,9 @@ TEST_F(PropertyBarTest, FontDialogGivesBackWhatTheUserLeftAlone)
         button->click();
         QCoreApplication::processEvents();
         EXPECT_EQ(opened, InstalledFace(FontOfText(c.stored, nullptr).family()));
+        // Its lists show as many lines as they want.
+        EXPECT_TRUE(size.width() >= wanted.width() && size.height() >= wanted.height())
+            << size.width() << "x" << size.height() << " < " << wanted.width() << "x" << wanted.height();
         EXPECT_EQ(font->m_strValue, c.saved);
         EXPECT_EQ(frame->m_bModified, c.points ? 1 : 0);
     }

@@ -3,10 +3,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "designer/dialogs/aboutdlg.h"
+#include "designer/drawnicons.h"
 #include "designerfixture.h"
 #include "plugin/repplugin.h"
 #include "whenmodal.h"
@@ -57,6 +59,12 @@ TEST_F(AboutDlgTest, VersionAndAnEmptyList)
     const QStringList titles = {"PlugIn Name", "FileName", "Ver.", "Note"};
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(list->headerItem()->text(c), titles[c]);
+    // The program's own icon, not the information sign of every other box.
+    const auto* icon = dialog.findChild<QLabel*>("ProgramIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->pixmap().toImage(), ProgramIcon().pixmap(32, 32).toImage());
+    EXPECT_NE(icon->pixmap().toImage(),
+              dialog.style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32).toImage());
 }
 
 TEST_F(AboutDlgTest, PlugInsInIndexOrderEveryOtherSelected)

@@ -13,7 +13,7 @@
 #include "designer/propertybar.h"
 #include "designerfixture.h"
 #include "model/objects/binfods.h"
-#include "support/sqlitefile.h"
+#include "support/sampledb.h"
 #include "whenmodal.h"
 
 class PropertyButtonsTest : public DesignerFixture {
@@ -43,9 +43,10 @@ protected:
 
 TEST_F(PropertyButtonsTest, DsnButtonGivesTheTestedConnection)
 {
+    // Another copy of the sample database: the query runs again on the new connection.
     QTemporaryDir folder;
-    const QString database = folder.path() + "/other.db";
-    ASSERT_TRUE(CreateSqliteFile(database, {"CREATE TABLE t(a INTEGER)"}));
+    const QString database = CopySampleDatabase(folder.path());
+    ASSERT_FALSE(database.isEmpty());
     QString tested;
     WhenModal<CDlgDS>([&](CDlgDS* dialog) {
         EXPECT_EQ(dialog->CurrentKind(), CDlgDS::Sqlite);

@@ -98,6 +98,7 @@ TEST(ReportEngineBatch, AFailingReportLeavesItsPlaceEmptyAndFailsTheRun)
             named = named || (line.contains(c.logged) && line.contains(reportFile) &&
                               line.contains("sheet <Categories>"));
         EXPECT_TRUE(named) << c.file << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains("Step Write page failed: ")) << "the page step failed";
     }
 }
 

@@ -428,6 +428,8 @@ TEST_F(ReportEngineTest, SubreportsNestBoundedAndInheritConnections)
     ASSERT_EQ(read.subreports[0].subreports.size(), 1);
     EXPECT_EQ(read.subreports[0].subreports[0].connection, "Provider=SQLite;Data Source=other.db");
     delete sheet->m_pView;
+    delete sheet;
+    delete ds;
     open(report);
     EXPECT_TRUE(pageOf("HTML").contains("elsewhere"));
 }

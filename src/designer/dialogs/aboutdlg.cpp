@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "designer/drawnicons.h"
 #include "designer/translate.h"
 #include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
@@ -38,10 +39,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Zorvek"));
     resize(520, 320);
     auto* icon = new QLabel(this);
-    const QIcon appIcon = QApplication::windowIcon().isNull()
-                              ? style()->standardIcon(QStyle::SP_MessageBoxInformation)
-                              : QApplication::windowIcon();
-    icon->setPixmap(appIcon.pixmap(32, 32));
+    icon->setObjectName(QStringLiteral("ProgramIcon"));
+    icon->setPixmap(ProgramIcon().pixmap(32, 32));
     m_pVersion = new QLabel(QStringLiteral("Zorvek18 Version "), this);
     m_pVersion->setProperty(kControlId, IDC_VERSION);
     m_pBuild = new QLabel(this);

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "designer/dialogs/contentsize.h"
 #include "designer/dialogs/odbclists.h"
 #include "designer/translate.h"
 #include "model/app/uiservices.h"
@@ -242,9 +243,10 @@ void CDlgDS::showFieldsOfKind()
 
 void CDlgDS::browse(QLineEdit* edit, const QString& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), edit->text(), filter);
-    if (!path.isEmpty())
-        edit->setText(path);
+    QFileDialog dialog(this, QString(), edit->text(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (ExecAtContentSize(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        edit->setText(dialog.selectedFiles().first());
 }
 
 bool CDlgDS::SetConnection(const QString& value)

@@ -88,17 +88,19 @@ constexpr const char* kBrowserModule = "zvkcrview";
 void CCRepView::reportFailure(const QString& text, int line)
 {
     const QString sheet = m_pSheet ? m_pSheet->m_propName.m_strValue : QString();
-    const QString where = QStringLiteral(" (report %1, sheet <%2>)").arg(m_strReportPath, sheet);
+    const QString what = text + QStringLiteral(" (report %1, sheet <%2>)").arg(m_strReportPath, sheet);
+    // Within a distribution step the step has failed; the page is still built with the
+    // other sheets.
+    ReportStepFailure(what);
     if (!theApp.m_bBatch) {
-        // Within a distribution step the step has failed.
-        ReportStepFailure(text + where);
-        Ui().MessageBox(text + where, UiServices::Ok, UiServices::Error);
+        Ui().MessageBox(what, UiServices::Ok, UiServices::Error);
         return;
     }
-    // The page is still built with the other sheets; the run must not end as a success.
+    // Also when the report fails while the document is read, outside any step: the run
+    // must not end as a success.
     const CBInfoDS* ds = m_pSheet ? m_pSheet->GetDS() : nullptr;
     ReportDataSourceFailure(ds ? ds->m_propName.m_strValue : sheet,
-                            text + where + QStringLiteral(" [crepview.cpp:%1]").arg(line));
+                            what + QStringLiteral(" [crepview.cpp:%1]").arg(line));
 }
 
 CCRepView::CCRepView(CZorvekDoc* doc) : m_Engine(MakeReportEngine()), m_pDoc(doc) {}

@@ -60,6 +60,9 @@ CZorvekDoc* CZVKCR::CreateViewDS(CBInfoSheet* sheet)
 
 void CZVKCR::OnPrmValChanged(CBInfoProp* value)
 {
+    // The value itself, or the reference that showed it on another object's list.
+    if (value->m_pLink)
+        value = value->m_pLink;
     const CBInfoPrm* prm = nullptr;
     for (const CBInfoPrm* candidate : std::as_const(theApp.m_arPrms))
         if (&candidate->m_propValue == value)
