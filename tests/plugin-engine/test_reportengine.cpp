@@ -103,10 +103,7 @@ protected:
     }
     void TearDown() override
     {
-        if (sheet)
-            delete sheet->m_pView;
-        delete sheet;
-        delete ds;
+        closeView();
         qDeleteAll(theApp.m_arPrms);
         theApp.m_arPrms.clear();
         delete defSheet;
@@ -152,6 +149,16 @@ protected:
         theApp.m_arSheets = {sheet};
         plugIn.CreateViewDS(sheet);
         return dynamic_cast<CCRepView*>(sheet->m_pView);
+    }
+    // Drops the view with its sheet and data source, so that the next open starts afresh.
+    void closeView()
+    {
+        if (sheet)
+            delete sheet->m_pView;
+        delete sheet;
+        delete ds;
+        sheet = nullptr;
+        ds = nullptr;
     }
     QString pageOf(const QString& stepType)
     {
@@ -291,12 +298,7 @@ TEST_F(ReportEngineTest, BrokenReportsAreReportedAndLeaveTheirPlaceEmpty)
             writeReport(QString::fromLatin1(c.body));
         else
             QFile::remove(folder.filePath("sales.rpt"));
-        if (sheet)
-            delete sheet->m_pView;
-        delete sheet;
-        delete ds;
-        sheet = nullptr;
-        ds = nullptr;
+        closeView();
         open(folder.filePath("sales.rpt"));
         ASSERT_NE(sheet->m_pView, nullptr) << c.body;
         const QString boxes = ui.boxes.join('\n');
@@ -390,12 +392,7 @@ TEST_F(ReportEngineTest, SubreportsNestBoundedAndInheritConnections)
     for (const Case& c : cases) {
         ui.boxes.clear();
         writeReport(nested(c.depth, "SELECT COUNT(*) AS deepest FROM sales"));
-        if (sheet)
-            delete sheet->m_pView;
-        delete sheet;
-        delete ds;
-        sheet = nullptr;
-        ds = nullptr;
+        closeView();
         open(folder.filePath("sales.rpt"));
         ASSERT_NE(sheet->m_pView, nullptr) << c.depth;
         const QString page = pageOf("HTML");
@@ -427,9 +424,7 @@ TEST_F(ReportEngineTest, SubreportsNestBoundedAndInheritConnections)
     ASSERT_EQ(read.subreports.size(), 1);
     ASSERT_EQ(read.subreports[0].subreports.size(), 1);
     EXPECT_EQ(read.subreports[0].subreports[0].connection, "Provider=SQLite;Data Source=other.db");
-    delete sheet->m_pView;
-    delete sheet;
-    delete ds;
+    closeView();
     open(report);
     EXPECT_TRUE(pageOf("HTML").contains("elsewhere"));
 }
