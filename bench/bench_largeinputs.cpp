@@ -3,7 +3,10 @@
 //   - a cube result of 50,000 columns, beside the same members on rows;
 //   - a query holding 100,000 unclosed "~date(" markers, and one holding 100,000
 //     closed ones;
-//   - a document of 200,000 sheets (read, run, closed).
+//   - a document of 200,000 sheets (read, run, closed);
+//   - a query holding 100,000, 200,000 and 400,000 parameter markers;
+//   - a page of 100,000 grid sheets of one row each;
+//   - a report-engine parameter of 40,000 values in a SQLite query.
 // Each run is timed from start to exit, on the clock and in processor time (user and
 // system), which a busy machine stretches less. Goal: every case in seconds (10 s of
 // processor time at most); the wide result at most 4x its rows form.
@@ -71,10 +74,12 @@ bool writeText(const QString& path, const QString& text)
 }
 
 // A document with data sources of `type` whose queries are `queries`, one grid sheet
-// each, and the distribution "Run" that writes the page.
-QString document(const QString& type, const QString& connection, const QStringList& queries)
+// each, and the distribution "Run" that writes the page; `head` goes first (parameters).
+QString document(const QString& type, const QString& connection, const QStringList& queries,
+                 const QString& head = QString())
 {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n");
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n") +
+        head;
     for (int i = 0; i < queries.size(); ++i) {
         QString query = queries[i];
         query.replace(u'&', QLatin1String("&amp;")).replace(u'<', QLatin1String("&lt;")).replace(u'>', QLatin1String("&gt;"));
@@ -177,6 +182,77 @@ bool markerCase(const QString& root, const char* name, const QString& markers)
     return report(name, timed);
 }
 
+bool parameterMarkersCase(const QString& root, int count)
+{
+    const QString folder = root + QStringLiteral("/parameters");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/parameters.zvk");
+    const QString parameter = QStringLiteral("\t<PRM>P\r\n\t\t<Name>P</Name>\r\n\t\t<Type>str</Type>\r\n"
+                                             "\t\t<PrmVal>value</PrmVal>\r\n\t\t<bVis>1</bVis>\r\n\t</PRM>\r\n");
+    if (!writeText(path, document(QStringLiteral("SQL"), QStringLiteral("Provider=SQLite;Data Source=") + root +
+                                                             QStringLiteral("/cube/wide.db"),
+                                  {QStringLiteral("SELECT 1 AS One /* %1 */").arg(QStringLiteral("`P ").repeated(count))},
+                                  parameter)))
+        return false;
+    const QString name = QStringLiteral("%L1 parameter markers").arg(count);
+    return report(qPrintable(name), runProgram(folder, path));
+}
+
+bool gridSheetsCase(const QString& root)
+{
+    const QString folder = root + QStringLiteral("/grids");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/grids.zvk");
+    QStringList queries;
+    for (int i = 0; i < 100000; ++i)
+        queries << QStringLiteral("SELECT %1 AS One").arg(i);
+    if (!writeText(path, document(QStringLiteral("SQL"), QStringLiteral("Provider=SQLite;Data Source=") + root +
+                                                             QStringLiteral("/cube/wide.db"),
+                                  queries)))
+        return false;
+    const Timed timed = runProgram(folder, path);
+    QFile page(folder + QStringLiteral("/home/HTML/Zorvek.htm"));
+    if (!page.open(QIODevice::ReadOnly) || !page.readAll().contains(QByteArray("ZorvekSheet99999"))) {
+        std::fprintf(stderr, "the page lacks its last grid\n");
+        return false;
+    }
+    return report("100,000 one-row grid sheets", timed);
+}
+
+bool reportValuesCase(const QString& root)
+{
+    const QString folder = root + QStringLiteral("/reportvalues");
+    QDir().mkpath(folder);
+    QString values;
+    for (int i = 0; i < 40000; ++i)
+        values += QStringLiteral("<value>%1</value>").arg(i);
+    const QString reportFile = folder + QStringLiteral("/items.rpt");
+    const QString path = folder + QStringLiteral("/items.zvk");
+    if (!writeText(reportFile,
+                   QStringLiteral("<report title=\"Items\"><connection>Provider=SQLite;Data Source=%1/cube/wide.db"
+                                  "</connection><parameter name=\"Ids\" type=\"0\" many=\"1\">%2</parameter>"
+                                  "<query>SELECT name FROM items WHERE item_id IN ({?Ids})</query>"
+                                  "<columns><column field=\"name\" title=\"Name\"/></columns></report>")
+                       .arg(root, values)) ||
+        !writeText(path, QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n"
+                                        "<root>\r\n\t<DS>Items\r\n\t\t<Name>Items</Name>\r\n\t\t<tpDS>CR</tpDS>\r\n"
+                                        "\t\t<CRF>%1</CRF>\r\n\t</DS>\r\n"
+                                        "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
+                                        "\t<ACT>Page\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Page</Name>\r\n"
+                                        "\t\t<AType>HTMFile</AType>\r\n\t</ACT>\r\n\t<SHEET></SHEET>\r\n"
+                                        "\t<SHEET>Items\r\n\t\t<Name>Items</Name>\r\n\t\t<cDS>Items</cDS>\r\n"
+                                        "\t\t<tpVW>CRV</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n</root>\r\n")
+                                 .arg(reportFile)))
+        return false;
+    const Timed timed = runProgram(folder, path);
+    QFile page(folder + QStringLiteral("/home/HTML/Zorvek.htm"));
+    if (!page.open(QIODevice::ReadOnly) || !page.readAll().contains(QByteArray("Item 39999"))) {
+        std::fprintf(stderr, "the report page lacks its last item\n");
+        return false;
+    }
+    return report("report parameter of 40,000 values", timed);
+}
+
 bool sheetsCase(const QString& root)
 {
     const QString folder = root + QStringLiteral("/sheets");
@@ -202,5 +278,9 @@ int main(int argc, char** argv)
     ok = markerCase(root.path(), "100,000 unclosed date markers", QStringLiteral("~date(").repeated(100000)) && ok;
     ok = markerCase(root.path(), "100,000 date markers", QStringLiteral("~date(d-1)~ ").repeated(100000)) && ok;
     ok = sheetsCase(root.path()) && ok;
+    for (const int count : {100000, 200000, 400000})
+        ok = parameterMarkersCase(root.path(), count) && ok;
+    ok = gridSheetsCase(root.path()) && ok;
+    ok = reportValuesCase(root.path()) && ok;
     return ok ? 0 : 1;
 }

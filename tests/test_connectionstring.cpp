@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "model/db/connectionstring.h"
 
@@ -60,6 +61,8 @@ TEST(ConnectionString, PasswordsAreMasked)
         {"Data Source=http://u:s3@host:8080/xmla;Catalog=c", "Data Source=http://***@host:8080/xmla;Catalog=c"},
         {"Location=ftp://me@corp:s4@host/x?a@b", "Location=ftp://***@host/x?a@b"},
         {"Mail=boss@example.org", "Mail=boss@example.org"},
+        {"Provider=PostgreSQL;Data Source=admin:Secret@db.corp;Port=5", "Provider=PostgreSQL;Data Source=***@db.corp;Port=5"},
+        {"Data Source='me@corp:p@ss@host'", "Data Source=***@host"},
         {"/tmp/plain.db", "/tmp/plain.db"},
         {"", ""},
     };
@@ -79,4 +82,22 @@ TEST(ConnectionString, ServerUserInfoIsMasked)
     };
     for (const auto& [server, masked] : cases)
         EXPECT_EQ(MaskServerUserInfo(QString::fromUtf8(server)), QString::fromUtf8(masked)) << server;
+}
+
+// A driver's message quotes the connection back: its passwords go wherever they stand.
+TEST(ConnectionString, SecretsAreMaskedInDriverTexts)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"Provider=PostgreSQL;Data Source=admin:Secret@nohost",
+         "could not translate host name \"admin:Secret@nohost\" to address",
+         "could not translate host name \"admin:***@nohost\" to address"},
+        {"Driver=X;Uid=u;Pwd={s;cret}", "login failed for u with s;cret (s;cret)", "login failed for u with *** (***)"},
+        {"Password=ab;Data Source=http://u:abcd@h/x", "abcd ab http://u:abcd@h/x", "*** *** http://***@h/x"},
+        {"Data Source=ftp://other@h", "see ftp://x:y@h/ and other@h", "see ftp://***@h/ and other@h"},
+        {"Data Source=plain", "nothing to hide", "nothing to hide"},
+    };
+    for (const auto& [connection, text, masked] : cases)
+        EXPECT_EQ(MaskSecrets(QString::fromUtf8(text), ConnectionString(QString::fromUtf8(connection))),
+                  QString::fromUtf8(masked))
+            << text;
 }

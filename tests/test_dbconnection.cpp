@@ -100,6 +100,38 @@ TEST_F(DbConnectionTest, OdbcWithTheSqliteDriver)
     EXPECT_EQ(table.rows[0][0].toInt(), 2);
 }
 
+// A document may name any library as its ODBC driver; the driver manager would load it
+// and run its constructor. Only registered drivers and the system's driver folders pass.
+TEST_F(DbConnectionTest, OdbcLoadsOnlyRegisteredDrivers)
+{
+    const QString marker = dir.filePath(QStringLiteral("loaded"));
+    const QString library = dir.filePath(QStringLiteral("driver.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_MARKER_LIBRARY), library));
+    const QByteArray saved = qgetenv("ZORVEK_MARKER_FILE");
+    qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
+    const QString systemFolder = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
+    for (const QString& connection : {
+             QStringLiteral("Driver=") + library + QStringLiteral(";Database=x"),
+             QStringLiteral("Provider=MSDASQL;Driver={") + library + QStringLiteral("};Database=x"),
+             QStringLiteral("Driver=SQLite3;driver = ") + library,
+             QStringLiteral("DSN='x;Driver=") + library + QStringLiteral("'"),
+             QStringLiteral("Driver=driver.so;Database=x"),
+             QStringLiteral("Driver=") + systemFolder + QStringLiteral("../../../..") + library,
+         }) {
+        const DbError error = openError(connection);
+        EXPECT_TRUE(error.Description().contains(QStringLiteral("is not registered"))) << error.Description().toStdString();
+        EXPECT_FALSE(QFile::exists(marker)) << connection.toStdString();
+    }
+    qputenv("ZORVEK_MARKER_FILE", saved);
+
+    const QString systemDriver = systemFolder + QStringLiteral("libsqlite3odbc.so");
+    if (QFile::exists(systemDriver)) {
+        const DbTable table = query(QStringLiteral("Driver=") + systemDriver + QStringLiteral(";Database=") + path,
+                                    QStringLiteral("select count(*) from sales"));
+        ASSERT_EQ(table.rows.size(), 1);
+    }
+}
+
 TEST_F(DbConnectionTest, StatementsWithoutRowsAndRefusedStatements)
 {
     DbConnection db;

@@ -354,7 +354,10 @@ TEST_F(DocFile, FailedSaveIsReportedAndKeepsTheFlag)
                                        QStringLiteral(" !\n")));
     EXPECT_EQ(frame->m_bModified, 1);
     EXPECT_TRUE(QFileInfo(file).isDir());
-    EXPECT_EQ(QDir(dataDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // No piece of the failed save is left; the work folder's lock file stays beside it.
+    QStringList left = QDir(dataDir()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("HTML.lock"));
+    EXPECT_EQ(left, QStringList());
 
     // The empty path is the current document.
     theApp.m_strDocPath = path(QStringLiteral("current.zvk"));

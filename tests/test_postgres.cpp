@@ -1,8 +1,11 @@
 // Data sources on a real PostgreSQL server that each test starts for itself, through
 // Qt's own driver and through the PostgreSQL ODBC driver.
 #include <QElapsedTimer>
+#include <QFile>
 #include <gtest/gtest.h>
 
+#include "model/app/bautils.h"
+#include "model/app/zorvekapp.h"
 #include "model/objects/binfods.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
@@ -100,6 +103,27 @@ TEST_F(Postgres, ProceduresThroughOdbc)
     ASSERT_EQ(open(odbc, QStringLiteral("select amount, ratio from sales order by id")), 1);
     EXPECT_EQ(ds.GetDSvarRC(1, 0), QVariant(QStringLiteral("12.50")));
     EXPECT_EQ(ds.GetDSvarRC(2, 1), QVariant(1234.5));
+}
+
+// libpq quotes a host name it cannot resolve; user-info written there without a scheme
+// holds a password, which neither the log nor a box may show.
+TEST_F(Postgres, PasswordsInTheDataSourceStayOutOfLogAndBoxes)
+{
+    const QString connection = QStringLiteral("Provider=PostgreSQL;Data Source=admin:Secret@127.0.0.1;Port=%1;"
+                                              "Initial Catalog=postgres;User ID=test")
+                                   .arg(server.Port());
+    for (const bool batch : {true, false}) {
+        theApp.m_bBatch = batch;
+        QFile::remove(LogFilePath());
+        ui.boxes.clear();
+        EXPECT_EQ(open(connection, QStringLiteral("select 1")), 0);
+        QFile log(LogFilePath());
+        const QString shown = (log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString()) +
+                              ui.boxes.join(u'\n');
+        EXPECT_TRUE(shown.contains(QStringLiteral("admin:***@127.0.0.1"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Data Source=***@127.0.0.1"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Secret"))) << shown.toStdString();
+    }
 }
 
 TEST(PostgresUnreachable, FailsWithAClearErrorSoon)

@@ -79,6 +79,8 @@ UiServices::Answer DesignerUi::CaptionedBox(const QString& text, const QString& 
 void DesignerUi::StatusText(const QString& text)
 {
     m_pWnd->statusBar()->showMessage(text);
+    // Seen at once, also when the caller blocks next (a connection, a wait for the folder).
+    m_pWnd->statusBar()->repaint();
 }
 
 void DesignerUi::WaitCursor(bool busy)

@@ -461,18 +461,18 @@ QString CGridView::MakeCSS(int nSheet) const
         dataFont + QStringLiteral("}\n");
 }
 
-void CGridView::MakeHTML(QString* strOut, bool bKPI)
+void CGridView::MakeHTML(QString* strOut, bool bKPI, qsizetype position)
 {
-    WriteTable(strOut, nullptr, bKPI);
+    WriteTable(strOut, nullptr, bKPI, position);
 }
 
-void CGridView::MakeHTML(QByteArray* page, bool bKPI)
+void CGridView::MakeHTML(QByteArray* page, bool bKPI, qsizetype position)
 {
     QString piece;
-    WriteTable(&piece, page, bKPI);
+    WriteTable(&piece, page, bKPI, position);
 }
 
-void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI)
+void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsizetype position)
 {
     if (!m_pGridCtrl) {
         Ui().MessageBox(QStringLiteral("CGridView::MakeHTML: m_pGridCtrl is NULL!"));
@@ -508,7 +508,8 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI)
             FindPictureRange(object);
     }
 
-    qsizetype index = theApp.m_arSheets.indexOf(m_pSheet);
+    // Searched only when not given: a page of 100,000 grids would search for each.
+    qsizetype index = position >= 0 ? position : theApp.m_arSheets.indexOf(m_pSheet);
     if (index < 0)
         index = theApp.m_arSheets.size();
     // Written straight into the caller's text, which is the page: no copy of a large table.
@@ -516,13 +517,19 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI)
     // never moved while it grows.
     const qsizetype texts = grid.GetTextSize();
     const qsizetype room = texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024;
+    // At least doubled when it grows: a page of 100,000 small tables is not copied whole
+    // for each of them.
+    const auto makeRoom = [room](auto* text) {
+        if (text->size() + room <= text->capacity())
+            return;
+        text->reserve(std::max(text->size() + room, text->capacity() * 2));
+        AdviseHugePages(text->data(), size_t(text->capacity()) * sizeof(*text->data()));
+    };
     if (encoded) {
-        encoded->reserve(encoded->size() + room);
-        AdviseHugePages(encoded->data(), size_t(encoded->capacity()));
+        makeRoom(encoded);
         strOut->reserve(kEncodedPiece * 2);
     } else {
-        strOut->reserve(strOut->size() + room);
-        AdviseHugePages(strOut->data(), size_t(strOut->capacity()) * sizeof(QChar));
+        makeRoom(strOut);
     }
     TableWriter table{grid, QString::number(index),
                       bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,

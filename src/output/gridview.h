@@ -23,15 +23,17 @@ public:
     // The header, odd-row and even-row rules of the sheet at position `nSheet`;
     // empty while there is no grid.
     QString MakeCSS(int nSheet) const;
-    // Appends the sheet's table to `strOut`; `bKPI` draws a KPI list.
-    void MakeHTML(QString* strOut, bool bKPI);
+    // Appends the sheet's table to `strOut`; `bKPI` draws a KPI list. `position` is the
+    // sheet's place in the document when the caller knows it (the id of the table),
+    // else it is looked up.
+    void MakeHTML(QString* strOut, bool bKPI, qsizetype position = -1);
     // The same encoded as the page file is (AppendCp1251), onto `page`.
-    void MakeHTML(QByteArray* page, bool bKPI);
+    void MakeHTML(QByteArray* page, bool bKPI, qsizetype position = -1);
 
     CGridBase* m_pGridCtrl = nullptr;
     CBInfoSheet* m_pSheet = nullptr;
 
 private:
     // Writes into `strOut`, which with `encoded` is only the piece on its way there.
-    void WriteTable(QString* strOut, QByteArray* encoded, bool bKPI);
+    void WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsizetype position);
 };

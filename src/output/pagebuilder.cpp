@@ -15,6 +15,7 @@
 #include "model/document/textcodec.h"
 #include "model/props/typeregistry.h"
 #include "model/app/uiservices.h"
+#include "model/app/worklock.h"
 #include "model/objects/view.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/substitution.h"
@@ -47,18 +48,19 @@ IRepPlugIn* SheetPlugIn(const CBInfoSheet* sheet, const CBInfoDS* ds)
 }
 
 // Appends the table of a grid sheet: the KPI form for a "KPI" data source, nothing for
-// other views or data-source types. `out` is a text or an encoded page.
+// other views or data-source types. `out` is a text or an encoded page; `position` the
+// sheet's place in the document when known.
 template <typename Out>
-void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, Out* out)
+void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, Out* out, qsizetype position = -1)
 {
     auto* grid = dynamic_cast<CGridView*>(sheet->m_pView);
     if (!grid)
         return;
     const QString& type = ds->m_propType.m_strValue;
     if (type == QLatin1String("SQL") || type == QLatin1String("OLAP"))
-        grid->MakeHTML(out, false);
+        grid->MakeHTML(out, false, position);
     else if (type == QLatin1String("KPI"))
-        grid->MakeHTML(out, true);
+        grid->MakeHTML(out, true, position);
 }
 
 // Copies the values of a grid sheet's rules into the layout's rules of the same
@@ -232,6 +234,12 @@ int CBInfoAct::DoExport()
     if (theApp.m_arSheets.isEmpty())
         return 0;
     WaitCursorScope wait;
+    // The page and its pictures are written between runs, never over a run's own.
+    const WorkFolderScope lock(theApp.m_strDataDir);
+    if (!lock.Refused().isEmpty())
+        return 0;
+    // Each grid finds its data source again by name.
+    const DataSourceIndexScope dataSourceIndex;
     CMainFrame& frame = *g_pMainFrame;
     // The page as its file holds it; a layout's page is text until it is whole.
     QByteArray& page = frame.m_strHTML.Bytes();
@@ -341,10 +349,10 @@ int CBInfoAct::DoExport()
                 continue;
             // A plain page takes the table straight: no copy of a large table.
             if (layout) {
-                AppendGridTable(sheet, ds, &fragment);
+                AppendGridTable(sheet, ds, &fragment, i);
                 placer.Place(id, fragment);
             } else {
-                AppendGridTable(sheet, ds, &page);
+                AppendGridTable(sheet, ds, &page, i);
             }
         }
     }

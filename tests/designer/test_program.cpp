@@ -2,6 +2,7 @@
 // graphics libraries, though every plug-in is loaded), a start without a display
 // explains itself, and under a virtual X server with a window manager the designer
 // opens and saves the samples and keeps unsaved work when it is asked to close.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/cronenv.h"
 #include "xsession.h"
 
 namespace {
@@ -231,4 +233,63 @@ TEST(Program, UntitledSaveAndSaveAsUnderXvfb)
     EXPECT_TRUE(x.Finished());
     EXPECT_EQ(x.ExitCode(), 0);
     EXPECT_EQ(x.Errors().toStdString(), "");
+}
+
+// A cron run has written its page and is about to send it when the designer starts on
+// the same work folder: the designer's start waits for the run instead of emptying the
+// folder under it, says so, and empties it once the run is over.
+TEST(Program, DesignerStartWaitsForARunningBatchRun)
+{
+    QTemporaryDir home;
+    const QString html = home.path() + "/home/HTML/";
+    const QString go = home.path() + "/go";
+    const QString sent = home.path() + "/sent.htm";
+    ASSERT_TRUE(QFile::copy(kExamples + "/sales.db", home.path() + "/sales.db"));
+    QByteArray document = readFile(kExamples + "/sales.zvk");
+    ASSERT_FALSE(document.isEmpty());
+    const QByteArray parent = "<ActParent>9</ActParent>";
+    document.insert(document.indexOf("\t<SHEET>"),
+                    "\t<ACT><Name>Handoff</Name></ACT>\r\n"
+                    "\t<ACT>" + parent + "<Name>Write</Name><AType>HTMFile</AType></ACT>\r\n"
+                    "\t<ACT>" + parent + "<Name>Mail</Name><AType>CMD</AType><cmd>while [ ! -e " + go.toUtf8() +
+                    " ]; do sleep 0.1; done; cp " + html.toUtf8() + "Zorvek.htm " + sent.toUtf8() +
+                    "</cmd></ACT>\r\n");
+    ASSERT_TRUE(writeFile(home.path() + "/sales.zvk", document));
+
+    QProcess batch;
+    batch.setProcessEnvironment(CronEnvironment(home.path() + "/home", home.path() + "/config"));
+    batch.setWorkingDirectory(home.path());
+    batch.start(kProgram, {home.path() + "/sales.zvk", "-act:Handoff"});
+    QDeadlineTimer written(60000);
+    while (!QFile::exists(html + "Zorvek.htm") && !written.hasExpired() && batch.state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(html + "Zorvek.htm")) << batch.readAll().toStdString();
+    const QByteArray page = readFile(html + "Zorvek.htm");
+
+    QProcess designer;
+    QProcessEnvironment env = environment(home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    designer.setProcessEnvironment(env);
+    designer.setProcessChannelMode(QProcess::MergedChannels);
+    designer.start(kProgram, {});
+    // Either the designer says it waits, or (the fault) the page is gone.
+    const QString log = home.path() + "/home/Zorvek18.log";
+    QDeadlineTimer started(60000);
+    while (!readFile(log).contains("is used by another run; waiting up to 60 s") &&
+           QFile::exists(html + "Zorvek.htm") && !started.hasExpired() && designer.state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    EXPECT_TRUE(readFile(log).contains("is used by another run; waiting up to 60 s")) << readFile(log).toStdString();
+    ASSERT_TRUE(writeFile(go, {}));
+
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    EXPECT_EQ(batch.exitCode(), 0) << readFile(log).toStdString();
+    EXPECT_EQ(readFile(sent), page);
+    // Once the run is over the designer goes on, and empties the folder.
+    QDeadlineTimer emptied(60000);
+    while (QFile::exists(html + "Zorvek.htm") && !emptied.hasExpired())
+        QThread::msleep(20);
+    EXPECT_FALSE(QFile::exists(html + "Zorvek.htm"));
+    designer.terminate();
+    if (!designer.waitForFinished(30000))
+        designer.kill();
 }

@@ -309,6 +309,20 @@ TEST_F(ReportEngineTest, BrokenReportsAreReportedAndLeaveTheirPlaceEmpty)
     }
 }
 
+// The real PostgreSQL driver quotes the host it cannot resolve, user-info and all.
+TEST_F(ReportEngineTest, ThePasswordOfTheReportConnectionIsNotShown)
+{
+    QFile file(folder.filePath("pg.rpt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<report><connection>Provider=PostgreSQL;Data Source=admin:Secret@127.0.0.1;Port=1</connection>"
+               "<query>SELECT 1 AS a</query></report>");
+    file.close();
+    open(file.fileName());
+    const QString boxes = ui.boxes.join('\n');
+    EXPECT_TRUE(boxes.contains(QStringLiteral("admin:***@127.0.0.1"))) << boxes.toStdString();
+    EXPECT_FALSE(boxes.contains(QStringLiteral("Secret"))) << boxes.toStdString();
+}
+
 // Parameter edits and F6 reach the report: the page never shows one year's title
 // over another year's figures.
 TEST_F(ReportEngineTest, ParameterChangesAndARebuildReachTheReport)
@@ -453,6 +467,55 @@ TEST(ReportFile, ValuesOfTheFileFormsAndQueriesBindEveryValue)
     EXPECT_EQ(values[0].toString(), quote.text);
     EXPECT_EQ(values[2].toLongLong(), 7);
     EXPECT_FALSE(values[3].isValid());
+
+    // On SQLite a list of several values is one JSON array; a lone value stays a "?".
+    report.query = "SELECT * FROM t WHERE a IN ( {?A} ) AND b IN ({?B}) AND c = f({?A})";
+    ASSERT_TRUE(BindReportQuery(report, {a, b, c}, &statement, &values, &error, ListBinding::JsonArray));
+    EXPECT_EQ(statement, "SELECT * FROM t WHERE a IN ( SELECT value FROM json_each(?) ) AND b IN (?) AND c = f(?, ?)");
+    ASSERT_EQ(values.size(), 4);
+    EXPECT_EQ(values[0].toString(), "[\"x' OR '1'='1\",\"x' OR '1'='1\"]");
+}
+
+// Every kind of value matches through the array as it does bound one by one, and a list
+// of 40,000 values runs on a real SQLite file.
+TEST(ReportFile, LongValueListsRunOnSqlite)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(CreateSqliteFile(folder.filePath("t.db"), {
+        "create table t (n integer, r real, s text, d date, ts datetime, tm text)",
+        "insert into t values (7, 1.5, 'Юг', '2024-05-15', '2024-05-15T10:20:30.000', '10:20:30.000')",
+        "insert into t values (8, 2.5, 'North', '2024-05-16', '2024-05-16T00:00:00.000', '00:00:00.000')",
+    }));
+    EngineValue date = make(EngineValue::Date), stamp = make(EngineValue::DateTime), time = make(EngineValue::Time);
+    date.year = stamp.year = 2024;
+    date.month = stamp.month = 5;
+    date.day = stamp.day = 15;
+    stamp.hour = time.hour = 10;
+    stamp.minute = time.minute = 20;
+    stamp.second = time.second = 30;
+    EngineValue south = make(EngineValue::String), other = make(EngineValue::String);
+    south.text = "Юг";
+    other.text = "x";
+    ReportParam n{"N", "", EngineValue::Number, true, {}, {}, ""};
+    for (int i = 40000; i > 0; --i)
+        n.current << make(EngineValue::Number, i == 8 ? -1 : i);
+    const QList<ReportParam> params = {
+        n,
+        {"R", "", EngineValue::Currency, true, {make(EngineValue::Currency, 1.5), make(EngineValue::Currency, 9)}, {}, ""},
+        {"S", "", EngineValue::String, true, {south, other}, {}, ""},
+        {"D", "", EngineValue::Date, true, {date, date}, {}, ""},
+        {"TS", "", EngineValue::DateTime, true, {stamp, stamp}, {}, ""},
+        {"TM", "", EngineValue::Time, true, {time, time}, {}, ""},
+    };
+    ReportDefinition report;
+    report.connection = "Provider=SQLite;Data Source=t.db";
+    report.query = "SELECT n FROM t WHERE n IN ({?N}) AND r IN ({?R}) AND s IN ({?S}) AND d IN ({?D}) "
+                   "AND ts IN ({?TS}) AND tm IN ({?TM})";
+    ReportRows rows;
+    QString error;
+    ASSERT_TRUE(RunReportQuery(report, params, folder.path(), &rows, &error)) << error.toStdString();
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0][0].toInt(), 7);
 }
 
 }  // namespace

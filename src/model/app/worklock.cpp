@@ -12,12 +12,53 @@
 
 #include "model/app/appfolders.h"
 #include "model/app/bautils.h"
+#include "model/app/uiservices.h"
 
 namespace {
 // Open for the life of the process; the system lets go of the lock when it ends.
 // Beside the folder, not in it: every start deletes the folder's files.
 int lockHandle = -1;
 QString lockedPath;
+
+// Opens the lock file of `dataDir` and locks it, waiting up to `waitSeconds`;
+// `waiting` is told once when another run holds it. The handle, or -1 with `*refused`
+// saying why; after the wait, ending with `outcome` (what the caller then leaves undone).
+template <typename Waiting>
+int lockFile(const QString& dataDir, int waitSeconds, const QString& outcome, Waiting waiting, QString* refused)
+{
+    const QString path = dataDir + QStringLiteral("HTML.lock");
+    // Not inherited: a command step's child left running must not keep the folder.
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (handle < 0) {
+        *refused = QStringLiteral("Cannot open the lock file %1: %2").arg(path, qt_error_string(errno));
+        return -1;
+    }
+    const QDeadlineTimer deadline(qint64(waitSeconds) * 1000);
+    bool told = false;
+    while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            *refused = QStringLiteral("Cannot lock %1: %2").arg(path, qt_error_string(errno));
+            ::close(handle);
+            return -1;
+        }
+        if (deadline.hasExpired()) {
+            ::close(handle);
+            *refused = QStringLiteral("The work folder %1HTML/ is still used by another run after %2 s; %3")
+                           .arg(dataDir)
+                           .arg(waitSeconds)
+                           .arg(outcome);
+            return -1;
+        }
+        if (!told) {
+            waiting(QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
+                        .arg(dataDir)
+                        .arg(waitSeconds));
+            told = true;
+        }
+        QThread::msleep(100);
+    }
+    return handle;
+}
 }
 
 QString LockWorkFolder(const QString& dataDir, int waitSeconds)
@@ -29,37 +70,41 @@ QString LockWorkFolder(const QString& dataDir, int waitSeconds)
         ::close(lockHandle);
         lockHandle = -1;
     }
-    // Not inherited: a command step's child left running must not keep the folder.
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QString refused;
+    const int handle = lockFile(dataDir, waitSeconds, QStringLiteral("nothing run"),
+                                [](const QString& text) { BASaveLog(text, __FILE__, __LINE__); }, &refused);
     if (handle < 0)
-        return QStringLiteral("Cannot open the lock file %1: %2").arg(path, qt_error_string(errno));
-    const QDeadlineTimer deadline(qint64(waitSeconds) * 1000);
-    bool waitLogged = false;
-    while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            const QString reason = qt_error_string(errno);
-            ::close(handle);
-            return QStringLiteral("Cannot lock %1: %2").arg(path, reason);
-        }
-        if (deadline.hasExpired()) {
-            ::close(handle);
-            return QStringLiteral("The work folder %1HTML/ is still used by another run after %2 s; "
-                                  "nothing run")
-                .arg(dataDir)
-                .arg(waitSeconds);
-        }
-        if (!waitLogged) {
-            BASaveLog(QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
-                          .arg(dataDir)
-                          .arg(waitSeconds),
-                      __FILE__, __LINE__);
-            waitLogged = true;
-        }
-        QThread::msleep(100);
-    }
+        return refused;
     lockHandle = handle;
     lockedPath = path;
     return {};
+}
+
+WorkFolderScope::WorkFolderScope(const QString& dataDir)
+{
+    if (dataDir.isEmpty() || (lockHandle >= 0 && lockedPath == dataDir + QStringLiteral("HTML.lock")))
+        return;
+    bool waited = false;
+    // Logged as well: the log is where a cron run's owner looks for who held the folder.
+    m_nHandle = lockFile(dataDir, WorkFolderWaitSeconds(), QStringLiteral("the work folder was left as it was"),
+                         [&waited](const QString& text) {
+                             Ui().StatusText(text);
+                             BASaveLog(text, __FILE__, __LINE__);
+                             waited = true;
+                         },
+                         &m_strRefused);
+    if (m_nHandle < 0) {
+        Ui().StatusText(m_strRefused);
+        BASaveLog(m_strRefused, __FILE__, __LINE__);
+    } else if (waited) {
+        Ui().StatusText(QString());
+    }
+}
+
+WorkFolderScope::~WorkFolderScope()
+{
+    if (m_nHandle >= 0)
+        ::close(m_nHandle);
 }
 
 int WorkFolderWaitSeconds()

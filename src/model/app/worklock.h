@@ -1,6 +1,7 @@
 #pragma once
 // The HTML work folder belongs to one run at a time: runs that share a data folder
-// (cron jobs of the same minute) take turns instead of publishing each other's page.
+// (cron jobs of the same minute) take turns instead of publishing each other's page,
+// and the designer empties or writes it only between them.
 
 #include <QString>
 
@@ -10,3 +11,21 @@
 QString LockWorkFolder(const QString& dataDir, int waitSeconds);
 // The setting "WorkFolderWait" in seconds, 60 when unset or negative.
 int WorkFolderWaitSeconds();
+
+// The same lock for one write of the work folder of `dataDir` (the designer's), let go
+// when the scope ends; a process that holds it for good (a batch run) takes nothing.
+// While another run holds it, the status bar says so, up to WorkFolderWaitSeconds().
+class WorkFolderScope {
+public:
+    explicit WorkFolderScope(const QString& dataDir);
+    ~WorkFolderScope();
+    WorkFolderScope(const WorkFolderScope&) = delete;
+    WorkFolderScope& operator=(const WorkFolderScope&) = delete;
+
+    // Empty when the folder may be written, else why not.
+    const QString& Refused() const { return m_strRefused; }
+
+private:
+    int m_nHandle = -1;
+    QString m_strRefused;
+};

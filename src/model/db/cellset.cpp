@@ -111,7 +111,8 @@ bool CADOMDCellSet::Open(const QString& mdx, const QString& connection)
         if (!parsed.IsValid())
             throw DbError(QStringLiteral("Connection string"), parsed.Error());
         m_data = RequireCellSetProvider(parsed).Execute(parsed, mdx);
-    } catch (const DbError& error) {
+    } catch (const DbError& raw) {
+        const DbError error(raw.Source(), MaskSecrets(raw.Description(), ConnectionString(connection)), raw.Code());
         m_data = CellSetData();
         m_lastError = error.Info();
         m_dwLastError = error.Code();

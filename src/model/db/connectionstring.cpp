@@ -1,6 +1,7 @@
 #include "model/db/connectionstring.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 // "Password", "PWD", "Jet OLEDB:Database Password", "MasterPwd"...
@@ -27,6 +28,23 @@ qsizetype readQuoted(const QString& text, qsizetype pos, QChar close, QString* v
         return i + 1;
     }
     return -1;
+}
+
+// Where the user-info of a value written without a scheme ends ("admin:Secret@host"
+// gives the index of "@"); -1 when it holds none. A plain "name@host" names no secret.
+qsizetype schemelessUserInfoEnd(const QString& value)
+{
+    if (value.contains(QLatin1String("://")))
+        return -1;
+    const qsizetype at = value.lastIndexOf(u'@');
+    return at > 0 && value.left(at).contains(u':') ? at : -1;
+}
+
+const QRegularExpression& urlUserInfo()
+{
+    static const QRegularExpression userInfo(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)([^/?#\\s]*)@"));
+    return userInfo;
 }
 }
 
@@ -112,12 +130,49 @@ QString ConnectionString::Masked() const
 {
     QStringList items;
     for (const Item& item : m_items) {
+        const QString key = item.raw.left(item.raw.indexOf(u'=') + 1);
         if (isPasswordKey(item.key))
-            items << item.raw.left(item.raw.indexOf(u'=') + 1) + QStringLiteral("***");
+            items << key + QStringLiteral("***");
+        else if (const qsizetype at = schemelessUserInfoEnd(item.value); at >= 0)
+            items << key + QStringLiteral("***") + item.value.mid(at);
         else
             items << MaskUrlUserInfo(item.raw);
     }
     return items.join(u';');
+}
+
+QStringList ConnectionString::Secrets() const
+{
+    QStringList secrets;
+    const auto addUserInfo = [&secrets](const QString& userInfo) {
+        const qsizetype colon = userInfo.indexOf(u':');
+        if (colon >= 0)
+            secrets << userInfo.mid(colon + 1);
+    };
+    for (const Item& item : m_items) {
+        if (isPasswordKey(item.key)) {
+            secrets << item.value;
+            continue;
+        }
+        if (const qsizetype at = schemelessUserInfoEnd(item.value); at >= 0)
+            addUserInfo(item.value.left(at));
+        for (auto it = urlUserInfo().globalMatch(item.value); it.hasNext();)
+            addUserInfo(it.next().captured(2));
+    }
+    secrets.removeAll(QString());
+    secrets.removeDuplicates();
+    // A longer secret first, so that one holding another is replaced whole.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return secrets;
+}
+
+QString MaskSecrets(const QString& text, const ConnectionString& connection)
+{
+    QString masked = text;
+    for (const QString& secret : connection.Secrets())
+        masked.replace(secret, QStringLiteral("***"));
+    return MaskUrlUserInfo(masked);
 }
 
 QString MaskPassword(const QString& text)
@@ -129,10 +184,8 @@ QString MaskUrlUserInfo(const QString& text)
 {
     if (!text.contains(u'@'))
         return text;
-    static const QRegularExpression userInfo(
-        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/?#\\s]*@"));
     QString masked = text;
-    return masked.replace(userInfo, QStringLiteral("\\1***@"));
+    return masked.replace(urlUserInfo(), QStringLiteral("\\1***@"));
 }
 
 QString MaskServerUserInfo(const QString& server)

@@ -30,6 +30,9 @@ public:
     QString Without(const QString& key) const;
     // The text with every password value replaced by "***".
     QString Masked() const;
+    // The password values it holds: those of password keys and of user-info
+    // ("user:password@host", with or without a scheme) in any value.
+    QStringList Secrets() const;
 
 private:
     QString m_strText;
@@ -40,6 +43,9 @@ private:
 // `text` as it may be shown or logged: "Password=***", "PWD=***", every key that names
 // a password, and the user-info of URLs in the values.
 QString MaskPassword(const QString& text);
+// A driver's or library's message about `connection` as it may be shown or logged:
+// every password of the connection, wherever it stands, and URL user-info as "***".
+QString MaskSecrets(const QString& text, const ConnectionString& connection);
 // `text` with the user-info of every URL in it shown as "***": "ftp://***@host/".
 QString MaskUrlUserInfo(const QString& text);
 // A server field ("host:port", "user:pass@host", a URL) with its user-info as "***".

@@ -15,6 +15,7 @@
 #include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/db/odbcdriver.h"
 #include "model/document/docpath.h"
 
 namespace {
@@ -280,6 +281,21 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QString* 
 }
 }
 
+namespace {
+// Runs `step`; a failure's text is passed on without the connection's passwords, which
+// drivers quote back (a host name "admin:Secret@host" they cannot resolve).
+template <typename Step>
+auto withSecretsMasked(const ConnectionString& connection, Step step)
+{
+    try {
+        return step();
+    } catch (const DbError& error) {
+        throw DbError(MaskSecrets(error.Source(), connection), MaskSecrets(error.Description(), connection),
+                      error.Code());
+    }
+}
+}
+
 int CommandTimeoutSetting()
 {
     bool ok = false;
@@ -363,6 +379,11 @@ QString DbConnection::sourceName() const
 void DbConnection::Open(const QString& connectionString)
 {
     m_connection = ConnectionString(connectionString);
+    withSecretsMasked(m_connection, [&] { connect(connectionString); });
+}
+
+void DbConnection::connect(const QString& connectionString)
+{
     const QString trimmed = connectionString.trimmed();
     if (!trimmed.contains(u'=')) {
         m_kind = DbKind::Sqlite;
@@ -416,6 +437,8 @@ void DbConnection::openSql(const QString& dataSource)
             return;
         }
     }
+    if (m_kind == DbKind::Odbc)
+        RequireRegisteredOdbcDrivers(m_connection.Without(QStringLiteral("Provider")));
     m_nCommandTimeout = CommandTimeoutSetting();
     const QString name = QStringLiteral("zorvek-db-%1").arg(++counter);
     {
@@ -497,6 +520,11 @@ void DbConnection::openSql(const QString& dataSource)
 }
 
 bool DbConnection::Run(const QString& statement, int option, DbTable* table)
+{
+    return withSecretsMasked(m_connection, [&] { return run(statement, option, table); });
+}
+
+bool DbConnection::run(const QString& statement, int option, DbTable* table)
 {
     if (!m_bOpen)
         throw DbError(sourceName(), QStringLiteral("Operation is not allowed when the object is closed."));
@@ -590,6 +618,11 @@ bool DbConnection::Run(const QString& statement, int option, DbTable* table)
 }
 
 DbTable DbConnection::OpenSchema(const QString& schema, const QVariantList& restrictions)
+{
+    return withSecretsMasked(m_connection, [&] { return openSchema(schema, restrictions); });
+}
+
+DbTable DbConnection::openSchema(const QString& schema, const QVariantList& restrictions)
 {
     if (!m_bOpen || m_kind != DbKind::Olap)
         throw DbError(sourceName(),

@@ -2,7 +2,8 @@
 // An open connection, made from an ADO-style connection string:
 //   "Provider=SQLite...;Data Source=<file>", or a bare file name   -> SQLite (QSQLITE)
 //   "DSN=..." or "Driver=..." (with or without "Provider=MSDASQL") -> ODBC (QODBC), the
-//       string passed on to the driver manager without its Provider item
+//       string passed on to the driver manager without its Provider item; "Driver="
+//       only a registered driver (model/db/odbcdriver.h)
 //   "Provider=PostgreSQL...;Data Source=<host>;Initial Catalog=<database>;User ID=...;
 //       Password=...;Port=..."                                       -> PostgreSQL (QPSQL)
 //   a provider with a registered cell-set provider ("Provider=MSOLAP...")  -> OLAP
@@ -37,7 +38,7 @@ public:
 
     // Connects; throws DbError when it cannot (code DbError::ProviderNotFound when the
     // provider is not one of the above). "Connect Timeout" (seconds, 15 by default)
-    // bounds the wait for a server.
+    // bounds the wait for a server. No error of this class quotes the connection's passwords.
     void Open(const QString& connectionString);
     bool IsOpen() const { return m_bOpen; }
     DbKind Kind() const { return m_kind; }
@@ -57,6 +58,9 @@ public:
     DbTable OpenSchema(const QString& schema, const QVariantList& restrictions);
 
 private:
+    void connect(const QString& connectionString);
+    bool run(const QString& statement, int option, DbTable* table);
+    DbTable openSchema(const QString& schema, const QVariantList& restrictions);
     void openSql(const QString& driver);
     QString sourceName() const;
 

@@ -249,15 +249,17 @@ int CMainFrame::ReadDocument(const QString& given)
     // Plug-ins that make views may change the lists.
     comboLookup.reset();
 
-    // Each sheet's data source by its name while no plug-in has made a view, which may
-    // change the list.
-    const QHash<QString, CBInfoDS*> byName = DataSourcesByName();
-    bool plugInViews = false;
+    // Each sheet's data source (for the view, and again as the grid loads) by its name
+    // while no plug-in has made a view, which may change the data sources.
+    std::optional<DataSourceIndexScope> byName;
+    byName.emplace();
     for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {
         m_pCurSheet = sheet;
-        CreateViewDS(sheet, plugInViews ? sheet->GetDS() : byName.value(sheet->m_propDS.m_strValue));
-        plugInViews = plugInViews || OwnerPlugIn(sheet->m_propView) >= 0;
+        CreateViewDS(sheet, sheet->GetDS());
+        if (OwnerPlugIn(sheet->m_propView) >= 0)
+            byName.reset();
     }
+    byName.reset();
     for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
         prm->WraperParam(false);
     Ui().FillExplorer(false);

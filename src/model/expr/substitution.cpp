@@ -86,18 +86,27 @@ void substituteParameters(QString& text, const PropList& props)
             params.append(prop);
     for (const CBInfoProp* prop : std::as_const(params)) {
         const QString key = u'`' + prop->m_strTitle;
-        if (!text.contains(key))
+        qsizetype at = text.indexOf(key);
+        if (at < 0)
             continue;
         QString value = prop->m_strValue;
         value.replace(u'[', u'\'').replace(u']', u'\'');
-        for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at)) {
-            if (longerMarkerAt(text, at, prop->m_strTitle, params)) {
-                at += key.size();
-                continue;
+        // Copied once, markers replaced on the way: a text of 100,000 markers is not
+        // moved for each of them.
+        QString out;
+        out.reserve(text.size());
+        qsizetype done = 0;
+        for (; at >= 0; at = text.indexOf(key, at)) {
+            const qsizetype next = at + key.size();
+            if (!longerMarkerAt(text, at, prop->m_strTitle, params)) {
+                out += QStringView(text).mid(done, at - done);
+                out += value;
+                done = next;
             }
-            text.replace(at, key.size(), value);
-            at += value.size();
+            at = next;
         }
+        out += QStringView(text).mid(done);
+        text = std::move(out);
     }
 }
 

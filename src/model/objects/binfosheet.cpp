@@ -72,10 +72,38 @@ void CBInfoSheet::ChangeExplName(const QString& text)
         Ui().SetExplorerItemText(m_hTreeItem, text);
 }
 
+namespace {
+DataSourceIndexScope* dataSourceIndex = nullptr;
+}
+
+DataSourceIndexScope::DataSourceIndexScope() : m_pOuter(dataSourceIndex)
+{
+    m_byName.reserve(theApp.m_arDSs.size());
+    for (qsizetype i = 0; i < theApp.m_arDSs.size(); ++i) {
+        const CBInfoDS* ds = theApp.m_arDSs.at(i);
+        if (!m_byName.contains(ds->m_propName.m_strValue))
+            m_byName.insert(ds->m_propName.m_strValue, {i, ds});
+    }
+    dataSourceIndex = this;
+}
+
+DataSourceIndexScope::~DataSourceIndexScope()
+{
+    dataSourceIndex = m_pOuter;
+}
+
 CBInfoDS* CBInfoSheet::GetDS(const QList<CBInfoDS*>* list) const
 {
     if (!list)
         list = &theApp.m_arDSs;
+    if (const DataSourceIndexScope* index = dataSourceIndex; index && list == &theApp.m_arDSs) {
+        // Still in its place under its name: the same answer as the search below.
+        const auto found = index->m_byName.constFind(m_propDS.m_strValue);
+        if (found != index->m_byName.cend() && found->first < list->size() &&
+            list->at(found->first) == found->second &&
+            found->second->m_propName.m_strValue == m_propDS.m_strValue)
+            return list->at(found->first);
+    }
     for (CBInfoDS* ds : *list)
         if (ds->m_propName.m_strValue == m_propDS.m_strValue)
             return ds;

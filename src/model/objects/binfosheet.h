@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <utility>
 
 #include "model/props/binfoprop.h"
 
@@ -64,3 +65,20 @@ public:
 // The document's data sources by name, the first of a name as GetDS finds it: the
 // source of every sheet by one look-up each instead of a search.
 QHash<QString, CBInfoDS*> DataSourcesByName();
+
+// While it lives, GetDS over the document's list answers from an index by name made
+// once: a document of 100,000 sheets does not search the list once per sheet. A data
+// source that moved or left the list is searched for as before. Only around work that
+// renames no data source.
+class DataSourceIndexScope {
+public:
+    DataSourceIndexScope();
+    ~DataSourceIndexScope();
+    DataSourceIndexScope(const DataSourceIndexScope&) = delete;
+    DataSourceIndexScope& operator=(const DataSourceIndexScope&) = delete;
+
+private:
+    DataSourceIndexScope* m_pOuter;
+    QHash<QString, std::pair<qsizetype, const CBInfoDS*>> m_byName;  // first of each name
+    friend class CBInfoSheet;
+};

@@ -10,6 +10,7 @@
 #include "model/props/options.h"
 #include "model/app/pluginloader.h"
 #include "model/props/typeregistry.h"
+#include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 
 namespace {
@@ -150,6 +151,10 @@ void addStepTypes()
 
 void PrepareHtmlDir()
 {
+    // Not under a run that is about to publish what the folder holds.
+    const WorkFolderScope lock(theApp.m_strDataDir);
+    if (!lock.Refused().isEmpty())
+        return;
     QDir folder(theApp.m_strHtmlDir);
     if (!folder.exists())
         QDir().mkpath(theApp.m_strHtmlDir);

@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -76,8 +79,41 @@ QString resolveConnection(const QString& text, const QString& folder)
 
 }  // namespace
 
+namespace {
+// A value as the JSON array of a list holds it, in the form Qt's SQLite driver binds it.
+QJsonValue jsonValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return QJsonValue(QJsonValue::Null);
+    case QMetaType::LongLong:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::Int:
+        return QJsonValue(value.toInt());
+    case QMetaType::Double:
+        return QJsonValue(value.toDouble());
+    case QMetaType::QDateTime:
+        return QJsonValue(value.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return QJsonValue(value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    default:
+        return QJsonValue(value.toString());
+    }
+}
+
+// True when the marker at [start, end) is all that stands in "IN (...)".
+bool wholeInList(const QString& query, qsizetype start, qsizetype end)
+{
+    static const QRegularExpression before(QStringLiteral("\\bIN\\s*\\(\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression after(QStringLiteral("^\\s*\\)"));
+    return before.match(QStringView(query).left(start)).hasMatch() &&
+           after.match(QStringView(query).mid(end)).hasMatch();
+}
+}
+
 bool BindReportQuery(const ReportDefinition& report, const QList<ReportParam>& params,
-                     QString* statement, QVariantList* values, QString* error)
+                     QString* statement, QVariantList* values, QString* error, ListBinding lists)
 {
     static const QRegularExpression marker(QStringLiteral("\\{\\?([^{}]+)\\}"));
     statement->clear();
@@ -92,6 +128,15 @@ bool BindReportQuery(const ReportDefinition& report, const QList<ReportParam>& p
         }
         statement->append(QStringView(report.query).mid(from, match.capturedStart() - from));
         from = match.capturedEnd();
+        if (lists == ListBinding::JsonArray && param->current.size() > 1 &&
+            wholeInList(report.query, match.capturedStart(), match.capturedEnd())) {
+            QJsonArray array;
+            for (const EngineValue& value : param->current)
+                array.append(jsonValue(boundValue(value)));
+            values->append(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+            statement->append(QStringLiteral("SELECT value FROM json_each(?)"));
+            continue;
+        }
         QStringList marks;
         for (const EngineValue& value : param->current) {
             values->append(boundValue(value));
@@ -111,10 +156,6 @@ bool BindReportQuery(const ReportDefinition& report, const QList<ReportParam>& p
 bool RunReportQuery(const ReportDefinition& report, const QList<ReportParam>& params,
                     const QString& folder, ReportRows* rows, QString* error)
 {
-    QString statement;
-    QVariantList values;
-    if (!BindReportQuery(report, params, &statement, &values, error))
-        return false;
     DbConnection connection;
     try {
         connection.Open(resolveConnection(report.connection, folder));
@@ -126,16 +167,22 @@ bool RunReportQuery(const ReportDefinition& report, const QList<ReportParam>& pa
         *error = QStringLiteral("report queries run on SQL connections only");
         return false;
     }
+    QString statement;
+    QVariantList values;
+    if (!BindReportQuery(report, params, &statement, &values, error,
+                         connection.Kind() == DbKind::Sqlite ? ListBinding::JsonArray : ListBinding::EachValue))
+        return false;
     QSqlQuery query(connection.Database());
     query.setForwardOnly(true);
+    // The driver's texts may quote the connection, password included.
     if (!query.prepare(statement)) {
-        *error = query.lastError().text();
+        *error = MaskSecrets(query.lastError().text(), connection.Connection());
         return false;
     }
     for (const QVariant& value : std::as_const(values))
         query.addBindValue(value);
     if (!query.exec()) {
-        *error = query.lastError().text();
+        *error = MaskSecrets(query.lastError().text(), connection.Connection());
         return false;
     }
     const QSqlRecord record = query.record();

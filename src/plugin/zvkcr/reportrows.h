@@ -20,7 +20,13 @@ struct ReportRows {
 bool RunReportQuery(const ReportDefinition& report, const QList<ReportParam>& params,
                     const QString& folder, ReportRows* rows, QString* error);
 
+// How a marker of several values that is all of an "IN (...)" list is bound: a "?" for
+// each value, or (SQLite) one JSON array read by json_each, as SQLite looks up each of
+// tens of thousands of placeholders by name.
+enum class ListBinding { EachValue, JsonArray };
+
 // The query text with its markers turned into "?" placeholders, and the values they
 // take in order; false with `error` for a marker that names no parameter.
 bool BindReportQuery(const ReportDefinition& report, const QList<ReportParam>& params,
-                     QString* statement, QVariantList* values, QString* error);
+                     QString* statement, QVariantList* values, QString* error,
+                     ListBinding lists = ListBinding::EachValue);
