@@ -27,10 +27,7 @@ TEST(ChartExit, APictureNotDrawnFailsTheRun)
     QTemporaryDir home;
     const CronResult run = RunForResult(program.filePath("Zorvek18"), CronEnvironment(home.path(), home.filePath("config")),
                                         home.path(), kExamples, {kExamples + "/sales.zvk", "-act:Daily"});
-    ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, 1) << run.log.toStdString();
-    EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, FailedStepsLine("Daily", home.path()));
+    ASSERT_NO_FATAL_FAILURE(ExpectFailedSteps(run, "Daily", home.path()));
     EXPECT_TRUE(run.log.contains("Step Write page failed: the picture of chart <Revenue by month> was not made"))
         << run.log.toStdString();
     // The other sheets are published.

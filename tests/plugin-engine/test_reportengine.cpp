@@ -169,6 +169,19 @@ protected:
         return page;
     }
 
+    // The texts of the workbook the last XLS step wrote.
+    QString workbookStrings()
+    {
+        QProcess unzip;
+        unzip.start("/usr/bin/python3",
+                    {"-c", "import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())",
+                     theApp.m_strTempDir + "Zorvek.xls"});
+        const bool ended = unzip.waitForFinished(30000);
+        const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+        EXPECT_TRUE(ended && !strings.isEmpty()) << unzip.readAllStandardError().toStdString();
+        return strings;
+    }
+
     CMainFrame frame;
     CZVKCR plugIn;
     QTemporaryDir folder;
@@ -264,13 +277,8 @@ TEST_F(ReportEngineTest, ExportsKeepOtherFilesAndWriteAWorkbook)
     const QString page = pageOf("XLS");
     EXPECT_EQ(page, "file = " + theApp.m_strTempDir + "Zorvek.xls");
     EXPECT_EQ(result, 1);
-    QProcess unzip;
-    unzip.start("/usr/bin/python3",
-                {"-c", "import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())",
-                 theApp.m_strTempDir + "Zorvek.xls"});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
-    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
-    EXPECT_TRUE(strings.contains("North")) << strings.toStdString() << unzip.readAllStandardError().toStdString();
+    const QString strings = workbookStrings();
+    EXPECT_TRUE(strings.contains("North")) << strings.toStdString();
     EXPECT_TRUE(strings.contains("Amount"));
 
     EXPECT_EQ(pageOf("SMTP"), QString());
@@ -371,12 +379,7 @@ TEST_F(ReportEngineTest, GroupFootersAreTitledByTheirGroup)
     EXPECT_FALSE(page.contains("Grand total North"));
 
     pageOf("XLS");
-    QProcess unzip;
-    unzip.start("/usr/bin/python3",
-                {"-c", "import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())",
-                 theApp.m_strTempDir + "Zorvek.xls"});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
-    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    const QString strings = workbookStrings();
     EXPECT_TRUE(strings.contains("Total North")) << strings.toStdString();
     EXPECT_TRUE(strings.contains("Grand total"));
 }

@@ -69,10 +69,8 @@ TEST(ExportExit, FailedStepsFailTheRun)
             env.insert("PATH", home.path());
         const CronResult run = RunForResult(QStringLiteral(ZORVEK_PROGRAM_PATH), env, home.path(), kExamples,
                                             {home.filePath("export.zvk"), QStringLiteral("-act:") + c.act});
-        ASSERT_TRUE(run.ended);
-        EXPECT_EQ(run.exitCode, 1) << c.logged << run.log.toStdString();
-        EXPECT_EQ(run.standardOutput, "");
-        EXPECT_EQ(run.standardError, FailedStepsLine(c.act, home.path()));
+        SCOPED_TRACE(c.logged);
+        ASSERT_NO_FATAL_FAILURE(ExpectFailedSteps(run, c.act, home.path()));
         EXPECT_TRUE(run.log.contains(QString::fromUtf8(c.logged))) << run.log.toStdString();
         EXPECT_TRUE(run.log.contains(QStringLiteral("Step %1 failed: ").arg(c.step))) << run.log.toStdString();
         EXPECT_EQ(read(table), "previous") << c.logged;

@@ -19,10 +19,7 @@ TEST(GaugeExit, PicturesNotDrawnFailTheRun)
     QTemporaryDir home;
     const CronResult run = RunForResult(program.filePath("Zorvek18"), CronEnvironment(home.path(), home.filePath("config")),
                                         home.path(), kExamples, {kExamples + "/gauge.zvk", "-act:Daily"});
-    ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, 1) << run.log.toStdString();
-    EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, FailedStepsLine("Daily", home.path()));
+    ASSERT_NO_FATAL_FAILURE(ExpectFailedSteps(run, "Daily", home.path()));
     for (const char* gauge : {"Revenue", "Margin"})
         EXPECT_TRUE(run.log.contains(QStringLiteral("Step Build page failed: the picture of gauge <%1> was not made").arg(gauge)))
             << run.log.toStdString();

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 struct CronResult {
     bool ended = false;
@@ -35,9 +36,14 @@ inline CronResult RunForResult(const QString& program, const QProcessEnvironment
     return result;
 }
 
-// The one line on stderr of a run whose distribution `act` had failed steps.
-inline QString FailedStepsLine(const QString& act, const QString& home)
+// What cron sees of a run whose distribution `act` had failed steps: exit code 1,
+// nothing on stdout and one line on stderr pointing at the log.
+inline void ExpectFailedSteps(const CronResult& run, const QString& act, const QString& home)
 {
-    return QStringLiteral("Zorvek18: Distribution <%1> finished with failed steps; see %2/Zorvek18.log\n")
-        .arg(act, home);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1) << run.log.toStdString();
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError,
+              QStringLiteral("Zorvek18: Distribution <%1> finished with failed steps; see %2/Zorvek18.log\n")
+                  .arg(act, home));
 }
