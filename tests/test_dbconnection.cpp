@@ -110,7 +110,13 @@ TEST_F(DbConnectionTest, OdbcLoadsOnlyRegisteredDrivers)
     const QByteArray saved = qgetenv("ZORVEK_MARKER_FILE");
     qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
     const QString systemFolder = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
+    const QString fileDsn = dir.filePath(QStringLiteral("x.dsn"));
+    QFile dsn(fileDsn);
+    ASSERT_TRUE(dsn.open(QIODevice::WriteOnly));
+    dsn.write("[ODBC]\nDRIVER = " + library.toUtf8() + "\nDatabase=x\n");
+    dsn.close();
     for (const QString& connection : {
+             QStringLiteral("FILEDSN=") + fileDsn,
              QStringLiteral("Driver=") + library + QStringLiteral(";Database=x"),
              QStringLiteral("Provider=MSDASQL;Driver={") + library + QStringLiteral("};Database=x"),
              QStringLiteral("Driver=SQLite3;driver = ") + library,

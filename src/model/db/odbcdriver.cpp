@@ -1,6 +1,7 @@
 #include "model/db/odbcdriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <dlfcn.h>
@@ -95,6 +96,19 @@ QStringList namedDrivers(const QString& odbc)
         if (equals > 0 && piece.left(equals).trimmed().compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0 &&
             !value.startsWith(u'{'))
             named << value;
+    }
+    // A file data source names its driver inside the file, which the manager reads.
+    for (const ConnectionString::Item& item : parsed.Items()) {
+        if (item.key.compare(QLatin1String("FILEDSN"), Qt::CaseInsensitive) != 0)
+            continue;
+        QFile file(item.value);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.read(1 << 20).split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0 && line.left(equals).trimmed().compare("Driver", Qt::CaseInsensitive) == 0)
+                named << QString::fromUtf8(line.mid(equals + 1).trimmed());
+        }
     }
     named.removeDuplicates();
     return named;
