@@ -43,6 +43,16 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Names `file` in the Save As dialog that has just been asked for.
+void answerSaveAs(XSession& x, const QString& file)
+{
+    const unsigned long dialog = x.Window("^Save As$");
+    ASSERT_NE(dialog, 0u);
+    x.Keys(dialog, {"ctrl+a"});
+    x.Type(dialog, file);
+    x.Keys(dialog, {"Return"});
+}
+
 }
 
 TEST(Program, BatchRunMapsNoWindowLibraries)
@@ -203,22 +213,14 @@ TEST(Program, UntitledSaveAndSaveAsUnderXvfb)
     unsigned long window = x.Window("^Zorvek18$");
     ASSERT_NE(window, 0u);
     x.Keys(window, {"ctrl+n", "ctrl+s"});
-    unsigned long dialog = x.Window("^Save As$");
-    ASSERT_NE(dialog, 0u);
-    x.Keys(dialog, {"ctrl+a"});
-    x.Type(dialog, first);
-    x.Keys(dialog, {"Return"});
+    ASSERT_NO_FATAL_FAILURE(answerSaveAs(x, first));
     window = x.Window("^first\\.zvk - Zorvek18$");
     ASSERT_NE(window, 0u);
     const QByteArray saved = readFile(first);
     EXPECT_TRUE(saved.contains("<Name>Sheet 1</Name>"));
 
     x.Keys(window, {"alt+f", "a"});
-    dialog = x.Window("^Save As$");
-    ASSERT_NE(dialog, 0u);
-    x.Keys(dialog, {"ctrl+a"});
-    x.Type(dialog, second);
-    x.Keys(dialog, {"Return"});
+    ASSERT_NO_FATAL_FAILURE(answerSaveAs(x, second));
     window = x.Window("^second\\.zvk - Zorvek18$");
     ASSERT_NE(window, 0u);
     x.Keys(window, {"ctrl+r", "ctrl+s"});

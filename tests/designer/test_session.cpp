@@ -106,6 +106,7 @@ TEST_F(SessionTest, EverySampleThroughAWholeSession)
         if (sheets > 0) {
             tabs()->setCurrentIndex(1);
             wnd->Run(ID_COPY_SHEET);
+            EXPECT_EQ(theApp.m_arSheets.size(), sheets + 1);
             wnd->Run(ID_HTML_REBUILD);
             clickEveryNode();
             bar()->Tree()->setCurrentItem(bar()->m_hSheetRoot->child(0));

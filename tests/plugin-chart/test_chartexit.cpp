@@ -2,11 +2,11 @@
 // a program folder that lacks the picture program, still publishes the page with the
 // other sheets, and the run exits 1 with one line on stderr.
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "support/cronenv.h"
+#include "support/cronresult.h"
 #include "support/programcopy.h"
 
 namespace {
@@ -25,18 +25,11 @@ TEST(ChartExit, APictureNotDrawnFailsTheRun)
     ASSERT_TRUE(MakeProgramFolder(program, {"ZVKMSChart.rll", "zvkchartimage.so"}));
 
     QTemporaryDir home;
-    QProcess run;
-    run.setProcessEnvironment(CronEnvironment(home.path(), home.filePath("config")));
-    run.setWorkingDirectory(kExamples);
-    run.start(program.filePath("Zorvek18"), {kExamples + "/sales.zvk", "-act:Daily"});
-    ASSERT_TRUE(run.waitForFinished(120000));
-    const QString log = QString::fromUtf8(read(home.filePath("Zorvek18.log")));
-    EXPECT_EQ(run.exitCode(), 1) << log.toStdString();
-    EXPECT_EQ(run.readAllStandardOutput(), "");
-    EXPECT_EQ(QString::fromUtf8(run.readAllStandardError()),
-              "Zorvek18: Distribution <Daily> finished with failed steps; see " + home.filePath("Zorvek18.log") + "\n");
-    EXPECT_TRUE(log.contains("Step Write page failed: the picture of chart <Revenue by month> was not made"))
-        << log.toStdString();
+    const CronResult run = RunForResult(program.filePath("Zorvek18"), CronEnvironment(home.path(), home.filePath("config")),
+                                        home.path(), kExamples, {kExamples + "/sales.zvk", "-act:Daily"});
+    ASSERT_NO_FATAL_FAILURE(ExpectFailedSteps(run, "Daily", home.path()));
+    EXPECT_TRUE(run.log.contains("Step Write page failed: the picture of chart <Revenue by month> was not made"))
+        << run.log.toStdString();
     // The other sheets are published.
     const QByteArray page = read(home.filePath("HTML/Zorvek.htm"));
     EXPECT_TRUE(page.contains("ZorvekSheet1")) << page.toStdString();

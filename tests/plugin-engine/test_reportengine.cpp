@@ -103,10 +103,7 @@ protected:
     }
     void TearDown() override
     {
-        if (sheet)
-            delete sheet->m_pView;
-        delete sheet;
-        delete ds;
+        closeView();
         qDeleteAll(theApp.m_arPrms);
         theApp.m_arPrms.clear();
         delete defSheet;
@@ -153,6 +150,16 @@ protected:
         plugIn.CreateViewDS(sheet);
         return dynamic_cast<CCRepView*>(sheet->m_pView);
     }
+    // Drops the view with its sheet and data source, so that the next open starts afresh.
+    void closeView()
+    {
+        if (sheet)
+            delete sheet->m_pView;
+        delete sheet;
+        delete ds;
+        sheet = nullptr;
+        ds = nullptr;
+    }
     QString pageOf(const QString& stepType)
     {
         CBInfoAct step(1);
@@ -160,6 +167,19 @@ protected:
         QString page;
         result = plugIn.ExportSheet(sheet, &step, &page);
         return page;
+    }
+
+    // The texts of the workbook the last XLS step wrote.
+    QString workbookStrings()
+    {
+        QProcess unzip;
+        unzip.start("/usr/bin/python3",
+                    {"-c", "import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())",
+                     theApp.m_strTempDir + "Zorvek.xls"});
+        const bool ended = unzip.waitForFinished(30000);
+        const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+        EXPECT_TRUE(ended && !strings.isEmpty()) << unzip.readAllStandardError().toStdString();
+        return strings;
     }
 
     CMainFrame frame;
@@ -257,13 +277,8 @@ TEST_F(ReportEngineTest, ExportsKeepOtherFilesAndWriteAWorkbook)
     const QString page = pageOf("XLS");
     EXPECT_EQ(page, "file = " + theApp.m_strTempDir + "Zorvek.xls");
     EXPECT_EQ(result, 1);
-    QProcess unzip;
-    unzip.start("/usr/bin/python3",
-                {"-c", "import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())",
-                 theApp.m_strTempDir + "Zorvek.xls"});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
-    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
-    EXPECT_TRUE(strings.contains("North")) << strings.toStdString() << unzip.readAllStandardError().toStdString();
+    const QString strings = workbookStrings();
+    EXPECT_TRUE(strings.contains("North")) << strings.toStdString();
     EXPECT_TRUE(strings.contains("Amount"));
 
     EXPECT_EQ(pageOf("SMTP"), QString());
@@ -291,12 +306,7 @@ TEST_F(ReportEngineTest, BrokenReportsAreReportedAndLeaveTheirPlaceEmpty)
             writeReport(QString::fromLatin1(c.body));
         else
             QFile::remove(folder.filePath("sales.rpt"));
-        if (sheet)
-            delete sheet->m_pView;
-        delete sheet;
-        delete ds;
-        sheet = nullptr;
-        ds = nullptr;
+        closeView();
         open(folder.filePath("sales.rpt"));
         ASSERT_NE(sheet->m_pView, nullptr) << c.body;
         const QString boxes = ui.boxes.join('\n');
@@ -369,12 +379,7 @@ TEST_F(ReportEngineTest, GroupFootersAreTitledByTheirGroup)
     EXPECT_FALSE(page.contains("Grand total North"));
 
     pageOf("XLS");
-    QProcess unzip;
-    unzip.start("/usr/bin/python3",
-                {"-c", "import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())",
-                 theApp.m_strTempDir + "Zorvek.xls"});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
-    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    const QString strings = workbookStrings();
     EXPECT_TRUE(strings.contains("Total North")) << strings.toStdString();
     EXPECT_TRUE(strings.contains("Grand total"));
 }
@@ -404,12 +409,7 @@ TEST_F(ReportEngineTest, SubreportsNestBoundedAndInheritConnections)
     for (const Case& c : cases) {
         ui.boxes.clear();
         writeReport(nested(c.depth, "SELECT COUNT(*) AS deepest FROM sales"));
-        if (sheet)
-            delete sheet->m_pView;
-        delete sheet;
-        delete ds;
-        sheet = nullptr;
-        ds = nullptr;
+        closeView();
         open(folder.filePath("sales.rpt"));
         ASSERT_NE(sheet->m_pView, nullptr) << c.depth;
         const QString page = pageOf("HTML");
@@ -441,9 +441,7 @@ TEST_F(ReportEngineTest, SubreportsNestBoundedAndInheritConnections)
     ASSERT_EQ(read.subreports.size(), 1);
     ASSERT_EQ(read.subreports[0].subreports.size(), 1);
     EXPECT_EQ(read.subreports[0].subreports[0].connection, "Provider=SQLite;Data Source=other.db");
-    delete sheet->m_pView;
-    delete sheet;
-    delete ds;
+    closeView();
     open(report);
     EXPECT_TRUE(pageOf("HTML").contains("elsewhere"));
 }

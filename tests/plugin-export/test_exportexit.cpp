@@ -2,11 +2,11 @@
 // folder, the step fails, and the run exits 1 with one line on stderr; the previous
 // table or workbook is left as it was.
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "support/cronenv.h"
+#include "support/cronresult.h"
 
 namespace {
 
@@ -67,19 +67,12 @@ TEST(ExportExit, FailedStepsFailTheRun)
         QProcessEnvironment env = CronEnvironment(home.path(), home.filePath("config"));
         if (c.noSuite)
             env.insert("PATH", home.path());
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(kExamples);
-        program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {home.filePath("export.zvk"), QStringLiteral("-act:") + c.act});
-        ASSERT_TRUE(program.waitForFinished(120000));
-        const QString log = QString::fromUtf8(read(home.filePath("Zorvek18.log")));
-        EXPECT_EQ(program.exitCode(), 1) << c.logged << log.toStdString();
-        EXPECT_EQ(program.readAllStandardOutput(), "");
-        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
-                  QStringLiteral("Zorvek18: Distribution <%1> finished with failed steps; see %2\n")
-                      .arg(c.act, home.filePath("Zorvek18.log")));
-        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("Step %1 failed: ").arg(c.step))) << log.toStdString();
+        const CronResult run = RunForResult(QStringLiteral(ZORVEK_PROGRAM_PATH), env, home.path(), kExamples,
+                                            {home.filePath("export.zvk"), QStringLiteral("-act:") + c.act});
+        SCOPED_TRACE(c.logged);
+        ASSERT_NO_FATAL_FAILURE(ExpectFailedSteps(run, c.act, home.path()));
+        EXPECT_TRUE(run.log.contains(QString::fromUtf8(c.logged))) << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains(QStringLiteral("Step %1 failed: ").arg(c.step))) << run.log.toStdString();
         EXPECT_EQ(read(table), "previous") << c.logged;
         EXPECT_EQ(read(book), workbook) << c.logged;
     }
