@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include "model/app/appfolders.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/props/registration.h"
+#include "model/props/typeregistry.h"
 
 namespace {
 // A box would be a log line per input: the log would grow by the campaign.
@@ -35,6 +37,9 @@ void FuzzSetUpOnce()
     SetProgramFolder(folder().path());
     theApp.m_bBatch = true;
     RegisterTypesAndPlugIns();
+    // Freed before the registry's own lists go at exit, so a leak check sees only what
+    // an input itself left behind.
+    std::atexit(FreeTypeRegistry);
 }
 
 QString FuzzInputFile(const uint8_t* data, size_t size, const QString& name)

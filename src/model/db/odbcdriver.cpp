@@ -23,7 +23,9 @@ struct OdbcSetup {
 OdbcSetup readOdbcSetup()
 {
     OdbcSetup setup;
-    void* manager = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
+    // Never unloaded: the manager keeps its registration cache in its own globals, and
+    // Qt's ODBC driver maps the same library for the connection anyway.
+    void* manager = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!manager)
         return setup;
     using AllocFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*);
