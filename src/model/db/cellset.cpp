@@ -106,13 +106,14 @@ bool CADOMDCellSet::Open(const QString& mdx, const QString& connection)
 {
     Close();
     m_strQuery = mdx;
+    const ConnectionString parsed(connection);
     try {
-        const ConnectionString parsed(connection);
-        if (!parsed.IsValid())
-            throw DbError(QStringLiteral("Connection string"), parsed.Error());
-        m_data = RequireCellSetProvider(parsed).Execute(parsed, mdx);
-    } catch (const DbError& raw) {
-        const DbError error(raw.Source(), MaskSecrets(raw.Description(), ConnectionString(connection)), raw.Code());
+        WithSecretsMasked(parsed, [&] {
+            if (!parsed.IsValid())
+                throw DbError(QStringLiteral("Connection string"), parsed.Error());
+            m_data = RequireCellSetProvider(parsed).Execute(parsed, mdx);
+        });
+    } catch (const DbError& error) {
         m_data = CellSetData();
         m_lastError = error.Info();
         m_dwLastError = error.Code();

@@ -282,18 +282,6 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QString* 
 }
 
 namespace {
-// Runs `step`; a failure's text is passed on without the connection's passwords, which
-// drivers quote back (a host name "admin:Secret@host" they cannot resolve).
-template <typename Step>
-auto withSecretsMasked(const ConnectionString& connection, Step step)
-{
-    try {
-        return step();
-    } catch (const DbError& error) {
-        throw DbError(MaskSecrets(error.Source(), connection), MaskSecrets(error.Description(), connection),
-                      error.Code());
-    }
-}
 }
 
 int CommandTimeoutSetting()
@@ -379,7 +367,7 @@ QString DbConnection::sourceName() const
 void DbConnection::Open(const QString& connectionString)
 {
     m_connection = ConnectionString(connectionString);
-    withSecretsMasked(m_connection, [&] { connect(connectionString); });
+    WithSecretsMasked(m_connection, [&] { connect(connectionString); });
 }
 
 void DbConnection::connect(const QString& connectionString)
@@ -521,7 +509,7 @@ void DbConnection::openSql(const QString& dataSource)
 
 bool DbConnection::Run(const QString& statement, int option, DbTable* table)
 {
-    return withSecretsMasked(m_connection, [&] { return run(statement, option, table); });
+    return WithSecretsMasked(m_connection, [&] { return run(statement, option, table); });
 }
 
 bool DbConnection::run(const QString& statement, int option, DbTable* table)
@@ -619,7 +607,7 @@ bool DbConnection::run(const QString& statement, int option, DbTable* table)
 
 DbTable DbConnection::OpenSchema(const QString& schema, const QVariantList& restrictions)
 {
-    return withSecretsMasked(m_connection, [&] { return openSchema(schema, restrictions); });
+    return WithSecretsMasked(m_connection, [&] { return openSchema(schema, restrictions); });
 }
 
 DbTable DbConnection::openSchema(const QString& schema, const QVariantList& restrictions)

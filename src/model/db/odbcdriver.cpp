@@ -122,7 +122,8 @@ void RequireRegisteredOdbcDrivers(const QString& odbc)
     const QStringList named = namedDrivers(odbc);
     if (named.isEmpty())
         return;
-    const OdbcSetup setup = readOdbcSetup();
+    // Read once: the administrator's registration does not change under a running report.
+    static const OdbcSetup setup = readOdbcSetup();
     for (const QString& driver : named) {
         if (setup.names.contains(driver, Qt::CaseInsensitive))
             continue;
