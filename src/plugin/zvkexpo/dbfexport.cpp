@@ -31,9 +31,9 @@ QString bracketed(const QString& name)
 
 QString valueOf(CView* view, int row, const Column& column)
 {
-    const ExportCell cell = ReadExportCell(view, row, column.grid);
     if (column.quoted)
-        return u'\'' + QString(cell.text).replace(u'\'', u'`') + u'\'';
+        return u'\'' + ExportCellText(view, row, column.grid).replace(u'\'', u'`') + u'\'';
+    const ExportCell cell = ReadExportCell(view, row, column.grid);
     // The grid shows a true value as "True", which atof would read as 0.
     if (column.logical && cell.text == QLatin1String("True"))
         return FormatFixed(1, 6);

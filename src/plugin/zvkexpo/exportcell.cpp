@@ -34,7 +34,7 @@ bool isNumeric(const QVariant& value)
 ExportCell ReadExportCell(CView* view, int row, int column)
 {
     ExportCell cell;
-    cell.text = GV_getItemText(view, row, column).trimmed();
+    cell.text = ExportCellText(view, row, column);
     const QVariant value = GV_getItemValue(view, row, column);
     if (!value.isNull() && isNumeric(value)) {
         cell.number = value.toDouble();
@@ -45,4 +45,9 @@ ExportCell ReadExportCell(CView* view, int row, int column)
     cell.number = value.metaType().id() == QMetaType::Bool ? value.toDouble() : CellNumber(clean);
     cell.isNumber = !value.isValid() && IsCellNumber(clean);
     return cell;
+}
+
+QString ExportCellText(CView* view, int row, int column)
+{
+    return GV_getItemText(view, row, column).trimmed();
 }

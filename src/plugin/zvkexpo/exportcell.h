@@ -18,3 +18,5 @@ struct ExportCell {
 };
 
 ExportCell ReadExportCell(CView* view, int row, int column);
+// Only the text, where no number is wanted (keys, text columns).
+QString ExportCellText(CView* view, int row, int column);

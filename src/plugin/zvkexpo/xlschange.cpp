@@ -70,7 +70,7 @@ QByteArray makeJob(const QString& workbook, const QTemporaryDir& work, const QSt
     for (int g = 1; g < count; ++g) {
         // A key as shown and as cleaned, which is how keys matched before texts kept
         // their blanks.
-        QJsonArray row{QJsonArray{ReadExportCell(view, g, 0).text, GV_getRowCol(view, g, 0)}};
+        QJsonArray row{QJsonArray{ExportCellText(view, g, 0), GV_getRowCol(view, g, 0)}};
         for (const Mapping& m : mappings) {
             const ExportCell cell = ReadExportCell(view, g, m.grid);
             row.append(QJsonArray{cell.text, cell.number, cell.isNumber});
