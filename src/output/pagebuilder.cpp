@@ -250,11 +250,10 @@ int CBInfoAct::DoExport()
     const QString path = theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm");
 
     // Each sheet's data source, for what is decided before any plug-in runs.
-    const QHash<QString, CBInfoDS*> byName = DataSourcesByName();
     QList<const CBInfoDS*> sources;
     sources.reserve(theApp.m_arSheets.size());
     for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
-        sources.append(byName.value(sheet->m_propDS.m_strValue));
+        sources.append(sheet->GetDS());
 
     std::optional<PageInputs> inputs;
     if (htmType) {

@@ -109,13 +109,3 @@ CBInfoDS* CBInfoSheet::GetDS(const QList<CBInfoDS*>* list) const
             return ds;
     return nullptr;
 }
-
-QHash<QString, CBInfoDS*> DataSourcesByName()
-{
-    QHash<QString, CBInfoDS*> byName;
-    byName.reserve(theApp.m_arDSs.size());
-    for (CBInfoDS* ds : std::as_const(theApp.m_arDSs))
-        if (!byName.contains(ds->m_propName.m_strValue))
-            byName.insert(ds->m_propName.m_strValue, ds);
-    return byName;
-}

@@ -62,10 +62,6 @@ public:
     void* m_hTreeItem = nullptr;
 };
 
-// The document's data sources by name, the first of a name as GetDS finds it: the
-// source of every sheet by one look-up each instead of a search.
-QHash<QString, CBInfoDS*> DataSourcesByName();
-
 // While it lives, GetDS over the document's list answers from an index by name made
 // once: a document of 100,000 sheets does not search the list once per sheet. A data
 // source that moved or left the list is searched for as before. Only around work that
