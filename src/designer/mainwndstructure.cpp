@@ -47,9 +47,11 @@ void CMainWnd::NoteShownColumn(const PropList* props)
 {
     m_pShownColumnSheet = nullptr;
     m_strShownColumnId.clear();
+    if (!props)
+        return;
     for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
         for (const CBInfoGCols* column : sheet->m_arGCols)
-            if (props && &column->m_arProps == props) {
+            if (&column->m_arProps == props) {
                 m_pShownColumnSheet = sheet;
                 m_strShownColumnId = column->m_strColID;
                 return;

@@ -232,6 +232,8 @@ void CPropertyBar::FillGrid(PropList* list, QList<CBInfoPropGrps*>* groups, Comb
         SetItemValue(item, value);
     }
     m_wndGrid->expandAll();
+    m_wndGrid->resizeColumnToContents(0);
+    m_nLabelWidth = m_wndGrid->columnWidth(0) + 8;
     FitLabels();
     m_bFilling = false;
 }
@@ -241,10 +243,8 @@ void CPropertyBar::FitLabels()
     // Labels in full while the values keep room of their own.
     constexpr int kLeast = 120;
     constexpr int kValueRoom = 110;
-    m_wndGrid->resizeColumnToContents(0);
-    const int labels = m_wndGrid->columnWidth(0) + 8;
     const int room = m_wndGrid->viewport()->width() - kValueRoom;
-    m_wndGrid->setColumnWidth(0, qMax(kLeast, qMin(labels, room)));
+    m_wndGrid->setColumnWidth(0, qMax(kLeast, qMin(m_nLabelWidth, room)));
 }
 
 void CPropertyBar::resizeEvent(QResizeEvent* event)

@@ -92,6 +92,8 @@ private:
     int m_nChanging = 0;
     bool m_bRebuildQueued = false;
     bool m_bFilling = false;
+    // The width of the longest label, measured when the list is filled.
+    int m_nLabelWidth = 0;
     ComboList* m_pCombos = nullptr;
 };
 

@@ -299,8 +299,9 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
     // The sheet whose row was edited, not the sheet of whatever tab is in front.
     CBInfoSheet* sheet = mode == 'S' ? ownerIn(theApp.m_arSheets, objectOf(prop)) : nullptr;
     if (sheet) {
-        if (key == QLatin1String("Name") && wnd && wnd->TabOfView(sheet->m_pView) >= 0)
-            Ui().SetTabText(wnd->TabOfView(sheet->m_pView), prop->m_strValue);
+        const int tab = wnd ? wnd->TabOfView(sheet->m_pView) : -1;
+        if (key == QLatin1String("Name") && tab >= 0)
+            Ui().SetTabText(tab, prop->m_strValue);
         else if (key == QLatin1String("cDS") && sheet->m_pView)
             sheet->m_pView->Reload();
     }
