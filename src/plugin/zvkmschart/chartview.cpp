@@ -271,7 +271,7 @@ std::shared_ptr<QImage> CChartView::Picture(const QString& format)
 {
     const QSize client = clientSize();
     const qint64 height = qint64(m_nPicWidth) * client.height() / client.width();
-    if (!m_bFilled || m_nPicWidth <= 0 || height <= 0)
+    if (!WantsPicture() || height <= 0)
         return nullptr;
     const QSize size = BoundedPictureSize(m_nPicWidth, height);
     // Reading a document builds the page and its page step builds it again: a chart
