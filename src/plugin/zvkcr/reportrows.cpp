@@ -77,15 +77,10 @@ QString resolveConnection(const QString& text, const QString& folder)
            beside;
 }
 
-}  // namespace
-
-namespace {
 // A value as the JSON array of a list holds it, in the form Qt's SQLite driver binds it.
 QJsonValue jsonValue(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return QJsonValue(QJsonValue::Null);
     case QMetaType::LongLong:
         return QJsonValue(value.toLongLong());
     case QMetaType::Int:
@@ -110,7 +105,8 @@ bool wholeInList(const QString& query, qsizetype start, qsizetype end)
     return before.match(QStringView(query).left(start)).hasMatch() &&
            after.match(QStringView(query).mid(end)).hasMatch();
 }
-}
+
+}  // namespace
 
 bool BindReportQuery(const ReportDefinition& report, const QList<ReportParam>& params,
                      QString* statement, QVariantList* values, QString* error, ListBinding lists)
