@@ -2,16 +2,15 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 #include <cerrno>
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include "model/app/appfolders.h"
 #include "model/app/bautils.h"
+#include "model/app/filelock.h"
 #include "model/app/uiservices.h"
 
 namespace {
@@ -33,31 +32,21 @@ int lockFile(const QString& dataDir, int waitSeconds, const QString& outcome, Wa
         *refused = QStringLiteral("Cannot open the lock file %1: %2").arg(path, qt_error_string(errno));
         return -1;
     }
-    const QDeadlineTimer deadline(qint64(waitSeconds) * 1000);
-    bool told = false;
-    while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            *refused = QStringLiteral("Cannot lock %1: %2").arg(path, qt_error_string(errno));
-            ::close(handle);
-            return -1;
-        }
-        if (deadline.hasExpired()) {
-            ::close(handle);
-            *refused = QStringLiteral("The work folder %1HTML/ is still used by another run after %2 s; %3")
-                           .arg(dataDir)
-                           .arg(waitSeconds)
-                           .arg(outcome);
-            return -1;
-        }
-        if (!told) {
-            waiting(QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
-                        .arg(dataDir)
-                        .arg(waitSeconds));
-            told = true;
-        }
-        QThread::msleep(100);
-    }
-    return handle;
+    const int failure = LockWithin(handle, QDeadlineTimer(qint64(waitSeconds) * 1000), 100, [&] {
+        waiting(QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
+                    .arg(dataDir)
+                    .arg(waitSeconds));
+    });
+    if (failure == 0)
+        return handle;
+    ::close(handle);
+    *refused = failure == ETIMEDOUT
+                   ? QStringLiteral("The work folder %1HTML/ is still used by another run after %2 s; %3")
+                         .arg(dataDir)
+                         .arg(waitSeconds)
+                         .arg(outcome)
+                   : QStringLiteral("Cannot lock %1: %2").arg(path, qt_error_string(failure));
+    return -1;
 }
 }
 

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "model/app/filelock.h"
 
 namespace {
 constexpr int kPollMs = 50;
@@ -36,18 +36,12 @@ bool WorkbookLock::Acquire(const QString& workbook, QDeadlineTimer deadline)
             m_error = QStringLiteral("Cannot make the lock file <%1>: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                m_error = QStringLiteral("Cannot lock <%1>: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-                ::close(fd);
-                return false;
-            }
-            if (deadline.hasExpired()) {
-                m_error = QStringLiteral("Another change of the workbook holds <%1>").arg(m_path);
-                ::close(fd);
-                return false;
-            }
-            QThread::msleep(kPollMs);
+        if (const int failure = LockWithin(fd, deadline, kPollMs)) {
+            m_error = failure == ETIMEDOUT
+                          ? QStringLiteral("Another change of the workbook holds <%1>").arg(m_path)
+                          : QStringLiteral("Cannot lock <%1>: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(failure)));
+            ::close(fd);
+            return false;
         }
         // The file locked must still be the one under the name: the run before may have
         // removed it between the open and the lock.
