@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <shapefil.h>
+#include <sys/stat.h>
 
+#include "dbfdatabase.h"
+#include "model/app/datafailures.h"
 #include "support/logtexts.h"
 #include "support/smalldisk.h"
 #include "support/sqlitefile.h"
@@ -206,15 +209,17 @@ TEST_F(DbfExport, AWrongSheetDoesNothing)
     Column(0, "Name", "DBF", "DBFC", "char(10)");
     write(target("t.dbf"), "keep");
     // Nothing exported is no success.
-    const QStringList failed{"the DBF table was not written"};
+    const auto failed = [&](const char* number) {
+        return QStringList{QStringLiteral("DBF <%1> not written: sheet %2 is no grid sheet").arg(target("t.dbf"), number)};
+    };
     for (const char* number : {"0", "2", "-1", "x"}) {
         Step("DBFFile", {{"SN", number}, {"FN", target("t.dbf")}});
-        EXPECT_EQ(Run(), failed) << number;
+        EXPECT_EQ(Run(), failed(number)) << number;
     }
     // A sheet shown otherwise than in a grid view.
     sheet->m_pView = nullptr;
     Step("DBFFile", {{"SN", "1"}, {"FN", target("t.dbf")}});
-    EXPECT_EQ(Run(), failed);
+    EXPECT_EQ(Run(), failed("1"));
     QFile file(target("t.dbf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "keep");
@@ -227,8 +232,9 @@ TEST_F(DbfExport, WithoutTypedColumnsTheOldTableGoes)
     Column(0, "Name", "DBF", "DBFC", "");
     write(target("t.dbf"), "old");
     Step("DBFFile", {{"SN", "1"}, {"FN", target("t.dbf")}});
-    Run();
+    EXPECT_TRUE(Run().isEmpty());
     EXPECT_FALSE(QFile::exists(target("t.dbf")));
+    EXPECT_EQ(LogTexts(), QStringList{QStringLiteral("DBF <%1> deleted: sheet 1 has no DBF columns").arg(target("t.dbf"))});
     EXPECT_EQ(ui.statusTexts, (QStringList{QStringLiteral("Create DBF <%1>").arg(target("t.dbf")), ""}));
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -260,8 +266,8 @@ TEST_F(DbfExport, FailuresNameTheStatementAndKeepThePreviousTable)
     const Case cases[] = {
         {"money", "Unknown DBF column type 'money' of column 'Amount'", "Create Table [f.dbf] ([Name] char(10),[Amount] money)"},
         {"char(300)", "Unknown DBF column type 'char(300)'", "Create Table"},
-        {"numeric(5,1)", "Value 1200.500000 does not fit field 'Amount' in row 1",
-         "Insert Into [f.dbf] ([Name],[Amount]) Values('O`Brien',1200.500000)"},
+        {"numeric(5,1)", "Value 1200.50 does not fit field 'Amount' in row 1",
+         "Insert Into [f.dbf] ([Name],[Amount]) Values('O`Brien',1200.50)"},
         {"date", "Invalid date '1 200.50' for field 'Amount' in row 1", "Insert Into"},
         {"numeric(5,1) default 1", "Syntax error in CREATE TABLE statement", "Create Table"},
     };
@@ -274,7 +280,10 @@ TEST_F(DbfExport, FailuresNameTheStatementAndKeepThePreviousTable)
         Column(1, "Amount", "DBF", "DBFC", c.type);
         write(target("f.dbf"), "old");
         Step("DBFFile", {{"SN", "1"}, {"FN", target("f.dbf")}});
-        EXPECT_EQ(Run(), QStringList{"the DBF table was not written"}) << c.type;
+        // The step's failure is the reason itself.
+        const QStringList failures = Run();
+        ASSERT_EQ(failures.size(), 1) << c.type;
+        EXPECT_TRUE(failures[0].startsWith(QString::fromUtf8(c.said))) << failures[0].toStdString();
         ASSERT_EQ(ui.boxes.size(), 1) << c.type;
         EXPECT_TRUE(ui.boxes[0].contains(QString::fromUtf8(c.said))) << ui.boxes[0].toStdString();
         EXPECT_TRUE(ui.boxes[0].contains(QString::fromUtf8(c.statement))) << ui.boxes[0].toStdString();
@@ -303,11 +312,12 @@ TEST_F(DbfExport, ValuesThatDoNotFitFailTheStep)
         {"2024-02-29", "date", "", "20240229"},
         {"29.02.2024", "date", "", "20240229"},
         {"12345", "numeric(5,0)", "", "12345"},
-        {"123456", "numeric(5,0)", "Value 123456.000000 does not fit field 'Value' in row 2", ""},
+        {"123456", "numeric(5,0)", "Value 123456 does not fit field 'Value' in row 2", ""},
         {"-99.5", "numeric(5,1)", "", "-99.5"},
-        {"-999.5", "numeric(5,1)", "Value -999.500000 does not fit field 'Value' in row 2", ""},
+        {"-999.5", "numeric(5,1)", "Value -999.5 does not fit field 'Value' in row 2", ""},
+        {"-99.95", "numeric(5,1)", "Value -99.95 does not fit field 'Value' in row 2", ""},  // rounds to -100.0
         {"99999999999", "integer", "", "99999999999"},
-        {"999999999999", "integer", "Value 999999999999.000000 does not fit field 'Value' in row 2", ""},
+        {"999999999999", "integer", "Value 999999999999 does not fit field 'Value' in row 2", ""},
         {"abcdefgh", "char(5)", "", "abcde"},
     };
     for (const Case& c : cases) {
@@ -319,7 +329,7 @@ TEST_F(DbfExport, ValuesThatDoNotFitFailTheStep)
         QFile::remove(target("v.dbf"));
         const QStringList failures = Run();
         if (*c.said) {
-            EXPECT_EQ(failures.size(), 1) << c.value;
+            EXPECT_EQ(failures, QStringList{QString::fromUtf8(c.said)}) << c.value;
             ASSERT_EQ(ui.boxes.size(), 1) << c.value;
             EXPECT_TRUE(ui.boxes[0].contains(QString::fromUtf8(c.said))) << ui.boxes[0].toStdString();
             EXPECT_TRUE(filesIn(out.path()).isEmpty()) << c.value;
@@ -380,9 +390,11 @@ TEST_F(DbfExport, AFullDiskKeepsThePreviousTable)
 
     for (int i = 0; i < 200; ++i)
         grid->SetItemText(grid->InsertRow(), 0, QStringLiteral("row %1").arg(i));
-    EXPECT_EQ(Run(), QStringList{"the DBF table was not written"});
+    const QStringList failures = Run();
+    ASSERT_EQ(failures.size(), 1);
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].contains("t.dbf")) << ui.boxes[0].toStdString();
+    EXPECT_TRUE(ui.boxes[0].contains(failures[0])) << failures[0].toStdString();
     EXPECT_EQ(filesIn(folder), QStringList{"t.dbf"});
     QFile file(folder + "/t.dbf");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -397,6 +409,124 @@ TEST_F(DbfExport, AMissingFolderIsReported)
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].contains("not found")) << ui.boxes[0].toStdString();
     EXPECT_TRUE(ui.boxes[0].contains("Create Table [t.dbf] ([Name] char(10))")) << ui.boxes[0].toStdString();
+}
+
+// Numbers keep every digit the query gave that their field has places for: no double
+// between the query and the table, as an independent reader of the format sees it.
+TEST_F(DbfExport, NumbersKeepTheFieldsFullPrecision)
+{
+    ASSERT_TRUE(CreateSqliteFile(programDir() + "numbers.db",
+                                 {"create table n (a real, b real, c integer, d real, e integer, f text)",
+                                  "insert into n values (0.12345678901, 1e-7, 9007199254740993, -2.5, "
+                                  "123456789012345678, '0.99999999999999999')"}));
+    Column(0, "A", "DBF", "DBFC", "numeric(20,11)");
+    Column(1, "B", "DBF", "DBFC", "numeric(20,9)");
+    Column(2, "C", "DBF", "DBFC", "numeric(20,0)");
+    Column(3, "D", "DBF", "DBFC", "numeric(5,0)");
+    Column(4, "E", "DBF", "DBFC", "numeric(20,1)");
+    Column(5, "F", "DBF", "DBFC", "numeric(20,16)");
+    ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=~Dir~numbers.db";
+    ds->m_propQuery.m_strValue = "select * from n";
+    ASSERT_EQ(ds->OpenConnectDS(true), 1) << ui.boxes.join('|').toStdString();
+    view->Reload();
+
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("numbers")}});
+    EXPECT_EQ(Run(), QStringList());
+    const QJsonObject table =
+        QJsonDocument::fromJson(RunPython({ZORVEK_EXPORT_TESTS_DIR "/readdbf.py", target("numbers.dbf")})).object();
+    EXPECT_EQ(table.value("rows").toArray(),
+              (QJsonArray{QJsonArray{"0.12345678901", "0.000000100", "9007199254740993", "-3", "123456789012345678.0",
+                                     "1.0000000000000000"}}))
+        << QJsonDocument(table).toJson().toStdString();
+}
+
+// Characters windows-1251 has not are stored as 0x1A, and the log counts the values of
+// each field that lost some.
+TEST_F(DbfExport, CharactersOutsideTheCodePageAreCountedPerField)
+{
+    Fill(1, 0, {{"Name", "Note"}, {"Zoë", "日本"}, {"Иван", "ok"}, {"€uro ü", "x"}});
+    Column(0, "Name", "DBF", "DBFC", "char(10)");
+    Column(1, "Note", "DBF", "DBFC", "char(10)");
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("page")}});
+    EXPECT_EQ(Run(), QStringList());
+    const QJsonObject table =
+        QJsonDocument::fromJson(RunPython({ZORVEK_EXPORT_TESTS_DIR "/readdbf.py", target("page.dbf")})).object();
+    EXPECT_EQ(table.value("rows").toArray(),
+              (QJsonArray{QJsonArray{"Zo\x1a", "\x1a\x1a"}, QJsonArray{"Иван", "ok"}, QJsonArray{"€uro \x1a", "x"}}))
+        << QJsonDocument(table).toJson().toStdString();
+    const QString path = target("page.dbf");
+    EXPECT_EQ(LogTexts(),
+              (QStringList{
+                  QStringLiteral("Table <%1>: 2 values of field 'Name' hold characters outside windows-1251, stored as 0x1A")
+                      .arg(path),
+                  QStringLiteral("Table <%1>: 1 values of field 'Note' hold characters outside windows-1251, stored as 0x1A")
+                      .arg(path)}));
+}
+
+// A sheet left without rows by a query that failed replaces no table and changes no
+// workbook: both steps fail and say why.
+TEST_F(DbfExport, AFailedQueryKeepsTheTableAndTheWorkbook)
+{
+    ResetDataSourceFailures();
+    ASSERT_TRUE(CreateSqliteFile(programDir() + "sales.db", {"create table sales (name text)"}));
+    Column(0, "Name", "DBF", "DBFC", "char(10)");
+    ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=~Dir~sales.db";
+    ds->m_propQuery.m_strValue = "select name from missing";
+    EXPECT_EQ(ds->OpenConnectDS(true), 0);
+    view->Reload();
+    ASSERT_EQ(FailedDataSources(), QStringList{"Sales"});
+    ui.boxes.clear();
+    write(target("t.dbf"), "old table");
+    write(target("book.xlsx"), "old workbook");
+
+    struct Case {
+        const char* type;
+        QString file;
+        QString said;
+        QByteArray kept;
+    };
+    const Case cases[] = {
+        {"DBFFile", target("t.dbf"),
+         QStringLiteral("DBF <%1> not written: the data source <Sales> of sheet 1 failed, the table is kept").arg(target("t.dbf")),
+         "old table"},
+        {"XLScng", target("book.xlsx"),
+         QStringLiteral("The data source <Sales> of sheet 1 failed; the workbook <%1> is left as it was").arg(target("book.xlsx")),
+         "old workbook"},
+    };
+    for (const Case& c : cases) {
+        Step(c.type, {{"SN", "1"}, {"FN", c.file}});
+        EXPECT_EQ(Run(), QStringList{c.said});
+        QFile file(c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.kept);
+    }
+    EXPECT_EQ(filesIn(out.path()), (QStringList{"book.xlsx", "t.dbf"}));
+    EXPECT_EQ(ui.boxes, QStringList{cases[1].said});
+    ResetDataSourceFailures();
+}
+
+// A table only its owner may read is never readable by others, not even while its
+// replacement is written beside it.
+TEST_F(DbfExport, TheNewTableHasTheOldModeWhileItIsWritten)
+{
+    write(target("private.dbf"), "old");
+    ASSERT_TRUE(QFile::setPermissions(target("private.dbf"), QFile::ReadOwner | QFile::WriteOwner));
+    DbfDatabase db;
+    ASSERT_TRUE(db.Open("Driver={Microsoft dBASE Driver (*.dbf)};DriverID=277;Dbq=" + out.path() + ";"));
+    ASSERT_TRUE(db.Execute("Create Table [private.dbf] ([Name] char(10))")) << db.m_strError.toStdString();
+    ASSERT_TRUE(db.Execute("Insert Into [private.dbf] ([Name]) Values('secret')")) << db.m_strError.toStdString();
+    const QStringList files = filesIn(out.path());
+    ASSERT_EQ(files.size(), 2);
+    for (const QString& name : files) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(out.filePath(name)).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << name.toStdString();
+    }
+    ASSERT_TRUE(db.Commit()) << db.m_strError.toStdString();
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(target("private.dbf")).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(readDbf(target("private.dbf")).rows, QList<QStringList>{{"secret"}});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // folder, the step fails, and the run exits 1 with one line on stderr; the previous
 // table or workbook is left as it was.
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -40,9 +41,9 @@ TEST(ExportExit, FailedStepsFailTheRun)
         {"Table", "Regions table", {{"DBFC=\"integer\"", "DBFC=\"money\""}}, "Unknown DBF column type 'money'"},
         {"Table", "Regions table", {{"<SN>1</SN>", "<SN>9</SN>"}}, "sheet 9 is no grid sheet"},
         {"Workbook", "Regions workbook", {{"<FN>BOOK</FN>", "<FN>/nonexistent/regions.xlsx</FN>"}},
-         "Incorect Sheet Number or file </nonexistent/regions.xlsx> not found"},
-        {"Workbook", "Regions workbook", {{"<FN>BOOK</FN>", "<FN></FN>"}}, "Incorect Sheet Number or file <> not found"},
-        {"Workbook", "Regions workbook", {{"<SN>2</SN>", "<SN>7</SN>"}}, "Incorect Sheet Number"},
+         "File </nonexistent/regions.xlsx> not found"},
+        {"Workbook", "Regions workbook", {{"<FN>BOOK</FN>", "<FN></FN>"}}, "File <> not found"},
+        {"Workbook", "Regions workbook", {{"<SN>2</SN>", "<SN>7</SN>"}}, "Incorect Sheet Number 7"},
         {"Workbook", "Regions workbook", {{"XLSC=\"A\"", "XLSC=\"\""}}, "Incorect Grid Columns prepare!"},
         {"Workbook", "Regions workbook", {}, "LibreOffice Calc not found", true},
     };
@@ -71,10 +72,47 @@ TEST(ExportExit, FailedStepsFailTheRun)
                                             {home.filePath("export.zvk"), QStringLiteral("-act:") + c.act});
         SCOPED_TRACE(c.logged);
         ASSERT_NO_FATAL_FAILURE(ExpectFailedSteps(run, c.act, home.path()));
-        EXPECT_TRUE(run.log.contains(QString::fromUtf8(c.logged))) << run.log.toStdString();
-        EXPECT_TRUE(run.log.contains(QStringLiteral("Step %1 failed: ").arg(c.step))) << run.log.toStdString();
+        // The step's own line says why.
+        const QRegularExpression stepLine(QStringLiteral("Step %1 failed: [^\n]*%2")
+                                              .arg(QRegularExpression::escape(c.step),
+                                                   QRegularExpression::escape(QString::fromUtf8(c.logged))));
+        EXPECT_TRUE(run.log.contains(stepLine)) << run.log.toStdString();
         EXPECT_EQ(read(table), "previous") << c.logged;
         EXPECT_EQ(read(book), workbook) << c.logged;
+    }
+}
+
+// A query on a table that is not there: the run fails for the data source, and the
+// table and the workbook its sheets would have written are kept as they were.
+TEST(ExportExit, AFailedQueryKeepsTheTableAndTheWorkbook)
+{
+    for (const char* act : {"Table", "Workbook"}) {
+        QTemporaryDir home;
+        const QString book = home.filePath("regions.xlsx");
+        ASSERT_TRUE(QFile::copy(kExamples + "/regions.xlsx", book));
+        QByteArray document = read(kExamples + "/export.zvk");
+        ASSERT_TRUE(document.contains("FROM sales s"));
+        document.replace("FROM sales s", "FROM missing s");
+        document.replace("<FN>regions.xlsx</FN>", "<FN>" + book.toUtf8() + "</FN>");
+        document.replace("<FN>regions`Year</FN>", "<FN>" + home.filePath("regions`Year").toUtf8() + "</FN>");
+        write(home.filePath("export.zvk"), document);
+        const QString table = home.filePath("regions2024.dbf");
+        write(table, "previous");
+        const QByteArray workbook = read(book);
+
+        const CronResult run =
+            RunForResult(QStringLiteral(ZORVEK_PROGRAM_PATH), CronEnvironment(home.path(), home.filePath("config")),
+                         home.path(), kExamples, {home.filePath("export.zvk"), QStringLiteral("-act:") + act});
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, 1) << run.log.toStdString();
+        EXPECT_TRUE(run.standardError.contains(
+            QStringLiteral("Distribution <%1> finished with failed steps; Data sources failed: Regions").arg(act)))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(run.log.contains(QRegularExpression("Step Regions (table|workbook) failed: [^\\n]*data source "
+                                                        "<Regions> of sheet [12] failed")))
+            << run.log.toStdString();
+        EXPECT_EQ(read(table), "previous") << act;
+        EXPECT_EQ(read(book), workbook) << act;
     }
 }
 

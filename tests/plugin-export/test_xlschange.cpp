@@ -39,13 +39,15 @@ protected:
         WorkbookFixture::SetUp();
         Fill(1, 0, {{"Key", "Amount", "Name"}, {"N-1", "2.5", "Alpha"}, {"N-2", "1 200.50", "Beta"}, {"S-9", "3", "Gamma"}});
     }
-    void Change(const QString& file, const QString& mode)
+    QStringList Change(const QString& file, const QString& mode)
     {
         Step("XLScng", {{"SN", "1"}, {"FN", file}, {"bEM", mode}});
         const qsizetype boxes = ui.boxes.size();
         const QStringList failures = Run();
-        // A step that said something went wrong failed; one that said nothing did not.
-        EXPECT_EQ(failures, ui.boxes.size() > boxes ? QStringList{"the workbook was not changed"} : QStringList());
+        // A step that said something went wrong failed, saying why; one that said
+        // nothing did not.
+        EXPECT_EQ(failures.size(), ui.boxes.size() > boxes ? 1 : 0);
+        return failures;
     }
 };
 
@@ -156,7 +158,7 @@ TEST_F(XlsChange, FailuresKeepTheWorkbook)
     const QByteArray before = bytesOf(path("book.xlsx"));
 
     Map("1", "B", "C");
-    Change(path("book.xlsx"), "1");
+    EXPECT_EQ(Change(path("book.xlsx"), "1"), QStringList{"LibreOffice Calc error: ChangeError: Invalid column <1>"});
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].startsWith("LibreOffice Calc error:\nError       : 80004005\nErrorMessage: ChangeError\n"
                                        "Description : Invalid column <1>\nSource      : LibreOffice Calc\n"))
@@ -194,9 +196,11 @@ TEST_F(XlsChange, FailuresKeepTheWorkbook)
     if (!disk.error.empty())
         GTEST_SKIP() << disk.error;
     ASSERT_TRUE(QFile::copy(path("book.xlsx"), path("full/book.xlsx")));
-    Change(path("full/book.xlsx"), "1");
+    const QStringList failures = Change(path("full/book.xlsx"), "1");
     ASSERT_EQ(ui.boxes.size(), 3);
     EXPECT_TRUE(ui.boxes[2].contains("Cannot replace the workbook")) << ui.boxes[2].toStdString();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains("No space left on device")) << failures[0].toStdString();
     EXPECT_EQ(bytesOf(path("full/book.xlsx")), before);
     EXPECT_EQ(QDir(path("full")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"book.xlsx"});
@@ -216,16 +220,18 @@ TEST_F(XlsChange, Messages)
         QString said;
     };
     const Case cases[] = {
-        {"1", path("none.xlsx"), "Incorect Sheet Number or file <" + path("none.xlsx") + "> not found"},
-        {"1", "none.xlsx", "Incorect Sheet Number or file <" + programDir() + "none.xlsx> not found"},
-        {"1", "", "Incorect Sheet Number or file <> not found"},
-        {"0", path("book.xlsx"), "Incorect Sheet Number or file <" + path("book.xlsx") + "> not found"},
-        {"2", path("book.xlsx"), "Incorect Sheet Number or file <" + path("book.xlsx") + "> not found"},
+        {"1", path("none.xlsx"), "File <" + path("none.xlsx") + "> not found"},
+        {"1", "none.xlsx", "File <" + programDir() + "none.xlsx> not found"},
+        {"1", "", "File <> not found"},
+        // The workbook is there: only the number is wrong.
+        {"0", path("book.xlsx"), "Incorect Sheet Number 0"},
+        {"2", path("book.xlsx"), "Incorect Sheet Number 2"},
+        {"2", path("none.xlsx"), "Incorect Sheet Number 2"},
     };
     for (const Case& c : cases) {
         ui.boxes.clear();
         Step("XLScng", {{"SN", c.number}, {"FN", c.file}});
-        EXPECT_EQ(Run(), QStringList{"the workbook was not changed"});
+        EXPECT_EQ(Run(), QStringList{c.said});
         EXPECT_EQ(ui.boxes, QStringList{c.said});
     }
 

@@ -4,13 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
 #include <shapefil.h>
-#include <cstdio>
 #include <ctime>
 
-#include "namebeside.h"
+#include "fixeddecimal.h"
+#include "replacementfile.h"
 
 namespace {
 
@@ -23,6 +24,15 @@ QByteArray ansi(const QString& text)
 {
     QStringEncoder encoder("windows-1251");
     return encoder.encode(text);
+}
+
+// The encoder puts 0x1A for a character the code page has not.
+bool lostCharacters(const QString& text, const QByteArray& stored)
+{
+    if (!stored.contains('\x1a'))
+        return false;
+    QStringDecoder decoder("windows-1251");
+    return QString(decoder.decode(stored)) != text;
 }
 
 struct SqlValue {
@@ -163,12 +173,14 @@ private:
 };
 
 struct DbfDatabase::Table {
+    explicit Table(const QString& target) : path(target), file(target) {}
     QString name;
     QString path;
-    QString temp;
+    ReplacementFile file;
     DBFHandle handle = nullptr;
     QStringList fields;
-    QList<int> cut;  // per field, the texts cut to its width
+    QList<int> cut;   // per field, the texts cut to its width
+    QList<int> lost;  // per field, the texts with characters outside the code page
 };
 
 namespace {
@@ -281,11 +293,10 @@ bool DbfDatabase::fail(const QString& text)
 
 void DbfDatabase::discard()
 {
-    for (const auto& table : m_tables) {
+    // The new files go with their tables.
+    for (const auto& table : m_tables)
         if (table->handle)
             DBFClose(table->handle);
-        QFile::remove(table->temp);
-    }
     m_tables.clear();
 }
 
@@ -322,14 +333,11 @@ bool DbfDatabase::create(SqlReader& in)
     // A table is a file of the folder, never one elsewhere.
     if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
         return fail(QStringLiteral("Invalid table name '%1'").arg(name));
-    auto table = std::make_unique<Table>();
+    auto table = std::make_unique<Table>(QDir(m_strFolder).filePath(name));
     table->name = name;
-    table->path = QDir(m_strFolder).filePath(name);
     for (const auto& other : m_tables)
         if (other->path == table->path)
             return fail(QStringLiteral("Table '%1' already exists").arg(name));
-    // shapelib names the file itself: the stem it is given plus ".dbf".
-    table->temp = UnusedNameBeside(QDir(m_strFolder), name, QStringLiteral("dbf"));
 
     struct Field {
         QByteArray name;
@@ -353,14 +361,20 @@ bool DbfDatabase::create(SqlReader& in)
         fields.push_back({stored, type});
         table->fields << column;
         table->cut << 0;
+        table->lost << 0;
     } while (in.punct(u','));
     if (!in.punct(u')') || !in.atEnd())
         return fail(QStringLiteral("Syntax error in CREATE TABLE statement"));
 
+    // shapelib opens the file by name, the stem it is given plus ".dbf": the new file
+    // made with the old table's mode, which keeps it.
+    QString error;
+    if (!table->file.Create(QStringLiteral("dbf"), &error))
+        return fail(error);
     SAHooks hooks = quietHooks();
-    table->handle = DBFCreateLL(QFile::encodeName(table->temp).constData(), kCodePage, &hooks);
+    table->handle = DBFCreateLL(QFile::encodeName(table->file.NewPath()).constData(), kCodePage, &hooks);
     if (!table->handle)
-        return fail(QStringLiteral("Cannot create file <%1>").arg(table->temp));
+        return fail(QStringLiteral("Cannot create file <%1>: %2").arg(table->file.NewPath(), shapelibMessage()));
     const QDate today = QDate::currentDate();
     DBFSetLastModifiedDate(table->handle, today.year() - 1900, today.month(), today.day());
     const Table& made = *m_tables.emplace_back(std::move(table));
@@ -422,6 +436,8 @@ bool DbfDatabase::insert(SqlReader& in)
         switch (DBFGetNativeFieldType(table->handle, field)) {
         case 'C': {
             QByteArray text = ansi(value.raw);
+            if (lostCharacters(value.raw, text))
+                ++table->lost[field];
             if (const int width = table->handle->panFieldSize[field]; text.size() > width) {
                 text.truncate(width);
                 ++table->cut[field];
@@ -430,13 +446,17 @@ bool DbfDatabase::insert(SqlReader& in)
             break;
         }
         case 'N':
-        case 'F':
+        case 'F': {
             if (value.text)
                 return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
-            ok = DBFWriteDoubleAttribute(table->handle, record, field, value.raw.toDouble());
-            if (!ok)
+            const int width = table->handle->panFieldSize[field];
+            QByteArray digits = FixedDecimal(value.raw, table->handle->panFieldDecimals[field]);
+            if (digits.isEmpty() || digits.size() > width)
                 return fail(QStringLiteral("Value %1 does not fit field '%2' in row %3").arg(value.raw, column).arg(row));
+            digits.prepend(QByteArray(width - digits.size(), ' '));
+            ok = DBFWriteAttributeDirectly(table->handle, record, field, digits.data());
             break;
+        }
         case 'L':
             if (value.text)
                 return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
@@ -462,27 +482,31 @@ bool DbfDatabase::insert(SqlReader& in)
 
 bool DbfDatabase::Commit()
 {
-    m_lstCutTexts.clear();
+    m_lstChangedTexts.clear();
     for (const auto& table : m_tables) {
         const int records = DBFGetRecordCount(table->handle);
         const qint64 size = table->handle->nHeaderLength + qint64(records) * table->handle->nRecordLength;
-        for (int f = 0; f < table->cut.size(); ++f)
+        for (int f = 0; f < table->cut.size(); ++f) {
+            if (table->lost[f] > 0)
+                m_lstChangedTexts << QStringLiteral("Table <%1>: %2 values of field '%3' hold characters outside "
+                                                    "windows-1251, stored as 0x1A")
+                                         .arg(table->path)
+                                         .arg(table->lost[f])
+                                         .arg(table->fields[f]);
             if (table->cut[f] > 0)
-                m_lstCutTexts << QStringLiteral("Table <%1>: %2 values of field '%3' cut to %4 characters")
-                                     .arg(table->path)
-                                     .arg(table->cut[f])
-                                     .arg(table->fields[f])
-                                     .arg(table->handle->panFieldSize[f]);
+                m_lstChangedTexts << QStringLiteral("Table <%1>: %2 values of field '%3' cut to %4 characters")
+                                         .arg(table->path)
+                                         .arg(table->cut[f])
+                                         .arg(table->fields[f])
+                                         .arg(table->handle->panFieldSize[f]);
+        }
         DBFClose(table->handle);
         table->handle = nullptr;
-        if (!isComplete(table->temp, records, size))
+        if (!isComplete(table->file.NewPath(), records, size))
             return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(table->path, shapelibMessage()));
-        // The new table takes the place of the old one, and its permissions.
-        if (QFileInfo::exists(table->path))
-            QFile::setPermissions(table->temp, QFile::permissions(table->path));
-        // Replaces the old table in one step, whatever made it meanwhile.
-        if (std::rename(QFile::encodeName(table->temp).constData(), QFile::encodeName(table->path).constData()) != 0)
-            return fail(QStringLiteral("Cannot move the table to <%1>").arg(table->path));
+        QString error;
+        if (!table->file.Commit(&error))
+            return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(table->path, error));
     }
     m_tables.clear();
     return true;

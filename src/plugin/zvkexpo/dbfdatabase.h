@@ -7,11 +7,13 @@
 // "''" for an apostrophe. Column types: char(n) (also character, varchar), numeric(n,d)
 // (also decimal), integer (also int, smallint), float (also double, real), date, logical
 // (also bit, boolean). Text is stored in windows-1251 with that code page marked.
-// A text longer than its char(n) field is cut to n characters, as dBASE tools do; a
-// number too wide for its field or a date that does not exist fails the statement.
-// A table is written beside its final name and put in place by Commit, so a failed
-// export never leaves a table that looks complete, nor touches the table it replaces;
-// without Commit it is removed.
+// A text longer than its char(n) field is cut to n characters, as dBASE tools do, and
+// characters outside windows-1251 are stored as 0x1A; a number too wide for its field
+// or a date that does not exist fails the statement. Numbers are written from their
+// decimal text, rounded to the field's places, never through a double.
+// A table is written beside its final name and put in place by Commit (replacementfile.h),
+// so a failed export never leaves a table that looks complete, nor touches the table it
+// replaces; without Commit it is removed.
 
 #include <QString>
 #include <QStringList>
@@ -33,9 +35,9 @@ public:
 
     // What the last failed call found wrong.
     QString m_strError;
-    // After Commit: one line per field whose texts were cut, naming the table, the
-    // field and how many values.
-    QStringList m_lstCutTexts;
+    // After Commit: one line per field whose texts were cut, and one per field whose
+    // texts lost characters to 0x1A, naming the table, the field and how many values.
+    QStringList m_lstChangedTexts;
 
 private:
     struct Table;

@@ -8,7 +8,6 @@
 #include "gridsheet.h"
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
-#include "model/expr/formatting.h"
 #include "model/expr/substitution.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfosheet.h"
@@ -36,18 +35,27 @@ QString valueOf(CView* view, int row, const Column& column)
     const ExportCell cell = ReadExportCell(view, row, column.grid);
     // The grid shows a true value as "True", which atof would read as 0.
     if (column.logical && cell.text == QLatin1String("True"))
-        return FormatFixed(1, 6);
-    return FormatFixed(cell.number, 6);
+        return QStringLiteral("1");
+    return cell.numberText;
 }
 
-void report(const DbfDatabase& db, const QString& statement)
+bool report(const DbfDatabase& db, const QString& statement, QString* why)
 {
     BAError(BAErrorInfo{QStringLiteral("DBF"), db.m_strError}, __FILE__, __LINE__, statement);
+    *why = db.m_strError;
+    return false;
+}
+
+bool logged(const QString& text, QString* why)
+{
+    BASaveLog(text, __FILE__, __LINE__);
+    *why = text;
+    return false;
 }
 
 }  // namespace
 
-bool ExportDbfFile(CBInfoAct& act)
+bool ExportDbfFile(CBInfoAct& act, QString* why)
 {
     QString name = DSetParam(GetPropS(QStringLiteral("FN"), &act.m_arProps));
     name.replace(u'\\', u'/');
@@ -58,12 +66,14 @@ bool ExportDbfFile(CBInfoAct& act)
 
     const QString number = GetPropS(QStringLiteral("SN"), &act.m_arProps);
     CBInfoSheet* sheet = SheetOfNumber(number);
-    if (!sheet || !IsGridView(sheet->m_pView)) {
-        BASaveLog(QStringLiteral("DBF <%1> not written: sheet %2 is no grid sheet").arg(name, CapQuoted(number, 100)),
-                  __FILE__, __LINE__);
-        return false;
-    }
+    if (!sheet || !IsGridView(sheet->m_pView))
+        return logged(QStringLiteral("DBF <%1> not written: sheet %2 is no grid sheet").arg(name, CapQuoted(number, 100)),
+                      why);
     CView* view = sheet->m_pView;
+    if (const QString source = FailedSourceOfEmptyGrid(*sheet); !source.isEmpty())
+        return logged(QStringLiteral("DBF <%1> not written: the data source <%2> of sheet %3 failed, the table is kept")
+                          .arg(name, CapQuoted(source), CapQuoted(number, 100)),
+                      why);
 
     QString fields;
     QString definitions;
@@ -89,8 +99,15 @@ bool ExportDbfFile(CBInfoAct& act)
     if (columns.isEmpty()) {
         // Nothing to export removes the old table; the target itself, not other files
         // whose names hold it.
-        if (QFileInfo(name).isFile())
-            QFile::remove(name);
+        if (QFileInfo(name).isFile()) {
+            if (!QFile::remove(name))
+                return logged(QStringLiteral("DBF <%1>: sheet %2 has no DBF columns, and the old table cannot be "
+                                             "deleted")
+                                  .arg(name, CapQuoted(number, 100)),
+                              why);
+            BASaveLog(QStringLiteral("DBF <%1> deleted: sheet %2 has no DBF columns").arg(name, CapQuoted(number, 100)),
+                      __FILE__, __LINE__);
+        }
         SetPaneTextStatBar(0, QString());
         return true;
     }
@@ -101,10 +118,8 @@ bool ExportDbfFile(CBInfoAct& act)
     const QString create = QStringLiteral("Create Table ") + table + QStringLiteral(" (") + definitions + u')';
     DbfDatabase db;
     if (!db.Open(QStringLiteral("Driver={Microsoft dBASE Driver (*.dbf)};DriverID=277;Dbq=") + folder + u';') ||
-        !db.Execute(create)) {
-        report(db, create);
-        return false;
-    }
+        !db.Execute(create))
+        return report(db, create, why);
     const int rows = GV_getRowCount(view);
     for (int r = 1; r < rows; ++r) {
         QString values;
@@ -115,17 +130,13 @@ bool ExportDbfFile(CBInfoAct& act)
         }
         const QString insert =
             QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + fields + QStringLiteral(") Values(") + values + u')';
-        if (!db.Execute(insert)) {
-            report(db, insert);
-            return false;
-        }
+        if (!db.Execute(insert))
+            return report(db, insert, why);
     }
-    if (!db.Commit()) {
-        report(db, name);
-        return false;
-    }
-    for (const QString& cut : std::as_const(db.m_lstCutTexts))
-        BASaveLog(cut, __FILE__, __LINE__);
+    if (!db.Commit())
+        return report(db, name, why);
+    for (const QString& changed : std::as_const(db.m_lstChangedTexts))
+        BASaveLog(changed, __FILE__, __LINE__);
     SetPaneTextStatBar(0, QString());
     return true;
 }

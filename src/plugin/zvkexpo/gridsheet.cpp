@@ -1,8 +1,11 @@
 #include "gridsheet.h"
 
+#include "model/app/datafailures.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
+#include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
+#include "output/windowservices.h"
 
 CBInfoSheet* SheetOfNumber(const QString& number)
 {
@@ -16,4 +19,15 @@ int GridColumnOf(const CBInfoGCols& column)
 {
     const QString& id = column.m_strColID;
     return CAtoi(QStringView(id).mid(id.indexOf(u'_') + 1));
+}
+
+QString FailedSourceOfEmptyGrid(const CBInfoSheet& sheet)
+{
+    // Row 0 is the header.
+    if (GV_getRowCount(sheet.m_pView) > 1)
+        return QString();
+    const CBInfoDS* ds = sheet.GetDS();
+    if (!ds || !FailedDataSources().contains(ds->m_propName.m_strValue))
+        return QString();
+    return ds->m_propName.m_strValue;
 }

@@ -12,23 +12,21 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 #include "exportcell.h"
 #include "gridsheet.h"
 #include "model/app/appfolders.h"
+#include "model/app/bautils.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfosheet.h"
-#include "namebeside.h"
 #include "output/redirector.h"
 #include "output/windowservices.h"
+#include "replacementfile.h"
 #include "workbooklock.h"
 
 namespace {
@@ -44,16 +42,24 @@ struct Mapping {
     int grid;
 };
 
-void box(const QString& text)
+bool box(const QString& text, QString* why)
 {
     Ui().MessageBox(text, UiServices::Ok);
+    *why = QString(text).replace(u'\n', u' ');
+    return false;
 }
 
-QString suiteError(const QString& message, const QString& description)
+bool suiteError(const QString& message, const QString& description, QString* why)
 {
-    return QString::asprintf("%s error:\nError       : %08lX\nErrorMessage: %s\nDescription : %s\nSource      : %s\n",
-                             kSuite, 0x80004005UL, message.toUtf8().constData(), description.toUtf8().constData(),
-                             kSuite);
+    Ui().MessageBox(QString::asprintf("%s error:\nError       : %08lX\nErrorMessage: %s\nDescription : %s\nSource      : "
+                                      "%s\n",
+                                      kSuite, 0x80004005UL, message.toUtf8().constData(),
+                                      description.toUtf8().constData(), kSuite),
+                    UiServices::Ok);
+    *why = QStringLiteral("%1 error: %2").arg(QLatin1String(kSuite), message);
+    if (!description.isEmpty())
+        *why += QStringLiteral(": ") + QString(description).replace(u'\n', u' ');
+    return false;
 }
 
 // What the helper needs: the workbook, the key and entry columns, and the grid's keys
@@ -154,49 +160,33 @@ private:
     qint64 m_group = 0;
 };
 
-// Puts `changed` in the place of `workbook`: written in full beside it first, so a
-// full disk or a failure on the way leaves the workbook as it was and nothing beside it.
+// Puts `changed` in the place of `workbook`; a full disk or a failure on the way leaves
+// the workbook as it was and nothing beside it.
 bool replace(const QString& workbook, const QString& changed, QString* error)
 {
-    const QFileInfo book(workbook);
-    const QString beside = UnusedNameBeside(book.dir(), book.completeBaseName(), book.suffix());
     QFile from(changed);
-    QFile to(beside);
     if (!from.open(QIODevice::ReadOnly)) {
         *error = from.errorString();
         return false;
     }
-    if (!to.open(QIODevice::NewOnly)) {
-        *error = to.errorString();
+    ReplacementFile to(workbook);
+    if (!to.Create(QFileInfo(workbook).suffix(), error))
         return false;
-    }
-    bool written = true;
-    while (written && !from.atEnd()) {
+    while (!from.atEnd()) {
         const QByteArray block = from.read(1 << 16);
-        written = !block.isEmpty() && to.write(block) == block.size();
+        if (block.isEmpty()) {
+            *error = from.errorString();
+            return false;
+        }
+        if (!to.Write(block, error))
+            return false;
     }
-    // A full disk may show only at the flush or when the data reaches the disk.
-    written = written && to.flush();
-    if (written && ::fsync(to.handle()) != 0) {
-        written = false;
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-    } else if (!written) {
-        *error = from.error() != QFileDevice::NoError ? from.errorString() : to.errorString();
-    }
-    to.close();
-    if (written) {
-        QFile::setPermissions(beside, QFile::permissions(workbook));
-        if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(workbook).constData()) == 0)
-            return true;
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    QFile::remove(beside);
-    return false;
+    return to.Commit(error);
 }
 
 }  // namespace
 
-bool ChangeXlsFile(CBInfoAct& act)
+bool ChangeXlsFile(CBInfoAct& act, QString* why)
 {
     QString path = GetPropS(QStringLiteral("FN"), &act.m_arProps);
     path.replace(u'\\', u'/');
@@ -204,16 +194,19 @@ bool ChangeXlsFile(CBInfoAct& act)
     if (!path.isEmpty() && !path.startsWith(u'/'))
         path.prepend(theApp.m_strAppDir);
 
-    CBInfoSheet* sheet = SheetOfNumber(GetPropS(QStringLiteral("SN"), &act.m_arProps));
-    if (!sheet || path.isEmpty() || !QFileInfo(path).isFile()) {
-        box(QStringLiteral("Incorect Sheet Number or file <") + path + QStringLiteral("> not found"));
-        return false;
-    }
+    const QString number = GetPropS(QStringLiteral("SN"), &act.m_arProps);
+    CBInfoSheet* sheet = SheetOfNumber(number);
+    if (!sheet)
+        return box(QStringLiteral("Incorect Sheet Number %1").arg(CapQuoted(number, 100)), why);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return box(QStringLiteral("File <") + path + QStringLiteral("> not found"), why);
     CView* view = sheet->m_pView;
-    if (!IsGridView(view)) {
-        box(QStringLiteral("Passible Only On Grid Table"));
-        return false;
-    }
+    if (!IsGridView(view))
+        return box(QStringLiteral("Passible Only On Grid Table"), why);
+    if (const QString source = FailedSourceOfEmptyGrid(*sheet); !source.isEmpty())
+        return box(QStringLiteral("The data source <%1> of sheet %2 failed; the workbook <%3> is left as it was")
+                       .arg(CapQuoted(source), CapQuoted(number, 100), path),
+                   why);
 
     QString key;
     QList<Mapping> mappings;
@@ -228,27 +221,22 @@ bool ChangeXlsFile(CBInfoAct& act)
         else
             mappings.append({letters, GridColumnOf(*column)});
     }
-    if (key.isEmpty() || mappings.isEmpty()) {
-        box(QStringLiteral("Incorect Grid Columns prepare!"));
-        return false;
-    }
+    if (key.isEmpty() || mappings.isEmpty())
+        return box(QStringLiteral("Incorect Grid Columns prepare!"), why);
 
     // Through a link the link stays and its workbook changes; runs reaching one workbook
     // by different names take the same lock.
     const QString target = QFileInfo(path).canonicalFilePath();
     WorkbookLock lock;
-    if (!lock.Acquire(target, QDeadlineTimer(CmdTimeLimitMs()))) {
-        box(suiteError(QStringLiteral("Workbook locked"), lock.ErrorString()));
-        return false;
-    }
+    if (!lock.Acquire(target, QDeadlineTimer(CmdTimeLimitMs())))
+        return suiteError(QStringLiteral("Workbook locked"), lock.ErrorString(), why);
 
     QTemporaryDir work;
     QFile job(work.filePath(QStringLiteral("job.json")));
     if (!work.isValid() || !QDir(work.path()).mkdir(QStringLiteral("tmp")) || !job.open(QIODevice::WriteOnly) ||
-        job.write(makeJob(target, work, key, mode, mappings, view)) < 0 || !job.flush()) {
-        box(suiteError(QStringLiteral("Cannot prepare the change"), work.errorString()));
-        return false;
-    }
+        job.write(makeJob(target, work, key, mode, mappings, view)) < 0 || !job.flush())
+        return suiteError(QStringLiteral("Cannot prepare the change"), work.isValid() ? job.errorString() : work.errorString(),
+                          why);
     job.close();
 
     // The workbook itself is only read; the changed one replaces it when all went well.
@@ -274,13 +262,11 @@ bool ChangeXlsFile(CBInfoAct& act)
         failure = QStringLiteral("Cannot replace the workbook");
     }
     if (!started || exit == SuiteMissing)
-        box(QStringLiteral("%1 not found;\nPlease install %1 for operation").arg(QLatin1String(kSuite)));
-    else if (!finished)
-        box(suiteError(QStringLiteral("Time limit"),
-                       QStringLiteral("The change did not end within %1 s").arg(CmdTimeLimitMs() / 1000)));
-    else if (!failure.isEmpty())
-        box(suiteError(failure, description));
-    else
-        box(suiteError(QStringLiteral("The helper stopped"), QStringLiteral("exit code %1").arg(exit)));
-    return false;
+        return box(QStringLiteral("%1 not found;\nPlease install %1 for operation").arg(QLatin1String(kSuite)), why);
+    if (!finished)
+        return suiteError(QStringLiteral("Time limit"),
+                          QStringLiteral("The change did not end within %1 s").arg(CmdTimeLimitMs() / 1000), why);
+    if (!failure.isEmpty())
+        return suiteError(failure, description, why);
+    return suiteError(QStringLiteral("The helper stopped"), QStringLiteral("exit code %1").arg(exit), why);
 }

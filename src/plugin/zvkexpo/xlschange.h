@@ -3,7 +3,10 @@
 // match the grid's keys. The office suite edits the workbook through a helper run as a
 // child process (zvkxlschange.py beside the program).
 
+#include <QString>
+
 class CBInfoAct;
 
-// False, after its box, when the workbook was not changed.
-bool ChangeXlsFile(CBInfoAct& act);
+// False, after its box, when the workbook was not changed; `why` is the box's text on
+// one line.
+bool ChangeXlsFile(CBInfoAct& act, QString* why);

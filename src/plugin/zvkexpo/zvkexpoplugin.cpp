@@ -36,8 +36,8 @@ void CZVKexpo::RunAction(const QString&, CBInfoAct* act)
     if (!act)
         return;
     const QString& type = act->m_propType.m_strValue;
-    if (type == QLatin1String("DBFFile") && !ExportDbfFile(*act))
-        ReportStepFailure(QStringLiteral("the DBF table was not written"));
-    else if (type == QLatin1String("XLScng") && !ChangeXlsFile(*act))
-        ReportStepFailure(QStringLiteral("the workbook was not changed"));
+    QString why;
+    if ((type == QLatin1String("DBFFile") && !ExportDbfFile(*act, &why)) ||
+        (type == QLatin1String("XLScng") && !ChangeXlsFile(*act, &why)))
+        ReportStepFailure(why);
 }
