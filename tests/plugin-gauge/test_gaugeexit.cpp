@@ -1,6 +1,7 @@
 // Gauges whose pictures cannot be drawn, as cron sees it: the real program, started from
 // a program folder that lacks the drawing module, still publishes the page, and the
 // run exits 1 with one line on stderr.
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,7 +22,9 @@ TEST(GaugeExit, PicturesNotDrawnFailTheRun)
                                         home.path(), kExamples, {kExamples + "/gauge.zvk", "-act:Daily"});
     ASSERT_NO_FATAL_FAILURE(ExpectFailedSteps(run, "Daily", home.path()));
     for (const char* gauge : {"Revenue", "Margin"})
-        EXPECT_TRUE(run.log.contains(QStringLiteral("Step Build page failed: the picture of gauge <%1> was not made").arg(gauge)))
+        // The line says why: the drawing module is missing.
+        EXPECT_TRUE(run.log.contains(QRegularExpression(
+            QStringLiteral("Step Build page failed: the picture of gauge <%1> was not made: [^\n]*zvkgaugedraw").arg(gauge))))
             << run.log.toStdString();
 }
 

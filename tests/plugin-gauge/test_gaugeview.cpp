@@ -290,6 +290,34 @@ TEST_F(GaugeViewTest, PictureAndElementForEachStepType)
     EXPECT_EQ(result, 0);
 }
 
+// A picture that is not made says why, for the step's failure line.
+TEST_F(GaugeViewTest, APictureNotMadeSaysWhy)
+{
+    CGaugeView* view = open({"57"});
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* size;
+        const char* format;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"0", "", "its \"Gauge Size\" 0 is not a positive number of pixels"},
+        {"-5", "", "its \"Gauge Size\" -5 is not a positive number of pixels"},
+        {"120", "xyz", "its picture could not be written as \"xyz\" into the work folder"},
+    };
+    for (const Case& c : cases) {
+        setProp("pGS", c.size);
+        FindPropByName("DefPicFmt", nullptr)->m_strValue = c.format;
+        view->Reload();
+        QString page;
+        QString why;
+        EXPECT_FALSE(view->MakeHTML(&page, &why)) << c.size;
+        EXPECT_EQ(why, QString::fromUtf8(c.why));
+        EXPECT_EQ(page, "");
+    }
+    FindPropByName("DefPicFmt", nullptr)->m_strValue = "";
+}
+
 // A gauge size beyond the bounds is drawn at the bound with a log line, never with an
 // allocation of gigabytes.
 TEST_F(GaugeViewTest, AHugeGaugeSizeIsDrawnAtTheBound)
@@ -301,7 +329,8 @@ TEST_F(GaugeViewTest, AHugeGaugeSizeIsDrawnAtTheBound)
     ASSERT_TRUE(view->m_pMemBitmap);
     EXPECT_EQ(view->m_pMemBitmap->size(), QSize(4096, 4096));
     QString page;
-    ASSERT_TRUE(view->MakeHTML(&page));
+    QString why;
+    ASSERT_TRUE(view->MakeHTML(&page, &why));
     EXPECT_EQ(QImageReader(theApp.m_strHtmlDir + "Zorvek0.png").size(), QSize(4096, 4096));
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -320,23 +349,24 @@ TEST_F(GaugeViewTest, APageBuiltTwiceDrawsAndWritesThePictureOnce)
     const QString file = theApp.m_strHtmlDir + "Zorvek0.png";
     const qint64 drawnForTheTab = view->m_pMemBitmap->cacheKey();
     QString page;
-    ASSERT_TRUE(view->MakeHTML(&page));
+    QString why;
+    ASSERT_TRUE(view->MakeHTML(&page, &why));
     const FileIdentity first = FileIdentity::Of(file);
     ASSERT_TRUE(view->m_pPagePicture);
     EXPECT_EQ(view->m_pPagePicture->cacheKey(), drawnForTheTab) << "the tab's picture, not a new drawing";
-    ASSERT_TRUE(view->MakeHTML(&page));
+    ASSERT_TRUE(view->MakeHTML(&page, &why));
     EXPECT_EQ(view->m_pPagePicture->cacheKey(), drawnForTheTab);
     EXPECT_TRUE(FileIdentity::Of(file) == first) << "not written again";
     EXPECT_EQ(page.count("<img id=ZorvekSheet0"), 2);
 
     // A removed file is written again; a changed colour draws anew.
     QFile::remove(file);
-    ASSERT_TRUE(view->MakeHTML(&page));
+    ASSERT_TRUE(view->MakeHTML(&page, &why));
     EXPECT_TRUE(QFile::exists(file));
     const FileIdentity rewritten = FileIdentity::Of(file);
     setProp("pAC", "255,0,0");
     view->Reload();
-    ASSERT_TRUE(view->MakeHTML(&page));
+    ASSERT_TRUE(view->MakeHTML(&page, &why));
     EXPECT_FALSE(FileIdentity::Of(file) == rewritten);
     EXPECT_GT(qRed(QImage(file).pixel(100, 40)), qBlue(QImage(file).pixel(100, 40)) + 40);
 }
@@ -401,9 +431,10 @@ TEST_F(GaugeViewTest, EdgeValueTextsGiveAPictureWithoutHanging)
             cell->m_strValue = QStringLiteral("%1,1").arg(row);
             view->OnPropChanged(cell);
             QString page;
+            QString why;
             view->Reload();
-            if (!view->MakeHTML(&page))
-                failures << texts[row - 1];
+            if (!view->MakeHTML(&page, &why))
+                failures << texts[row - 1] + " (" + why + ")";
             else if (DrawnPixels(*view->m_pMemBitmap) < 20000)
                 failures << texts[row - 1] + " (no dial)";
         }

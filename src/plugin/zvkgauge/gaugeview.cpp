@@ -231,16 +231,20 @@ const QImage* CGaugeView::PaintedPicture()
     return m_pMemBitmap.get();
 }
 
-bool CGaugeView::MakeHTML(QString* page)
+bool CGaugeView::MakeHTML(QString* page, QString* why)
 {
     // The page's picture is drawn from the sheet, not taken from the tab: a tab that
     // was resized or changed and not yet painted has none, and the page must not lack
     // its gauge for that.
-    if (!m_pDS || !m_pDS->m_pData)
+    if (!m_pDS || !m_pDS->m_pData) {
+        *why = QStringLiteral("its data source has no result");
         return false;
+    }
     const QSize size = gaugePictureSize();
-    if (size.isEmpty())
+    if (size.isEmpty()) {
+        *why = QStringLiteral("its \"Gauge Size\" %1 is not a positive number of pixels").arg(m_nGaugeSize);
         return false;
+    }
     // The page is built when the document is read and again by its page step: a gauge
     // that shows the same is neither drawn nor written again.
     const Drawing drawing = currentDrawing(size);
@@ -251,12 +255,23 @@ bool CGaugeView::MakeHTML(QString* page)
         } else {
             const auto make = ProgramModuleEntry<NewPictureFn>(kDrawModule, "ZvkGaugeNewPicture");
             m_pPagePicture = make ? make(size) : nullptr;
-            if (!m_pPagePicture)
+            if (!m_pPagePicture) {
+                *why = make ? QStringLiteral("no picture of %1 x %2 pixels could be made").arg(size.width()).arg(size.height())
+                            : ProgramModule(kDrawModule).errorString();
                 return false;
+            }
             paint(m_pPagePicture.get(), drawing);
         }
         m_PageDrawing = drawing;
     }
     const auto append = ProgramModuleEntry<AppendPictureFn>(kDrawModule, "ZvkGaugeAppendPicture");
-    return append && append(m_pPagePicture.get(), this, &m_strPicFmt, page);
+    if (!append) {
+        *why = ProgramModule(kDrawModule).errorString();
+        return false;
+    }
+    if (!append(m_pPagePicture.get(), this, &m_strPicFmt, page)) {
+        *why = QStringLiteral("its picture could not be written as \"%1\" into the work folder").arg(m_strPicFmt);
+        return false;
+    }
+    return true;
 }

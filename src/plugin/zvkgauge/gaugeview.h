@@ -37,10 +37,10 @@ public:
     void Render();
     void ReleaseMemBitmap();
     void ResetZoom();
-    // Saves the page's picture and appends its element to `page`; false when nothing
-    // was added (no data source, or the picture could not be written). The page's picture is "Gauge Size" square whatever the tab's size, so
+    // Saves the page's picture and appends its element to `page`; false, with `why`,
+    // when nothing was added (no data source, or the picture could not be written). The page's picture is "Gauge Size" square whatever the tab's size, so
     // a page is the same in the designer as in a batch run.
-    bool MakeHTML(QString* page);
+    bool MakeHTML(QString* page, QString* why);
     // What a paint of the tab shows: the picture, made first when there is none; null
     // when it cannot be made.
     const QImage* PaintedPicture();

@@ -37,8 +37,9 @@ int CZVKGauge::ExportSheet(CBInfoSheet* sheet, CBInfoAct* act, QString* page)
     const bool htmFile = type == QLatin1String("HTMFile");
     if (view && (htmFile || type == QLatin1String("HTML"))) {
         // The page is still built with the other sheets; the step fails.
-        if (!view->MakeHTML(page))
-            ReportStepFailure(QStringLiteral("the picture of gauge <%1> was not made").arg(sheet->m_propName.m_strValue));
+        if (QString why; !view->MakeHTML(page, &why))
+            ReportStepFailure(
+                QStringLiteral("the picture of gauge <%1> was not made: %2").arg(sheet->m_propName.m_strValue, why));
         if (htmFile) {
             BAWriteFile(theApp.m_strTempDir + QStringLiteral("Zorvek.htm"), *page);
             page->clear();
