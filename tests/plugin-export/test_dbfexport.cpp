@@ -502,6 +502,16 @@ TEST_F(DbfExport, AFailedQueryKeepsTheTableAndTheWorkbook)
     }
     EXPECT_EQ(filesIn(out.path()), (QStringList{"book.xlsx", "t.dbf"}));
     EXPECT_EQ(ui.boxes, QStringList{cases[1].said});
+
+    // Queried again without failing, an empty result is a table without rows.
+    ds->m_propQuery.m_strValue = "select name from sales";
+    ASSERT_EQ(ds->OpenConnectDS(true), 1);
+    view->Reload();
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("t.dbf")}});
+    EXPECT_EQ(Run(), QStringList());
+    const DbfTable table = readDbf(target("t.dbf"));
+    EXPECT_TRUE(table.read);
+    EXPECT_TRUE(table.rows.isEmpty());
     ResetDataSourceFailures();
 }
 

@@ -26,8 +26,9 @@ QString FailedSourceOfEmptyGrid(const CBInfoSheet& sheet)
     // Row 0 is the header.
     if (GV_getRowCount(sheet.m_pView) > 1)
         return QString();
+    // A source queried again since it failed holds its new result.
     const CBInfoDS* ds = sheet.GetDS();
-    if (!ds || !FailedDataSources().contains(ds->m_propName.m_strValue))
+    if (!ds || ds->m_pData || !FailedDataSources().contains(ds->m_propName.m_strValue))
         return QString();
     return ds->m_propName.m_strValue;
 }
