@@ -325,7 +325,9 @@ TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
                     ? QSet<int>{QAbstractSeries::SeriesTypeBar, QAbstractSeries::SeriesTypeLine}
                     : QSet<int>{QAbstractSeries::SeriesTypeLine};
             EXPECT_EQ(types, expected) << number;
-            EXPECT_EQ(chart->series().size(), shape == ChartShape::Bars ? 1 : 2) << number;
+            // Pies are drawn apart from the one series that makes their legend.
+            EXPECT_EQ(chart->series().size(), shape == ChartShape::Bars || shape == ChartShape::Pies ? 1 : 2)
+                << number;
         }
     }
 }
@@ -514,6 +516,27 @@ TEST(ChartPies, EachPieIsNamedAndOneLegendServesThemAll)
         if (marker->isVisible())
             legend << marker->label();
     EXPECT_EQ(legend, QStringList({"Row 1", "Row 2", "Row 3", "Row 4"}));
+}
+
+// The legend of a pie names the rows it has room for, the first ones, each in a colour
+// that stands out from the white backdrop however many rows there are.
+TEST(ChartPies, TheLegendShowsItsRowsInVisibleColours)
+{
+    for (int rows : {2, 4, 300, 10000}) {
+        ChartSpec spec;
+        spec.type = 16;
+        spec.columnLabels = {"Units"};
+        for (int r = 1; r <= rows; ++r)
+            spec.rows << QStringList{QString("Row %1").arg(r), QString::number(r % 17 + 3)};
+        const LaidOutChart laid = layOut(spec);
+        const QList<QLegendMarker*> markers = laid.chart->legend()->markers();
+        ASSERT_GE(markers.size(), qMin(rows, 20)) << rows;
+        EXPECT_LE(markers.size(), 100) << rows;
+        for (qsizetype r = 0; r < markers.size(); ++r) {
+            EXPECT_EQ(markers[r]->label(), QString("Row %1").arg(r + 1)) << rows;
+            EXPECT_LE(markers[r]->brush().color().lightness(), 192) << rows << " rows, marker " << r;
+        }
+    }
 }
 
 // A chart with rows whose picture cannot be written (here: a folder stands at its
