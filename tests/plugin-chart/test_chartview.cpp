@@ -341,13 +341,11 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     CBInfoSheet* missing = addChart("Missing source", "Gone");
     CBInfoSheet* empty = addChart("No rows", "None");
     CBInfoSheet* narrow = addChart("One column", "One");
-    CBInfoSheet* zeroWidth = addChart("Zero width", "Months", {{"ChS", "0"}});
-    CBInfoSheet* negative = addChart("Negative width", "Months", {{"ChS", "-800"}});
     addSheet("Table", "Months");
     frame->CreateViewDS(theApp.m_arSheets.last());
 
     EXPECT_EQ(noSource->m_pView, nullptr);
-    for (CBInfoSheet* sheet : {missing, empty, narrow, zeroWidth, negative})
+    for (CBInfoSheet* sheet : {missing, empty, narrow})
         ASSERT_NE(viewOf(sheet), nullptr) << qPrintable(sheet->m_propName.m_strValue);
     const QString page = runPage();
     EXPECT_FALSE(page.contains("<img")) << qPrintable(page);
@@ -362,6 +360,49 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Chart <One column>: too few columns to fill"));
+}
+
+// A "Size" that is no width draws no picture and fails the page step, as a gauge's does;
+// the page still holds the other sheets.
+TEST_F(ChartTest, ASizeThatIsNoWidthFailsThePageStep)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    addSheet("Table", "Months");
+    frame->CreateViewDS(theApp.m_arSheets.last());
+    CBInfoSheet* chart = addChart("Sized", "Months");
+    run = addAct("Run");
+    addAct("Page", run, "HTML");
+    for (const auto& [size, shown] : {std::pair{"0", "0"}, {"-800", "-800"}, {"wide", "0"}, {"", "0"}}) {
+        set(chart->m_arProps, "ChS", size);
+        viewOf(chart)->Reload();
+        EXPECT_FALSE(frame->DoAct("Run")) << size;
+        const QString page = frame->m_strHTML;
+        EXPECT_TRUE(page.contains(">Mar 2024<")) << size;
+        EXPECT_FALSE(page.contains("<IMG", Qt::CaseInsensitive)) << size;
+        QFile log(LogFilePath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains(
+            QStringLiteral("Step Page failed: the picture of chart <Sized> was not made: its \"Size\" %1 "
+                           "is not a positive number of pixels")
+                .arg(shown)
+                .toUtf8()))
+            << size;
+    }
+    set(chart->m_arProps, "ChS", "300");
+    viewOf(chart)->Reload();
+    EXPECT_TRUE(frame->DoAct("Run"));
+}
+
+// Series are named by their columns' own titles, blanks kept; the header of the column
+// still has none.
+TEST_F(ChartTest, SeriesNamesAreTheColumnTitles)
+{
+    CBInfoDS* ds = addQuery("Months", "SELECT month, units AS \"North region\", revenue AS \" Total\u00a0revenue\" FROM months");
+    CBInfoSheet* sheet = addChart("Regions", "Months");
+    ASSERT_NE(viewOf(sheet), nullptr);
+    EXPECT_EQ(viewOf(sheet)->m_Chart.columnLabels, QStringList({"North region", QString::fromUtf8(" Total\u00a0revenue")}));
+    EXPECT_EQ(ds->GetDSHeader(1), "Northregion");
+    EXPECT_EQ(ds->GetDSHeader(2), "Totalrevenue");
 }
 
 // A size from the document beyond the picture bounds is drawn at the largest size
