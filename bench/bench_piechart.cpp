@@ -56,13 +56,14 @@ struct Drawn {
     long peakMB = -1;
 };
 
-// One run of the picture program on `input`, its output thrown away.
+// One run of the picture program on `input`, its output and messages thrown away.
 Drawn draw(const QString& input)
 {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, QFile::encodeName(input).constData(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     const QByteArray program = QFile::encodeName(kPictureProgram);
     char* argv[] = {const_cast<char*>(program.constData()), nullptr};
     QElapsedTimer clock;
