@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "model/app/bautils.h"
+#include "model/app/stepfailures.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
 #include "model/objects/binfosheet.h"
@@ -227,6 +228,23 @@ BuiltPage& LastPage()
     return page;
 }
 
+// What is reported while a page is built stays with the page, for the steps that send
+// it later; the step that is running gets it as well, after what it had before.
+class PageFailureScope {
+public:
+    explicit PageFailureScope(QStringList& kept) : m_kept(kept), m_before(TakeStepFailures()) {}
+    ~PageFailureScope()
+    {
+        m_kept = TakeStepFailures();
+        for (const QString& why : m_before + m_kept)
+            ReportStepFailure(why);
+    }
+
+private:
+    QStringList& m_kept;
+    QStringList m_before;
+};
+
 } // namespace
 
 int CBInfoAct::DoExport()
@@ -244,6 +262,7 @@ int CBInfoAct::DoExport()
     // The page as its file holds it; a layout's page is text until it is whole.
     QByteArray& page = frame.m_strHTML.Bytes();
     page.clear();
+    const PageFailureScope failures(frame.m_lstPageFailures);
     QString layoutPage;
     const QString type = m_propType.m_strValue;
     const bool htmType = type.startsWith(QLatin1String("HTM"));

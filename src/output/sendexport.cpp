@@ -8,6 +8,7 @@
 
 #include "model/app/bautils.h"
 #include "model/app/programmodule.h"
+#include "model/app/stepfailures.h"
 #include "model/props/binfoprop.h"
 #include "model/document/mainframe.h"
 #include "model/expr/substitution.h"
@@ -213,6 +214,12 @@ bool isText(const QString& path)
     return text.match(path).hasMatch();
 }
 
+// An upload of the files the step names, not of the page and its pictures.
+bool uploadsNamedFiles(const ExportRequest& request)
+{
+    return !request.ftpFiles.isEmpty() && request.ftpFiles != QLatin1String("*.*");
+}
+
 bool upload(const ExportRequest& request, const QString& server, const QString& content)
 {
     BAFTPTransferer ftp;
@@ -222,7 +229,7 @@ bool upload(const ExportRequest& request, const QString& server, const QString& 
     ftp.m_bPassive = !request.password.isEmpty();
 
     QStringList list;
-    if (!request.ftpFiles.isEmpty() && request.ftpFiles != QLatin1String("*.*")) {
+    if (uploadsNamedFiles(request)) {
         for (const QString& item : request.ftpFiles.split(u';', Qt::SkipEmptyParts))
             list << absolute(item);
     } else {
@@ -348,6 +355,12 @@ bool DeliverExport(const ExportRequest& request)
         report(QStringLiteral("Error: SendExport Empty ExportServer !"));
         return false;
     }
+    // The page built last goes out as it is: what it lacks fails this step too.
+    const bool sendsPage = request.type == QLatin1String("SMTP") ||
+                           (request.type == QLatin1String("FTP") && !uploadsNamedFiles(request));
+    if (!request.content && sendsPage && g_pMainFrame)
+        for (const QString& why : std::as_const(g_pMainFrame->m_lstPageFailures))
+            ReportStepFailure(why);
     if (request.type == QLatin1String("SMTP"))
         return sendMail(request, server, content, files);
     if (request.type == QLatin1String("FTP"))

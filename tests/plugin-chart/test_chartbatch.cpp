@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "gui/picturebounds.h"
@@ -177,6 +178,62 @@ TEST_F(ChartBatch, DrawingChartsMapsNoWindowLibraries)
     ASSERT_TRUE(mapped.contains("ZVKMSChart.rll")) << mapped.left(2000).toStdString();
     for (const char* library : {"libQt6Widgets", "libQt6Charts", "zvkchartview"})
         EXPECT_FALSE(mapped.contains(library)) << library;
+}
+
+// Pies of hundreds and thousands of rows, one or two value columns, as a run draws them:
+// within each pie nearly every pixel is a slice's colour, not the white (here transparent)
+// of outlines or of slices as light as the backdrop. The legend is hidden, so the slices
+// are the only blue in the picture and their bounds are the pies'.
+TEST_F(ChartBatch, PiesOfManyRowsShowTheirSlices)
+{
+    const QByteArray oldSource = "<Name>Monthly revenue</Name>";
+    const QByteArray firstAct = "\t<ACT>Daily\r\n";
+    for (const int rows : {12, 300, 3000}) {
+        for (const int columns : {1, 2}) {
+            SCOPED_TRACE(std::to_string(rows) + " rows, " + std::to_string(columns) + " columns");
+            const QByteArray second = columns > 1 ? ", (n * 11) % 300 + 5 AS \"South region\"" : "";
+            const QString copy = sampleWith(
+                {{oldSource, "<Name>Months before</Name>"},
+                 {firstAct, "\t<DS>Many rows\r\n\t\t<Name>Monthly revenue</Name>\r\n\t\t<tpDS>SQL</tpDS>\r\n"
+                            "\t\t<DSN>Provider=SQLite;Data Source=sales.db</DSN>\r\n"
+                            "\t\t<Qry>WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n &lt; " +
+                                QByteArray::number(rows) +
+                                ") SELECT 'Customer ' || n AS Customer, (n * 37) % 500 + 20 AS \"North region\"" +
+                                second + " FROM r</Qry>\r\n\t</DS>\r\n" + firstAct},
+                 {"<CT>1</CT>", "<CT>16</CT>"},
+                 {"<Scl>1000</Scl>", "<Scl>1</Scl>"},
+                 {"<FL>Arial,100,-,204</FL>", "<FL>Arial,30,-,204</FL>"}});
+            QFile::remove(html("Zorvek3.png"));
+            ASSERT_EQ(run(copy, "Daily"), 0) << log().toStdString() << output.toStdString();
+            const QImage picture = QImage(html("Zorvek3.png")).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(picture.size(), QSize(800, 600)) << log().toStdString();
+
+            const auto blue = [&](int x, int y) {
+                const QRgb pixel = picture.pixel(x, y);
+                return qAlpha(pixel) > 128 && qBlue(pixel) > qRed(pixel) + 30;
+            };
+            QRect bounds;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (blue(x, y))
+                        bounds |= QRect(x, y, 1, 1);
+            ASSERT_GT(bounds.height(), 150) << "pies as tall as the plot gives them";
+            const double radius = bounds.height() / 2.0;
+            for (int c = 0; c < columns; ++c) {
+                const QPointF centre(columns == 1 ? bounds.center().x() + 0.5
+                                                  : bounds.left() + radius + c * (bounds.width() - 2 * radius),
+                                     bounds.top() + radius);
+                int inside = 0, coloured = 0;
+                for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+                    for (int x = int(centre.x() - radius); x <= int(centre.x() + radius); ++x)
+                        if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) < radius - 3) {
+                            ++inside;
+                            coloured += blue(x, y);
+                        }
+                EXPECT_GT(coloured, inside * 95 / 100) << "pie " << c << ": " << coloured << " of " << inside;
+            }
+        }
+    }
 }
 
 }  // namespace

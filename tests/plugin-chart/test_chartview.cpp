@@ -325,7 +325,9 @@ TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
                     ? QSet<int>{QAbstractSeries::SeriesTypeBar, QAbstractSeries::SeriesTypeLine}
                     : QSet<int>{QAbstractSeries::SeriesTypeLine};
             EXPECT_EQ(types, expected) << number;
-            EXPECT_EQ(chart->series().size(), shape == ChartShape::Bars ? 1 : 2) << number;
+            // Pies are drawn apart from the one series that makes their legend.
+            EXPECT_EQ(chart->series().size(), shape == ChartShape::Bars || shape == ChartShape::Pies ? 1 : 2)
+                << number;
         }
     }
 }
@@ -339,13 +341,11 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     CBInfoSheet* missing = addChart("Missing source", "Gone");
     CBInfoSheet* empty = addChart("No rows", "None");
     CBInfoSheet* narrow = addChart("One column", "One");
-    CBInfoSheet* zeroWidth = addChart("Zero width", "Months", {{"ChS", "0"}});
-    CBInfoSheet* negative = addChart("Negative width", "Months", {{"ChS", "-800"}});
     addSheet("Table", "Months");
     frame->CreateViewDS(theApp.m_arSheets.last());
 
     EXPECT_EQ(noSource->m_pView, nullptr);
-    for (CBInfoSheet* sheet : {missing, empty, narrow, zeroWidth, negative})
+    for (CBInfoSheet* sheet : {missing, empty, narrow})
         ASSERT_NE(viewOf(sheet), nullptr) << qPrintable(sheet->m_propName.m_strValue);
     const QString page = runPage();
     EXPECT_FALSE(page.contains("<img")) << qPrintable(page);
@@ -360,6 +360,49 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Chart <One column>: too few columns to fill"));
+}
+
+// A "Size" that is no width draws no picture and fails the page step, as a gauge's does;
+// the page still holds the other sheets.
+TEST_F(ChartTest, ASizeThatIsNoWidthFailsThePageStep)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    addSheet("Table", "Months");
+    frame->CreateViewDS(theApp.m_arSheets.last());
+    CBInfoSheet* chart = addChart("Sized", "Months");
+    run = addAct("Run");
+    addAct("Page", run, "HTML");
+    for (const auto& [size, shown] : {std::pair{"0", "0"}, {"-800", "-800"}, {"wide", "0"}, {"", "0"}}) {
+        set(chart->m_arProps, "ChS", size);
+        viewOf(chart)->Reload();
+        EXPECT_FALSE(frame->DoAct("Run")) << size;
+        const QString page = frame->m_strHTML;
+        EXPECT_TRUE(page.contains(">Mar 2024<")) << size;
+        EXPECT_FALSE(page.contains("<IMG", Qt::CaseInsensitive)) << size;
+        QFile log(LogFilePath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains(
+            QStringLiteral("Step Page failed: the picture of chart <Sized> was not made: its \"Size\" %1 "
+                           "is not a positive number of pixels")
+                .arg(shown)
+                .toUtf8()))
+            << size;
+    }
+    set(chart->m_arProps, "ChS", "300");
+    viewOf(chart)->Reload();
+    EXPECT_TRUE(frame->DoAct("Run"));
+}
+
+// Series are named by their columns' own titles, blanks kept; the header of the column
+// still has none.
+TEST_F(ChartTest, SeriesNamesAreTheColumnTitles)
+{
+    CBInfoDS* ds = addQuery("Months", "SELECT month, units AS \"North region\", revenue AS \" Total\u00a0revenue\" FROM months");
+    CBInfoSheet* sheet = addChart("Regions", "Months");
+    ASSERT_NE(viewOf(sheet), nullptr);
+    EXPECT_EQ(viewOf(sheet)->m_Chart.columnLabels, QStringList({"North region", QString::fromUtf8(" Total\u00a0revenue")}));
+    EXPECT_EQ(ds->GetDSHeader(1), "Northregion");
+    EXPECT_EQ(ds->GetDSHeader(2), "Totalrevenue");
 }
 
 // A size from the document beyond the picture bounds is drawn at the largest size
@@ -514,6 +557,27 @@ TEST(ChartPies, EachPieIsNamedAndOneLegendServesThemAll)
         if (marker->isVisible())
             legend << marker->label();
     EXPECT_EQ(legend, QStringList({"Row 1", "Row 2", "Row 3", "Row 4"}));
+}
+
+// The legend of a pie names the rows it has room for, the first ones, each in a colour
+// that stands out from the white backdrop however many rows there are.
+TEST(ChartPies, TheLegendShowsItsRowsInVisibleColours)
+{
+    for (int rows : {2, 4, 300, 10000}) {
+        ChartSpec spec;
+        spec.type = 16;
+        spec.columnLabels = {"Units"};
+        for (int r = 1; r <= rows; ++r)
+            spec.rows << QStringList{QString("Row %1").arg(r), QString::number(r % 17 + 3)};
+        const LaidOutChart laid = layOut(spec);
+        const QList<QLegendMarker*> markers = laid.chart->legend()->markers();
+        ASSERT_GE(markers.size(), qMin(rows, 20)) << rows;
+        EXPECT_LE(markers.size(), 100) << rows;
+        for (qsizetype r = 0; r < markers.size(); ++r) {
+            EXPECT_EQ(markers[r]->label(), QString("Row %1").arg(r + 1)) << rows;
+            EXPECT_LE(markers[r]->brush().color().lightness(), 192) << rows << " rows, marker " << r;
+        }
+    }
 }
 
 // A chart with rows whose picture cannot be written (here: a folder stands at its

@@ -124,6 +124,40 @@ TEST(GaugePainter, LabelsOfHugeScalesAreExact)
     }
 }
 
+// The multiplier of every power-of-ten scale stays apart from the labels of the scale's
+// ends, "0" and "100": the columns of its ink (where the picture differs from the scale
+// to 100's) lie between theirs, two pixels clear.
+TEST(GaugePainter, TheMultiplierStaysApartFromTheEndLabels)
+{
+    const QImage reference = DrawGauge(50, 0, 100);
+    int zeroRight = -1, hundredLeft = 200;
+    for (int y = 125; y < 150; ++y)
+        for (int x = 40; x < 160; ++x)
+            if (IsDark(reference.pixel(x, y), 150)) {
+                if (x < 100)
+                    zeroRight = qMax(zeroRight, x);
+                else
+                    hundredLeft = qMin(hundredLeft, x);
+            }
+    ASSERT_GT(zeroRight, 40);
+    ASSERT_LT(hundredLeft, 160);
+    double max = 1000;
+    for (int power = 3; power <= 21; ++power, max *= 10) {
+        const QImage image = DrawGauge(max / 2, 0, max);
+        int left = 200, right = -1, ink = 0;
+        for (int y = 125; y < 150; ++y)
+            for (int x = 40; x < 160; ++x)
+                if (image.pixel(x, y) != reference.pixel(x, y)) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                    ink += IsDark(image.pixel(x, y), 150);
+                }
+        EXPECT_GT(ink, 5) << "10^" << power;
+        EXPECT_GT(left, zeroRight + 2) << "10^" << power;
+        EXPECT_LT(right, hundredLeft - 2) << "10^" << power;
+    }
+}
+
 TEST(GaugePainter, CaptionOnlyWhenGiven)
 {
     // Under the hub, with the needle pointing up.

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "model/document/pagetext.h"
 #include "model/props/binfoprop.h"
@@ -77,6 +78,9 @@ public:
     void OnFileSendMail();
 
     PageText m_strHTML;
+    // What the build of the last page reported as not made (a chart without its
+    // picture): a step that sends that page fails with it.
+    QStringList m_lstPageFailures;
     CXmlDocument m_xmlDoc;
     CBInfoSheet* m_pDefSheet = nullptr;
     CBInfoSheet* m_pCurSheet = nullptr;

@@ -38,6 +38,8 @@ public:
     int GetDSRowCount();
     int GetDSColCount();
     int GetDSCol2Count();
+    // A column's title as the result names it; the header is the title without blanks.
+    QString GetDSColumnTitle(long column);
     QString GetDSHeader(long column);
     QVariant GetDSvarRC(long row, long column);
     QString GetDSTextRC(long row, long column);

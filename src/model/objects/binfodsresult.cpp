@@ -113,7 +113,7 @@ int CBInfoDS::GetDSCol2Count()
     return 0;
 }
 
-QString CBInfoDS::GetDSHeader(long column)
+QString CBInfoDS::GetDSColumnTitle(long column)
 {
     QString header;
     if (const DbRecordset* recordset = openRecordset(this))
@@ -132,6 +132,12 @@ QString CBInfoDS::GetDSHeader(long column)
             },
             QString());
     }
+    return header;
+}
+
+QString CBInfoDS::GetDSHeader(long column)
+{
+    QString header = GetDSColumnTitle(column);
     qsizetype start = 0;
     while (start < header.size() && header[start].isSpace())
         ++start;

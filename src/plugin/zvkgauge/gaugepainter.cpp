@@ -237,16 +237,35 @@ void CGaugePainter::DrawScale(QPainter* g, const QRectF& dial, int cx, int cy)
     double k = 1;
     while (m_fMax > k * 100 && k < 1e20)
         k *= 10;
+    const double labelRadius = r - W / 10;
+    const auto labelText = [&](int i) {
+        return QString::number(labelValue(m_fMin + (m_fMax - m_fMin) * i / n, k), 'f', 0);
+    };
     if (k > 1 && labels) {
         const QString text = QStringLiteral("x ") + QString::number(k, 'f', 0);
-        const QSizeF size = measure(face, text);
+        const QSizeF full = measure(face, text);
+        // It sits between the labels of the scale's ends, and from about 10^10 on it is
+        // made smaller to stay apart from them.
+        const double first = cx + std::cos(DegToRad(m_fStartAngle)) * labelRadius +
+                             measure(face, labelText(0)).width() / 2;
+        const double last = cx + std::cos(DegToRad(m_fEndAngle)) * labelRadius -
+                            measure(face, labelText(n)).width() / 2;
+        const double room = 2 * (std::min(W / 2 - first, last - W / 2) - W / 50);
+        QFont small = face;
+        QSizeF size = full;
+        for (int shrink = 0; size.width() > room && room > 0 && shrink < 40; ++shrink) {
+            small.setPointSizeF(small.pointSizeF() * 0.95);
+            size = measure(small, text);
+        }
+        g->setFont(small);
         g->setPen(Qt::black);
-        g->drawText(QRectF(W / 2 - size.width() / 2, std::trunc(m_nInnerH / 1.35), size.width(),
-                           size.height()),
+        g->drawText(QRectF(W / 2 - size.width() / 2,
+                           std::trunc(m_nInnerH / 1.35) + (full.height() - size.height()) / 2,
+                           size.width(), size.height()),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        g->setFont(face);
     }
 
-    const double labelRadius = r - W / 10;
     for (int i = 0;; ++i) {
         g->setPen(major);
         g->drawLine(QPointF(cx + std::cos(a) * r, cy + std::sin(a) * r),
@@ -257,7 +276,7 @@ void CGaugePainter::DrawScale(QPainter* g, const QRectF& dial, int cx, int cy)
             g->setPen(Qt::black);
             g->drawText(QRectF(origin.x() - W, origin.y(), 2.0 * W, W),
                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine,
-                        QString::number(labelValue(m_fMin + (m_fMax - m_fMin) * i / n, k), 'f', 0));
+                        labelText(i));
         }
         if (i == n)
             break;

@@ -146,7 +146,7 @@ void CChartView::FillChart()
     m_Chart.rows = m_lstRows;
     m_Chart.columnLabels.clear();
     for (int k = h; k < c; ++k)
-        m_Chart.columnLabels << m_pDS->GetDSHeader(m_arCols[k]);
+        m_Chart.columnLabels << m_pDS->GetDSColumnTitle(m_arCols[k]);
     m_bFilled = true;
 }
 

@@ -29,8 +29,9 @@ public:
     void OnInitialUpdate();
     // True once the view has its tab; a view without one shows nothing.
     bool HasTab() const { return m_bAdded; }
-    // True when the chart has rows and a width to draw them at: the page expects its picture.
-    bool WantsPicture() const { return m_bFilled && m_nPicWidth > 0; }
+    // True when the chart has rows: the page expects its picture, which is not made
+    // when "Size" is not a positive width.
+    bool WantsPicture() const { return m_bFilled; }
     void Reload() override { OnRefreshDS(0, 0); }
     // The tab's chart; made on first use where there is a window.
     QWidget* Widget() override;

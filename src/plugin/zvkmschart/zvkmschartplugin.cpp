@@ -39,11 +39,17 @@ void CZvkMSChart::Init()
 
 int CZvkMSChart::ExportSheet(CBInfoSheet* sheet, CBInfoAct*, QString* page)
 {
-    // A chart without a view, data or width adds nothing; the other sheets are placed.
-    // A chart whose picture was not made fails the step.
-    if (sheet->m_propView.m_strValue == QLatin1String("CHART"))
-        if (auto* view = dynamic_cast<CChartView*>(sheet->m_pView); view && !view->MakeHTML(page) && view->WantsPicture())
-            ReportStepFailure(QStringLiteral("the picture of chart <%1> was not made").arg(sheet->m_propName.m_strValue));
+    // A chart without a view or data adds nothing; the other sheets are placed. A chart
+    // whose picture was not made fails the step.
+    if (sheet->m_propView.m_strValue != QLatin1String("CHART"))
+        return 1;
+    auto* view = dynamic_cast<CChartView*>(sheet->m_pView);
+    if (!view || view->MakeHTML(page) || !view->WantsPicture())
+        return 1;
+    QString why = QStringLiteral("the picture of chart <%1> was not made").arg(sheet->m_propName.m_strValue);
+    if (view->m_nPicWidth <= 0)
+        why += QStringLiteral(": its \"Size\" %1 is not a positive number of pixels").arg(view->m_nPicWidth);
+    ReportStepFailure(why);
     return 1;
 }
 

@@ -11,9 +11,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QSet>
@@ -21,6 +21,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "chartkinds.h"
 #include "gui/picturebounds.h"
@@ -99,6 +100,19 @@ QLineSeries* lineOf(const QList<double>& values, bool steps, QObject* parent)
     return line;
 }
 
+// Where pie `c` of `count` side by side stands in the plot, as Qt Charts places a pie:
+// at its share of the width, its radius `pieSize` of half the plot's shorter side.
+struct PieCircle {
+    QPointF centre;
+    qreal radius;
+};
+
+PieCircle pieCircle(const QRectF& plot, qsizetype c, qsizetype count, qreal pieSize)
+{
+    return {{plot.left() + plot.width() * (qreal(c) + 0.5) / qreal(count), plot.center().y()},
+            pieSize * qMin(plot.width(), plot.height()) / 2};
+}
+
 // Each pie's series name under it, cut to its share of the plot's width; placed again
 // whenever the plot changes its size.
 struct PieNamePlacing {
@@ -110,45 +124,150 @@ struct PieNamePlacing {
     {
         const qsizetype count = names.size();
         const qreal slot = plot.width() / qreal(count);
-        const qreal radius = pieSize * qMin(plot.width(), plot.height()) / 2;
         for (qsizetype c = 0; c < count; ++c) {
             QGraphicsSimpleTextItem* name = names[c];
             name->setText(QFontMetricsF(name->font()).elidedText(texts[c], Qt::ElideRight, slot - 8));
             const QRectF box = name->boundingRect();
-            name->setPos(plot.left() + slot * (qreal(c) + 0.5) - box.width() / 2,
-                         plot.center().y() + radius + box.height() / 2);
+            const PieCircle circle = pieCircle(plot, c, count, pieSize);
+            name->setPos(circle.centre.x() - box.width() / 2,
+                         circle.centre.y() + circle.radius + box.height() / 2);
         }
     }
 };
 
-// One pie per value column, side by side, each named by its column. A row has the same
-// colour in every pie, so one legend of the rows serves them all.
+// The colour of row `row` of `rows`, the same in every pie: the light theme's gradient
+// of its first series colour as Qt Charts spreads it over a pie's slices (white, the
+// colour, then dark), but from a quarter of the way, so no row of many is near white.
+QColor rowColour(qsizetype row, qsizetype rows)
+{
+    const QColor base = QColor::fromRgb(0x209fdf);
+    QColor light, dark;
+    light.setHsvF(base.hsvHueF(), 0.0, 1.0);
+    dark.setHsvF(base.hsvHueF(), 1.0, 0.25);
+    const qreal at = rows > 1 ? 0.25 + 0.75 * qreal(row) / qreal(rows - 1) : 1.0;
+    const auto mix = [](const QColor& from, const QColor& to, qreal t) {
+        return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                                float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                float(from.blueF() + (to.blueF() - from.blueF()) * t));
+    };
+    return at <= 0.5 ? mix(light, base, at * 2) : mix(base, dark, (at - 0.5) * 2);
+}
+
+// The pies, drawn as one item. Qt Charts makes an item, a legend marker and a layout
+// pass per slice, which took seconds and hundreds of megabytes for thousands of rows.
+// Slices start at twelve o'clock and go clockwise. A pie whose slices are all wide
+// enough has the white outlines of Qt Charts; one with a slice a few pixels wide at
+// its rim has none, else the outlines hide it.
+class PieDiscs : public QGraphicsItem {
+public:
+    PieDiscs(const Table& table, qreal pieSize, QGraphicsItem* parent)
+        : QGraphicsItem(parent), m_pieSize(pieSize)
+    {
+        const qsizetype rows = table.categories.size();
+        for (qsizetype r = 0; r < rows; ++r)
+            m_colours << rowColour(r, rows);
+        for (const QList<double>& column : table.columns) {
+            // Each slice's share of the pie; none when the pie has no positive total.
+            QList<double> shares;
+            double total = 0;
+            for (double value : column)
+                total += std::isfinite(value) ? qMax(0.0, value) : 0.0;
+            if (total > 0 && std::isfinite(total))
+                for (double value : column)
+                    shares << (std::isfinite(value) ? qMax(0.0, value) : 0.0) / total;
+            m_shares << shares;
+        }
+    }
+
+    void place(const QRectF& plot)
+    {
+        prepareGeometryChange();
+        m_plot = plot;
+    }
+    QRectF boundingRect() const override { return m_plot; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        for (qsizetype c = 0; c < m_shares.size(); ++c)
+            paintPie(painter, m_shares[c], pieCircle(m_plot, c, m_shares.size(), m_pieSize));
+    }
+
+private:
+    // A slice narrower than this at the rim, in pixels of the laid out chart, is thin.
+    static constexpr qreal kThinSlice = 6;
+
+    void paintPie(QPainter* painter, const QList<double>& shares, const PieCircle& circle) const
+    {
+        if (circle.radius <= 0)
+            return;
+        const qreal rim = 2 * std::numbers::pi * circle.radius;
+        bool thin = false;
+        for (double share : shares)
+            thin = thin || (share > 0 && share * rim < kThinSlice);
+        const QRectF box(circle.centre - QPointF(circle.radius, circle.radius),
+                         QSizeF(2 * circle.radius, 2 * circle.radius));
+        // Without outlines each slice reaches a pixel into the next, which is drawn over
+        // it, so no backdrop shows between two. Thin slices are not anti-aliased, which
+        // took most of the time: the picture is drawn large and resampled, which smooths
+        // the pie's edge.
+        const double overlap = thin ? 1 / rim : 0;
+        painter->save();
+        painter->setPen(thin ? QPen(Qt::NoPen) : QPen(Qt::white, 1));
+        painter->setRenderHint(QPainter::Antialiasing, !thin);
+        double start = 0;  // share of the pie before this slice
+        for (qsizetype first = 0; first < shares.size();) {
+            // Neighbours that make less than a pixel at the rim are drawn as one, in the
+            // colour of the middle one: their colours differ too little to tell apart.
+            qsizetype last = first;
+            double share = shares[first];
+            while (thin && last + 1 < shares.size() && (share + shares[last + 1]) * rim < 1)
+                share += shares[++last];
+            if (share > 0) {
+                const double end = last + 1 < shares.size() ? qMin(1.0, start + share + overlap) : 1.0;
+                QPainterPath slice(circle.centre);
+                slice.arcTo(box, 90 - 360 * start, -360 * (end - start));
+                slice.closeSubpath();
+                painter->setBrush(m_colours[(first + last) / 2]);
+                painter->drawPath(slice);
+            }
+            start += share;
+            first = last + 1;
+        }
+        painter->restore();
+    }
+
+    qreal m_pieSize;
+    QList<QColor> m_colours;       // per row
+    QList<QList<double>> m_shares;  // [column][row]
+    QRectF m_plot;
+};
+
+// The legend names the rows of the pies: a pie series of the rows it can show, drawn
+// with no opacity, so the legend is the one Qt Charts draws for pies.
+constexpr qsizetype kLegendRows = 100;
+
+// One pie per value column, side by side, each named by its column.
 void addPies(QChart* chart, const Table& table, const QFont& nameFont)
 {
     const qsizetype count = table.columns.size();
     const qreal pieSize = 0.8 / qreal(qMax<qsizetype>(1, count));
-    QList<QPieSeries*> pies;
+    auto* legend = new QPieSeries;
+    const qsizetype rows = table.categories.size();
+    for (qsizetype r = 0; r < qMin(rows, kLegendRows); ++r)
+        legend->append(table.categories[r], 1);
+    chart->addSeries(legend);
+    legend->setOpacity(0);
+    const QList<QPieSlice*> slices = legend->slices();
+    for (qsizetype r = 0; r < slices.size(); ++r)
+        slices[r]->setBrush(rowColour(r, rows));
+
+    auto* discs = new PieDiscs(table, pieSize, chart);
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [discs](const QRectF& plot) { discs->place(plot); });
     PieNamePlacing placing{{}, table.names, pieSize};
     for (qsizetype c = 0; c < count; ++c) {
-        auto* pie = new QPieSeries;
-        pie->setName(table.names[c]);
-        for (qsizetype r = 0; r < table.categories.size(); ++r)
-            pie->append(table.categories[r], qMax(0.0, table.columns[c][r]));
-        pie->setHorizontalPosition((qreal(c) + 0.5) / qreal(count));
-        pie->setPieSize(pieSize);
-        chart->addSeries(pie);
-        pies << pie;
         auto* name = new QGraphicsSimpleTextItem(chart);
         name->setFont(nameFont);
         placing.names << name;
-    }
-    for (qsizetype c = 1; c < count; ++c) {
-        for (qsizetype r = 0; r < table.categories.size(); ++r) {
-            pies[c]->slices()[r]->setBrush(pies[0]->slices()[r]->brush());
-            pies[c]->slices()[r]->setPen(pies[0]->slices()[r]->pen());
-        }
-        for (QLegendMarker* marker : chart->legend()->markers(pies[c]))
-            marker->setVisible(false);
     }
     QObject::connect(chart, &QChart::plotAreaChanged, chart, placing);
 }
