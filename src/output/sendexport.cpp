@@ -12,6 +12,7 @@
 #include "model/document/mainframe.h"
 #include "model/expr/substitution.h"
 #include "model/app/uiservices.h"
+#include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
 #include "model/objects/binfoact.h"
@@ -320,6 +321,13 @@ QString EmbedImageRef(const QString& ref, SeenPictures& seen, int& counter, BAMa
 bool DeliverExport(const ExportRequest& request)
 {
     WaitCursorScope wait;
+    // The page is written and sent between the runs that share the work folder, so
+    // none of them replaces it before it goes out.
+    const WorkFolderScope lock(theApp.m_strDataDir);
+    if (!lock.Refused().isEmpty()) {
+        report(lock.Refused());
+        return false;
+    }
     // The page is decoded only when it is what goes out.
     const bool pageBuilt = g_pMainFrame && !g_pMainFrame->m_strHTML.isEmpty();
     QString content = request.content ? *request.content
@@ -358,6 +366,11 @@ bool DeliverExport(const ExportRequest& request)
 bool CBInfoAct::SendExport()
 {
     if (const CBICombos* type = m_propType.SelectedCombo(); type && type->m_nPlugIn >= 0) {
+        const WorkFolderScope lock(theApp.m_strDataDir);
+        if (!lock.Refused().isEmpty()) {
+            report(lock.Refused());
+            return false;
+        }
         if (IRepPlugIn* plugIn = theApp.m_arPlugIns.value(type->m_nPlugIn))
             plugIn->SendExport(this);
         return true;
