@@ -35,10 +35,6 @@ bool runStepOfType(CBInfoAct& step, int position)
 {
     const QString type = step.m_propType.m_strValue;
     if (const int plugIn = OwnerPlugIn(step.m_propType); plugIn >= 0) {
-        // A plug-in's step may write the work folder (its pictures, an export there).
-        const WorkFolderScope lock(theApp.m_strDataDir);
-        if (!lock.Refused().isEmpty())
-            return failed(step, lock.Refused());
         theApp.m_arPlugIns.at(plugIn)->RunAction(type, &step);
         return true;
     }
