@@ -130,6 +130,7 @@ TEST_F(ShellCommandStep, MarkersWhoseQuotingCannotBeToldAreRefused)
         "touch %1; echo $(case a in a) echo `P;; esac)",
         "touch %1; echo $'x' `P",
         "touch %1; echo $(( `P + 1 ))",
+        "touch %1; cat <<EOF\nx\\\n`P\nEOF",
     };
     for (const char* command : commands) {
         SCOPED_TRACE(command);

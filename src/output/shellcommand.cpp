@@ -353,7 +353,13 @@ private:
                 m_out += QStringLiteral("${%1}").arg(variable(k));
                 m_at = after;
             } else if (c == u'\\' && !document.quoted) {
-                escaped();
+                // A continued line: where the body ends is no longer plain to see.
+                if (at(m_at + 1) == u'\n') {
+                    unsure(QStringLiteral("after a continued line in a here-document"));
+                    copy(1);
+                } else {
+                    escaped();
+                }
             } else {
                 if (!document.quoted && (c == u'`' || (c == u'$' && at(m_at + 1) == u'(')))
                     unsure(QStringLiteral("after a command in a here-document"));
