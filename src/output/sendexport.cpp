@@ -366,11 +366,6 @@ bool DeliverExport(const ExportRequest& request)
 bool CBInfoAct::SendExport()
 {
     if (const CBICombos* type = m_propType.SelectedCombo(); type && type->m_nPlugIn >= 0) {
-        const WorkFolderScope lock(theApp.m_strDataDir);
-        if (!lock.Refused().isEmpty()) {
-            report(lock.Refused());
-            return false;
-        }
         if (IRepPlugIn* plugIn = theApp.m_arPlugIns.value(type->m_nPlugIn))
             plugIn->SendExport(this);
         return true;
