@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,8 @@ TEST(LockFile, WaitsForAnotherProcess)
     told = 0;
     EXPECT_EQ(lock.Take(path, QDeadlineTimer(20000), 20, [&] { ++told; }), LockFile::Held);
     EXPECT_EQ(told, 1);
+    // NFS takes an exclusive lock only on a file open for writing.
+    EXPECT_EQ(::fcntl(lock.Handle(), F_GETFL) & O_ACCMODE, O_RDWR);
     EXPECT_TRUE(holder.waitForFinished(1000));
 }
 
