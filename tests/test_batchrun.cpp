@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -353,6 +354,64 @@ TEST_F(BatchRun, WorkFolderHeldTooLongFailsTheRun)
     EXPECT_TRUE(log().contains(message));
     EXPECT_FALSE(log().contains("Start Zorvek"));
     EXPECT_EQ(page(), "the other run's page");
+}
+
+// A group's shared install: the work folder and its lock belong to every user of the
+// group, so a second user's run takes the lock file the first one made.
+TEST_F(BatchRun, GroupWritableWorkFolderServesEveryUserOfTheGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as two users";
+    constexpr gid_t group = 47011;
+    constexpr uid_t second = 47012;
+    const QString shared = home.path() + "/home";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02775), 0);
+    const QString secondConfig = home.path() + "/config2";
+    ASSERT_TRUE(QDir().mkpath(secondConfig));
+    ASSERT_EQ(::chown(QFile::encodeName(secondConfig).constData(), second, group), 0);
+
+    const auto runAs = [&](uid_t user, const QString& config) {
+        QProcess program;
+        QProcessEnvironment env = CronEnvironment(shared, config);
+        env.insert("HOME", config);
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(kExamples);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.setChildProcessModifier([user] {
+            ::umask(002);
+            if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0))
+                ::_exit(99);
+        });
+        program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {sample, "-act:Daily"});
+        EXPECT_TRUE(program.waitForFinished(60000));
+        output = QString::fromUtf8(program.readAll());
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    };
+    ASSERT_EQ(runAs(0, home.path() + "/config"), 0) << output.toStdString();
+    struct stat lock{};
+    ASSERT_EQ(::stat(QFile::encodeName(shared + "/HTML.lock").constData(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 0777, 0660u);
+    EXPECT_EQ(lock.st_gid, group);
+    EXPECT_EQ(runAs(second, secondConfig), 0) << output.toStdString() << log().toStdString();
+    EXPECT_FALSE(log().contains("Cannot open the lock file")) << log().toStdString();
+}
+
+// Something other than a file under the lock's name (a FIFO planted by a co-user) fails
+// the run at once instead of blocking it past every deadline.
+TEST_F(BatchRun, PlantedFifoAtTheLockFailsTheRunAtOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/home"));
+    const QString lock = home.path() + "/home/HTML.lock";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0666), 0);
+    QDeadlineTimer quick(20000);
+    EXPECT_EQ(run({sample, "-act:Daily"}), 1);
+    EXPECT_FALSE(quick.hasExpired());
+    const QString message = "Cannot open the lock file " + lock + ": it is not a regular file";
+    EXPECT_EQ(output, "Zorvek18: " + message + "; see " + home.path() + "/home/Zorvek18.log\n");
+    EXPECT_TRUE(log().contains(message)) << log().toStdString();
 }
 
 // A full disk: the page cannot be written, so the step and the run fail; no empty or

@@ -1,6 +1,7 @@
 #include "designer/designerui.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "designer/childframe.h"
 #include "designer/dialogs/dlgds.h"
@@ -81,6 +83,15 @@ void DesignerUi::StatusText(const QString& text)
     m_pWnd->statusBar()->showMessage(text);
     // Seen at once, also when the caller blocks next (a connection, a wait for the folder).
     m_pWnd->statusBar()->repaint();
+}
+
+void DesignerUi::Pause(int ms)
+{
+    // The window paints and its status text shows; what the user types or clicks waits
+    // until the run goes on, so nothing starts inside the waiting command.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void DesignerUi::WaitCursor(bool busy)

@@ -14,6 +14,7 @@ public:
     Answer CaptionedBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
                         Answer byDefault) override;
     void StatusText(const QString& text) override;
+    void Pause(int ms) override;
     void WaitCursor(bool busy) override;
     void ShowProps(PropList* props, char mode) override;
     void SetExplorerItemText(void* treeItem, const QString& text) override;

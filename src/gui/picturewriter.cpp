@@ -4,10 +4,10 @@
 #include <QHash>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <vector>
 
 #include "gui/gifwriter.h"
+#include "model/app/ownfile.h"
 #include "output/fileidentity.h"
 #include "output/picturefile.h"
 
@@ -99,12 +99,6 @@ QByteArray encodeGif(const QImage& picture)
     }
     return WriteGif(width, height, colors, colorCount, pixels.data(), transparentIndex);
 }
-
-// Through a save file, so a failed write leaves no half picture behind.
-bool commit(QSaveFile& file)
-{
-    return file.flush() && file.error() == QFileDevice::NoError && file.commit();
-}
 }
 
 int GetEncoderClsid(const QString& mimeType, QByteArray* format)
@@ -145,10 +139,10 @@ bool SavePicture(const QImage& image, const QString& path, const QString& format
         if (!QImageWriter(&buffer, writerFormat).write(image))
             return false;
     }
-    QSaveFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    if (!commit(file))
+    // A file of our own renamed into place: a failed write leaves no half picture behind,
+    // and the work folder may be a group's.
+    OwnFile file(path);
+    if (bytes.isEmpty() || !file.Open() || !file.Write(bytes) || !file.Commit())
         return false;
     written = {image.cacheKey(), format, FileIdentity::Of(path)};
     return written.file.exists;

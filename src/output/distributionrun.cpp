@@ -6,12 +6,13 @@
 #include "model/app/bautils.h"
 #include "model/app/stepfailures.h"
 #include "model/document/mainframe.h"
-#include "model/expr/substitution.h"
 #include "model/props/typeregistry.h"
 #include "model/app/uiservices.h"
+#include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "model/objects/binfoact.h"
 #include "output/redirector.h"
+#include "output/shellcommand.h"
 #include "plugin/repplugin.h"
 
 namespace {
@@ -42,8 +43,13 @@ bool runStepOfType(CBInfoAct& step, int position)
         return true;
     }
     if (type == QLatin1String("CMD")) {
-        const QString command = DSetParam(GetPropS(QStringLiteral("cmd"), &step.m_arProps));
-        return RunCmdStep(command);
+        const ShellCommand command = ShellCommandOf(GetPropS(QStringLiteral("cmd"), &step.m_arProps));
+        if (!command.refused.isEmpty()) {
+            BASaveLog(QStringLiteral("Error CMD: ") + command.refused + QStringLiteral("; the command was not run"),
+                      __FILE__, __LINE__);
+            return false;
+        }
+        return RunCmdStep(command.script, command.values);
     }
     if (type == QLatin1String("HTML") || type == QLatin1String("HTMFile")) {
         stepBox(QStringLiteral("%1 %2").arg(type).arg(position));
@@ -97,6 +103,13 @@ bool CMainFrame::DoAct(const QString& name)
 
 void CMainFrame::OnFileSendMail()
 {
+    // One turn for the page, its pictures and the mail: a run in between would empty
+    // the folder or put its own page there.
+    const WorkFolderScope lock(theApp.m_strDataDir);
+    if (!lock.Refused().isEmpty()) {
+        Ui().MessageBox(lock.Refused());
+        return;
+    }
     CBInfoAct mail(1);
     mail.m_propType.m_strValue = QStringLiteral("HTML");
     if (!mail.DoExport())

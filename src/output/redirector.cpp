@@ -25,7 +25,7 @@ CRedirector::~CRedirector()
     CRedirector::Close();
 }
 
-bool CRedirector::Open(const QString& commandLine)
+bool CRedirector::Open(const QString& commandLine, const QProcessEnvironment& variables)
 {
     Close();
     m_timeStart = QDateTime();
@@ -36,6 +36,11 @@ bool CRedirector::Open(const QString& commandLine)
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardInputFile(QProcess::nullDevice());
+    if (!variables.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(variables);
+        m_process->setProcessEnvironment(environment);
+    }
     // A group of its own, so that ending the command also ends what it started.
     m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     m_process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commandLine});
@@ -165,10 +170,10 @@ int CmdTimeLimitMs()
     return (ok && seconds > 0 ? std::min(seconds, INT_MAX / 1000) : 600) * 1000;
 }
 
-bool RunCmdStep(const QString& commandLine)
+bool RunCmdStep(const QString& commandLine, const QProcessEnvironment& variables)
 {
     BARedirector runner;
-    if (!runner.Open(commandLine)) {
+    if (!runner.Open(commandLine, variables)) {
         runner.m_strOutput.remove(u'\r').remove(u'\n');
         BASaveLog(QStringLiteral("Error CMD: the command could not be started: ") + runner.m_strOutput,
                   __FILE__, __LINE__);

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringDecoder>
 #include <memory>
@@ -20,9 +21,10 @@ public:
     CRedirector(const CRedirector&) = delete;
     CRedirector& operator=(const CRedirector&) = delete;
 
-    // Starts `commandLine` through "/bin/sh -c". False (after "Redirect console error:
-    // %x: <reason>\r\n" to OnError) when the shell could not be started.
-    bool Open(const QString& commandLine);
+    // Starts `commandLine` through "/bin/sh -c", with `variables` added to the program's
+    // environment. False (after "Redirect console error: %x: <reason>\r\n" to OnError)
+    // when the shell could not be started.
+    bool Open(const QString& commandLine, const QProcessEnvironment& variables = {});
     // Delivers the child's output until the child ends or `timeLimitMs` passes; in the
     // latter case the child's process group is ended (a negative limit waits for ever).
     // True when the child ended by itself.
@@ -82,4 +84,4 @@ int CmdTimeLimitMs();
 // The command-line step of a distribution: runs `commandLine`, writes its output as the
 // log line "CMD Output: <...>" with line breaks removed (its tail only, when long), and a clear error line when the
 // command could not start, failed or was ended at the time limit. True on success.
-bool RunCmdStep(const QString& commandLine);
+bool RunCmdStep(const QString& commandLine, const QProcessEnvironment& variables = {});

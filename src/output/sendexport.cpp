@@ -13,6 +13,7 @@
 #include "model/document/mainframe.h"
 #include "model/expr/substitution.h"
 #include "model/app/uiservices.h"
+#include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "plugin/repplugin.h"
 #include "model/objects/binfoact.h"
@@ -327,6 +328,13 @@ QString EmbedImageRef(const QString& ref, SeenPictures& seen, int& counter, BAMa
 bool DeliverExport(const ExportRequest& request)
 {
     WaitCursorScope wait;
+    // The page is written and sent between the runs that share the work folder, so
+    // none of them replaces it before it goes out.
+    const WorkFolderScope lock(theApp.m_strDataDir);
+    if (!lock.Refused().isEmpty()) {
+        report(lock.Refused());
+        return false;
+    }
     // The page is decoded only when it is what goes out.
     const bool pageBuilt = g_pMainFrame && !g_pMainFrame->m_strHTML.isEmpty();
     QString content = request.content ? *request.content

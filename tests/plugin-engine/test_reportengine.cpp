@@ -2,6 +2,7 @@
 // the document, and its HTML and workbook exports over a real SQLite file.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -274,9 +275,20 @@ TEST_F(ReportEngineTest, ExportsKeepOtherFilesAndWriteAWorkbook)
     EXPECT_TRUE(picture.exists());
     EXPECT_EQ(QDir(theApp.m_strHtmlDir).entryList(QDir::Files), QStringList{"ZorvekSheet0.png"});
 
+    // A link planted under the workbook's name in the shared temporary folder is replaced,
+    // not followed.
+    const QString victim = dataDir() + "victim.txt";
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write("not yours");
+    victimFile.close();
+    ASSERT_TRUE(QFile::link(victim, theApp.m_strTempDir + "Zorvek.xls"));
     const QString page = pageOf("XLS");
     EXPECT_EQ(page, "file = " + theApp.m_strTempDir + "Zorvek.xls");
     EXPECT_EQ(result, 1);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), "not yours");
+    EXPECT_FALSE(QFileInfo(theApp.m_strTempDir + "Zorvek.xls").isSymLink());
     const QString strings = workbookStrings();
     EXPECT_TRUE(strings.contains("North")) << strings.toStdString();
     EXPECT_TRUE(strings.contains("Amount"));

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDir>
 #include <QJsonArray>
+#include <QProcess>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "dbfdatabase.h"
+#include "model/app/appfolders.h"
 #include "model/app/datafailures.h"
 #include "support/logtexts.h"
 #include "support/smalldisk.h"
@@ -186,6 +188,25 @@ TEST_F(DbfExport, FileNameRules)
         EXPECT_EQ(table.rows.size(), 3) << c.name.toStdString();
     }
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+}
+
+// A table for the work folder waits for the run that holds the folder (another process)
+// and, past the wait, is not written.
+TEST_F(DbfExport, AnotherRunHoldingTheWorkFolderKeepsItOut)
+{
+    Column(0, "Name", "DBF", "DBFC", "char(10)");
+    QProcess holder;
+    holder.start("/usr/bin/flock", {"-x", theApp.m_strDataDir + "HTML.lock", "sh", "-c", "echo held; sleep 30"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    OpenSettings()->setValue("WorkFolderWait", 1);
+    Step("DBFFile", {{"SN", "1"}, {"FN", "held"}});
+    EXPECT_EQ(Run(), QStringList{"the DBF table was not written"});
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_FALSE(QFile::exists(theApp.m_strHtmlDir + "held.dbf"));
+    EXPECT_TRUE(LogTexts().contains("The work folder " + theApp.m_strDataDir +
+                                    "HTML/ is still used by another run after 1 s; the work folder was left as it was"))
+        << LogTexts().join('\n').toStdString();
 }
 
 TEST_F(DbfExport, ReplacesOnlyItsOwnFile)

@@ -4,12 +4,15 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QThread>
-#include <fcntl.h>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include "model/app/appfolders.h"
+#include "model/app/bautils.h"
 #include "support/smalldisk.h"
 #include "support/sqlitefile.h"
 #include "workbookfixture.h"
@@ -261,16 +264,37 @@ TEST_F(XlsChange, Messages)
     EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
 
-    // Another change that holds the workbook past the time limit.
+    // Another process's change that holds the workbook past the time limit: the wait is
+    // logged and shown.
     ui.boxes.clear();
-    const int held = ::open(QFile::encodeName(path(".book.xlsx.lock")).constData(), O_RDONLY | O_CREAT, 0644);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ui.statusTexts.clear();
+    QProcess holder;
+    holder.start("/usr/bin/flock", {"-x", path(".book.xlsx.lock"), "sh", "-c", "echo held; sleep 30"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
     OpenSettings()->setValue("CmdTimeLimit", 1);
     Change(path("book.xlsx"), "1");
-    ::close(held);
+    holder.kill();
+    holder.waitForFinished();
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].contains("Workbook locked")) << ui.boxes[0].toStdString();
+    EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
+    const QString waiting = "The workbook " + QFileInfo(path("book.xlsx")).canonicalFilePath() +
+                            " is being changed by another run; waiting";
+    EXPECT_TRUE(ui.statusTexts.contains(waiting)) << ui.statusTexts.join('\n').toStdString();
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(waiting.toUtf8()));
+
+    // A FIFO planted under the lock's name fails the change at once.
+    ui.boxes.clear();
+    QFile::remove(path(".book.xlsx.lock"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(".book.xlsx.lock")).constData(), 0666), 0);
+    OpenSettings()->setValue("CmdTimeLimit", 600);
+    QDeadlineTimer quick(20000);
+    Change(path("book.xlsx"), "1");
+    EXPECT_FALSE(quick.hasExpired());
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].contains("it is not a regular file")) << ui.boxes[0].toStdString();
     EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
 }
 

@@ -3,10 +3,12 @@
 // the module found by the loader and the sample stored as the writer writes it.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "gaugeprobe.h"
 #include "gaugeview.h"
@@ -275,6 +277,28 @@ TEST_F(GaugeViewTest, PictureAndElementForEachStepType)
     QFile file(theApp.m_strTempDir + "Zorvek.htm");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("<img id=ZorvekSheet0 src="));
+    file.close();
+    // In a temporary folder shared with other users, a link planted under the page's name
+    // is replaced, not followed.
+    const QString shared = dataDir() + "tmp/";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString victim = dataDir() + "victim.txt";
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write("not yours");
+    victimFile.close();
+    ASSERT_TRUE(QFile::link(victim, shared + "Zorvek.htm"));
+    theApp.m_strTempDir = shared;
+    EXPECT_EQ(pageOf("HTMFile"), "");
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), "not yours");
+    EXPECT_FALSE(QFileInfo(shared + "Zorvek.htm").isSymLink());
+    file.setFileName(shared + "Zorvek.htm");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<img id=ZorvekSheet0 src="));
+    theApp.m_strTempDir = dataDir();
 
     // Other steps: nothing; a sheet without a view stops the page.
     EXPECT_EQ(pageOf("SMTP"), "");

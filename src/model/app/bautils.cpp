@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "model/app/appfolders.h"
+#include "model/app/ownfile.h"
 #include "model/document/textcodec.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
@@ -103,13 +103,13 @@ void BAError(const BAErrorInfo& error, const char* sourceFile, int line, const Q
 
 namespace {
 // Writes the pieces that `next` gives, until it gives none, as the whole content of
-// the file.
+// the file. Only the work and temporary folders are written here: a file of our own.
 template <typename Next>
 bool WriteFilePieces(const QString& path, Next next)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Ui().MessageBox(QStringLiteral("Cannot open file %1 : %2").arg(path, file.errorString()),
+    OwnFile file(path);
+    if (!file.Open()) {
+        Ui().MessageBox(QStringLiteral("Cannot open file %1 : %2").arg(path, file.ErrorString()),
                         UiServices::Ok, UiServices::Error);
         return false;
     }
@@ -120,14 +120,13 @@ bool WriteFilePieces(const QString& path, Next next)
 #ifdef SYNC_FILE_RANGE_WRITE
         // The disk starts on what is written while the rest is made, and the commit's
         // sync waits for less. A failure here only leaves all of it to the commit.
-        if (!first && file.flush())
-            sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (!first)
+            sync_file_range(file.Handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
         first = false;
-        written = file.write(piece.data(), piece.size()) == piece.size();
+        written = file.Write(piece);
     }
-    // commit() may report success after a failed flush (full disk): check first.
-    if (!written || !file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
+    if (!written || !file.Commit()) {
         Ui().MessageBox(QStringLiteral("Error write file ") + path + QStringLiteral(" !"),
                         UiServices::Ok, UiServices::Error);
         return false;

@@ -1,11 +1,36 @@
 #pragma once
-// Exclusive locks on lock files that runs of the program share (the work folder, a
-// workbook being changed): taken by polling, so a wait has a deadline.
+// The lock files that runs of the program share (the work folder's, a workbook's), in
+// folders that several users or machines may share. A lock file is opened for writing,
+// without following a link and without blocking (a FIFO planted under its name cannot
+// stop a run), and refused unless it is a regular file; one this process makes gets a
+// mode that lets every user who may write the folder take it as well. The lock is
+// flock's, which NFS honours on a file open for writing; the system lets go of it when
+// the file is closed or the process ends.
 
 #include <QDeadlineTimer>
+#include <QString>
 #include <functional>
 
-// Takes the exclusive lock of the open file `fd`, trying every `pollMs` until `deadline`;
-// `firstWait` is called once when another process holds it. 0 when locked, ETIMEDOUT
-// when the deadline passed, else the errno of the failure.
-int LockWithin(int fd, QDeadlineTimer deadline, int pollMs, const std::function<void()>& firstWait = {});
+class LockFile {
+public:
+    enum Result { Held, TimedOut, Failed };
+
+    LockFile() = default;
+    // Lets go of the lock.
+    ~LockFile() { Close(); }
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    // Opens `path` (made when missing) and takes its exclusive lock, trying every
+    // `pollMs` until `deadline`. `firstWait` is called once when another run holds it;
+    // meanwhile a window goes on painting. When not held, ErrorString() says why.
+    Result Take(const QString& path, QDeadlineTimer deadline, int pollMs, const std::function<void()>& firstWait = {});
+    // Lets go of the lock.
+    void Close();
+    int Handle() const { return m_fd; }
+    QString ErrorString() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+};

@@ -1,7 +1,14 @@
 #include "model/app/uiservices.h"
 
+#include <QThread>
+
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
+
+void UiServices::Pause(int ms)
+{
+    QThread::msleep(ms);
+}
 
 UiServices::Answer LogUiServices::MessageBox(const QString& text, Buttons, Icon, Answer byDefault)
 {

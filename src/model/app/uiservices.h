@@ -45,6 +45,8 @@ public:
         return MessageBox(text, buttons, icon, byDefault);
     }
     virtual void StatusText(const QString& text) = 0;
+    // Waits `ms` milliseconds; a window goes on painting meanwhile.
+    virtual void Pause(int ms);
     virtual void WaitCursor(bool busy) = 0;
     // Shows `props` in the property bar; `mode` tags the kind of list ('P', 'R', 'S'...).
     virtual void ShowProps(PropList* props, char mode) = 0;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "model/app/filelock.h"
+
 // Takes the lock of the work folder of `dataDir` for the rest of the process, waiting
 // up to `waitSeconds` for another run to let go (logged once). Returns an empty text
 // when held, else why not.
@@ -13,7 +15,8 @@ QString LockWorkFolder(const QString& dataDir, int waitSeconds);
 int WorkFolderWaitSeconds();
 
 // The same lock for one write of the work folder of `dataDir` (the designer's), let go
-// when the scope ends; a process that holds it for good (a batch run) takes nothing.
+// when the scope ends; a process that holds it for good (a batch run) or in a scope
+// around this one takes nothing.
 // While another run holds it, the status bar says so, up to WorkFolderWaitSeconds().
 class WorkFolderScope {
 public:
@@ -26,6 +29,10 @@ public:
     const QString& Refused() const { return m_strRefused; }
 
 private:
-    int m_nHandle = -1;
+    LockFile m_lock;
     QString m_strRefused;
 };
+
+// Writes `text` as the file `name` of the work folder, under its lock (the MDX and tree
+// texts kept there for whoever looks into a query).
+bool WriteWorkFolderFile(const QString& name, const QString& text);

@@ -77,20 +77,33 @@ bool longerMarkerAt(const QString& text, qsizetype at, const QString& title, con
     return false;
 }
 
-// In list order, so a value may name a parameter later in the list, which then expands.
-void substituteParameters(QString& text, const PropList& props)
+// The visible, titled parameters of `props`, in list order.
+PropList parametersOf(const PropList& props)
 {
     PropList params;
     for (CBInfoProp* prop : props)
         if (prop->IsVisible() && !prop->m_strTitle.isEmpty())
             params.append(prop);
-    for (const CBInfoProp* prop : std::as_const(params)) {
+    return params;
+}
+
+QString expandValue(const QString& value, const PropList& params, qsizetype from);
+
+// In list order, from `from` on, so a value may name a parameter later in the list, which
+// then expands. With `place`, a value (its own markers expanded) enters as what `place`
+// makes of it.
+void substituteParameters(QString& text, const PropList& params, qsizetype from, const ValuePlacer& place)
+{
+    for (qsizetype i = from; i < params.size(); ++i) {
+        const CBInfoProp* prop = params.at(i);
         const QString key = u'`' + prop->m_strTitle;
         qsizetype at = text.indexOf(key);
         if (at < 0)
             continue;
         QString value = prop->m_strValue;
         value.replace(u'[', u'\'').replace(u']', u'\'');
+        if (place)
+            value = place(expandValue(value, params, i + 1));
         // Copied once, markers replaced on the way: a text of 100,000 markers is not
         // moved for each of them.
         QString out;
@@ -145,8 +158,9 @@ void report(const QString& text)
 }
 
 // One pass: a marker is replaced by its date, and what a date brings is not read
-// again. An opening without a close is marked "~-date(" and named in a message.
-void substituteDates(QString& text)
+// again; `date` makes a marker's text of its expression. An opening without a close is
+// marked "~-date(" and named in a message.
+void substituteDates(QString& text, const std::function<QString(const QString&)>& date)
 {
     static const QString opening = QStringLiteral("~date(");
     static const QString closing = QStringLiteral(")~");
@@ -165,7 +179,7 @@ void substituteDates(QString& text)
         const qsizetype close = closesAhead ? text.indexOf(closing, inside) : -1;
         out += QStringView(text).mid(done, p - done);
         if (close >= 0) {
-            out += ParseDateExpr(text.mid(inside, close - inside));
+            out += date(text.mid(inside, close - inside));
             done = close + closing.size();
             continue;
         }
@@ -280,15 +294,12 @@ QString ParseDateExpr(const QString& expression)
     return result;
 }
 
-QString DSetParam(const QString& source)
+namespace {
+// The steps after the parameters: dates, the folder, options and the fixed date markers.
+void substituteRest(QString& text, const std::function<QString(const QString&)>& date)
 {
-    QString text = source;
-    const CBInfoSheet* root = g_pMainFrame ? g_pMainFrame->m_pDefSheet : nullptr;
-    if (root && text.contains(u'`'))
-        substituteParameters(text, root->m_arProps);
-
     if (text.contains(u'~')) {
-        substituteDates(text);
+        substituteDates(text, date);
         text.replace(QLatin1String("~Dir~"), theApp.m_strAppDir);
         for (const CBInfoProp* option : theApp.m_arOptions) {
             const QString key = u'~' + option->m_strName + u'~';
@@ -305,5 +316,30 @@ QString DSetParam(const QString& source)
         if (text.contains(marker))
             text.replace(marker, ParseDateExpr(QString()));
     }
+}
+
+QString expandValue(const QString& value, const PropList& params, qsizetype from)
+{
+    QString text = value;
+    if (text.contains(u'`'))
+        substituteParameters(text, params, from, {});
+    substituteRest(text, ParseDateExpr);
+    return text;
+}
+}
+
+QString DSetParam(const QString& source)
+{
+    return DSetParamPlacing(source, {}, ParseDateExpr);
+}
+
+QString DSetParamPlacing(const QString& source, const ValuePlacer& place,
+                         const std::function<QString(const QString&)>& date)
+{
+    QString text = source;
+    const CBInfoSheet* root = g_pMainFrame ? g_pMainFrame->m_pDefSheet : nullptr;
+    if (root && text.contains(u'`'))
+        substituteParameters(text, parametersOf(root->m_arProps), 0, place);
+    substituteRest(text, date);
     return text;
 }

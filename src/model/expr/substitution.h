@@ -9,6 +9,13 @@
 // `text` with every marker replaced: `Name (parameter value), ~date(expr)~ and
 // ~дата(expr)~, ~Dir~, ~OptionKey~, "#Дата#", "#Период_начало#", "#Период_конец#".
 QString DSetParam(const QString& text);
+// What takes a parameter value's place in a text.
+using ValuePlacer = std::function<QString(const QString& value)>;
+// DSetParam for a text whose values must stay apart from it: each parameter value, its
+// own markers expanded, enters as what `place` makes of it, and `date` makes the text of
+// each date marker from its expression.
+QString DSetParamPlacing(const QString& text, const ValuePlacer& place,
+                         const std::function<QString(const QString& expression)>& date);
 // The date that `expression` describes, formatted ("'%Y%m%d'" unless "f=" gives one).
 QString ParseDateExpr(const QString& expression);
 

@@ -1,6 +1,7 @@
 #include "model/olap/datatree.h"
 
 #include "model/app/bautils.h"
+#include "model/app/worklock.h"
 #include "model/objects/binfods.h"
 #include "model/db/dberror.h"
 #include "model/document/mainframe.h"
@@ -148,7 +149,7 @@ void CDStreeBar::FillTree(CBInfoDS* ds)
         BAError(error.Info(), __FILE__, __LINE__);
     }
     restorePlacements(ds);
-    BAWriteFile(theApp.m_strHtmlDir + QStringLiteral("LastTree.txt"), m_strTreeLog);
+    WriteWorkFolderFile(QStringLiteral("LastTree.txt"), m_strTreeLog);
     dataChanged();
 }
 
@@ -355,8 +356,7 @@ void CDStreeBar::ApplyMemberFilter(MemberTree* popup, CBInfoProp* prop)
     const QString set = members.join(u',');
     prop->m_strDefault = set;
     node->m_strMembers = set;
-    BAWriteFile(theApp.m_strHtmlDir + QStringLiteral("LastFilter.txt"),
-                lines + QStringLiteral("\r\nFilter = ") + set);
+    WriteWorkFolderFile(QStringLiteral("LastFilter.txt"), lines + QStringLiteral("\r\nFilter = ") + set);
     m_pDS->OpenRSDS();
     markModified();
 }

@@ -1,5 +1,6 @@
 // The MDX query of a data tree's placements.
 #include "model/app/bautils.h"
+#include "model/app/worklock.h"
 #include "model/objects/binfods.h"
 #include "model/olap/datatree.h"
 #include "model/app/zorvekapp.h"
@@ -145,6 +146,6 @@ QString CDStreeBar::BuildMDX()
         if (!filters.isEmpty())
             mdx += QStringLiteral("\nWhere (") + filters.join(u',') + u')';
     }
-    BAWriteFile(theApp.m_strHtmlDir + QStringLiteral("LastMDX.txt"), mdx);
+    WriteWorkFolderFile(QStringLiteral("LastMDX.txt"), mdx);
     return mdx;
 }

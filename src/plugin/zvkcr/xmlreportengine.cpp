@@ -1,7 +1,11 @@
 // The engine behind the plug-in: runs report files of reportfile.h and renders them.
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+
+#include "model/app/ownfile.h"
 
 #include "reportengine.h"
 #include "reportfile.h"
@@ -147,23 +151,25 @@ bool XmlReportJob::layoutAll(const ReportDefinition& report, QList<ReportLayout>
 bool XmlReportJob::writeExport(const QList<ReportLayout>& parts)
 {
     QString error;
+    // The export lands in the temporary or the work folder, which others may write to:
+    // it is made as a file of our own and renamed into place.
     if (m_export.format == EngineExport::Xls) {
-        // Written beside and renamed, so a failure leaves no half workbook under the name.
-        const QString partial = m_export.fileName + QStringLiteral(".part");
-        if (!WriteReportWorkbook(parts, partial, &error)) {
-            QFile::remove(partial);
+        // The workbook library writes by name, so in a folder of our own beside the name.
+        const QFileInfo target(m_export.fileName);
+        QTemporaryDir own(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral("-XXXXXX"));
+        const QString partial = own.filePath(target.fileName());
+        if (!own.isValid())
+            return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, own.errorString()));
+        if (!WriteReportWorkbook(parts, partial, &error))
             return fail(WriteFailed, error);
-        }
-        QFile::remove(m_export.fileName);
-        if (!QFile::rename(partial, m_export.fileName))
-            return fail(WriteFailed, QStringLiteral("cannot write %1").arg(m_export.fileName));
+        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(m_export.fileName).constData()) != 0)
+            return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, qt_error_string(errno)));
         return true;
     }
-    QSaveFile file(m_export.fileName);
+    OwnFile file(m_export.fileName);
     const QByteArray bytes = ReportHtml(parts).toLatin1();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError || !file.commit())
-        return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, file.errorString()));
+    if (!file.Open() || !file.Write(bytes) || !file.Commit())
+        return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, file.ErrorString()));
     return true;
 }
 

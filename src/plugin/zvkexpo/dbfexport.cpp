@@ -7,6 +7,7 @@
 #include "exportcell.h"
 #include "gridsheet.h"
 #include "model/app/bautils.h"
+#include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/substitution.h"
 #include "model/objects/binfoact.h"
@@ -57,6 +58,10 @@ bool logged(const QString& text, QString* why)
 
 bool ExportDbfFile(CBInfoAct& act, QString* why)
 {
+    // A table without a folder goes to the work folder, which runs take in turns.
+    const WorkFolderScope lock(theApp.m_strDataDir);
+    if (!lock.Refused().isEmpty())
+        return false;
     QString name = DSetParam(GetPropS(QStringLiteral("FN"), &act.m_arProps));
     name.replace(u'\\', u'/');
     if (!name.contains(u'/'))

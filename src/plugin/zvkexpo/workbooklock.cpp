@@ -3,13 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/app/filelock.h"
+#include "model/app/bautils.h"
+#include "model/app/uiservices.h"
 
 namespace {
 constexpr int kPollMs = 50;
@@ -17,41 +14,30 @@ constexpr int kPollMs = 50;
 
 WorkbookLock::~WorkbookLock()
 {
-    if (m_fd < 0)
+    if (m_lock.Handle() < 0)
         return;
     // Removed while still held: a run waiting on this file finds it gone once it gets
     // the lock and takes the new one, so no two runs ever hold a lock at once.
     ::unlink(QFile::encodeName(m_path).constData());
-    ::close(m_fd);
+    m_lock.Close();
 }
 
 bool WorkbookLock::Acquire(const QString& workbook, QDeadlineTimer deadline)
 {
     const QFileInfo book(workbook);
     m_path = book.dir().filePath(u'.' + book.fileName() + QStringLiteral(".lock"));
-    const QByteArray path = QFile::encodeName(m_path);
-    for (;;) {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) {
-            m_error = QStringLiteral("Cannot make the lock file <%1>: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-        if (const int failure = LockWithin(fd, deadline, kPollMs)) {
-            m_error = failure == ETIMEDOUT
-                          ? QStringLiteral("Another change of the workbook holds <%1>").arg(m_path)
-                          : QStringLiteral("Cannot lock <%1>: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(failure)));
-            ::close(fd);
-            return false;
-        }
-        // The file locked must still be the one under the name: the run before may have
-        // removed it between the open and the lock.
-        struct stat held = {};
-        struct stat named = {};
-        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino) {
-            m_fd = fd;
-            return true;
-        }
-        ::close(fd);
-    }
+    bool waited = false;
+    const LockFile::Result result = m_lock.Take(m_path, deadline, kPollMs, [&] {
+        const QString text = QStringLiteral("The workbook %1 is being changed by another run; waiting").arg(workbook);
+        Ui().StatusText(text);
+        BASaveLog(text, __FILE__, __LINE__);
+        waited = true;
+    });
+    if (waited)
+        Ui().StatusText(QString());
+    if (result == LockFile::Held)
+        return true;
+    m_error = result == LockFile::TimedOut ? QStringLiteral("Another change of the workbook holds <%1>").arg(m_path)
+                                           : m_lock.ErrorString();
+    return false;
 }

@@ -1,0 +1,97 @@
+// The lock files that runs share, against a real second process and what a co-user can
+// plant under a lock's name.
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/app/filelock.h"
+
+namespace {
+QByteArray name(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+}
+
+TEST(LockFile, RefusesAnythingButARegularFileAtOnce)
+{
+    QTemporaryDir folder;
+    const QString victim = folder.filePath("victim");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    struct Plant {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        const char* error;
+    };
+    const Plant plants[] = {
+        {"fifo", [](const QString& p) { return ::mkfifo(name(p).constData(), 0666) == 0; }, "it is not a regular file"},
+        {"link", [&](const QString& p) { return QFile::link(victim, p); }, "Too many levels of symbolic links"},
+        {"folder", [](const QString& p) { return QDir().mkdir(p); }, "Is a directory"},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        const QString path = folder.filePath(QString::fromLatin1(plant.what) + ".lock");
+        ASSERT_TRUE(plant.make(path));
+        LockFile lock;
+        QDeadlineTimer quick(5000);
+        EXPECT_EQ(lock.Take(path, QDeadlineTimer(QDeadlineTimer::Forever), 10), LockFile::Failed);
+        EXPECT_FALSE(quick.hasExpired());
+        EXPECT_TRUE(lock.ErrorString().startsWith("Cannot open the lock file " + path + ": "));
+        EXPECT_TRUE(lock.ErrorString().contains(plant.error)) << lock.ErrorString().toStdString();
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep");
+}
+
+// Another process holds the lock: the wait is announced once, ends at its deadline, and
+// the lock is taken as soon as that process lets go.
+TEST(LockFile, WaitsForAnotherProcess)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("HTML.lock");
+    QProcess holder;
+    holder.start("/usr/bin/flock", {"-x", path, "sh", "-c", "echo held; sleep 3"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    int told = 0;
+    LockFile lock;
+    EXPECT_EQ(lock.Take(path, QDeadlineTimer(300), 20, [&] { ++told; }), LockFile::TimedOut);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(lock.Handle(), -1);
+    told = 0;
+    EXPECT_EQ(lock.Take(path, QDeadlineTimer(20000), 20, [&] { ++told; }), LockFile::Held);
+    EXPECT_EQ(told, 1);
+    // NFS takes an exclusive lock only on a file open for writing.
+    EXPECT_EQ(::fcntl(lock.Handle(), F_GETFL) & O_ACCMODE, O_RDWR);
+    EXPECT_TRUE(holder.waitForFinished(1000));
+}
+
+// A lock file this process makes can be taken by every user who may write the folder.
+TEST(LockFile, ModeFollowsWhoMayWriteTheFolder)
+{
+    QTemporaryDir folder;
+    const mode_t old = ::umask(022);
+    for (const auto& [folderMode, lockMode] : {std::pair{0755, 0600}, std::pair{0775, 0660}, std::pair{0777, 0666}}) {
+        SCOPED_TRACE(folderMode);
+        const QString dir = folder.filePath(QString::number(folderMode, 8));
+        ASSERT_TRUE(QDir().mkdir(dir));
+        ASSERT_EQ(::chmod(name(dir).constData(), mode_t(folderMode)), 0);
+        LockFile lock;
+        ASSERT_EQ(lock.Take(dir + "/x.lock", QDeadlineTimer(1000), 10), LockFile::Held);
+        struct stat info{};
+        ASSERT_EQ(::stat(name(dir + "/x.lock").constData(), &info), 0);
+        EXPECT_EQ(int(info.st_mode & 0777), lockMode);
+    }
+    ::umask(old);
+}
