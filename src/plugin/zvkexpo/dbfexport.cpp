@@ -42,7 +42,7 @@ QString valueOf(CView* view, int row, const Column& column)
 
 void report(const DbfDatabase& db, const QString& statement)
 {
-    BAError(BAErrorInfo{QStringLiteral("DBF"), db.m_strError}, __FILE__, __LINE__, statement);
+    BAError(BAErrorInfo{QStringLiteral("DBF"), db.m_strError}, __FILE__, __LINE__, CapQuoted(statement));
 }
 
 }  // namespace
