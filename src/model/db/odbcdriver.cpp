@@ -283,8 +283,9 @@ void RequireSafeOdbcConnection(const QString& odbc)
 
 QString OdbcDbmsName(const QSqlDatabase& db)
 {
+    // Qt's ODBC driver hands out its connection handle as a plain pointer.
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
+    if (db.driverName() != QLatin1String("QODBC") || handle.typeId() != QMetaType::VoidStar)
         return QString();
     const SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
     // Mapped already: Qt's ODBC driver connected through it.
