@@ -25,7 +25,7 @@ void stepBox(const QString& text)
 
 bool failed(const CBInfoAct& step, const QString& why)
 {
-    BASaveLog(QStringLiteral("Step %1 failed: %2").arg(CapQuoted(step.m_propName.m_strValue), why), __FILE__,
+    BASaveLog(QStringLiteral("Step %1 failed: %2").arg(CapQuoted(step.m_propName.m_strValue), CapQuoted(why)), __FILE__,
               __LINE__);
     return false;
 }
