@@ -388,6 +388,9 @@ void DbConnection::Open(const QString& connectionString)
 
 void DbConnection::connect(const QString& connectionString)
 {
+    // Before any connection opens (the embedded cube's too), so that none of them lets a
+    // statement load a library.
+    GuardSqliteExtensionLoading();
     const QString trimmed = connectionString.trimmed();
     if (!trimmed.contains(u'=')) {
         m_kind = DbKind::Sqlite;
@@ -441,8 +444,6 @@ void DbConnection::openSql(const QString& dataSource)
             return;
         }
     }
-    // Before any connection opens, so that none of them lets a statement load a library.
-    GuardSqliteExtensionLoading();
     QString odbc;
     if (m_kind == DbKind::Odbc) {
         odbc = odbcDatabaseName(m_connection);
