@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "designerfixture.h"
+#include "model/app/bautils.h"
 
 class HostileDocument : public DesignerFixture {};
 
@@ -32,14 +33,11 @@ TEST_F(HostileDocument, OpeningItLoadsNoLibraryThroughSqlite)
     report.write(text.toLatin1());
     report.close();
 
-    // Every box the opening shows is read and closed.
-    QStringList boxes;
+    // Every box the opening shows is closed.
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             box->buttons().constFirst()->click();
-        }
     });
     closer.start(10);
     qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
@@ -50,11 +48,13 @@ TEST_F(HostileDocument, OpeningItLoadsNoLibraryThroughSqlite)
     closer.stop();
 
     EXPECT_FALSE(QFile::exists(marker)) << "a library was loaded";
-    const QString shown = boxes.join(u'\n');
-    EXPECT_TRUE(shown.contains("LoadExt in the connection string makes the SQLite ODBC driver load the libraries "
-                               "it names; the connection was refused."))
-        << shown.toStdString();
-    EXPECT_TRUE(shown.contains("load_extension() is turned off")) << shown.toStdString();
-    // The other data sources still read their rows.
-    EXPECT_FALSE(shown.contains("Months")) << shown.toStdString();
+    // The log names the data sources (a box may be answered by a wait another test left
+    // behind); the others still read their rows.
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains("Data source <Regions> failed: LoadExt in the connection string")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Data source <Products> failed: [SQLite]load_extension() is turned off"))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Data source <Months>")) << logged.toStdString();
 }
