@@ -484,3 +484,65 @@ TEST_F(BatchRun, LargeResultPageIsByteExact)
     EXPECT_EQ(QCryptographicHash::hash(html, QCryptographicHash::Sha256).toHex(),
               "ef0a70f83ef3ad0c9143948a2208752451e3325eabf29c87a6db57f83e28d1ec");
 }
+
+// A document may not load a library through the SQLite ODBC driver: neither by a
+// connection attribute nor by the SQL function. The data sources fail by name.
+TEST_F(BatchRun, DocumentLoadsNoLibraryThroughSqlite)
+{
+    const QString away = home.path() + "/away";
+    ASSERT_TRUE(QDir().mkpath(away));
+    ASSERT_TRUE(QFile::copy(kExamples + "/sales.db", away + "/sales.db"));
+    const QString library = away + "/ext.so";
+    ASSERT_TRUE(QFile::copy(ZORVEK_MARKER_LIBRARY, library));
+    const QString marker = away + "/loaded";
+    QFile sampleFile(sample);
+    ASSERT_TRUE(sampleFile.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(sampleFile.readAll());
+    const QString sqlite = "<DSN>Provider=SQLite;Data Source=sales.db</DSN>";
+    const QString odbc = "<DSN>Driver=SQLite3;Database=" + away + "/sales.db";
+    text.replace(text.indexOf(sqlite), sqlite.size(), odbc + ";LoadExt=" + library + "</DSN>");
+    const qsizetype products = text.indexOf("<DS>Products");
+    text.replace(text.indexOf(sqlite, products), sqlite.size(), odbc + "</DSN>");
+    const qsizetype query = text.indexOf("<Qry>", products);
+    text.replace(query, text.indexOf("</Qry>", query) - query, "<Qry>SELECT Load_Extension('" + library + "')");
+    QFile report(away + "/sales.zvk");
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(text.toLatin1());
+    report.close();
+
+    qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
+    const int code = run({report.fileName(), "-act:Daily"}, home.path());
+    qunsetenv("ZORVEK_MARKER_FILE");
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(QFile::exists(marker)) << "a library was loaded";
+    const QString logged = log();
+    EXPECT_TRUE(logged.contains("Data source <Regions> failed: LoadExt in the connection string makes the SQLite "
+                                "ODBC driver load the libraries it names; the connection was refused."))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Data source <Products> failed: [SQLite]load_extension() is turned off")) << logged.toStdString();
+    EXPECT_EQ(output, "Zorvek18: Data sources failed: Regions, Products; see " + home.path() + "/home/Zorvek18.log\n");
+}
+
+// A name holding a line break forges no log line, and the one line on stderr stays one.
+TEST_F(BatchRun, NamesWithLineBreaksStayOnTheirLine)
+{
+    const QString away = home.path() + "/away";
+    ASSERT_TRUE(QDir().mkpath(away));
+    QFile sampleFile(sample);
+    ASSERT_TRUE(sampleFile.open(QIODevice::ReadOnly));
+    QByteArray text = sampleFile.readAll();
+    text.replace(">Regions<", ">Regions\n01/01/24 00:00:00 (1) : forged\t!<");
+    QFile report(away + "/sales.zvk");
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(text);
+    report.close();
+
+    EXPECT_EQ(run({report.fileName(), "-act:Daily"}, home.path()), 1);
+    const QString name = "Regions\\n01/01/24 00:00:00 (1) : forged\\t!";
+    EXPECT_EQ(output, "Zorvek18: Data sources failed: " + name + ", Products, Months, Monthly revenue; see " +
+                          home.path() + "/home/Zorvek18.log\n");
+    const QString logged = log();
+    EXPECT_TRUE(logged.contains("Data source <" + name + "> failed: ")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Data sources failed: " + name + ", Products")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("\n01/01/24 00:00:00 (1) : forged")) << logged.toStdString();
+}

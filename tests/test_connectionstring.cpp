@@ -65,6 +65,15 @@ TEST(ConnectionString, PasswordsAreMasked)
         {"Data Source='me@corp:p@ss@host'", "Data Source=***@host"},
         {"/tmp/plain.db", "/tmp/plain.db"},
         {"", ""},
+        // Values that are connection strings themselves, at every level.
+        {"Provider=MSDASQL;Extended Properties=\"DSN=x;PWD=Secret9\";a=1",
+         "Provider=MSDASQL;Extended Properties=\"DSN=x;PWD=***\";a=1"},
+        {"Extended Properties=\"Password=s;x=1\"", "Extended Properties=\"Password=***;x=1\""},
+        {"Extended Properties={DSN=x;Pwd={a}}b}}}", "Extended Properties={DSN=x;Pwd=***}"},
+        {"Extended Properties='Driver=X;Extended Properties=\"PWD=deep\"'",
+         "Extended Properties='Driver=X;Extended Properties=\"PWD=***\"'"},
+        {"Extended Properties=\"Data Source=http://u:p@h/x\"", "Extended Properties=\"Data Source=http://***@h/x\""},
+        {"Extended Properties=\"DSN=x;Port=1\"", "Extended Properties=\"DSN=x;Port=1\""},
     };
     for (const auto& [text, masked] : cases)
         EXPECT_EQ(MaskPassword(QString::fromUtf8(text)), QString::fromUtf8(masked)) << text;
@@ -95,6 +104,13 @@ TEST(ConnectionString, SecretsAreMaskedInDriverTexts)
         {"Password=ab;Data Source=http://u:abcd@h/x", "abcd ab http://u:abcd@h/x", "*** *** http://***@h/x"},
         {"Data Source=ftp://other@h", "see ftp://x:y@h/ and other@h", "see ftp://***@h/ and other@h"},
         {"Data Source=plain", "nothing to hide", "nothing to hide"},
+        // Only where the password stands as a value: words holding its letters stay.
+        {"Password=s;Data Source=srv",
+         "connection to server at \"srv\" (127.0.0.1), port 1 failed: Connection refused; s",
+         "connection to server at \"srv\" (127.0.0.1), port 1 failed: Connection refused; ***"},
+        {"Pwd=re", "password for re refused (re)", "password for *** refused (***)"},
+        {"Pwd=p@ss!", "bad p@ss!, p@ss!x", "bad ***, ***x"},
+        {"Extended Properties=\"DSN=x;PWD=Secret9\"", "PWD=Secret9; Secret9 Secret90", "PWD=***; *** Secret90"},
     };
     for (const auto& [connection, text, masked] : cases)
         EXPECT_EQ(MaskSecrets(QString::fromUtf8(text), ConnectionString(QString::fromUtf8(connection))),

@@ -1,8 +1,10 @@
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "model/app/appfolders.h"
 #include "model/db/dbconnection.h"
@@ -136,6 +138,140 @@ TEST_F(DbConnectionTest, OdbcLoadsOnlyRegisteredDrivers)
                                     QStringLiteral("select count(*) from sales"));
         ASSERT_EQ(table.rows.size(), 1);
     }
+}
+
+// The SQLite ODBC driver loads what "LoadExt=" names when it connects, and appends each
+// statement to the file "TraceFile=" names; its connections offer load_extension().
+// Nothing in a connection string or a statement may load a library.
+TEST_F(DbConnectionTest, NothingLoadsALibraryThroughSqlite)
+{
+    const QString marker = dir.filePath(QStringLiteral("loaded"));
+    const QString library = dir.filePath(QStringLiteral("ext.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_MARKER_LIBRARY), library));
+    const QByteArray saved = qgetenv("ZORVEK_MARKER_FILE");
+    qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
+    const QString database = QStringLiteral("Database=") + path;
+    const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+    struct Refused {
+        QString connection;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {QStringLiteral("Driver=SQLite3;%1;LoadExt=%2").arg(database, library), "LoadExt in the connection string"},
+        {QStringLiteral("Driver=SQLite;%1;loadext=%2").arg(database, library), "loadext"},
+        {QStringLiteral("Provider=MSDASQL;Driver={SQLite3};%1; LOADEXT =%2").arg(database, library), "LOADEXT"},
+        // Read as one value here; the driver manager hands the driver its inside.
+        {QStringLiteral("Driver=SQLite3;Description={x;LoadExt=%2};%1").arg(database, library), "LoadExt"},
+        {QStringLiteral("Driver=SQLite3;%1;Description=\"x;LoadExt=%2\"").arg(database, library), "LoadExt"},
+        {QStringLiteral("DSN=zorvek_sales;LoadExt=%1").arg(library), "LoadExt"},
+        {QStringLiteral("Driver=SQLite3;%1;TraceFile=%2").arg(database, trace), "TraceFile in the connection string"},
+    };
+    for (const Refused& c : refused) {
+        const DbError error = openError(c.connection);
+        EXPECT_TRUE(error.Description().contains(QString::fromUtf8(c.says)) &&
+                    error.Description().contains(QStringLiteral("refused")))
+            << c.connection.toStdString() << ": " << error.Description().toStdString();
+        EXPECT_FALSE(QFile::exists(marker)) << c.connection.toStdString();
+        EXPECT_FALSE(QFile::exists(trace)) << c.connection.toStdString();
+    }
+
+    // The function, however it is spelled or wherever it is called from.
+    ASSERT_TRUE(CreateSqliteFile(path, {
+        QStringLiteral("create view loader as select load_extension('%1') as x").arg(library),
+        "create table log (x)",
+        QStringLiteral("create trigger load after insert on log begin select load_extension('%1'); end").arg(library),
+    }));
+    const QString statements[] = {
+        QStringLiteral("select load_extension('%1')").arg(library),
+        QStringLiteral("SELECT LOAD_EXTENSION('%1', 'sqlite3_extension_init')").arg(library),
+        QStringLiteral("select \"Load_Extension\"('%1')").arg(library),
+        QStringLiteral("select [load_extension]('%1', null, 1)").arg(library),
+        QStringLiteral("select * from loader"),
+        QStringLiteral("insert into log values (1)"),
+    };
+    for (const QString& connection : {QStringLiteral("Driver=SQLite3;") + database,
+                                      QStringLiteral("Provider=MSDASQL;Driver={SQLite3};") + database,
+                                      QStringLiteral("Provider=SQLite;Data Source=") + path}) {
+        DbConnection db;
+        ASSERT_NO_THROW(db.Open(connection)) << connection.toStdString();
+        for (const QString& statement : statements) {
+            DbTable table;
+            EXPECT_THROW(db.Run(statement, DbRecordset::openUnknown, &table), DbError) << statement.toStdString();
+            EXPECT_FALSE(QFile::exists(marker)) << connection.toStdString() << ": " << statement.toStdString();
+        }
+        // Everything else still runs.
+        DbTable table;
+        EXPECT_TRUE(db.Run(QStringLiteral("select count(*) from sales"), DbRecordset::openUnknown, &table));
+    }
+    qputenv("ZORVEK_MARKER_FILE", saved);
+}
+
+// A file data source is found as the driver manager finds it, read whole, and refused
+// when it cannot be read or names what a connection string may not.
+TEST_F(DbConnectionTest, FileDataSourcesAreCheckedAsTheDriverManagerReadsThem)
+{
+    const QString marker = dir.filePath(QStringLiteral("loaded"));
+    const QString library = dir.filePath(QStringLiteral("driver.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_MARKER_LIBRARY), library));
+    const QByteArray saved = qgetenv("ZORVEK_MARKER_FILE");
+    qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
+    const auto write = [this](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const QByteArray hostile = "[ODBC]\nDriver=" + library.toUtf8() + "\n";
+    write(QStringLiteral("plain.dsn"), hostile);
+    // Past the first megabyte.
+    write(QStringLiteral("long.dsn"), "[ODBC]\n" + (QByteArray(99, '#') + '\n').repeated(21000) + "Driver=" +
+                                          library.toUtf8() + "\n");
+    write(QStringLiteral("ext.dsn"), "[ODBC]\nDriver=SQLite3\nDatabase=" + path.toUtf8() + "\nLoadExt=" + library.toUtf8() + "\n");
+    write(QStringLiteral("spread.dsn"), "[ODBC]\nDriver=SQLite3\nDescription={x\nLoadExt=" + library.toUtf8() + "}\n");
+    write(QStringLiteral("huge.dsn"), "[ODBC]\nDriver=SQLite3;" + QByteArray(100 * 1024, 'x') + "\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.dsn")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.dsn"))).constData(), 0600), 0);
+
+    // Relative names are looked up in the driver manager's folder of file data sources.
+    const QString config = dir.filePath(QStringLiteral("odbcsys"));
+    ASSERT_TRUE(QDir().mkpath(config));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/etc/odbcinst.ini"), config + QStringLiteral("/odbcinst.ini")));
+    {
+        QFile ini(config + QStringLiteral("/odbcinst.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("\n[ODBC]\nFileDSNPath=" + dir.path().toUtf8() + "\n");
+    }
+    const QByteArray savedSys = qgetenv("ODBCSYSINI");
+    qputenv("ODBCSYSINI", config.toUtf8());
+
+    struct Case {
+        QString connection;
+        const char* says;
+    };
+    const QString at = dir.path() + u'/';
+    const Case cases[] = {
+        {QStringLiteral("FILEDSN=") + at + QStringLiteral("plain"), "is not registered"},
+        {QStringLiteral("FILEDSN=plain"), "is not registered"},
+        {QStringLiteral("FILEDSN=plain.dsn"), "is not registered"},
+        {QStringLiteral("Provider=MSDASQL;FileDSN={") + at + QStringLiteral("plain.dsn}"), "is not registered"},
+        // Qt makes a file data source of a name holding ".dsn".
+        {QStringLiteral("DSN=") + at + QStringLiteral("plain.dsn"), "is not registered"},
+        {QStringLiteral("DSN=plain.DSN"), "plain.DSN.dsn cannot be read"},
+        {QStringLiteral("FILEDSN=") + at + QStringLiteral("long"), "is not registered"},
+        {QStringLiteral("FILEDSN=ext"), "LoadExt in the file data source"},
+        {QStringLiteral("FILEDSN=spread"), "LoadExt"},
+        {QStringLiteral("FILEDSN=huge"), "has a line longer than"},
+        {QStringLiteral("FILEDSN=missing"), "missing.dsn cannot be read"},
+        {QStringLiteral("FILEDSN=folder"), "is not a regular file"},
+        {QStringLiteral("FILEDSN=fifo"), "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const DbError error = openError(c.connection);
+        EXPECT_TRUE(error.Description().contains(QString::fromUtf8(c.says)))
+            << c.connection.toStdString() << ": " << error.Description().toStdString();
+        EXPECT_FALSE(QFile::exists(marker)) << c.connection.toStdString();
+    }
+    qputenv("ODBCSYSINI", savedSys);
+    qputenv("ZORVEK_MARKER_FILE", saved);
 }
 
 TEST_F(DbConnectionTest, StatementsWithoutRowsAndRefusedStatements)

@@ -130,3 +130,20 @@ TEST_F(Log, LongTextsAreCutAndMarked)
     EXPECT_LT(log.size(), 300 * 1024);
     EXPECT_TRUE(log.contains(QStringLiteral("n[... %1 more characters cut]\n").arg(50 * 1000 * 1000 - 256 * 1024)));
 }
+
+// Quoted input shows its control characters escaped: a name holding a line break
+// writes no line of its own into the log.
+TEST_F(Log, QuotedInputCannotForgeALine)
+{
+    EXPECT_EQ(CapQuoted(QString::fromUtf8("a\nb\r\tc\x1b" "d\u2028e\u0085f\\n")),
+              QStringLiteral("a\\nb\\r\\tc\\x1bd\\u2028e\\x85f\\n"));
+    EXPECT_EQ(CapQuoted(QStringLiteral("x\ny"), 1), QStringLiteral("x[... 2 more characters cut]"));
+    theApp.m_bBatch = true;
+    const QString forged = QStringLiteral("t\n01/01/24 00:00:00 (1) : forged");
+    BAError(BAErrorInfo{"QSQLITE", "no such table: " + forged}, "db.cpp", 42, CapQuoted("SELECT * FROM " + forged));
+    const QString log = readLog();
+    EXPECT_TRUE(log.contains("Description = no such table: t\\n01/01/24 00:00:00 (1) : forged\n\nText = SELECT * FROM t\\n01"))
+        << log.toStdString();
+    for (const QString& line : log.split(u'\n'))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("01/01/24"))) << log.toStdString();
+}

@@ -2,6 +2,7 @@
 // Qt's own driver and through the PostgreSQL ODBC driver.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "model/app/bautils.h"
@@ -123,6 +124,49 @@ TEST_F(Postgres, PasswordsInTheDataSourceStayOutOfLogAndBoxes)
         EXPECT_TRUE(shown.contains(QStringLiteral("admin:***@127.0.0.1"))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral("Data Source=***@127.0.0.1"))) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("Secret"))) << shown.toStdString();
+    }
+}
+
+// Drivers quote the connection in their texts. A password nested in a value that is a
+// connection string itself is masked too; a short password is masked only where it
+// stands as a value, so the drivers' words stay whole.
+TEST_F(Postgres, DriverTextsKeepTheirWordsAndNeverShowThePassword)
+{
+    const QString port = QString::number(server.Port());
+    struct Case {
+        QString connection;
+        QString says;  // the driver's own text, shown unchanged
+    };
+    const Case cases[] = {
+        {"Provider=PostgreSQL;Data Source=127.0.0.1;Port=" + port + ";Initial Catalog=nosuchdb;User ID=test;Password=s",
+         "database \"nosuchdb\" does not exist"},
+        {"Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + port +
+             ";Database=nosuchdb;Uid=test;Pwd=s",
+         "database \"nosuchdb\" does not exist"},
+        {"Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + port +
+             ";Database=nosuchdb;Uid=test;Extended Properties=\"DSN=x;PWD=Secret9\"",
+         "database \"nosuchdb\" does not exist"},
+        {"Provider=PostgreSQL;Data Source=127.0.0.1;Port=" + port +
+             ";Initial Catalog=nosuchdb;User ID=test;Extended Properties=\"Password=Secret9\"",
+         "database \"nosuchdb\" does not exist"},
+        {"Driver=SQLite3;Database=/nonexistent/folder/sales.db;PWD=e;Extended Properties=\"DSN=x;PWD=Secret9\"",
+         "[SQLite]connect failed"},
+    };
+    for (const Case& c : cases) {
+        for (const bool batch : {true, false}) {
+            theApp.m_bBatch = batch;
+            QFile::remove(LogFilePath());
+            ui.boxes.clear();
+            ui.statusTexts.clear();
+            EXPECT_EQ(open(c.connection, QStringLiteral("select 1")), 0) << c.connection.toStdString();
+            QFile log(LogFilePath());
+            const QString shown = (log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString()) +
+                                  u'\n' + ui.boxes.join(u'\n') + u'\n' + ui.statusTexts.join(u'\n');
+            EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("Secret9"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\w\\*\\*\\*|\\*\\*\\*\\w"))))
+                << shown.toStdString();
+        }
     }
 }
 

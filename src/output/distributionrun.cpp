@@ -26,7 +26,7 @@ void stepBox(const QString& text)
 
 bool failed(const CBInfoAct& step, const QString& why)
 {
-    BASaveLog(QStringLiteral("Step %1 failed: %2").arg(step.m_propName.m_strValue, why), __FILE__,
+    BASaveLog(QStringLiteral("Step %1 failed: %2").arg(CapQuoted(step.m_propName.m_strValue), CapQuoted(why)), __FILE__,
               __LINE__);
     return false;
 }
@@ -62,7 +62,8 @@ bool runStepOfType(CBInfoAct& step, int position)
 
 bool runStep(CBInfoAct& step, int position)
 {
-    BASaveLog(QStringLiteral("Step %1 Type=%2 ").arg(step.m_propName.m_strValue, step.m_propType.m_strValue),
+    BASaveLog(QStringLiteral("Step %1 Type=%2 ").arg(CapQuoted(step.m_propName.m_strValue),
+                                                        CapQuoted(step.m_propType.m_strValue)),
               __FILE__, __LINE__);
     // What was reported outside any step (a page built while the document was read)
     // is not this step's.

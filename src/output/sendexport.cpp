@@ -137,7 +137,7 @@ bool sendMail(const ExportRequest& request, const QString& server, const QString
         message.SetCharset(charset);
     QString from = GetPropS(QStringLiteral("DefAdrFrom"), nullptr);
     if (from.isEmpty()) {
-        BASaveLog(QStringLiteral("Error SendMail: no From Adres! to %1").arg(addr), __FILE__, __LINE__);
+        BASaveLog(QStringLiteral("Error SendMail: no From Adres! to %1").arg(CapQuoted(addr)), __FILE__, __LINE__);
         from = kPlaceholderFrom;
     }
     message.SetFrom(from);
@@ -183,10 +183,10 @@ bool sendMail(const ExportRequest& request, const QString& server, const QString
     const bool sent = SendMail(server, message, &error);
     Ui().StatusText(QString());
     if (!sent) {
-        report(QStringLiteral("Error SendMail to %1: %2").arg(addr, error));
+        report(QStringLiteral("Error SendMail to %1: %2").arg(CapQuoted(addr), CapQuoted(error)));
         return false;
     }
-    BASaveLog(QStringLiteral("QRV Sended Mail %1 <%2> to %3").arg(subject, files, addr), __FILE__,
+    BASaveLog(QStringLiteral("QRV Sended Mail %1 <%2> to %3").arg(CapQuoted(subject), CapQuoted(files), CapQuoted(addr)), __FILE__,
               __LINE__);
 
     if (attached.size() == 1 && isOwnExport(attached.first()) && !QFile::remove(attached.first()))

@@ -66,17 +66,21 @@ QString runBatch(CMainFrame& frame, const CommandLine& line)
             return QStringLiteral("Document not read, nothing run: ") +
                    DocumentPlaces(line.docPath, tried);
     }
-    log(QStringLiteral("Act =") + line.actName);
+    log(QStringLiteral("Act =") + CapQuoted(line.actName));
     if (!line.actName.isEmpty() && !hasDistribution(line.actName))
-        return QStringLiteral("No distribution named <%1> in the document").arg(line.actName);
+        return QStringLiteral("No distribution named <%1> in the document").arg(CapQuoted(line.actName));
     QStringList failed;
     if (!frame.DoAct(line.actName))
         failed << (line.actName.isEmpty()
                        ? QStringLiteral("Distributions finished with failed steps")
-                       : QStringLiteral("Distribution <%1> finished with failed steps").arg(line.actName));
+                       : QStringLiteral("Distribution <%1> finished with failed steps").arg(CapQuoted(line.actName)));
     // The page shows what could be read, but the report lost data.
-    if (const QStringList sources = FailedDataSources(); !sources.isEmpty())
-        failed << QStringLiteral("Data sources failed: ") + sources.join(QStringLiteral(", "));
+    if (const QStringList sources = FailedDataSources(); !sources.isEmpty()) {
+        QStringList names;
+        for (const QString& source : sources)
+            names << CapQuoted(source);
+        failed << QStringLiteral("Data sources failed: ") + names.join(QStringLiteral(", "));
+    }
     return failed.join(QStringLiteral("; "));
 }
 
@@ -151,7 +155,8 @@ int ZorvekMain(const QStringList& arguments)
     log(QStringLiteral("*** Start Zorvek ***"));
     frame.InitZVK();
     theApp.m_strDocPath.clear();
-    const QString failure = runBatch(frame, line);
+    // The one line cron mails stays one line, and the log shows what stderr shows.
+    const QString failure = EscapedControls(runBatch(frame, line));
     if (!failure.isEmpty())
         log(failure);
     log(QStringLiteral("*** Stop Zorvek ***\n\n"));

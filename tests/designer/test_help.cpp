@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
+#include <memory>
 
 #include "designer/commands.h"
 #include "designerfixture.h"
@@ -57,13 +58,14 @@ TEST_F(HelpTest, WithoutAHelpFileItSaysSoAndOpensTheReadme)
         if (c.box.isEmpty())
             write(help, "help");
         OpenedUrls urls;
-        QString shown;
-        WhenModal<QMessageBox>([&](QMessageBox* box) {
-            shown = box->text();
+        // Shared: when no box comes, the wait for one outlives this case.
+        const auto shown = std::make_shared<QString>();
+        WhenModal<QMessageBox>([shown](QMessageBox* box) {
+            *shown = box->text();
             box->accept();
         }, 50);
         wnd->Run(ID_APP_HELP);
-        EXPECT_EQ(shown, c.box) << c.shipped;
+        EXPECT_EQ(*shown, c.box) << c.shipped;
         EXPECT_EQ(urls.urls, c.opened) << c.shipped;
     }
 }

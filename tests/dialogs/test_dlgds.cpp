@@ -225,6 +225,19 @@ TEST_F(DlgDSTest, FailedTestsShowAndLogNoPassword)
     }
 }
 
+// A short password is masked where it stands as a value, not letter by letter in the
+// driver's words.
+TEST_F(DlgDSTest, AShortPasswordLeavesTheDriversWordsWhole)
+{
+    CDlgDS dialog;
+    ASSERT_TRUE(dialog.SetConnection(
+        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=%1;User ID=u;Password=s").arg(closedPort())));
+    EXPECT_FALSE(dialog.TestConnection());
+    const QString text = dialog.TestResult()->text();
+    EXPECT_TRUE(text.startsWith("Test connection failed: QPSQL: connection to server at \"127.0.0.1\"")) << text.toStdString();
+    EXPECT_FALSE(text.contains("***")) << text.toStdString();
+}
+
 TEST_F(DlgDSTest, XmlaServerConnectsWithTheTypedPassword)
 {
     XmlaServer server;

@@ -61,7 +61,19 @@ TEST(ReportEngineBatch, AFailingReportLeavesItsPlaceEmptyAndFailsTheRun)
          "<report title=\"Broken\"><connection>Provider=SQLite;Data Source=sales.db</connection>"
          "<query>SELECT region FROM regions</query><columns><column field=\"Revenue\"/></columns></report>",
          "the query gives no field \"Revenue\""},
+        // Nothing in a report file loads a library through the SQLite ODBC driver.
+        {"loadext.rpt",
+         "<report title=\"Hostile\"><connection>Driver=SQLite3;Database=sales.db;LoadExt=" ZORVEK_MARKER_LIBRARY
+         "</connection><query>SELECT region FROM regions</query></report>",
+         "LoadExt in the connection string makes the SQLite ODBC driver load the libraries it names"},
+        {"loadfunction.rpt",
+         "<report title=\"Hostile\"><connection>Driver=SQLite3;Database=sales.db</connection>"
+         "<query>SELECT load_extension('" ZORVEK_MARKER_LIBRARY "') AS region</query></report>",
+         "load_extension() is turned off"},
     };
+    QTemporaryDir markers;
+    const QString marker = markers.filePath("loaded");
+    qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
     for (const Case& c : cases) {
         QTemporaryDir folder;
         QFile::copy(kExamples + "/sales.db", folder.filePath("sales.db"));
@@ -105,7 +117,9 @@ TEST(ReportEngineBatch, AFailingReportLeavesItsPlaceEmptyAndFailsTheRun)
                 << run.log.toStdString();
         }
         EXPECT_TRUE(run.log.contains("Step Write page failed: ")) << "the page step failed";
+        EXPECT_FALSE(QFile::exists(marker)) << c.file << ": a library was loaded";
     }
+    qunsetenv("ZORVEK_MARKER_FILE");
 }
 
 }  // namespace

@@ -366,19 +366,18 @@ QString CDlgDS::compose(bool withPassword) const
 bool CDlgDS::TestConnection()
 {
     WaitCursorScope wait;
-    const QString password = m_pPassword->text();
-    auto hidden = [&password](QString text) {
-        return password.isEmpty() ? text : text.replace(password, QStringLiteral("***"));
-    };
+    const QString composed = compose(true);
     try {
         DbConnection connection;
-        connection.Open(compose(true));
+        connection.Open(composed);
         m_pResult->setText(QStringLiteral("Test connection succeeded."));
         m_pResult->setStyleSheet(QStringLiteral("color: #006000"));
         return true;
     } catch (const DbError& error) {
-        m_pResult->setText(hidden(QStringLiteral("Test connection failed: %1: %2")
-                                      .arg(error.Source(), error.Description())));
+        // The password only where it stands as a value: the driver's words stay whole.
+        m_pResult->setText(MaskSecrets(QStringLiteral("Test connection failed: %1: %2")
+                                           .arg(error.Source(), error.Description()),
+                                       ConnectionString(composed)));
         m_pResult->setStyleSheet(QStringLiteral("color: #b00000"));
         return false;
     }

@@ -14,6 +14,30 @@
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 
+namespace {
+// Its first `max` characters, marked when cut.
+QString capped(const QString& text, qsizetype max)
+{
+    if (text.size() <= max)
+        return text;
+    if (max > 0 && text.at(max - 1).isHighSurrogate())
+        --max;  // not half a character
+    return text.left(max) + QStringLiteral("[... %1 more characters cut]").arg(text.size() - max);
+}
+
+bool isControl(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+}
+
 QString LogFilePath()
 {
     const QString folder = theApp.m_strDataDir.isEmpty() ? DataFolder() : theApp.m_strDataDir;
@@ -29,7 +53,7 @@ void BASaveLog(const QString& text, const char*, int line)
     if (file < 0)
         return;
     constexpr qsizetype kMaxEntry = 256 * 1024;
-    QString body = CapQuoted(text, kMaxEntry);
+    QString body = capped(text, kMaxEntry);
     QByteArray entry;
     if (body.startsWith(u'\n')) {
         entry += '\n';
@@ -54,13 +78,38 @@ void BASaveLog(const QString& text, const char*, int line)
     ::close(file);
 }
 
+QString EscapedControls(const QString& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text;
+    QString escaped;
+    escaped.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (!isControl(c)) {
+            escaped += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'\n':
+            escaped += QLatin1String("\\n");
+            break;
+        case u'\r':
+            escaped += QLatin1String("\\r");
+            break;
+        case u'\t':
+            escaped += QLatin1String("\\t");
+            break;
+        default:
+            escaped += c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'))
+                                           : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+        }
+    }
+    return escaped;
+}
+
 QString CapQuoted(const QString& text, qsizetype max)
 {
-    if (text.size() <= max)
-        return text;
-    if (max > 0 && text.at(max - 1).isHighSurrogate())
-        --max;  // not half a character
-    return text.left(max) + QStringLiteral("[... %1 more characters cut]").arg(text.size() - max);
+    return EscapedControls(capped(text, max));
 }
 
 namespace {
@@ -77,11 +126,11 @@ QString header(const char* sourceFile, int line)
     return QStringLiteral("COM Error (in file=%1; line=%2)").arg(QString::fromUtf8(sourceFile)).arg(line);
 }
 
-// The text is outside input (a connection string, a statement): capped as quoted.
+// The caller quotes (and so caps) what in the text is outside input.
 QString withText(QString message, const QString& text)
 {
     if (!text.isEmpty())
-        message += QStringLiteral("\n\nText = ") + CapQuoted(text);
+        message += QStringLiteral("\n\nText = ") + text;
     return message;
 }
 }

@@ -14,9 +14,14 @@ struct BAErrorInfo {
 // Appends "DD/MM/YY HH:MM:SS (line) : text" to the log; a lost entry is not reported.
 // An entry longer than a quarter million characters is cut there, marked.
 void BASaveLog(const QString& text, const char* sourceFile, int line);
-// Outside text quoted in a message: its first `max` characters, marked when cut.
+// Outside text quoted in a message: its first `max` characters, marked when cut, with
+// its control characters escaped ("\n", "\x1b"), so that a name holding a line break
+// cannot write a line of its own into the log or onto stderr.
 QString CapQuoted(const QString& text, qsizetype max = 4096);
-// Reports a failed call by its error number (an errno value).
+// `text` with its control characters (and line and paragraph separators) escaped.
+QString EscapedControls(const QString& text);
+// Reports a failed call by its error number (an errno value), or a caught error. `text`
+// ends the message as it is given: the caller quotes the outside input in it (CapQuoted).
 void BAError(unsigned long code, const char* sourceFile, int line, const QString& text = QString());
 void BAError(const BAErrorInfo& error, const char* sourceFile, int line,
              const QString& text = QString());

@@ -40,6 +40,47 @@ qsizetype schemelessUserInfoEnd(const QString& value)
     return at > 0 && value.left(at).contains(u':') ? at : -1;
 }
 
+// A value that is itself a connection string ("Extended Properties=\"DSN=x;PWD=y\"")
+// is read as one, so many levels deep.
+constexpr int kMaxNesting = 8;
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Replaces `secret` in `text` where it stands as a whole value: not where it is part of
+// a longer word, so that a short password leaves "server" as it is.
+void replaceWholeTokens(QString* text, const QString& secret)
+{
+    const bool wordStart = isWordChar(secret.front());
+    const bool wordEnd = isWordChar(secret.back());
+    for (qsizetype at = text->indexOf(secret); at >= 0; at = text->indexOf(secret, at)) {
+        const qsizetype end = at + secret.size();
+        const bool whole = (!wordStart || at == 0 || !isWordChar(text->at(at - 1))) &&
+                           (!wordEnd || end == text->size() || !isWordChar(text->at(end)));
+        if (!whole) {
+            ++at;
+            continue;
+        }
+        text->replace(at, secret.size(), QStringLiteral("***"));
+        at += 3;
+    }
+}
+
+// `inner` written in place of the value of `written` (the item's text after its "="),
+// in the same quotes.
+QString requoted(const QString& written, const QString& inner)
+{
+    const QString trimmed = written.trimmed();
+    const QChar open = trimmed.isEmpty() ? QChar() : trimmed.front();
+    if (open == u'\'' || open == u'"')
+        return open + QString(inner).replace(open, QString(2, open)) + open;
+    if (open == u'{')
+        return u'{' + QString(inner).replace(u'}', QStringLiteral("}}")) + u'}';
+    return inner;
+}
+
 const QRegularExpression& urlUserInfo()
 {
     static const QRegularExpression userInfo(
@@ -128,13 +169,27 @@ QString ConnectionString::Without(const QString& key) const
 
 QString ConnectionString::Masked() const
 {
+    return maskedAt(0);
+}
+
+QString ConnectionString::nestedMasked(const QString& value, int depth)
+{
+    if (!value.contains(u'='))
+        return value;
+    return ConnectionString(value).maskedAt(depth + 1);
+}
+
+QString ConnectionString::maskedAt(int depth) const
+{
     QStringList items;
     for (const Item& item : m_items) {
         const QString key = item.raw.left(item.raw.indexOf(u'=') + 1);
-        if (isPasswordKey(item.key))
+        if (isPasswordKey(item.key) || (depth >= kMaxNesting && item.value.contains(u'=')))
             items << key + QStringLiteral("***");
         else if (const qsizetype at = schemelessUserInfoEnd(item.value); at >= 0)
             items << key + QStringLiteral("***") + item.value.mid(at);
+        else if (const QString inner = nestedMasked(item.value, depth); inner != item.value)
+            items << key + requoted(item.raw.mid(key.size()), inner);
         else
             items << MaskUrlUserInfo(item.raw);
     }
@@ -142,6 +197,17 @@ QString ConnectionString::Masked() const
 }
 
 QStringList ConnectionString::Secrets() const
+{
+    QStringList secrets = collectSecrets(0);
+    secrets.removeAll(QString());
+    secrets.removeDuplicates();
+    // A longer secret first, so that one holding another is replaced whole.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return secrets;
+}
+
+QStringList ConnectionString::collectSecrets(int depth) const
 {
     QStringList secrets;
     const auto addUserInfo = [&secrets](const QString& userInfo) {
@@ -158,12 +224,14 @@ QStringList ConnectionString::Secrets() const
             addUserInfo(item.value.left(at));
         for (auto it = urlUserInfo().globalMatch(item.value); it.hasNext();)
             addUserInfo(it.next().captured(2));
+        if (item.value.contains(u'=')) {
+            // Too deep to read: the whole value counts as secret.
+            if (depth >= kMaxNesting)
+                secrets << item.value;
+            else
+                secrets << ConnectionString(item.value).collectSecrets(depth + 1);
+        }
     }
-    secrets.removeAll(QString());
-    secrets.removeDuplicates();
-    // A longer secret first, so that one holding another is replaced whole.
-    std::sort(secrets.begin(), secrets.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
     return secrets;
 }
 
@@ -171,7 +239,7 @@ QString MaskSecrets(const QString& text, const ConnectionString& connection)
 {
     QString masked = text;
     for (const QString& secret : connection.Secrets())
-        masked.replace(secret, QStringLiteral("***"));
+        replaceWholeTokens(&masked, secret);
     return MaskUrlUserInfo(masked);
 }
 

@@ -28,13 +28,18 @@ public:
     QString Value(const QString& key) const;
     // The text without the items of `key`, the others as written.
     QString Without(const QString& key) const;
-    // The text with every password value replaced by "***".
+    // The text with every password value replaced by "***", also in values that are
+    // connection strings themselves.
     QString Masked() const;
     // The password values it holds: those of password keys and of user-info
-    // ("user:password@host", with or without a scheme) in any value.
+    // ("user:password@host", with or without a scheme) in any value, at any level.
     QStringList Secrets() const;
 
 private:
+    QString maskedAt(int depth) const;
+    QStringList collectSecrets(int depth) const;
+    static QString nestedMasked(const QString& value, int depth);
+
     QString m_strText;
     QString m_strError;
     QList<Item> m_items;
@@ -44,7 +49,8 @@ private:
 // a password, and the user-info of URLs in the values.
 QString MaskPassword(const QString& text);
 // A driver's or library's message about `connection` as it may be shown or logged:
-// every password of the connection, wherever it stands, and URL user-info as "***".
+// every password of the connection where it stands as a whole value (not inside a
+// longer word), and URL user-info, as "***".
 QString MaskSecrets(const QString& text, const ConnectionString& connection);
 // `text` with the user-info of every URL in it shown as "***": "ftp://***@host/".
 QString MaskUrlUserInfo(const QString& text);

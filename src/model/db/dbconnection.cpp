@@ -16,6 +16,7 @@
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
 #include "model/db/odbcdriver.h"
+#include "model/db/sqliteguard.h"
 #include "model/document/docpath.h"
 
 namespace {
@@ -282,6 +283,21 @@ Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QString* 
 }
 
 namespace {
+// The database name Qt's ODBC driver is given: the string without its Provider item.
+// Qt's driver puts "DSN=" in front of a name that names no driver or server.
+QString odbcDatabaseName(const ConnectionString& connection)
+{
+    QString odbc = connection.Without(QStringLiteral("Provider"));
+    if (!odbc.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) &&
+        !odbc.contains(QLatin1String("SERVER="), Qt::CaseInsensitive)) {
+        ConnectionString rest(odbc);
+        odbc = rest.Value(QStringLiteral("DSN"));
+        const QString others = rest.Without(QStringLiteral("DSN"));
+        if (!others.trimmed().isEmpty())
+            odbc += u';' + others;
+    }
+    return odbc;
+}
 }
 
 int CommandTimeoutSetting()
@@ -372,6 +388,9 @@ void DbConnection::Open(const QString& connectionString)
 
 void DbConnection::connect(const QString& connectionString)
 {
+    // Before any connection opens (the embedded cube's too), so that none of them lets a
+    // statement load a library.
+    GuardSqliteExtensionLoading();
     const QString trimmed = connectionString.trimmed();
     if (!trimmed.contains(u'=')) {
         m_kind = DbKind::Sqlite;
@@ -425,8 +444,11 @@ void DbConnection::openSql(const QString& dataSource)
             return;
         }
     }
-    if (m_kind == DbKind::Odbc)
-        RequireRegisteredOdbcDrivers(m_connection.Without(QStringLiteral("Provider")));
+    QString odbc;
+    if (m_kind == DbKind::Odbc) {
+        odbc = odbcDatabaseName(m_connection);
+        RequireSafeOdbcConnection(QodbcConnectText(odbc));
+    }
     m_nCommandTimeout = CommandTimeoutSetting();
     const QString name = QStringLiteral("zorvek-db-%1").arg(++counter);
     {
@@ -445,22 +467,21 @@ void DbConnection::openSql(const QString& dataSource)
             db.setDatabaseName(file);
             opened = db.open();
             break;
-        case DbKind::Odbc: {
-            QString odbc = m_connection.Without(QStringLiteral("Provider"));
-            // Qt's driver puts "DSN=" in front of a string that names no driver or server.
-            if (!odbc.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) &&
-                !odbc.contains(QLatin1String("SERVER="), Qt::CaseInsensitive)) {
-                ConnectionString rest(odbc);
-                odbc = rest.Value(QStringLiteral("DSN"));
-                const QString others = rest.Without(QStringLiteral("DSN"));
-                if (!others.trimmed().isEmpty())
-                    odbc += u';' + others;
-            }
+        case DbKind::Odbc:
             db.setDatabaseName(odbc);
             db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout));
             opened = db.open();
+            if (opened) {
+                try {
+                    RequireNoSqliteExtensionLoading(db);
+                } catch (const DbError&) {
+                    db.close();
+                    db = QSqlDatabase();
+                    QSqlDatabase::removeDatabase(name);
+                    throw;
+                }
+            }
             break;
-        }
         case DbKind::PostgreSql: {
             db.setHostName(dataSource);
             db.setDatabaseName(m_connection.Value(QStringLiteral("Initial Catalog")));

@@ -1,14 +1,21 @@
 #include "model/db/odbcdriver.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QStringList>
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "model/app/bautils.h"
 #include "model/db/connectionstring.h"
 #include "model/db/dberror.h"
 
@@ -82,58 +89,214 @@ bool isInside(const QString& file, const QStringList& folders)
     return false;
 }
 
-// Every value the driver manager may read as the driver: the items as this program
-// reads them, and the plain ";"-separated pieces, in case the manager reads quotes
-// otherwise ("DSN='x;Driver=/lib.so'").
-QStringList namedDrivers(const QString& odbc)
+bool isKey(const QString& key, const char* name)
 {
-    QStringList named;
+    return key.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// Attributes that make the SQLite ODBC driver load a library, or append every
+// statement (text the document chooses) to a file of the string's choosing.
+const char* refusedEffect(const QString& key)
+{
+    if (isKey(key, "LoadExt"))
+        return "makes the SQLite ODBC driver load the libraries it names";
+    if (isKey(key, "TraceFile"))
+        return "makes the SQLite ODBC driver write every statement into the file it names";
+    return nullptr;
+}
+
+struct Attribute {
+    QString key;
+    QString value;
+};
+
+// The items as unixODBC's driver manager reads them: blanks and ";" skipped, the key
+// up to "=", the value in {...} ("}}" stands for "}") or up to the next ";".
+QList<Attribute> managerItems(const QString& odbc)
+{
+    QList<Attribute> items;
+    qsizetype at = 0;
+    while (at < odbc.size()) {
+        while (at < odbc.size() && (odbc[at].isSpace() || odbc[at] == u';'))
+            ++at;
+        const qsizetype equals = odbc.indexOf(u'=', at);
+        if (at >= odbc.size() || equals < 0)
+            break;
+        Attribute item{odbc.mid(at, equals - at), QString()};
+        at = equals + 1;
+        if (at < odbc.size() && odbc[at] == u'{') {
+            for (++at; at < odbc.size() && (odbc[at] != u'}' || (at + 1 < odbc.size() && odbc[at + 1] == u'}'));
+                 ++at) {
+                if (odbc[at] == u'}')
+                    ++at;
+                item.value += odbc[at];
+            }
+            ++at;
+        } else {
+            const qsizetype end = odbc.indexOf(u';', at);
+            item.value = odbc.mid(at, end < 0 ? -1 : end - at);
+            at = end < 0 ? odbc.size() : end;
+        }
+        items << item;
+    }
+    return items;
+}
+
+// The items under every reading that may reach a driver: this program's, the driver
+// manager's, and the plain ";"-separated pieces, as a driver reads what the manager
+// passes on (a value the manager took from {...} loses its braces: "A={x;LoadExt=y}").
+QList<Attribute> everyReading(const QString& odbc)
+{
+    QList<Attribute> items = managerItems(odbc);
     const ConnectionString parsed(odbc);
     for (const ConnectionString::Item& item : parsed.Items())
-        if (item.key.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
-            named << item.value;
+        items << Attribute{item.key, item.value};
     for (const QString& piece : odbc.split(u';')) {
         const qsizetype equals = piece.indexOf(u'=');
         const QString value = piece.mid(equals + 1).trimmed();
-        if (equals > 0 && piece.left(equals).trimmed().compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0 &&
-            !value.startsWith(u'{'))
-            named << value;
+        // A braced value is read whole by the readings above.
+        if (equals > 0 && !value.startsWith(u'{'))
+            items << Attribute{piece.left(equals), value};
     }
-    // A file data source names its driver inside the file, which the manager reads.
-    for (const ConnectionString::Item& item : parsed.Items()) {
-        if (item.key.compare(QLatin1String("FILEDSN"), Qt::CaseInsensitive) != 0)
-            continue;
-        QFile file(item.value);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : file.read(1 << 20).split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0 && line.left(equals).trimmed().compare("Driver", Qt::CaseInsensitive) == 0)
-                named << QString::fromUtf8(line.mid(equals + 1).trimmed());
-        }
+    return items;
+}
+
+void requireRegistered(const QString& driver)
+{
+    // Read once: the administrator's registration does not change under a running report.
+    static const OdbcSetup setup = readOdbcSetup();
+    if (setup.names.contains(driver, Qt::CaseInsensitive))
+        return;
+    const QString canonical = driver.startsWith(u'/') ? QFileInfo(driver).canonicalFilePath() : QString();
+    if (!canonical.isEmpty() && QFileInfo(canonical).isFile() && isInside(canonical, setup.folders))
+        return;
+    throw DbError(QStringLiteral("ODBC"),
+                  QStringLiteral("The ODBC driver '%1' is not registered with the driver manager "
+                                 "(odbcinst -q -d lists the registered ones) nor in an ODBC driver "
+                                 "folder (%2); it was not loaded.")
+                      .arg(CapQuoted(driver, 1024), setup.folders.join(QStringLiteral(", "))));
+}
+
+// `where` names the text in the error ("the connection string").
+void requireSafeAttributes(const QString& odbc, const QString& where)
+{
+    for (const Attribute& item : everyReading(odbc)) {
+        if (const char* effect = refusedEffect(item.key))
+            throw DbError(QStringLiteral("ODBC"), QStringLiteral("%1 in %2 %3; the connection was refused.")
+                                                      .arg(CapQuoted(item.key.trimmed(), 100), where,
+                                                           QLatin1String(effect)));
+        if (isKey(item.key, "Driver"))
+            requireRegistered(item.value.trimmed());
     }
-    named.removeDuplicates();
-    return named;
+}
+
+// The folder of file data sources the driver manager uses, asked of its installer
+// library (odbcinst.ini's "FileDSNPath", else ODBCDataSources beside odbcinst.ini).
+QString fileDsnFolder()
+{
+    void* installer = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!installer)
+        return QString();
+    using FolderFn = int (*)(char*);
+    const auto folderOf = reinterpret_cast<FolderFn>(dlsym(installer, "_odbcinst_FileINI"));
+    QByteArray folder(16384, '\0');
+    if (!folderOf || !folderOf(folder.data()))
+        folder.clear();
+    dlclose(installer);
+    return QFile::decodeName(folder.constData());
+}
+
+// The file the driver manager reads for "FILEDSN=`name`".
+QString fileDsnPath(const QString& name, const QString& folder)
+{
+    QString path = name.startsWith(u'/') ? name : folder + u'/' + name;
+    if (!path.endsWith(QLatin1String(".dsn")))  // compared as the manager does, letter case too
+        path += QLatin1String(".dsn");
+    return path;
+}
+
+// Reads the whole file data source `path`: every line is an item the driver manager
+// passes on. Throws DbError when it cannot be read or holds what is refused.
+void requireSafeFileDsn(const QString& path)
+{
+    const auto refuse = [&path](const QString& why) {
+        throw DbError(QStringLiteral("ODBC"), QStringLiteral("The file data source %1 %2; the connection was refused.")
+                                                  .arg(CapQuoted(path, 1024), why));
+    };
+    // Not blocking on a FIFO planted there.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        refuse(QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(strerror(errno)));
+    QFile file;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        ::close(fd);
+        refuse(QStringLiteral("is not a regular file"));
+    }
+    // A line of a real file data source is far shorter; the manager would cut a longer one.
+    constexpr qint64 kMaxLine = 64 * 1024;
+    const QString where = QStringLiteral("the file data source ") + CapQuoted(path, 1024);
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(kMaxLine);
+        if (!line.endsWith('\n') && !file.atEnd())
+            refuse(QStringLiteral("has a line longer than %1 bytes").arg(kMaxLine));
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (!text.isEmpty() && !text.startsWith(u'[') && !text.startsWith(u'#') && !text.startsWith(u';'))
+            requireSafeAttributes(text, where);
+    }
+    if (file.error() != QFileDevice::NoError)
+        refuse(QStringLiteral("cannot be read: ") + file.errorString());
 }
 }
 
-void RequireRegisteredOdbcDrivers(const QString& odbc)
+QString QodbcConnectText(const QString& name)
 {
-    const QStringList named = namedDrivers(odbc);
-    if (named.isEmpty())
-        return;
-    // Read once: the administrator's registration does not change under a running report.
-    static const OdbcSetup setup = readOdbcSetup();
-    for (const QString& driver : named) {
-        if (setup.names.contains(driver, Qt::CaseInsensitive))
-            continue;
-        const QString canonical = driver.startsWith(u'/') ? QFileInfo(driver).canonicalFilePath() : QString();
-        if (!canonical.isEmpty() && QFileInfo(canonical).isFile() && isInside(canonical, setup.folders))
-            continue;
-        throw DbError(QStringLiteral("ODBC"),
-                      QStringLiteral("The ODBC driver '%1' is not registered with the driver manager "
-                                     "(odbcinst -q -d lists the registered ones) nor in an ODBC driver "
-                                     "folder (%2); it was not loaded.")
-                          .arg(CapQuoted(driver, 1024), setup.folders.join(QStringLiteral(", "))));
+    if (name.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        return QStringLiteral("FILEDSN=") + name;
+    if (name.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+        name.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        return name;
+    return QStringLiteral("DSN=") + name;
+}
+
+void RequireSafeOdbcConnection(const QString& odbc)
+{
+    requireSafeAttributes(odbc, QStringLiteral("the connection string"));
+    // Only the driver manager reads a file data source; of several, the last one.
+    QString fileDsn;
+    bool named = false;
+    for (const Attribute& item : managerItems(odbc)) {
+        if (isKey(item.key, "FILEDSN")) {
+            fileDsn = item.value;
+            named = true;
+        }
     }
+    if (!named)
+        return;
+    QString folder;
+    if (!fileDsn.startsWith(u'/') && (folder = fileDsnFolder()).isEmpty())
+        throw DbError(QStringLiteral("ODBC"), QStringLiteral("The driver manager's folder of file data sources is "
+                                                             "not known; the file data source %1 was not used.")
+                                                  .arg(CapQuoted(fileDsn, 1024)));
+    requireSafeFileDsn(fileDsnPath(fileDsn, folder));
+}
+
+QString OdbcDbmsName(const QSqlDatabase& db)
+{
+    // Qt's ODBC driver hands out its connection handle as a plain pointer.
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (db.driverName() != QLatin1String("QODBC") || handle.typeId() != QMetaType::VoidStar)
+        return QString();
+    const SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
+    // Mapped already: Qt's ODBC driver connected through it.
+    void* manager = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!manager)
+        return QString();
+    using InfoFn = SQLRETURN (*)(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*);
+    const auto info = reinterpret_cast<InfoFn>(dlsym(manager, "SQLGetInfo"));
+    char name[256] = {};
+    SQLSMALLINT length = 0;
+    const bool told = info && SQL_SUCCEEDED(info(connection, SQL_DBMS_NAME, name, sizeof name, &length));
+    dlclose(manager);
+    return told ? QString::fromUtf8(name) : QString();
 }

@@ -2,11 +2,28 @@
 // The driver manager loads the library that a connection string's "Driver=" names,
 // and the library's constructors run at once: a document handed on by mail could
 // run code of its choosing the moment it is opened. Only the drivers the system's
-// administrator set up are let through.
+// administrator set up are let through, and no attribute that makes a driver load a
+// library ("LoadExt=" of the SQLite ODBC driver) or write a file of the string's
+// choosing ("TraceFile=").
 
 #include <QString>
 
-// Throws DbError, before anything is loaded, when an item "Driver=" of the ODBC
-// connection string `odbc` names neither a driver registered with the driver manager
-// nor a library inside one of the system's ODBC driver folders.
-void RequireRegisteredOdbcDrivers(const QString& odbc);
+class QSqlDatabase;
+
+// The text Qt's ODBC driver hands the driver manager for the database name `name`: a
+// name holding ".dsn" anywhere becomes a file data source ("FILEDSN=" + name).
+QString QodbcConnectText(const QString& name);
+
+// Throws DbError, before anything is loaded, when the ODBC connection string `odbc`
+// (as the driver manager gets it), read as the driver manager or a driver may read it:
+// - names in "Driver=" neither a driver registered with the driver manager nor a
+//   library inside one of the system's ODBC driver folders;
+// - holds "LoadExt=" or "TraceFile=" (any letter case);
+// - names in "FILEDSN=" a file that cannot be read whole (the file found as the
+//   driver manager finds it: ".dsn" appended when missing, a relative name in its
+//   folder of file data sources), or one that holds any of the above.
+void RequireSafeOdbcConnection(const QString& odbc);
+
+// What the driver of the open ODBC connection `db` says its database is ("SQLite",
+// "PostgreSQL"); empty when it does not say.
+QString OdbcDbmsName(const QSqlDatabase& db);

@@ -53,7 +53,7 @@ int CBInfoDS::OpenConnectDS(bool openResult)
                     .arg(CapQuoted(ConnectionString(connection).Value(QStringLiteral("Provider"))));
             Ui().MessageBox(providerMessage, UiServices::Ok, UiServices::NoIcon);
         }
-        BAError(error.Info(), __FILE__, __LINE__, shown + providerMessage);
+        BAError(error.Info(), __FILE__, __LINE__, CapQuoted(shown) + providerMessage);
         ReportDataSourceFailure(m_propName.m_strValue, error.Description());
         return 0;
     }

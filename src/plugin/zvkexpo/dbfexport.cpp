@@ -42,7 +42,7 @@ QString valueOf(CView* view, int row, const Column& column)
 
 bool report(const DbfDatabase& db, const QString& statement, QString* why)
 {
-    BAError(BAErrorInfo{QStringLiteral("DBF"), db.m_strError}, __FILE__, __LINE__, statement);
+    BAError(BAErrorInfo{QStringLiteral("DBF"), db.m_strError}, __FILE__, __LINE__, CapQuoted(statement));
     *why = db.m_strError;
     return false;
 }
@@ -60,8 +60,10 @@ bool ExportDbfFile(CBInfoAct& act, QString* why)
 {
     // A table without a folder goes to the work folder, which runs take in turns.
     const WorkFolderScope lock(theApp.m_strDataDir);
-    if (!lock.Refused().isEmpty())
+    if (!lock.Refused().isEmpty()) {
+        *why = lock.Refused();
         return false;
+    }
     QString name = DSetParam(GetPropS(QStringLiteral("FN"), &act.m_arProps));
     name.replace(u'\\', u'/');
     if (!name.contains(u'/'))

@@ -141,7 +141,7 @@ QSize CGaugeView::gaugePictureSize()
         m_nLoggedSize = m_nGaugeSize;
         BASaveLog(QStringLiteral("Gauge <%1>: the picture of %2 x %2 pixels is drawn at %3 x %4, "
                                  "the largest size allowed")
-                      .arg(m_pSheet ? m_pSheet->m_propName.m_strValue : QString())
+                      .arg(CapQuoted(m_pSheet ? m_pSheet->m_propName.m_strValue : QString()))
                       .arg(m_nGaugeSize)
                       .arg(size.width())
                       .arg(size.height()),

@@ -125,7 +125,7 @@ void CChartView::FillChart()
     const int c = int(m_arCols.size());
     if (h >= c) {
         report(QStringLiteral("Chart <%1>: too few columns to fill (%2 columns, %3 row headers)")
-                   .arg(m_pSheet->m_propName.m_strValue)
+                   .arg(CapQuoted(m_pSheet->m_propName.m_strValue))
                    .arg(c)
                    .arg(h),
                __LINE__);
@@ -258,9 +258,9 @@ QByteArray CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
         program.kill();
         program.waitForFinished();
         report(QStringLiteral("Chart <%1>: the picture was not drawn: %2 %3")
-                   .arg(m_pSheet ? m_pSheet->m_propName.m_strValue : QString(),
+                   .arg(CapQuoted(m_pSheet ? m_pSheet->m_propName.m_strValue : QString()),
                         program.errorString(),
-                        QString::fromLocal8Bit(program.readAllStandardError()).trimmed()),
+                        CapQuoted(QString::fromLocal8Bit(program.readAllStandardError()).trimmed())),
                __LINE__);
         return {};
     }
@@ -281,7 +281,7 @@ std::shared_ptr<QImage> CChartView::Picture(const QString& format)
         if (size.width() != m_nPicWidth || size.height() != height)
             report(QStringLiteral("Chart <%1>: the picture of %2 x %3 pixels is drawn at %4 x %5, "
                                   "the largest size allowed")
-                       .arg(m_pSheet ? m_pSheet->m_propName.m_strValue : QString())
+                       .arg(CapQuoted(m_pSheet ? m_pSheet->m_propName.m_strValue : QString()))
                        .arg(m_nPicWidth)
                        .arg(height)
                        .arg(size.width())

@@ -1,0 +1,60 @@
+// Opening a document connects its data sources and runs their queries: a document
+// handed on by mail loads no library through the SQLite ODBC driver while it opens.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "designerfixture.h"
+#include "model/app/bautils.h"
+
+class HostileDocument : public DesignerFixture {};
+
+TEST_F(HostileDocument, OpeningItLoadsNoLibraryThroughSqlite)
+{
+    QTemporaryDir away;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.db"), away.filePath("sales.db")));
+    const QString library = away.filePath("ext.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_MARKER_LIBRARY), library));
+    const QString marker = away.filePath("loaded");
+    QFile sample(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(sample.readAll());
+    const QString sqlite = "<DSN>Provider=SQLite;Data Source=sales.db</DSN>";
+    const QString odbc = "<DSN>Driver=SQLite3;Database=" + away.filePath("sales.db");
+    text.replace(text.indexOf(sqlite), sqlite.size(), odbc + ";LoadExt=" + library + "</DSN>");
+    const qsizetype products = text.indexOf("<DS>Products");
+    text.replace(text.indexOf(sqlite, products), sqlite.size(), odbc + "</DSN>");
+    const qsizetype query = text.indexOf("<Qry>", products);
+    text.replace(query, text.indexOf("</Qry>", query) - query, "<Qry>select LOAD_EXTENSION('" + library + "')");
+    QFile report(away.filePath("sales.zvk"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(text.toLatin1());
+    report.close();
+
+    // Every box the opening shows is closed.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->buttons().constFirst()->click();
+    });
+    closer.start(10);
+    qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
+    QDir::setCurrent(away.path());
+    EXPECT_EQ(frame->SerializeXML(report.fileName(), 0), 1);
+    QCoreApplication::processEvents();
+    qunsetenv("ZORVEK_MARKER_FILE");
+    closer.stop();
+
+    EXPECT_FALSE(QFile::exists(marker)) << "a library was loaded";
+    // The log names the data sources (a box may be answered by a wait another test left
+    // behind); the others still read their rows.
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains("Data source <Regions> failed: LoadExt in the connection string")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Data source <Products> failed: [SQLite]load_extension() is turned off"))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Data source <Months>")) << logged.toStdString();
+}
