@@ -365,3 +365,49 @@ TEST_F(DocFile, FailedSaveIsReportedAndKeepsTheFlag)
     EXPECT_EQ(frame->m_bModified, 0);
     EXPECT_TRUE(QFile::exists(theApp.m_strDocPath));
 }
+
+// A machine without the modules a document was made with: the settings no module took
+// (unknown types with their properties, a data source that is not there) are saved as
+// they were read, in their places, until the user chooses something else.
+TEST_F(DocFile, WhatNoModuleTookIsWrittenBackAsRead)
+{
+    const QByteArray source =
+        "\t<DS>Beta\r\n\t\t<Name>Beta</Name>\r\n\t\t<tpDS>BETADS</tpDS>\r\n\t\t<DSN>x</DSN>\r\n"
+        "\t\t<bX>1</bX>\r\n\t</DS>\r\n";
+    const QByteArray step =
+        "\t<ACT>Export\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Export</Name>\r\n"
+        "\t\t<AType>DBF</AType>\r\n\t\t<fDBF>out.dbf</fDBF>\r\n\t</ACT>\r\n";
+    const QByteArray sheet =
+        "\t<SHEET>Dial\r\n\t\t<Name>Dial</Name>\r\n\t\t<cDS>Gone</cDS>\r\n\t\t<tpVW>Gauge</tpVW>\r\n"
+        "\t\t<bVis>1</bVis>\r\n\t\t<pGS>240</pGS>\r\n\t\t<pTT>a &amp; b</pTT>\r\n"
+        "\t\t<pXY a=\"1 &amp; 2\">\r\n\t\t\t<i>2</i>\r\n\t\t</pXY>\r\n\t</SHEET>\r\n";
+    const QString file = path(QStringLiteral("modules.zvk"));
+    write(file, "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n" +
+                    source + "\t<ACT>Daily\r\n\t\t<Name>Daily</Name>\r\n\t</ACT>\r\n" + step +
+                    "\t<SHEET />\r\n" + sheet +
+                    "\t<PRM>P1\r\n\t\t<Name>P1</Name>\r\n\t\t<Type>crp</Type>\r\n\t\t<PrmVal>v</PrmVal>\r\n"
+                    "\t\t<pX>7</pX>\r\n\t</PRM>\r\n</root>\r\n");
+    ASSERT_EQ(reopen(file), 1);
+    ASSERT_EQ(theApp.m_arSheets.size(), 1);
+    EXPECT_EQ(theApp.m_arSheets[0]->m_propView.m_strValue, "");
+    EXPECT_EQ(theApp.m_arSheets[0]->m_propDS.m_strValue, "");
+
+    const QString saved = path(QStringLiteral("saved.zvk"));
+    ASSERT_EQ(frame->SerializeXML(saved, 1), 1);
+    const QByteArray first = read(saved);
+    for (const QByteArray& block : {source, step, sheet})
+        EXPECT_TRUE(first.contains(block)) << block.toStdString() << "\nin\n" << first.toStdString();
+    EXPECT_TRUE(first.contains("<Type>crp</Type>\r\n\t\t<PrmVal>v</PrmVal>")) << first.toStdString();
+    EXPECT_TRUE(first.contains("<pX>7</pX>\r\n\t</PRM>")) << first.toStdString();
+    ASSERT_EQ(reopen(saved), 1);
+    ASSERT_EQ(frame->SerializeXML(saved, 1), 1);
+    EXPECT_EQ(read(saved).toStdString(), first.toStdString());
+
+    // A data source the user chooses replaces the one that is not there.
+    theApp.m_arSheets[0]->m_propDS.m_strValue = QStringLiteral("Beta");
+    ASSERT_EQ(frame->SerializeXML(saved, 1), 1);
+    const QByteArray chosen = read(saved);
+    EXPECT_TRUE(chosen.contains("<Name>Dial</Name>\r\n\t\t<cDS>Beta</cDS>\r\n\t\t<tpVW>Gauge</tpVW>"))
+        << chosen.toStdString();
+    EXPECT_FALSE(chosen.contains("Gone"));
+}

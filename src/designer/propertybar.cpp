@@ -13,9 +13,11 @@
 #include <QVBoxLayout>
 
 #include "designer/mainwnd.h"
+#include "designer/namecheck.h"
 #include "designer/propertydelegate.h"
 #include "designer/propertyreactions.h"
 #include "designer/propertyvalues.h"
+#include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
 #include "model/objects/binfoprm.h"
@@ -324,12 +326,28 @@ void CPropertyBar::OnGridItemChanged(QTreeWidgetItem* item, CBInfoProp* prop)
         OnPropetyChanged(item, m_pCombos);
     else if (QTreeWidgetItem* row = ItemOf(prop))
         SetItemValue(row, prop->m_strValue);
+    if (item && prop->m_strName == QLatin1String("Name")) {
+        const QString refusal = NameRefusal(m_cMode, prop, prop->m_strValue);
+        // Stored as it will read back.
+        prop->m_strValue = refusal.isEmpty() ? prop->m_strValue.trimmed() : oldText;
+        SetItemValue(item, prop->m_strValue);
+        if (!refusal.isEmpty()) {
+            Refuse(refusal);
+            return;
+        }
+    }
     ++m_nChanging;
     ReactToPropertyChange(qobject_cast<CMainWnd*>(window()), m_cMode, prop, oldText);
     --m_nChanging;
     // A picker's choice runs the query again, whose new text the list shows as well.
     if (!item)
         ShowProps(m_pProps, m_cMode);
+}
+
+void CPropertyBar::Refuse(const QString& reason)
+{
+    // Not inside the commit that the editor is delivering.
+    QTimer::singleShot(0, this, [reason] { Ui().MessageBox(reason, UiServices::Ok, UiServices::Error); });
 }
 
 QTreeWidgetItem* CPropertyBar::ItemOf(const CBInfoProp* prop) const

@@ -55,7 +55,10 @@ public:
     char Mode() const { return m_cMode; }
 
     // The change reactions; `item` null means `prop` was already written (a picker).
+    // A name that cannot be is refused (namecheck.h): the old one stays.
     void OnGridItemChanged(QTreeWidgetItem* item, CBInfoProp* prop);
+    // Says why an edit was refused, once the commit is over.
+    void Refuse(const QString& reason);
 
     // The row of `prop` (the property shown there), null when not shown.
     QTreeWidgetItem* ItemOf(const CBInfoProp* prop) const;

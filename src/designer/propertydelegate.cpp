@@ -218,6 +218,11 @@ void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const 
         value = prop->m_nKind == KIND_DATE
                     ? QVariant(DateOfText(line->text(), IsTimeOnly(prop->m_dwData)))
                     : QVariant(line->text());
+        // A cleared date is empty on purpose; a mistyped one is not.
+        if (prop->m_nKind == KIND_DATE && !value.toDateTime().isValid() && !line->text().trimmed().isEmpty()) {
+            m_pBar->Refuse(QStringLiteral("Invalid DateTime '%1'").arg(line->text().trimmed()));
+            return;
+        }
     } else if (auto* button = dynamic_cast<ButtonEdit*>(editor)) {
         const QString text = button->edit->text();
         if (text == button->property(kInitial).toString())

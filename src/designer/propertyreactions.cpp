@@ -152,6 +152,10 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
         for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
             if (sheet->m_propDS.m_strValue == oldText)
                 sheet->m_propDS.m_strValue = prop->m_strValue;
+        // A list parameter names its data source too.
+        for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
+            if (CBInfoProp* source = prm->GetPropByName(QStringLiteral("cDS")); source && source->m_strValue == oldText)
+                source->m_strValue = prop->m_strValue;
         return false;
     }
     CBInfoDS* ds = ownerIn(theApp.m_arDSs, objectOf(prop));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/cronenv.h"
+#include "support/programcopy.h"
 #include "xsession.h"
 
 namespace {
@@ -152,6 +153,40 @@ TEST(Program, SamplesOpenAndSaveUnchangedUnderXvfb)
         EXPECT_EQ(x.ExitCode(), 0) << sample.toStdString();
         EXPECT_EQ(x.Errors().toStdString(), "") << sample.toStdString();
     }
+}
+
+// Without the gauge module the gauge sample opens after a box per gauge sheet, and
+// Ctrl+S writes it back byte for byte: the gauges' settings wait for a machine with it.
+TEST(Program, MissingPlugInKeepsItsSheetsSettingsUnderXvfb)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(MakeProgramFolder(program, {"libzorvekdesigner.so"}));
+    QTemporaryDir home;
+    for (const QString& file : QDir(kExamples).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(kExamples + "/" + file, home.path() + "/" + file));
+    const QString document = home.path() + "/gauge.zvk";
+    const QByteArray original = readFile(document);
+
+    XSession x;
+    ASSERT_TRUE(x.Start({document}, home.path(), environment(home), program.filePath("Zorvek18")));
+    // "Unknown View Type" for each.
+    unsigned long box = 0;
+    for (const char* sheet : {"Revenue", "Margin"}) {
+        box = x.Box("^Zorvek18$", box);
+        ASSERT_NE(box, 0u) << sheet;
+        x.Keys(box, {"Return"});
+    }
+    const unsigned long window = x.Window("^gauge\\.zvk - Zorvek18$");
+    ASSERT_NE(window, 0u);
+    QFile::remove(document);
+    x.Keys(window, {"ctrl+s"});
+    for (int i = 0; i < 300 && readFile(document).size() < original.size(); ++i)
+        QThread::msleep(100);
+    EXPECT_EQ(readFile(document).toStdString(), original.toStdString());
+
+    ASSERT_TRUE(x.Close(window));
+    EXPECT_TRUE(x.Finished());
+    EXPECT_EQ(x.ExitCode(), 0);
 }
 
 // Closing with unsaved changes asks under "Saving Document": Escape keeps the document,

@@ -11,6 +11,8 @@
 
 #include "designer/explorerbar.h"
 #include "designerfixture.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoprm.h"
 
 namespace {
 // Answers every box of the session: Yes where it asks, else its way out.
@@ -76,12 +78,49 @@ protected:
             QCoreApplication::processEvents();
         }
     }
+    // Every sheet, data source and parameter named as no name can be: emptied, then given
+    // its neighbour's name, committed as the user commits it. Each is refused.
+    void tryBadNames()
+    {
+        const int modified = frame->m_bModified;
+        auto tryOn = [this](const auto& objects) {
+            for (qsizetype i = 0; i < objects.size(); ++i) {
+                auto* object = objects[i];
+                object->ShowProp();
+                QCoreApplication::processEvents();
+                const QString old = object->m_propName.m_strValue;
+                QStringList names{QString()};
+                if (objects.size() > 1)
+                    names << objects[(i + 1) % objects.size()]->m_propName.m_strValue;
+                for (const QString& name : std::as_const(names)) {
+                    edit(&object->m_propName, name);
+                    EXPECT_EQ(object->m_propName.m_strValue, old) << "renamed to '" << name.toStdString() << "'";
+                }
+            }
+        };
+        tryOn(theApp.m_arSheets);
+        tryOn(theApp.m_arDSs);
+        tryOn(theApp.m_arPrms);
+        EXPECT_EQ(frame->m_bModified, modified);
+    }
     QTemporaryDir folder;
 };
 
 TEST_F(SessionTest, EverySampleThroughAWholeSession)
 {
     BoxAnswerer answerer;
+    // The gauge sample as a machine without its view type has it.
+    QFile gauge(folder.path() + "/gauge.zvk");
+    ASSERT_TRUE(gauge.open(QIODevice::ReadOnly));
+    QByteArray missing = gauge.readAll();
+    gauge.close();
+    ASSERT_EQ(missing.count("<tpVW>Gauge</tpVW>"), 2);
+    missing.replace("<tpVW>Gauge</tpVW>", "<tpVW>Missing</tpVW>");
+    QFile missingFile(folder.path() + "/missing.zvk");
+    ASSERT_TRUE(missingFile.open(QIODevice::WriteOnly));
+    missingFile.write(missing);
+    missingFile.close();
+
     const QStringList samples = QDir(folder.path()).entryList({"*.zvk"}, QDir::Files, QDir::Name);
     ASSERT_GE(samples.size(), 5);
     for (const QString& sample : samples) {
@@ -95,6 +134,7 @@ TEST_F(SessionTest, EverySampleThroughAWholeSession)
         QCoreApplication::processEvents();
 
         clickEveryNode();
+        tryBadNames();
         wnd->Run(ID_HTML_REBUILD);
         clickEveryNode();
         if (tabs()->count() > 2) {
@@ -119,6 +159,15 @@ TEST_F(SessionTest, EverySampleThroughAWholeSession)
         const QString copy = folder.path() + "/saved-" + sample;
         SaveDocument(copy);
         EXPECT_GT(QFileInfo(copy).size(), 0);
+        if (sample == "missing.zvk") {
+            // The first sheet went, its copy stayed: both gauges keep their settings.
+            QFile saved(copy);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            const QByteArray text = saved.readAll();
+            EXPECT_EQ(text.count("<tpVW>Missing</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t\t<pGS>240</pGS>"), 2);
+            EXPECT_TRUE(text.contains("<pTT>~fGetGridText(1,0)~, kEUR</pTT>"));
+            EXPECT_TRUE(text.contains("<pTT>Margin, %</pTT>"));
+        }
     }
     frame->m_bModified = 0;
     wnd->close();

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "xclose.h"
 
@@ -50,14 +51,15 @@ XSession::~XSession()
 }
 
 bool XSession::Start(const QStringList& arguments, const QString& folder,
-                     const QProcessEnvironment& env)
+                     const QProcessEnvironment& env, const QString& program)
 {
     m_program.setProcessEnvironment(env);
     m_program.setWorkingDirectory(folder);
     // The program waits for a line on its input: the window manager comes first.
     m_program.start("xvfb-run", QStringList{"-a", "-s", "-screen 0 1600x1000x24", "sh", "-c",
                                             "echo \"$DISPLAY $XAUTHORITY\"; read go; exec \"$0\" \"$@\"",
-                                            QStringLiteral(ZORVEK_PROGRAM_PATH)} + arguments);
+                                            program.isEmpty() ? QStringLiteral(ZORVEK_PROGRAM_PATH) : program} +
+                                    arguments);
     if (!m_program.waitForReadyRead(30000))
         return false;
     const QList<QByteArray> x = m_program.readLine().trimmed().split(' ');
@@ -94,6 +96,27 @@ unsigned long XSession::Window(const QString& caption)
         return window != 0 || !Running();
     });
     return window;
+}
+
+unsigned long XSession::Box(const QString& caption, unsigned long other)
+{
+    Display* x = XOpenDisplay(m_display.constData());
+    if (!x)
+        return 0;
+    unsigned long box = 0;
+    waitFor([&] {
+        for (const QByteArray& id : xdotool({"search", "--onlyvisible", "--name", caption}).split('\n')) {
+            ::Window owner = 0;
+            if (!id.isEmpty() && id.toULong() != other && XGetTransientForHint(x, id.toULong(), &owner) &&
+                owner != 0) {
+                box = id.toULong();
+                return true;
+            }
+        }
+        return !Running();
+    });
+    XCloseDisplay(x);
+    return box;
 }
 
 bool XSession::Gone(const QString& caption)

@@ -14,11 +14,16 @@ public:
     // Ends what still runs: the program, then the window manager.
     ~XSession();
 
-    // Starts the program with `arguments` in `folder` once the window manager runs.
-    bool Start(const QStringList& arguments, const QString& folder, const QProcessEnvironment& env);
+    // Starts the program (`program`, the built one when empty) with `arguments` in
+    // `folder` once the window manager runs.
+    bool Start(const QStringList& arguments, const QString& folder, const QProcessEnvironment& env,
+               const QString& program = QString());
     // The visible window whose caption matches the regular expression `caption`, once it
     // shows; 0 when none does.
     unsigned long Window(const QString& caption);
+    // The visible dialog (a window transient for another) other than `other` whose caption
+    // matches `caption`, once it shows; 0 when none does. Boxes share the main window's caption.
+    unsigned long Box(const QString& caption, unsigned long other = 0);
     // True once no visible window's caption matches.
     bool Gone(const QString& caption);
     // Activates `window` and presses `keys` (xdotool key names, such as "ctrl+s").

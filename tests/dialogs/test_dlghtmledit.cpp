@@ -125,28 +125,83 @@ TEST_F(DlgHtmlEditTest, HtmlTextGoesThroughTheTextEditor)
     EXPECT_TRUE(layout->m_strValue.contains("Edited report"));
 }
 
-TEST_F(DlgHtmlEditTest, BaseFileBecomesTheLayoutAndIsShownAtOnce)
+// A base file is shown at once in whatever encoding it is in, and becomes the layout,
+// declaring the code page the pages are written in, with "Save and Exit" only.
+TEST_F(DlgHtmlEditTest, BaseFileIsShownAtOnceAndStoredOnSave)
+{
+    const QString title = QString::fromUtf8("Отчёт");
+    const QString body = "<BODY><H1>" + title + "</H1><DIV id=ZorvekSheet1 style=\"WIDTH:400px\"></DIV></BODY></HTML>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"declared windows-1251", EncodeCp1251("<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" "
+                                               "CONTENT=\"text/html; CHARSET=windows-1251\"></HEAD>" + body)},
+        {"undeclared windows-1251", EncodeCp1251("<HTML>" + body)},
+        {"declared UTF-8", ("<html><head><meta charset=\"utf-8\"></head>" + body).toUtf8()},
+        {"content type UTF-8", ("<HTML><HEAD><META http-equiv=Content-Type content=\"text/html; charset=UTF-8\">"
+                                "</HEAD>" + body).toUtf8()},
+        {"undeclared UTF-8", ("<HTML>" + body).toUtf8()},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + ("<HTML>" + body).toUtf8()},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        QTemporaryDir folder;
+        const QString path = folder.path() + "/base.htm";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.bytes);
+        file.close();
+
+        const QString before = layout->m_strValue;
+        const QString folderBefore = frame->m_pDefSheet->GetPropByName("HTMLPath")->m_strValue;
+        CDlgHtmlEdit dialog(wnd.get());
+        open(dialog);
+        frame->m_bModified = 0;
+        dialog.OnBaseFile(path);
+        EXPECT_EQ(dialog.m_strFile, path);
+        EXPECT_TRUE(js(dialog, "document.body.innerHTML").contains(title));
+        EXPECT_TRUE(js(dialog, "document.getElementById('ZorvekSheet1').tagName").compare("TABLE", Qt::CaseInsensitive) == 0);
+        EXPECT_EQ(layout->m_strValue, before);
+        EXPECT_EQ(frame->m_pDefSheet->GetPropByName("HTMLPath")->m_strValue, folderBefore);
+        EXPECT_EQ(frame->m_bModified, 0);
+
+        dialog.accept();
+        EXPECT_EQ(frame->m_pDefSheet->GetPropByName("HTMLPath")->m_strValue, folder.path() + "/");
+        EXPECT_TRUE(layout->m_strValue.contains("<H1>" + title + "</H1>")) << layout->m_strValue.left(300).toStdString();
+        EXPECT_FALSE(layout->m_strValue.contains("utf-8", Qt::CaseInsensitive));
+        EXPECT_EQ(frame->m_bModified, 1);
+        frame->UpdateHTML();
+        EXPECT_TRUE(QString(frame->m_strHTML).contains(title));
+    }
+}
+
+// F4, a base file, then the dialog closed without "Save and Exit": nothing changed,
+// the page shown is built on the layout again.
+TEST_F(DlgHtmlEditTest, ClosingWithoutSaveKeepsLayoutPageAndFlag)
 {
     QTemporaryDir folder;
     const QString path = folder.path() + "/base.htm";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(EncodeCp1251(QString::fromUtf8(
-        "<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=windows-1251\"></HEAD>"
-        "<BODY><H1>Отчёт</H1><DIV id=ZorvekSheet1 style=\"WIDTH:400px\"></DIV></BODY></HTML>")));
+    file.write("<HTML><BODY><H1>Replaced</H1><DIV id=ZorvekSheet0></DIV></BODY></HTML>");
     file.close();
-
-    CDlgHtmlEdit dialog(wnd.get());
-    open(dialog);
+    frame->UpdateHTML();
+    const QString before = layout->m_strValue;
+    const QString page = frame->m_strHTML;
     frame->m_bModified = 0;
-    dialog.OnBaseFile(path);
-    EXPECT_EQ(frame->m_pDefSheet->GetPropByName("HTMLPath")->m_strValue, folder.path() + "/");
-    EXPECT_TRUE(layout->m_strValue.contains(QString::fromUtf8("<H1>Отчёт</H1>")));
-    EXPECT_EQ(frame->m_bModified, 1);
-    EXPECT_EQ(dialog.m_strFile, path);
-    const QString shown = js(dialog, "document.body.innerHTML");
-    EXPECT_TRUE(shown.contains(QString::fromUtf8("Отчёт")));
-    EXPECT_TRUE(js(dialog, "document.getElementById('ZorvekSheet1').tagName").compare("TABLE", Qt::CaseInsensitive) == 0);
+    bool shown = false;
+    WhenModal<CDlgHtmlEdit>([&](CDlgHtmlEdit* dialog) {
+        dialog->OnBaseFile(path);
+        shown = dialog->RunScript("document.body.innerHTML").toString().contains("Replaced");
+        dialog->reject();
+    });
+    wnd->Run(ID_HTML_EDIT);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(layout->m_strValue, before);
+    EXPECT_EQ(frame->m_bModified, 0);
+    EXPECT_FALSE(QString(frame->m_strHTML).contains("Replaced"));
+    EXPECT_EQ(QString(frame->m_strHTML), page);
 }
 
 TEST_F(DlgHtmlEditTest, PageScriptsDoNotRunInTheEditor)

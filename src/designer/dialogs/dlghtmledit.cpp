@@ -18,12 +18,12 @@
 #include <QWebEngineView>
 
 #include "designer/dialogs/dlgstintilla.h"
+#include "designer/dialogs/htmlfiletext.h"
 #include "designer/dialogs/layoutscript.h"
 #include "designer/translate.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
-#include "model/document/textcodec.h"
 #include "model/objects/binfosheet.h"
 #include "output/htmledit.h"
 
@@ -203,13 +203,22 @@ void CDlgHtmlEdit::OnBaseFile(const QString& chosen)
         }
         bytes += block;
     }
-    if (CBInfoProp* folder = rootProp("HTMLPath"))
-        folder->m_strValue = path.left(path.lastIndexOf(u'/') + 1);
-    if (CBInfoProp* layout = rootProp("HTMLayout")) {
-        layout->m_strValue = DecodeCp1251(bytes);
-        g_pMainFrame->m_bModified = 1;
-    }
+    // The page is built on the file as the layout, then the layout is put back: only
+    // "Save and Exit" stores it.
+    CBInfoProp* folder = rootProp("HTMLPath");
+    CBInfoProp* layout = rootProp("HTMLayout");
+    const QString before[] = {folder ? folder->m_strValue : QString(), layout ? layout->m_strValue : QString()};
+    m_strBaseFolder = path.left(path.lastIndexOf(u'/') + 1);
+    if (folder)
+        folder->m_strValue = m_strBaseFolder;
+    if (layout)
+        layout->m_strValue = HtmlFileText(bytes);
     g_pMainFrame->UpdateHTML();
+    if (folder)
+        folder->m_strValue = before[0];
+    if (layout)
+        layout->m_strValue = before[1];
+    m_bBaseShown = true;
     SetDocumentHTML(g_pMainFrame->m_strHTML);
 }
 
@@ -231,6 +240,8 @@ void CDlgHtmlEdit::accept()
         layout->m_strValue = html;
         g_pMainFrame->m_bModified = 1;
     }
+    if (CBInfoProp* folder = rootProp("HTMLPath"); folder && m_bBaseShown)
+        folder->m_strValue = m_strBaseFolder;
     QDialog::accept();
 }
 
@@ -239,5 +250,9 @@ bool DlgHtmlEditRun(QWidget* parent)
     CDlgHtmlEdit dialog(parent);
     if (!dialog.OnInitDialog())
         return false;
-    return dialog.exec() == QDialog::Accepted;
+    const bool saved = dialog.exec() == QDialog::Accepted;
+    // The page text showed a base file that was not taken.
+    if (!saved && dialog.BaseFileShown() && g_pMainFrame)
+        g_pMainFrame->UpdateHTML();
+    return saved;
 }

@@ -24,10 +24,13 @@ public:
     bool OnInitDialog();
     // "HTML Text": the document in the text editor; its text back after "Save and Exit".
     void OnHtmlText();
-    // "Base HTML File": `path`, or the file the user picks when it is empty.
+    // "Base HTML File": `path`, or the file the user picks when it is empty. The page is
+    // shown on the file; the layout and its folder change with "Save and Exit" only.
     void OnBaseFile(const QString& path = QString());
     // "Save and Exit".
     void accept() override;
+    // Whether the page text was last built on a base file (the layout was not).
+    bool BaseFileShown() const { return m_bBaseShown; }
 
     // The document as the page shows it now, without the editor's own marks.
     QString GetDocumentHTML();
@@ -48,6 +51,8 @@ private:
     QWebEngineView* m_pEdit = nullptr;
     QLineEdit* m_pFileEdit = nullptr;
     std::unique_ptr<QTemporaryFile> m_pPage;
+    bool m_bBaseShown = false;
+    QString m_strBaseFolder;
 };
 
 // Runs the dialog; true when it ended with "Save and Exit".

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 #include <optional>
 
 #include "model/expr/atoi.h"
@@ -36,18 +37,96 @@ bool isDocumentStepType(const CBInfoProp* prop, const QString& value)
            (value == QLatin1String("HTML") || value == QLatin1String("HTMFile"));
 }
 
-void addProps(CXmlDocument& xml, CXmlElement* parent, const PropList& list,
-              const CBInfoProp* skip = nullptr, bool filters = false)
+bool sameKey(const QString& a, const QString& b)
 {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void addKept(CXmlDocument& xml, CXmlElement* parent, const KeptElement& kept)
+{
+    CXmlElement* element = xml.AddElement(parent, kept.name, kept.data, kept.attributes);
+    for (const KeptElement& child : kept.children)
+        addKept(xml, element, child);
+}
+
+// A kept element goes where its property stands when that property has no value of its
+// own; the others follow the properties, in the order they were read.
+void addProps(CXmlDocument& xml, CXmlElement* parent, const PropList& list,
+              const KeptElements& kept = {}, const CBInfoProp* skip = nullptr, bool filters = false)
+{
+    QList<bool> placed(kept.size(), false);
     for (const CBInfoProp* prop : list) {
-        if (!isWritten(prop) || prop == skip)
+        if (prop == skip)
             continue;
+        if (!isWritten(prop)) {
+            for (qsizetype k = 0; prop->IsStored() && k < kept.size(); ++k)
+                if (!placed[k] && sameKey(kept[k].name, prop->m_strName)) {
+                    addKept(xml, parent, kept[k]);
+                    placed[k] = true;
+                    break;
+                }
+            continue;
+        }
         QString attributes;
         if (filters && prop->m_strName.startsWith(QLatin1String("MDX")) &&
             !prop->m_strDefault.isEmpty())
             attributes = CXmlDocument::Attribute(QStringLiteral("Filter"), prop->m_strDefault);
         xml.AddElement(parent, prop->m_strName, prop->m_strValue, attributes);
     }
+    for (qsizetype k = 0; k < kept.size(); ++k) {
+        if (placed[k])
+            continue;
+        const bool taken = std::any_of(list.cbegin(), list.cend(), [&](const CBInfoProp* prop) {
+            return prop != skip && isWritten(prop) && sameKey(prop->m_strName, kept[k].name);
+        });
+        if (!taken)
+            addKept(xml, parent, kept[k]);
+    }
+}
+
+KeptElement keptCopy(const CXmlElement* element)
+{
+    KeptElement kept{element->m_strName, element->m_strData, element->m_strAttributes, {}};
+    for (const CXmlElement* child : element->m_listChildren)
+        kept.children << keptCopy(child);
+    return kept;
+}
+
+// Whether reading gave `prop` the text of the element: a value now, or, for a list that
+// is filled later (a cube, a table, a bound property), a default that code takes up.
+bool took(const CBInfoProp* prop)
+{
+    return !prop->m_strValue.isEmpty() ||
+           (prop->m_nKind == KIND_COMBO && prop->m_dwData == quintptr(LIST_RUNTIME) &&
+            !prop->m_strDefault.isEmpty());
+}
+
+// The children of `element` that no stored property of `list` took (only the first
+// child of a name is read), less those the reader handles itself (`handled` names them
+// or, ending in "*", begins them).
+KeptElements unclaimed(const CXmlElement* element, const PropList& list,
+                       std::initializer_list<QLatin1String> handled)
+{
+    KeptElements kept;
+    const QList<CXmlElement*>& children = element->m_listChildren;
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const QString& name = children[i]->m_strName;
+        const bool known = std::any_of(handled.begin(), handled.end(), [&name](QLatin1String h) {
+            return h.endsWith(u'*') ? name.startsWith(h.chopped(1), Qt::CaseInsensitive)
+                                    : sameKey(name, h);
+        });
+        if (known)
+            continue;
+        bool first = true;
+        for (qsizetype j = 0; j < i && first; ++j)
+            first = !sameKey(children[j]->m_strName, name);
+        const auto prop = std::find_if(list.cbegin(), list.cend(), [&name](const CBInfoProp* p) {
+            return p->IsStored() && sameKey(p->m_strName, name);
+        });
+        if (!first || prop == list.cend() || !took(*prop))
+            kept << keptCopy(children[i]);
+    }
+    return kept;
 }
 
 // The text by which a parameter names the property it is bound to.
@@ -111,7 +190,7 @@ int CMainFrame::WriteDocument(const QString& path)
         const CBInfoProp* bQ = FindPropByName(QStringLiteral("bQ"), &ds->m_arProps);
         const CBInfoProp* skip =
             bQ && bQ->m_strValue == QLatin1String("0") ? &ds->m_propQuery : nullptr;
-        addProps(m_xmlDoc, element, ds->m_arProps, skip, true);
+        addProps(m_xmlDoc, element, ds->m_arProps, ds->m_arKept, skip, true);
     }
 
     for (qsizetype i = 0; i < theApp.m_arActs.size(); ++i)
@@ -122,7 +201,7 @@ int CMainFrame::WriteDocument(const QString& path)
         if (act->m_pParent)
             m_xmlDoc.AddElement(element, QStringLiteral("ActParent"),
                                 QString::number(act->m_pParent->m_propName.m_nValue));
-        addProps(m_xmlDoc, element, act->m_arProps);
+        addProps(m_xmlDoc, element, act->m_arProps, act->m_arKept);
     }
 
     QList<CBInfoSheet*> sheets = theApp.m_arSheets;
@@ -131,7 +210,7 @@ int CMainFrame::WriteDocument(const QString& path)
     for (const CBInfoSheet* sheet : std::as_const(sheets)) {
         CXmlElement* element =
             m_xmlDoc.AddElement(root, QStringLiteral("SHEET"), sheet->m_propName.m_strValue);
-        addProps(m_xmlDoc, element, sheet->m_arProps);
+        addProps(m_xmlDoc, element, sheet->m_arProps, sheet->m_arKept);
         if (!sheet->m_arGCols.isEmpty())
             addColumns(m_xmlDoc, element, sheet);
     }
@@ -144,7 +223,7 @@ int CMainFrame::WriteDocument(const QString& path)
                 choice->m_strValue =
                     referenceText(reinterpret_cast<CBInfoProp*>(prm->m_propValue.m_dwCombo));
         }
-        addProps(m_xmlDoc, element, prm->m_arProps);
+        addProps(m_xmlDoc, element, prm->m_arProps, prm->m_arKept);
     }
 
     if (!m_xmlDoc.Save(path)) {
@@ -190,6 +269,8 @@ int CMainFrame::ReadDocument(const QString& given)
                 for (const char* list : {"MDXC", "MDXR", "MDXD", "MDXF"})
                     GetMDXProps(child, QString::fromLatin1(list), bQ, &ds->m_arProps);
             }
+            // Member lists beside a query typed by hand are dropped on purpose.
+            ds->m_arKept = unclaimed(child, ds->m_arProps, {QLatin1String("MDX*")});
             theApp.m_arDSs.append(ds);
             if (AddComboValue(LIST_DS_NAMES, name, QString(), -1) &&
                 ds->m_propType.m_strValue.isEmpty())
@@ -200,6 +281,7 @@ int CMainFrame::ReadDocument(const QString& given)
         } else if (tag == QLatin1String("PRM") || tag == QLatin1String("PRMs")) {
             auto* prm = new CBInfoPrm(5);
             ReadProps(child, &prm->m_arProps, false);
+            prm->m_arKept = unclaimed(child, prm->m_arProps, {});
             theApp.m_arPrms.append(prm);
             // Substitution finds parameter values among the root sheet's properties.
             prm->m_propValue.m_strTitle = prm->m_propName.m_strValue;
@@ -215,6 +297,7 @@ int CMainFrame::ReadDocument(const QString& given)
                 act->m_pParent = theApp.m_arActs[index];
             else
                 act->m_arProps.removeOne(&act->m_propType);  // a distribution has no type
+            act->m_arKept = unclaimed(child, act->m_arProps, {QLatin1String("ActParent")});
             theApp.m_arActs.append(act);
         } else if (tag == QLatin1String("SHEET")) {
             const CXmlElement* name = m_xmlDoc.FindElement(child, QStringLiteral("Name"));
@@ -229,6 +312,7 @@ int CMainFrame::ReadDocument(const QString& given)
             auto* sheet = new CBInfoSheet(2);
             m_pCurSheet = sheet;
             ReadProps(child, &sheet->m_arProps, false);
+            sheet->m_arKept = unclaimed(child, sheet->m_arProps, {QLatin1String("GCols")});
             if (CXmlElement* columns = m_xmlDoc.FindElement(child, QStringLiteral("GCols"))) {
                 for (CXmlElement* c = m_xmlDoc.GetFirstChild(columns); c;
                      c = m_xmlDoc.GetNextChild(columns)) {

@@ -262,6 +262,7 @@ void CMainFrame::CreateCopySheet()
         member->m_pOwner = sheet;
     }
     sheet->m_propName.m_strValue = FreeCopyName(source->m_propName.m_strValue);
+    sheet->m_arKept = source->m_arKept;
 
     theApp.m_arSheets.append(sheet);
     CreateViewDS(sheet);

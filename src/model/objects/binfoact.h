@@ -2,6 +2,7 @@
 // A distribution (no parent) or one of its steps (parent = the distribution). Both
 // live in CZorvekApp::m_arActs in document order; a step's type key says what it does.
 
+#include "model/objects/keptelements.h"
 #include "model/props/binfoprop.h"
 
 class CBInfoAct {
@@ -29,4 +30,5 @@ public:
     CBInfoProp m_propType;
     CBInfoAct* m_pParent = nullptr;
     void* m_hTreeItem = nullptr;
+    KeptElements m_arKept;
 };

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include "model/objects/keptelements.h"
 #include "model/props/binfoprop.h"
 
 class CDStreeBar;
@@ -54,6 +55,7 @@ public:
     DataResult* m_pData = nullptr;
     void* m_hTreeItem = nullptr;
     CDStreeBar* m_pTreeBar = nullptr;  // owned
+    KeptElements m_arKept;
 };
 
 // The accessors above, as the formula functions read a data source.

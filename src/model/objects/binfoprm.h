@@ -2,6 +2,7 @@
 // A report parameter: its value is substituted into queries, file names and texts,
 // and its block of the report page is drawn with its own layout properties.
 
+#include "model/objects/keptelements.h"
 #include "model/props/binfoprop.h"
 
 class CBInfoPrm {
@@ -29,4 +30,5 @@ public:
     CBInfoProp m_propVisible;
     int m_nPlugIn = -1;
     void* m_hTreeItem = nullptr;
+    KeptElements m_arKept;
 };

@@ -6,6 +6,7 @@
 #include <QString>
 #include <utility>
 
+#include "model/objects/keptelements.h"
 #include "model/props/binfoprop.h"
 
 class CBInfoDS;
@@ -60,6 +61,7 @@ public:
     QList<CBInfoGCols*> m_arGCols;
     CView* m_pView = nullptr;
     void* m_hTreeItem = nullptr;
+    KeptElements m_arKept;
 };
 
 // While it lives, GetDS over the document's list answers from an index by name made
