@@ -28,6 +28,9 @@ public:
     void OnBaseFile(const QString& path = QString());
     // "Save and Exit".
     void accept() override;
+    // Escape and the close button: a changed page is saved, left or kept open, as the
+    // user answers.
+    void reject() override;
 
     // The document as the page shows it now, without the editor's own marks.
     QString GetDocumentHTML();
@@ -48,6 +51,8 @@ private:
     QWebEngineView* m_pEdit = nullptr;
     QLineEdit* m_pFileEdit = nullptr;
     std::unique_ptr<QTemporaryFile> m_pPage;
+    // The page as it was first shown, to tell whether anything changed.
+    QString m_strShown;
 };
 
 // Runs the dialog; true when it ended with "Save and Exit".
