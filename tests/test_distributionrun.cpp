@@ -61,8 +61,10 @@ TEST_F(DistributionRun, FailedStepIsLoggedAndTheRunGoesOn)
     EXPECT_TRUE(log.contains("Step lower Type=cmd "));
     EXPECT_EQ(log.filter("Error CMD").size(), 1);
     EXPECT_EQ(page->m_propType.m_strValue, "HTMFile");
-    // Page and group steps show their numbered boxes only when someone can read them.
-    EXPECT_EQ(ui.boxes, QStringList{"HTMFile 2"});
+    // Page and group steps say their numbers in the status bar only when someone can
+    // read them; a run from the window shows one box at its end, not one per step.
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_TRUE(ui.statusTexts.contains("HTMFile 2"));
 }
 
 TEST_F(DistributionRun, PlugInStepsGoToTheirPlugIn)

@@ -276,16 +276,18 @@ TEST_F(SendExport, MailFailuresAreReportedAndNothingIsDeleted)
         bool batch;
         QString server;
         QString addresses;
-        QStringList log;    // beginnings of the log lines
+        QStringList log;    // beginnings of the log lines, the same with a user there
         QStringList boxes;  // beginnings of the boxes' texts
     };
     const QString dead = QStringLiteral("127.0.0.1:%1").arg(UnusedPort());
     const Case cases[] = {
         {"no server", true, "", "a@x.org", {"Error: SendExport Empty ExportServer !"}, {}},
         {"no recipients", true, smtp.server(), "", {"Error: SendExport Empty ExportAdres !"}, {}},
-        {"no recipients, interactive", false, smtp.server(), "", {}, {"Error: SendExport Empty ExportAdres !"}},
+        {"no recipients, interactive", false, smtp.server(), "", {"Error: SendExport Empty ExportAdres !"},
+         {"Error: SendExport Empty ExportAdres !"}},
         {"server down", true, dead, "a@x.org", {"Error SendMail to a@x.org: "}, {}},
-        {"server down, interactive", false, dead, "a@x.org", {}, {"Error SendMail to a@x.org: "}},
+        {"server down, interactive", false, dead, "a@x.org", {"Error SendMail to a@x.org: "},
+         {"Error SendMail to a@x.org: "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

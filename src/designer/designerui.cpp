@@ -113,6 +113,7 @@ void DesignerUi::ShowProps(PropList* props, char mode)
     HideDataTreeDocks(m_pWnd, own);
     m_pWnd->NoteShownColumn(mode == 'C' ? props : nullptr);
     m_pWnd->PropBar()->ShowProps(mode == 'P' ? &theApp.m_arOptions : props, mode);
+    m_pWnd->ExplBar()->FollowShown(props, mode);
 }
 
 void DesignerUi::SetExplorerItemText(void* treeItem, const QString& text)

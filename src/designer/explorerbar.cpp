@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <climits>
 
+#include "model/app/runnotes.h"
 #include "model/app/uiservices.h"
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
@@ -18,6 +20,8 @@
 #include "model/objects/prmeditors.h"
 #include "model/objects/view.h"
 #include "model/props/typeregistry.h"
+#include "output/gridbase.h"
+#include "output/gridview.h"
 
 namespace {
 enum Text {
@@ -199,7 +203,14 @@ void CExplorerBar::Fill(bool expandAll)
 
 void CExplorerBar::AddColumnNodes(QTreeWidgetItem* sheetNode, const CBInfoSheet* sheet)
 {
+    // A column the grid does not show now (the query dropped it, the data source went)
+    // keeps its settings for when it comes back, but has no node.
+    const auto* grid = dynamic_cast<const CGridView*>(sheet->m_pView);
+    const int shown = grid && grid->m_pGridCtrl ? grid->m_pGridCtrl->GetColumnCount() : INT_MAX;
     for (CBInfoGCols* column : sheet->m_arGCols) {
+        column->m_hTreeItem = nullptr;
+        if (column->m_strColID.section(u'_', 1).toInt() >= shown)
+            continue;
         column->m_hTreeItem = AddNode(sheetNode, column->ExplorerText(column->m_propName.m_strValue),
                                       IMG_OBJECT, column->m_strColID);
         if (sheetNode->data(0, ImageRole).toInt() == IMG_OBJECT)
@@ -261,6 +272,30 @@ void CExplorerBar::SelectQuietly(const void* object)
     const QSignalBlocker blocker(m_wndTree);
     if (QTreeWidgetItem* node = NodeOf(object))
         m_wndTree->setCurrentItem(node);
+}
+
+void CExplorerBar::FollowShown(const PropList* props, char mode)
+{
+    if (mode == 'P') {
+        const QSignalBlocker blocker(m_wndTree);
+        m_wndTree->setCurrentItem(m_hDefRoot);
+        return;
+    }
+    const auto owner = [props](const auto& objects) -> const void* {
+        for (const auto* object : objects)
+            if (&object->m_arProps == props)
+                return object;
+        return nullptr;
+    };
+    const void* object = g_pMainFrame && g_pMainFrame->m_pDefSheet && props == &g_pMainFrame->m_pDefSheet->m_arProps
+                             ? g_pMainFrame->m_pDefSheet
+                             : nullptr;
+    for (const void* found : {owner(theApp.m_arPrms), owner(theApp.m_arDSs), owner(theApp.m_arSheets),
+                              owner(theApp.m_arActs)})
+        object = object ? object : found;
+    // A column's node follows its own selection; nothing else has a node.
+    if (object)
+        SelectQuietly(object);
 }
 
 void CExplorerBar::RefillColumns(const CBInfoSheet* sheet)
@@ -563,5 +598,6 @@ void CExplorerBar::RunTask(QTreeWidgetItem* node)
     else if (parent != m_hDistRoot)
         return;
     if (act)
-        act->RunAllSteps();
+        RunWithOneBox([act] { return act->RunAllSteps(); },
+                      QStringLiteral("Distribution <%1>").arg(act->m_propName.m_strValue));
 }

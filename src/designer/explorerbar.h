@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "model/props/binfoprop.h"
+
 class CBInfoGCols;
 class CBInfoSheet;
 class QMenu;
@@ -36,6 +38,9 @@ public:
     void Select(const void* object);
     // Marks the node of `object` current without showing anything again.
     void SelectQuietly(const void* object);
+    // Marks current, quietly, the node of the object whose rows the property bar shows
+    // now (`props` in `mode`), so that a click on any other node shows that node.
+    void FollowShown(const PropList* props, char mode);
     // Makes the column nodes of `sheet` anew; a column node that was current stays
     // current by its id.
     void RefillColumns(const CBInfoSheet* sheet);

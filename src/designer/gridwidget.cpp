@@ -62,7 +62,9 @@ void CGridWidget::AppearanceChanged(bool remeasure)
 
 void CGridWidget::ApplyWidths()
 {
-    // The grid's own widths (its automatic size): measuring here would read every row.
+    // The grid's own widths (its automatic size) count characters, which a wide face or
+    // capitals outgrow: the cells are measured too, in the fonts they are drawn in, as
+    // many rows as the header's precision reads (not every row of a large result).
     // Header texts are measured with the header's own font; they are few.
     const auto shownFont = [this](bool fixedRow) {
         const LogFont& font = m_pGrid->GetDefaultCell(fixedRow, false).font;
@@ -77,7 +79,7 @@ void CGridWidget::ApplyWidths()
         for (int row = 0; row < m_pGrid->GetFixedRowCount(); ++row)
             widest = qMax(widest, header.horizontalAdvance(m_pGrid->GetItemText(row, c)));
         if (width > 0)
-            setColumnWidth(c, qMax(width + 12, widest + 16));
+            setColumnWidth(c, std::max({width + 12, widest + 16, sizeHintForColumn(c) + 4}));
     }
     const int lines = qMax(1, m_pGrid->GetFixedRowCount());
     horizontalHeader()->setFixedHeight(lines * (header.height() + 2) + 6);

@@ -32,6 +32,7 @@
 #include "designer/propertybar.h"
 #include "designer/translate.h"
 #include "designer/zorvekview.h"
+#include "model/app/runnotes.h"
 #include "model/app/uiservices.h"
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
@@ -360,11 +361,9 @@ void CMainWnd::Run(int id)
     case ID_PRINT: PrintActive(false); break;
     case ID_PRINT_PREVIEW: PrintActive(true); break;
     case ID_PRINT_SETUP: QPageSetupDialog(&m_printer, this).exec(); break;
-    case ID_RUN_ACTS: {
-        WaitCursorScope wait;
-        m_pFrame->DoActs();
+    case ID_RUN_ACTS:
+        RunWithOneBox([this] { return m_pFrame->DoActs(); }, QStringLiteral("Distributions"));
         break;
-    }
     case ID_APP_EXIT: close(); break;
     case ID_HTML_REBUILD: m_pFrame->HTMLRebuild(); break;
     case ID_HTML_REFRESH: m_pFrame->HTMLRefresh(); break;

@@ -182,6 +182,13 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
             reloadViewsOf(ds);
         return false;
     }
+    // Placements belong to an OLAP source: another type keeps neither them nor the
+    // bar that makes them.
+    if (key == QLatin1String("tpDS") && prop->m_strValue != QLatin1String("OLAP")) {
+        const bool removed = removeMdxProps(ds);
+        ds->DropTreeBar();
+        return removed;
+    }
     if (key == QLatin1String("bQ")) {
         const bool byHand = prop->m_nValue != 0;
         ds->m_propQuery.m_nFlags = byHand ? ds->m_propQuery.m_nFlags & ~PROP_READONLY

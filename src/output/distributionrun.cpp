@@ -4,6 +4,7 @@
 #include <QDate>
 
 #include "model/app/bautils.h"
+#include "model/app/runnotes.h"
 #include "model/app/stepfailures.h"
 #include "model/document/mainframe.h"
 #include "model/props/typeregistry.h"
@@ -16,14 +17,6 @@
 #include "plugin/repplugin.h"
 
 namespace {
-// The numbered boxes of page and group steps say which step runs; a batch run has no
-// one to read them.
-void stepBox(const QString& text)
-{
-    if (!theApp.m_bBatch)
-        Ui().MessageBox(text);
-}
-
 bool failed(const CBInfoAct& step, const QString& why)
 {
     BASaveLog(QStringLiteral("Step %1 failed: %2").arg(CapQuoted(step.m_propName.m_strValue), CapQuoted(why)), __FILE__,
@@ -39,7 +32,7 @@ bool runStepOfType(CBInfoAct& step, int position)
         return true;
     }
     if (type == QLatin1String("GRP")) {
-        stepBox(QStringLiteral("GRP %1 ???").arg(position));
+        RunProgress(QStringLiteral("GRP %1 ???").arg(position));
         return true;
     }
     if (type == QLatin1String("CMD")) {
@@ -52,7 +45,7 @@ bool runStepOfType(CBInfoAct& step, int position)
         return RunCmdStep(command.script, command.values);
     }
     if (type == QLatin1String("HTML") || type == QLatin1String("HTMFile")) {
-        stepBox(QStringLiteral("%1 %2").arg(type).arg(position));
+        RunProgress(QStringLiteral("%1 %2").arg(type).arg(position));
         return step.DoExport() ? true : failed(step, QStringLiteral("the report page was not built"));
     }
     if (type == QLatin1String("SMTP") || type == QLatin1String("FTP"))

@@ -156,6 +156,7 @@ void CGridBase::LoadData()
         m_pRecordset = nullptr;
         m_pCellSet = nullptr;
         DeleteAllItems();
+        Ui().StructureChanged({StructureChange::ColumnsReloaded, m_pSheet});
         return;
     }
     const QString& type = m_pDS->m_propType.m_strValue;
@@ -163,6 +164,7 @@ void CGridBase::LoadData()
         m_pRecordset = m_pDS->m_pDB ? dynamic_cast<DbRecordset*>(m_pDS->m_pData) : nullptr;
         if (!m_pRecordset) {
             DeleteAllItems();
+            Ui().StructureChanged({StructureChange::ColumnsReloaded, m_pSheet});
             return;
         }
         m_bOLAP = false;

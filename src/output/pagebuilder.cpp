@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "model/app/bautils.h"
+#include "model/app/datafailures.h"
 #include "model/app/stepfailures.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
@@ -426,18 +427,30 @@ void CMainFrame::HTMLRefresh()
 
 void CMainFrame::HTMLRebuild()
 {
-    // A data source whose query fails keeps its sheets' old grids. A plug-in's data
-    // source has no query of ours: its plug-in opens it, and its sheets re-run it.
+    // A data source whose query fails keeps its sheets' old grids, and the user is told
+    // so, as a batch run tells its log. A plug-in's data source has no query of ours:
+    // its plug-in opens it, and its sheets re-run it.
+    QStringList failed;
     for (CBInfoDS* ds : std::as_const(theApp.m_arDSs)) {
         const bool plugIn = OwnerPlugIn(ds->m_propType) >= 0;
-        if (!(plugIn ? ds->OpenConnectDS(false) : ds->OpenRSDS()))
+        if (!(plugIn ? ds->OpenConnectDS(false) : ds->OpenRSDS())) {
+            // A failed reconnect left no connection: the query had nowhere to run.
+            if (!plugIn && !ds->m_pDB)
+                ReportDataSourceFailure(ds->m_propName.m_strValue, QStringLiteral("not connected"));
+            failed << ds->m_propName.m_strValue;
             continue;
+        }
         for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {
             if (sheet->m_pView && sheet->GetDS() == ds)
                 sheet->m_pView->Reload();
         }
     }
     HTMLRefresh();
+    if (failed.isEmpty())
+        return;
+    const QString text = QStringLiteral("Data sources failed: ") + failed.join(QStringLiteral(", "));
+    BASaveLog(text, __FILE__, __LINE__);
+    Ui().StatusText(text);
 }
 
 void CMainFrame::DlgHtmlEdit()

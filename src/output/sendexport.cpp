@@ -8,6 +8,7 @@
 
 #include "model/app/bautils.h"
 #include "model/app/programmodule.h"
+#include "model/app/runnotes.h"
 #include "model/app/stepfailures.h"
 #include "model/props/binfoprop.h"
 #include "model/document/mainframe.h"
@@ -26,15 +27,6 @@ const QString kPageName = QStringLiteral("Zorvek.htm");
 // Mail servers refuse an empty sender; this one says where the mail came from.
 const QString kPlaceholderFrom = QStringLiteral("Zorvek18@localhost");
 constexpr int kDoneListShown = 1000;
-
-// A box when a user is there, a log line in batch mode.
-void report(const QString& text)
-{
-    if (theApp.m_bBatch)
-        BASaveLog(text, __FILE__, __LINE__);
-    else
-        Ui().MessageBox(text, UiServices::Ok);
-}
 
 QString withoutLineBreaks(QString text)
 {
@@ -127,7 +119,7 @@ bool sendMail(const ExportRequest& request, const QString& server, const QString
         addr = GetPropS(QStringLiteral("DefAdrTo"), nullptr);
     addr = withoutLineBreaks(addr);
     if (addr.isEmpty()) {
-        report(QStringLiteral("Error: SendExport Empty ExportAdres !"));
+        RunNote(QStringLiteral("Error: SendExport Empty ExportAdres !"));
         return false;
     }
 
@@ -183,7 +175,7 @@ bool sendMail(const ExportRequest& request, const QString& server, const QString
     const bool sent = SendMail(server, message, &error);
     Ui().StatusText(QString());
     if (!sent) {
-        report(QStringLiteral("Error SendMail to %1: %2").arg(CapQuoted(addr), CapQuoted(error)));
+        RunNote(QStringLiteral("Error SendMail to %1: %2").arg(CapQuoted(addr), CapQuoted(error)));
         return false;
     }
     BASaveLog(QStringLiteral("QRV Sended Mail %1 <%2> to %3").arg(CapQuoted(subject), CapQuoted(files), CapQuoted(addr)), __FILE__,
@@ -242,7 +234,7 @@ bool upload(const ExportRequest& request, const QString& server, const QString& 
                 return EmbedImageRef(ref, seen, counter, nullptr);
             };
             if (!rewritePictureRefs(page, bareName)) {
-                report(QStringLiteral("Error FTP UpLoad of file '%1'\n'%2'")
+                RunNote(QStringLiteral("Error FTP UpLoad of file '%1'\n'%2'")
                            .arg(theApp.m_strHtmlDir + kPageName, QStringLiteral("the page cannot be read")));
                 return false;
             }
@@ -263,7 +255,7 @@ bool upload(const ExportRequest& request, const QString& server, const QString& 
         if (ftp.Upload()) {
             done << item;
         } else {
-            report(QStringLiteral("Error FTP UpLoad of file '%1'\n'%2'").arg(item, ftp.m_strError));
+            RunNote(QStringLiteral("Error FTP UpLoad of file '%1'\n'%2'").arg(item, ftp.m_strError));
             allDone = false;
         }
     }
@@ -272,7 +264,7 @@ bool upload(const ExportRequest& request, const QString& server, const QString& 
         QString shown = done.join(u';');
         if (shown.size() > kDoneListShown)
             shown = shown.left(kDoneListShown) + QStringLiteral(" ...");
-        report(QStringLiteral("FTP UpLoad to '%1' files:'%2'").arg(server, shown));
+        RunNote(QStringLiteral("FTP UpLoad to '%1' files:'%2'").arg(server, shown));
     }
     return allDone;
 }
@@ -332,7 +324,7 @@ bool DeliverExport(const ExportRequest& request)
     // none of them replaces it before it goes out.
     const WorkFolderScope lock(theApp.m_strDataDir);
     if (!lock.Refused().isEmpty()) {
-        report(lock.Refused());
+        RunNote(lock.Refused());
         return false;
     }
     // The page is decoded only when it is what goes out.
@@ -360,7 +352,7 @@ bool DeliverExport(const ExportRequest& request)
     if (server.isEmpty())
         server = GetPropS(QStringLiteral("DefSrvMail"), nullptr);
     if (server.isEmpty()) {
-        report(QStringLiteral("Error: SendExport Empty ExportServer !"));
+        RunNote(QStringLiteral("Error: SendExport Empty ExportServer !"));
         return false;
     }
     // The page built last goes out as it is: what it lacks fails this step too.

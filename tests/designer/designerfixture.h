@@ -54,6 +54,8 @@ protected:
         QDir().mkpath(modules);
         QFile::link(built + "ZVKMSChart.rll", modules + "ZVKMSChart.rll");
         QFile::link(built + "zvkchartview.so", programDir() + "zvkchartview.so");
+        // The page's picture of a chart is drawn by a module of its own.
+        QFile::link(built + "zvkchartimage.so", programDir() + "zvkchartimage.so");
         LoadPlugIns(modules);
         QDir::setCurrent(QStringLiteral(ZORVEK_EXAMPLES_DIR));
         ASSERT_EQ(frame->SerializeXML(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), 0), 1);

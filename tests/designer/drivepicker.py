@@ -1,7 +1,8 @@
-# Drives the real designer as a user would, under a virtual X server: finds widgets
-# through the accessibility bus and acts with real pointer input. Opens the member
-# picker of the "MDXC" row of the "Cube" data source, clicks elsewhere, and expects the
-# picker gone and the next click to reach the window. Prints what failed; exit code 1.
+# Drives the real designer as a user would, under a virtual X server with a window
+# manager: finds widgets through the accessibility bus and acts with real pointer input.
+# Opens the member picker of the "MDXC" row of the "Cube" data source, clicks an
+# explorer node, then a tab, each while the picker is open, and expects the picker gone
+# and that click to have reached its node or tab. Prints what failed; exit code 1.
 # Arguments: the program, the document.
 import os
 import subprocess
@@ -14,6 +15,7 @@ bus = subprocess.run(['dbus-daemon', '--session', '--fork', '--print-address=1',
 os.environ['DBUS_SESSION_BUS_ADDRESS'] = bus[0]
 launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+manager = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 time.sleep(1)
 import pyatspi  # noqa: E402  (connects to the bus started above)
 
@@ -84,14 +86,26 @@ try:
     shown = len(windows())
     click(members)
     check('the picker opens', poll(lambda: len(windows()) > shown, 30))
+    time.sleep(0.5)
 
-    click(cell(explorer, 'Default Propertys'))
-    check('a click elsewhere closes the picker', poll(lambda: len(windows()) == shown, 30))
     click(cell(explorer, 'HTML'))
-    check('the next click reaches the window', cell(props, 'Param Properties'))
+    check('a click on a node closes the picker', poll(lambda: len(windows()) == shown, 30))
+    check('that click selects the node', cell(props, 'Param Properties'))
+
+    click(cell(explorer, 'Cube'))
+    click(cell(props, '[Time].[Calendar].[Year]'))
+    check('the picker opens again', poll(lambda: len(windows()) > shown, 30))
+    time.sleep(0.5)
+    tab = poll(lambda: named(application(), 'page tab', 'By category'))
+    check('the sheet has its tab', tab)
+    click(tab)
+    check('a click on a tab closes the picker', poll(lambda: len(windows()) == shown, 30))
+    # The tab's sheet becomes the current object: its rows in the property bar.
+    check('that click makes the tab current', cell(props, 'List Properties'))
     print('passed')
 finally:
     designer.terminate()
     designer.wait()
+    manager.terminate()
     launcher.terminate()
     subprocess.run(['kill', bus[1]])

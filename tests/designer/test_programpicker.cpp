@@ -1,6 +1,6 @@
-// The real designer under a virtual X server, driven through the accessibility bus as
-// a user: an open member picker closes on a click elsewhere and the window takes the
-// next click.
+// The real designer under a virtual X server with a window manager, driven through the
+// accessibility bus as a user: an open member picker closes on a click on a node or a
+// tab, and that click selects the node or the tab.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,11 +1,15 @@
 // The HTML layout dialog over the sample report: parts moved and sized in the page,
 // "Save and Exit" storing sheet parts as empty sized DIVs for the next page build, the
-// HTML text through the text editor, and base files read or refused.
+// HTML text through the text editor, base files read or refused, drops between blocks
+// and Escape.
+#include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <Qsci/qsciscintilla.h>
 
 #include "designer/dialogs/dlghtmledit.h"
@@ -264,4 +268,102 @@ TEST_F(DlgHtmlEditTest, F4RunsTheDialogAndRefreshesAfterSave)
     EXPECT_TRUE(element(layout->m_strValue, "ZorvekSheet1").contains("WIDTH:321px; HEIGHT:123px"));
     EXPECT_TRUE(element(frame->m_strHTML, "ZorvekSheet1").startsWith("<TABLE"));
     EXPECT_EQ(tabs()->currentIndex(), 0);
+}
+
+// A part dragged over a heading lands before or after it, never inside its text, and a
+// line shows where while it is dragged.
+TEST_F(DlgHtmlEditTest, APartDropsBetweenBlocksAndALineShowsWhere)
+{
+    CDlgHtmlEdit dialog(wnd.get());
+    open(dialog);
+    const QString heading = "[...document.querySelectorAll('h1,h2,h3')].find(h => h.textContent.includes('chosen region'))";
+    ASSERT_EQ(js(dialog, heading + ".textContent"), "Products in the chosen region");
+    struct Case {
+        const char* where;  // the point over the heading, as a script
+        const char* side;   // the sibling the part becomes
+    };
+    const Case cases[] = {
+        {"r.left + r.width / 3, r.top + r.height / 2 + 2", "nextElementSibling"},
+        {"r.left + 4, r.top + 2", "previousElementSibling"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        // The user grips the part, drags it over the heading's text and lets go.
+        const QString drag = QStringLiteral(
+                                 "(function(){ const h = %1; const r = h.getBoundingClientRect();"
+                                 " const part = document.getElementById('ZorvekSheet2');"
+                                 " const p = part.getBoundingClientRect();"
+                                 " part.dispatchEvent(new MouseEvent('mouseover', {bubbles: true, clientX: p.left + 5, clientY: p.top + 5}));"
+                                 " const mover = document.querySelector('[title=\"Drag to move\"]');"
+                                 " mover.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));"
+                                 " const at = [%2];"
+                                 " document.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, clientX: at[0], clientY: at[1]}));"
+                                 " const line = document.querySelector('[data-zvk-drop]');"
+                                 " const shown = getComputedStyle(line).display + ' ' + Math.round(line.getBoundingClientRect().top)"
+                                 "   + ' ' + Math.round(r.top) + ' ' + Math.round(r.bottom);"
+                                 " document.dispatchEvent(new MouseEvent('mouseup', {bubbles: true, clientX: at[0], clientY: at[1]}));"
+                                 " return shown + ' ' + getComputedStyle(line).display; })()")
+                                 .arg(heading, QLatin1String(c.where));
+        const QStringList seen = js(dialog, drag).split(' ');
+        ASSERT_EQ(seen.size(), 5);
+        EXPECT_EQ(seen[0], "block") << "the line shows while dragging";
+        EXPECT_EQ(seen[4], "none") << "and goes with the drop";
+        EXPECT_EQ(js(dialog, heading + ".textContent"), "Products in the chosen region");
+        EXPECT_EQ(js(dialog, heading + "." + c.side + ".id"), "ZorvekSheet2");
+        // The line stood at the heading's edge where the part went.
+        const int expected = (QLatin1String(c.side) == "nextElementSibling" ? seen[3] : seen[2]).toInt();
+        EXPECT_LE(std::abs(seen[1].toInt() - expected), 30) << seen[1].toStdString() << " " << expected;
+    }
+    dialog.accept();
+    EXPECT_TRUE(layout->m_strValue.contains(QRegularExpression("<H3>Products in the chosen region</H3>",
+                                                               QRegularExpression::CaseInsensitiveOption)));
+}
+
+// Escape leaves the editor as its close button does: at once when nothing changed,
+// after a question when something did (Cancel stays, No leaves the layout as it was,
+// Yes saves).
+TEST_F(DlgHtmlEditTest, EscapeLeavesAndAsksWhenSomethingChanged)
+{
+    struct Case {
+        bool change;
+        int answer;  // 0: no question expected
+        bool stays;
+        bool saved;
+    };
+    const Case cases[] = {
+        {false, 0, false, false},
+        {true, QMessageBox::Cancel, true, false},
+        {true, QMessageBox::No, false, false},
+        {true, QMessageBox::Yes, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString before = layout->m_strValue;
+        CDlgHtmlEdit dialog(wnd.get());
+        open(dialog);
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.HtmlView()->setFocus();
+        if (c.change)
+            js(dialog, "zvk.resize(document.getElementById('ZorvekSheet1'), 333, 111)");
+        QString question;
+        if (c.answer) {
+            WhenModal<QMessageBox>([&question, &c](QMessageBox* box) {
+                question = box->text();
+                box->button(QMessageBox::StandardButton(c.answer))->click();
+            });
+        }
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && dialog.isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTest::qWait(100);
+        EXPECT_EQ(question, c.answer ? "The HTML layout was changed. Save it?" : "");
+        EXPECT_EQ(dialog.isVisible(), c.stays);
+        EXPECT_EQ(layout->m_strValue.contains("WIDTH:333px"), c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(layout->m_strValue, before);
+        }
+        if (c.stays)
+            dialog.done(QDialog::Rejected);
+    }
 }

@@ -91,19 +91,16 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
     // The members have joined the bar's tree.
     EXPECT_TRUE(Item({"Dimensions", "Time", "Calendar", "Year", "2023"}));
 
-    // Enter on an item with children neither applies nor closes.
-    popup->setCurrentItem(Find(popup, "Year"));
-    QTest::keyClick(popup, Qt::Key_Return);
-    EXPECT_EQ(OpenMemberDropDown(item), popup);
-
-    // A click on a check box only checks; a leaf chosen from the keyboard is only
-    // selected; Enter takes the choice.
+    // A click on a check box only checks; a row chosen from the keyboard is only
+    // selected; Enter takes the checked members, also on the level's row.
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Year")));
     EXPECT_EQ(Lines(popup), (QStringList{"Year", "  [x] 2022", "  2023", "  [x] 2024"}));
     EXPECT_EQ(OpenMemberDropDown(item), popup);
     QTest::keyClick(popup, Qt::Key_Down);
     EXPECT_EQ(popup->currentItem()->text(0), "2022");
+    QTest::keyClick(popup, Qt::Key_Up);
+    EXPECT_EQ(popup->currentItem()->text(0), "Year");
     EXPECT_EQ(OpenMemberDropDown(item), popup);
     EXPECT_TRUE(changed.isEmpty());
     QTest::keyClick(popup, Qt::Key_Return);
@@ -150,7 +147,7 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
     EXPECT_EQ(changed.size(), 2);
     QTest::qWait(20);
 
-    // So does a click elsewhere, and the next click reaches what it is on.
+    // So does a click elsewhere, and that click goes on to what it is on.
     popup = Open(item);
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2022")));
     QTabBar* tabBar = wnd->Tabs()->tabBar();
@@ -163,8 +160,6 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(prop->m_strDefault, "");
     EXPECT_EQ(changed.size(), 2);
-    QTest::mouseClick(wnd->windowHandle(), Qt::LeftButton, {}, tabBar->mapTo(wnd.get(), otherTab));
-    QTest::qWait(20);
     EXPECT_EQ(wnd->Tabs()->currentIndex(), other);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }

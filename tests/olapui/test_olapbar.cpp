@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "designer/olap/memberpicker.h"
 #include "designerfixture.h"
 #include "model/olap/datatree.h"
+#include "model/props/typeregistry.h"
 #include "olapfixture.h"
 #include "shell/ltxt.h"
 
@@ -268,4 +270,25 @@ TEST_F(OlapFixture, ARefillKeepsTheBranchesAsTheUserLeftThem)
     EXPECT_TRUE(Item({"Dimensions"})->isExpanded());
     EXPECT_FALSE(Item({"Dimensions", "Time"})->isExpanded());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// An OLAP data source switched to "SQL Query" loses its bar and its placements: nothing
+// places members on it any more, and the document saves none.
+TEST_F(OlapFixture, ASqlDataSourceHasNoDataTreeNorPlacements)
+{
+    UseBuiltQuery();
+    Place(CDataTreeDock::ID_ADD_ROW, {"Dimensions", "Time", "Calendar", "Year"});
+    ASSERT_FALSE(MdxProps().isEmpty());
+    ds->ShowProp();
+    ASSERT_TRUE(dock->isVisible());
+    const QPointer<CDataTreeDock> bar = dock;
+    edit(&ds->m_propType, comboTitle(LIST_DS_TYPES, "SQL"));
+    EXPECT_EQ(ds->m_propType.m_strValue, "SQL");
+    EXPECT_EQ(ds->m_pTreeBar, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bar.isNull());
+    EXPECT_EQ(MdxProps(), QStringList());
+    const QString saved = folder.path() + "/sql.zvk";
+    ASSERT_TRUE(frame->SaveAs(saved));
+    EXPECT_FALSE(ReadFile(saved).contains("<MDX")) << ReadFile(saved).toStdString();
 }

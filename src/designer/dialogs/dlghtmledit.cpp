@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,6 +64,10 @@ CDlgHtmlEdit::CDlgHtmlEdit(QWidget* parent) : QDialog(parent)
     connect(baseFile, &QPushButton::clicked, this, [this] { OnBaseFile(); });
     connect(htmlText, &QPushButton::clicked, this, &CDlgHtmlEdit::OnHtmlText);
     connect(ok, &QPushButton::clicked, this, &CDlgHtmlEdit::accept);
+    // The page takes the keys it is given: Escape must still reach the dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &CDlgHtmlEdit::reject);
 }
 
 CDlgHtmlEdit::~CDlgHtmlEdit()
@@ -94,6 +99,7 @@ bool CDlgHtmlEdit::OnInitDialog()
         Ui().MessageBox(QStringLiteral("Error creating CHtmlEditor"), UiServices::Ok, UiServices::Error);
         return false;
     }
+    m_strShown = GetDocumentHTML();
     return true;
 }
 
@@ -243,6 +249,19 @@ void CDlgHtmlEdit::accept()
     if (CBInfoProp* folder = rootProp("HTMLPath"); folder && m_bBaseShown)
         folder->m_strValue = m_strBaseFolder;
     QDialog::accept();
+}
+
+void CDlgHtmlEdit::reject()
+{
+    if (m_pEdit && GetDocumentHTML() != m_strShown) {
+        switch (Ui().MessageBox(QStringLiteral("The HTML layout was changed. Save it?"), UiServices::YesNoCancel,
+                                UiServices::Question, UiServices::AnswerCancel)) {
+        case UiServices::AnswerYes: accept(); return;
+        case UiServices::AnswerNo: break;
+        default: return;
+        }
+    }
+    QDialog::reject();
 }
 
 bool DlgHtmlEditRun(QWidget* parent)

@@ -31,6 +31,9 @@ public:
     void accept() override;
     // Whether the page text was last built on a base file (the layout was not).
     bool BaseFileShown() const { return m_bBaseShown; }
+    // Escape and the close button: a changed page is saved, left or kept open, as the
+    // user answers.
+    void reject() override;
 
     // The document as the page shows it now, without the editor's own marks.
     QString GetDocumentHTML();
@@ -53,6 +56,8 @@ private:
     std::unique_ptr<QTemporaryFile> m_pPage;
     bool m_bBaseShown = false;
     QString m_strBaseFolder;
+    // The page as it was first shown, to tell whether anything changed.
+    QString m_strShown;
 };
 
 // Runs the dialog; true when it ended with "Save and Exit".

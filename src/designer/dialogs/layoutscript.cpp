@@ -16,6 +16,8 @@ const char* LayoutEditScript()
   const frame = mark('div', 'border:1px dashed #0060c0;pointer-events:none;');
   const mover = mark('div', 'width:12px;height:12px;background:#0060c0;cursor:move;');
   const sizer = mark('div', 'width:10px;height:10px;background:#0060c0;cursor:nwse-resize;');
+  const line = mark('div', 'height:0;border-top:3px solid #e06000;pointer-events:none;');
+  line.setAttribute('data-zvk-drop', '1');
   mover.title = 'Drag to move';
   sizer.title = 'Drag to size';
   let current = null;
@@ -28,6 +30,55 @@ const char* LayoutEditScript()
   }
   function show(on) {
     for (const e of [frame, mover, sizer]) e.style.display = on ? 'block' : 'none';
+  }
+  function ours(e) { return e.nodeType !== 1 || e.hasAttribute('data-zvk-ui'); }
+  function isBlock(e) {
+    return /^(block|list-item|table|flex|grid|flow-root)$/.test(getComputedStyle(e).display);
+  }
+  // Where parts go between other blocks: the body, a table cell, a block of blocks.
+  function isContainer(e) {
+    if (e === document.body || e.tagName === 'TD' || e.tagName === 'TH') return true;
+    if (!isBlock(e) || partOf(e) || !e.firstElementChild) return false;
+    for (const n of e.childNodes)
+      if (n.nodeType === 3 ? n.data.trim() !== '' : n.nodeType === 1 && !ours(n) && !isBlock(n)) return false;
+    return true;
+  }
+  // The place between blocks nearest to the viewport point (x, y), as the parent and
+  // the node the part goes before (null: at its end); never inside a text or a part.
+  function dropPlace(part, x, y) {
+    let e = document.elementFromPoint(x, y) || document.body;
+    if (e === document.documentElement || !document.body.contains(e)) e = document.body;
+    if (part.contains(e)) return null;
+    let block = partOf(e) || e;
+    while (block !== document.body && !isContainer(block) && !(isBlock(block) && isContainer(block.parentElement)))
+      block = block.parentElement;
+    if (!isContainer(block) || partOf(block)) {
+      const r = block.getBoundingClientRect();
+      return {parent: block.parentElement, before: y < r.top + r.height / 2 ? block : block.nextSibling};
+    }
+    for (const c of block.children) {
+      if (c === part || ours(c)) continue;
+      const r = c.getBoundingClientRect();
+      if (r.height > 0 && y < r.top + r.height / 2) return {parent: block, before: c};
+    }
+    return {parent: block, before: null};
+  }
+  // The drop indicator: a line where the part would land.
+  function indicate(place) {
+    if (!place) { line.style.display = 'none'; return; }
+    let y, r;
+    let next = place.before;
+    while (next && (next.nodeType !== 1 || ours(next) || next === current)) next = next.nextSibling;
+    if (next) {
+      r = next.getBoundingClientRect();
+      y = r.top;
+    } else {
+      r = place.parent.getBoundingClientRect();
+      const last = [...place.parent.children].filter(c => !ours(c) && c !== current).pop();
+      y = last ? last.getBoundingClientRect().bottom : r.top;
+    }
+    Object.assign(line.style, {display: 'block', left: (r.left + window.scrollX) + 'px',
+                               top: (y + window.scrollY - 1) + 'px', width: Math.max(20, r.width) + 'px'});
   }
   function place() {
     if (!current || !current.isConnected) { show(false); return; }
@@ -57,14 +108,19 @@ const char* LayoutEditScript()
     if (!drag) return;
     if (drag.mode === 'size')
       zvk.resize(current, drag.w + e.clientX - drag.x, drag.h + e.clientY - drag.y);
-    else
+    else {
       Object.assign(mover.style, {left: (e.clientX + window.scrollX - 6) + 'px', top: (e.clientY + window.scrollY - 6) + 'px'});
+      show(false);
+      indicate(dropPlace(current, e.clientX, e.clientY));
+      show(true);
+    }
     e.preventDefault();
   }, true);
   document.addEventListener('mouseup', function (e) {
     if (!drag) return;
     const d = drag;
     drag = null;
+    indicate(null);
     if (d.mode === 'move') zvk.moveTo(current, e.clientX, e.clientY);
     place();
     e.preventDefault();
@@ -78,20 +134,13 @@ const char* LayoutEditScript()
       part.style.height = Math.max(10, Math.round(height)) + 'px';
       place();
     },
-    // Drops the part at the caret position under the viewport point (x, y).
+    // Drops the part between the blocks nearest to the viewport point (x, y).
     moveTo: function (part, x, y) {
       show(false);
-      const range = document.caretRangeFromPoint(x, y);
+      const target = dropPlace(part, x, y);
       place();
-      if (!range || part.contains(range.startContainer)) return false;
-      const other = partOf(range.startContainer.nodeType === 1 ? range.startContainer
-                                                                : range.startContainer.parentElement);
-      if (other) {
-        const r = other.getBoundingClientRect();
-        other.parentNode.insertBefore(part, y < r.top + r.height / 2 ? other : other.nextSibling);
-      } else {
-        range.insertNode(part);
-      }
+      if (!target || target.before === part) return false;
+      target.parent.insertBefore(part, target.before);
       current = part;
       place();
       return true;

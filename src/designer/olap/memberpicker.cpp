@@ -1,10 +1,12 @@
 #include "designer/olap/memberpicker.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 
 #include "designer/olap/reported.h"
 #include "model/props/binfoprop.h"
@@ -29,12 +31,31 @@ QTreeWidgetItem* treeItem(MemberTree::Item item)
 {
     return static_cast<QTreeWidgetItem*>(item);
 }
+
+// The click that closed the popup goes on to the window under it (a tab, a node), as
+// the platform does not send it again. Its release is sent too: the platform may keep
+// the real one from the window (where both arrive, the second changes nothing).
+void replayClick(const QMouseEvent& press)
+{
+    const QPointF global = press.globalPosition();
+    QWidget* target = QApplication::widgetAt(global.toPoint());
+    QWindow* window = target ? target->window()->windowHandle() : nullptr;
+    if (!window)
+        return;
+    const QPointF local = window->mapFromGlobal(global);
+    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, local, global, press.button(),
+                                                        press.buttons(), press.modifiers()));
+    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, local, global, press.button(),
+                                                        press.buttons() & ~press.button(), press.modifiers()));
+}
 }
 
 CCustomTreeCtrl::CCustomTreeCtrl(CMDXDimItem* item, Changed changed, QWidget* parent)
     : QTreeWidget(parent), m_pItem(item), m_changed(std::move(changed)), m_bCheckBoxes(item->m_bMulti != 0)
 {
     setWindowFlags(Qt::Popup);
+    // The click that closes it is sent on here, on every platform (replayClick).
+    setAttribute(Qt::WA_NoMouseReplay);
     setObjectName(QStringLiteral("MemberPicker"));
     setHeaderHidden(true);
     setColumnCount(1);
@@ -55,10 +76,11 @@ CCustomTreeCtrl::~CCustomTreeCtrl()
     forgetPopup(this);
 }
 
-void CCustomTreeCtrl::Apply()
+void CCustomTreeCtrl::Apply(bool anyRow)
 {
     const QTreeWidgetItem* selected = currentItem();
-    if (!isVisible() || !selected || selected->childCount() > 0)
+    const bool leaf = selected && selected->childCount() == 0;
+    if (!isVisible() || !(leaf || (anyRow && HasCheckBoxes())))
         return;
     // Taken before the write: a focus loss while the model works must not apply again.
     CMDXDimItem* item = m_pItem;
@@ -88,8 +110,11 @@ bool CCustomTreeCtrl::event(QEvent* event)
 {
     const bool press = event->type() == QEvent::MouseButtonPress ||
                        event->type() == QEvent::MouseButtonDblClick;
-    if (press && !rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (press && !rect().contains(mouse->position().toPoint())) {
         close();
+        if (event->type() == QEvent::MouseButtonPress)
+            replayClick(*mouse);
         return true;
     }
     return QTreeWidget::event(event);
@@ -101,7 +126,7 @@ void CCustomTreeCtrl::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Escape: close(); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Execute: Apply(); return;
+    case Qt::Key_Execute: Apply(true); return;
     default: QTreeWidget::keyPressEvent(event);
     }
 }

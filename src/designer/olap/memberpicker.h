@@ -1,8 +1,9 @@
 #pragma once
 // The drop-down of a member-list property (edit kind 14): a tree with check boxes,
 // filled by the item's fill function or, for an MDX member set, by the data tree of
-// its data source. A leaf chosen with the mouse, or Enter on a selected leaf, writes
-// the choice into the property; Esc or a click elsewhere closes it unchanged.
+// its data source. A leaf chosen with the mouse, or Enter on a selected leaf (with
+// check boxes: Enter on any row), writes the choice into the property; Esc or a
+// click elsewhere closes it unchanged, and that click goes on to where it was aimed.
 
 #include <QTreeWidget>
 #include <functional>
@@ -19,7 +20,8 @@ public:
     ~CCustomTreeCtrl() override;
 
     // Writes the choice when a leaf is selected, then closes; otherwise stays open.
-    void Apply();
+    // With check boxes, `anyRow` writes the checked members whatever row is current.
+    void Apply(bool anyRow = false);
     CMDXDimItem* DimItem() const { return m_pItem; }
 
     // MemberTree.

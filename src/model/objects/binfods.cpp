@@ -1,5 +1,7 @@
 #include "model/objects/binfods.h"
 
+#include <utility>
+
 #include "model/db/dbconnection.h"
 #include "model/db/dbrecordset.h"
 #include "model/document/mainframe.h"
@@ -31,11 +33,16 @@ CBInfoDS::~CBInfoDS()
 {
     delete m_pData;
     delete m_pDB;
-    if (m_pTreeBar) {
-        Ui().DestroyTreeBar(m_pTreeBar);
-        delete m_pTreeBar;
-    }
+    DropTreeBar();
     ForgetMainProps({&m_propName, &m_propType, &m_propConn, &m_propQuery});
+}
+
+void CBInfoDS::DropTreeBar()
+{
+    if (!m_pTreeBar)
+        return;
+    Ui().DestroyTreeBar(m_pTreeBar);
+    delete std::exchange(m_pTreeBar, nullptr);
 }
 
 void CBInfoDS::ShowProp()

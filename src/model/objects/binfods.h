@@ -32,6 +32,8 @@ public:
     int OpenRSDS();
     // Makes the OLAP data tree of the data source, once, and asks the window to show it.
     void IniTreeBar();
+    // The data tree and its bar go: the source is no longer an OLAP one, or goes itself.
+    void DropTreeBar();
 
     // The open result as a table: rows from 1, columns from 0, row-header columns
     // first. A data source without an open result reads as an empty table; a failed

@@ -103,8 +103,12 @@ QWidget* CGaugeView::Widget()
 int CGaugeView::OnRefreshDS(quintptr, quintptr)
 {
     m_pDS = m_pSheet ? m_pSheet->GetDS(&theApp.m_arDSs) : nullptr;
-    if (!m_pDS || !m_pDS->m_pData)
+    if (!m_pDS || !m_pDS->m_pData) {
+        // Its data source went or lost its rows: the tab shows no gauge rather than the old one.
+        ReleaseMemBitmap();
+        ResetZoom();
         return 0;
+    }
     for (CBInfoProp* prop : std::as_const(m_pSheet->m_arProps))
         OnPropChanged(prop);
     if (!m_pMemBitmap)

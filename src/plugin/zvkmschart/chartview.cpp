@@ -116,9 +116,14 @@ int CChartView::OnRefreshDS(quintptr, quintptr)
 
 void CChartView::FillChart()
 {
+    // A chart whose data source went, or lost its rows, shows nothing in its tab and in
+    // the page rather than the rows it had.
+    m_lstRows.clear();
+    m_Chart.rows.clear();
+    m_Chart.columnLabels.clear();
+    m_bFilled = false;
     if (!m_pDS || !m_pDS->m_pData)
         return;
-    m_lstRows.clear();
     const int n = m_pDS->GetDSColCount();
     const int h = m_pDS->GetDSCol2Count();
     const int rows = m_pDS->GetDSRowCount();
