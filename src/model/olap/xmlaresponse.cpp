@@ -11,11 +11,11 @@
 namespace {
 const QString kSource = QStringLiteral("XMLA");
 const QString kXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
-// A result that would not fit in memory is refused rather than allocated.
+// A result that would not fit in memory is refused rather than allocated: a cell set's
+// cells, a rowset's values counted as its rows by its columns (each row is as wide as
+// the widest).
 constexpr qsizetype kMaxCells = 5000000;
-// A rowset's values, counted as its rows by its columns (each row is as wide as the
-// widest), are held to what a list of members of a large dimension needs.
-constexpr qsizetype kMaxRowsetValues = 20000000;
+constexpr qsizetype kMaxRowsetValues = 5000000;
 
 bool is(const XmlaReader& xml, const char* name)
 {
@@ -354,6 +354,8 @@ void readCells(XmlaReader& xml, QList<std::pair<qlonglong, CellSetCell>>* cells)
         const qlonglong ordinal = attribute(xml, "CellOrdinal").toLongLong(&ok);
         if (!ok)
             throw DbError(kSource, QStringLiteral("The XMLA server sent a cell without its ordinal."));
+        if (cells->size() >= kMaxCells)
+            throw DbError(kSource, QStringLiteral("The cell set is too large: more than %1 cells.").arg(kMaxCells));
         CellSetCell cell;
         QString error;
         while (xml.readNextStartElement()) {
