@@ -180,7 +180,7 @@ class Sheet:
             if not column_texts or self.rows == 0 or column >= self.column_count:
                 continue
             formats = self._number_formats(column)
-            keys = set(formats)
+            keys = set(formats) - {None}
             if len(keys) > LEARNED_FORMATS:
                 continue
             self.formats[column] = formats
