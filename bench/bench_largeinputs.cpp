@@ -6,7 +6,10 @@
 //   - a document of 200,000 sheets (read, run, closed);
 //   - a query holding 100,000, 200,000 and 400,000 parameter markers;
 //   - a page of 100,000 grid sheets of one row each;
-//   - a report-engine parameter of 40,000 values in a SQLite query.
+//   - a report-engine parameter of 40,000 values in a SQLite query;
+//   - a document parameter whose pick list holds 20,000, 40,000 and 80,000 values;
+//   - cube definitions of 20,000, 40,000 and 80,000 measures, and of 40,000 dimensions
+//     and 40,000 KPIs.
 // Each run is timed from start to exit, on the clock and in processor time (user and
 // system), which a busy machine stretches less. Goal: every case in seconds (10 s of
 // processor time at most); the wide result at most 4x its rows form.
@@ -253,6 +256,63 @@ bool reportValuesCase(const QString& root)
     return report("report parameter of 40,000 values", timed);
 }
 
+bool pickListCase(const QString& root, int count)
+{
+    const QString folder = root + QStringLiteral("/picklist");
+    QDir().mkpath(folder);
+    QStringList values;
+    for (int i = 0; i < count; ++i)
+        values << QStringLiteral("Value %1").arg(i);
+    const QString path = folder + QStringLiteral("/picklist.zvk");
+    const QString parameter = QStringLiteral("\t<PRM>P\r\n\t\t<Name>P</Name>\r\n\t\t<Type>pcmb</Type>\r\n"
+                                             "\t\t<cmbels>%1</cmbels>\r\n\t\t<PrmVal>Value 1</PrmVal>\r\n"
+                                             "\t\t<bVis>1</bVis>\r\n\t</PRM>\r\n")
+                                  .arg(values.join(u';'));
+    if (!writeText(path, document(QStringLiteral("SQL"), QStringLiteral("Provider=SQLite;Data Source=") + root +
+                                                             QStringLiteral("/cube/wide.db"),
+                                  {QStringLiteral("SELECT 1 AS One")}, parameter)))
+        return false;
+    const QString name = QStringLiteral("pick list of %L1 values").arg(count);
+    return report(qPrintable(name), runProgram(folder, path));
+}
+
+// A cube over the wide case's database whose definition holds `count` items of one kind
+// beside what a query needs.
+bool cubeDefinitionCase(const QString& root, const QString& kind, int count)
+{
+    const QString folder = root + QStringLiteral("/cubedef");
+    QDir().mkpath(folder);
+    QString definition = QStringLiteral("cube Wide fact=facts\n"
+                                        "  measure Amount aggregate=sum column=amount\n"
+                                        "  dimension Item table=items key=item_id foreign=item_id\n"
+                                        "      level Name column=name key=item_id\n");
+    for (int i = 0; i < count; ++i) {
+        if (kind == u"measures")
+            definition += QStringLiteral("  measure M%1 aggregate=sum column=amount\n").arg(i);
+        else if (kind == u"dimensions")
+            definition += QStringLiteral("  dimension D%1\n    level L column=item_id\n").arg(i);
+        else
+            definition += QStringLiteral("  kpi K%1 value=[Measures].[Amount]\n").arg(i);
+    }
+    const QString path = folder + QStringLiteral("/cubedef.zvk");
+    if (!writeText(folder + QStringLiteral("/many.cube"), definition) ||
+        !writeText(path, document(QStringLiteral("OLAP"),
+                                  QStringLiteral("Provider=ZorvekCube;Data Source=%1/cube/wide.db;"
+                                                 "Cube Definition=many.cube")
+                                      .arg(root),
+                                  {QStringLiteral("Select {[Measures].[Amount]} On Columns From [Wide]")})))
+        return false;
+    QFile::remove(folder + QStringLiteral("/home/HTML/Zorvek.htm"));
+    const Timed timed = runProgram(folder, path);
+    QFile page(folder + QStringLiteral("/home/HTML/Zorvek.htm"));
+    if (!page.open(QIODevice::ReadOnly) || !page.readAll().contains(QByteArray("Amount"))) {
+        std::fprintf(stderr, "the cube with %d %s made no page\n", count, qPrintable(kind));
+        return false;
+    }
+    const QString name = QStringLiteral("cube definition of %L1 %2").arg(count).arg(kind);
+    return report(qPrintable(name), timed);
+}
+
 bool sheetsCase(const QString& root)
 {
     const QString folder = root + QStringLiteral("/sheets");
@@ -282,5 +342,11 @@ int main(int argc, char** argv)
         ok = parameterMarkersCase(root.path(), count) && ok;
     ok = gridSheetsCase(root.path()) && ok;
     ok = reportValuesCase(root.path()) && ok;
+    for (const int count : {20000, 40000, 80000})
+        ok = pickListCase(root.path(), count) && ok;
+    for (const int count : {20000, 40000, 80000})
+        ok = cubeDefinitionCase(root.path(), QStringLiteral("measures"), count) && ok;
+    ok = cubeDefinitionCase(root.path(), QStringLiteral("dimensions"), 40000) && ok;
+    ok = cubeDefinitionCase(root.path(), QStringLiteral("KPIs"), 40000) && ok;
     return ok ? 0 : 1;
 }

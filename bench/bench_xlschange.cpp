@@ -1,7 +1,10 @@
 // The "XLScng" step on a workbook of 5,000 keyed rows, run by the program as cron runs
 // it, beside the office suite opening and saving the same workbook unchanged (each with
-// a fresh profile, so both pay the suite's start-up). Goal: every row matched within 3x
-// the unchanged open and save. Also shown: the same workbook with no row matched.
+// a fresh profile, so both pay the suite's start-up). Keys come in three shapes: exact
+// keys (mode 0, where each row is also read on past its key), keys "K00001"... that no
+// other key is part of, and keys "K1"..."K5000" in the default mode 1, where "K1" is also
+// part of "K10" and "K100". Goal: each within 3x the unchanged open and save. Also shown:
+// the same workbook with no row matched.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,24 +51,26 @@ public:
     bool Prepare()
     {
         return root.isValid() && makeDatabase() &&
-               python({QStringLiteral("make"), root.filePath(QStringLiteral("book.xlsx")), QString::number(kRows)}) >= 0;
+               python({QStringLiteral("make"), root.filePath(QStringLiteral("book.xlsx")), QString::number(kRows)}) >= 0 &&
+               python({QStringLiteral("make"), root.filePath(QStringLiteral("plain.xlsx")), QString::number(kRows),
+                       QStringLiteral("plain")}) >= 0;
     }
 
     // Opening and saving a copy of the workbook, with the suite's start-up.
     double OpenSave()
     {
-        const QString copy = fresh(QStringLiteral("reference"));
+        const QString copy = fresh(QStringLiteral("reference"), QStringLiteral("book"));
         return python({QStringLiteral("opensave"), copy});
     }
 
-    // The program changing a copy of the workbook with the grid of `query`; `last` gets
-    // the last row as the workbook holds it afterwards.
-    double Change(const QString& name, const QString& query, QString* last)
+    // The program changing a copy of `book` with the grid of `query` in `mode`; `last`
+    // gets the last row as the workbook holds it afterwards.
+    double Change(const QString& name, const QString& book, const QString& query, int mode, QString* last)
     {
-        const QString copy = fresh(name);
+        const QString copy = fresh(name, book);
         const QString document = root.filePath(name + QStringLiteral(".zvk"));
         QFile file(document);
-        if (!file.open(QIODevice::WriteOnly) || file.write(EncodeCp1251(documentText(copy, query))) <= 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(EncodeCp1251(documentText(copy, query, mode))) <= 0)
             return -1;
         file.close();
         QProcess program;
@@ -87,11 +92,11 @@ public:
 private:
     QString profile() { return QUrl::fromLocalFile(root.filePath(QStringLiteral("profile%1").arg(++m_nProfiles))).toString(); }
 
-    QString fresh(const QString& name)
+    QString fresh(const QString& name, const QString& book)
     {
         const QString copy = root.filePath(name + QStringLiteral(".xlsx"));
         QFile::remove(copy);
-        QFile::copy(root.filePath(QStringLiteral("book.xlsx")), copy);
+        QFile::copy(root.filePath(book + QStringLiteral(".xlsx")), copy);
         return copy;
     }
 
@@ -125,7 +130,7 @@ private:
         return ok;
     }
 
-    QString documentText(const QString& book, const QString& query) const
+    QString documentText(const QString& book, const QString& query, int mode) const
     {
         return QStringLiteral(
                    "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
@@ -133,7 +138,7 @@ private:
                    "\t\t<DSN>Provider=SQLite;Data Source=%1</DSN>\r\n\t\t<Qry>%2</Qry>\r\n\t</DS>\r\n"
                    "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
                    "\t<ACT>Change\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Change</Name>\r\n"
-                   "\t\t<AType>XLScng</AType>\r\n\t\t<SN>1</SN>\r\n\t\t<FN>%3</FN>\r\n\t\t<bEM>1</bEM>\r\n\t</ACT>\r\n"
+                   "\t\t<AType>XLScng</AType>\r\n\t\t<SN>1</SN>\r\n\t\t<FN>%3</FN>\r\n\t\t<bEM>%4</bEM>\r\n\t</ACT>\r\n"
                    "\t<SHEET></SHEET>\r\n"
                    "\t<SHEET>Keys\r\n\t\t<Name>Keys</Name>\r\n\t\t<cDS>Keys</cDS>\r\n\t\t<tpVW>GRID</tpVW>\r\n"
                    "\t\t<bVis>1</bVis>\r\n\t\t<GCols>\r\n"
@@ -141,7 +146,8 @@ private:
                    "\t\t\t<C0_1 ColN=\"amount\" ColT=\"XLSM\" XLSC=\"B\" />\r\n"
                    "\t\t\t<C0_2 ColN=\"name\" ColT=\"XLSM\" XLSC=\"C\" />\r\n"
                    "\t\t</GCols>\r\n\t</SHEET>\r\n</root>\r\n")
-            .arg(root.filePath(QStringLiteral("keys.db")), query, book);
+            .arg(root.filePath(QStringLiteral("keys.db")), query, book)
+            .arg(mode);
     }
 
     QTemporaryDir root;
@@ -168,26 +174,47 @@ int main(int argc, char** argv)
     Bench bench;
     if (!bench.Prepare())
         return 1;
-    QString matchedLast;
-    QString noneLast;
+    struct Case {
+        const char* title;
+        const char* book;
+        const char* query;
+        int mode;
+        const char* last;  // the last row afterwards
+        bool goal;         // within kGoal of the open and save
+    };
+    // Each matched row gets the grid's amount added to its own and the grid's name in
+    // place of "old"; keys "K1"... add every key that is part of theirs (K5, K50, K500).
+    const Case cases[] = {
+        {"exact keys (mode 0)", "book", "SELECT * FROM keys ORDER BY rowid", 0,
+         R"(["K05000", 10000.125, "Name 5000"])", true},
+        {"keys K1...K5000 (mode 1)", "plain", "SELECT 'K' || rowid, amount, name FROM keys ORDER BY rowid", 1,
+         R"(["K5000", 10555.5, "Name 5000"])", true},
+        {"keys K00001... (mode 1)", "book", "SELECT * FROM keys ORDER BY rowid", 1,
+         R"(["K05000", 10000.125, "Name 5000"])", true},
+        {"no row matched", "book", "SELECT 'X' || key, amount, name FROM keys", 1, R"(["K05000", 5000.0, "old"])",
+         false},
+    };
     const double reference = best([&] { return bench.OpenSave(); });
-    const double matched = best([&] {
-        return bench.Change(QStringLiteral("matched"), QStringLiteral("SELECT * FROM keys ORDER BY rowid"), &matchedLast);
-    });
-    const double none = best([&] {
-        return bench.Change(QStringLiteral("none"), QStringLiteral("SELECT 'X' || key, amount, name FROM keys"), &noneLast);
-    });
-    if (reference < 0 || matched < 0 || none < 0)
+    if (reference < 0)
         return 1;
-    // 5000 + 5000.125 beside the last key, and the grid's name in place of "old".
-    const bool changed = matchedLast == QStringLiteral("[\"K05000\", 10000.125, \"Name 5000\"]");
-    const bool unchanged = noneLast == QStringLiteral("[\"K05000\", 5000.0, \"old\"]");
-    const double ratio = matched / reference;
     std::printf("%-52s %8.0f ms\n", "suite: open and save the workbook unchanged", reference);
-    std::printf("%-52s %8.0f ms  %.2fx  %s\n", "XLScng, 5,000 rows, every row matched", matched, ratio,
-                ratio <= kGoal ? "ok" : "TOO SLOW");
-    std::printf("%-52s %8.0f ms  %.2fx\n", "XLScng, 5,000 rows, no row matched", none, none / reference);
-    if (!changed || !unchanged)
-        std::printf("wrong result: matched %s, none %s\n", qPrintable(matchedLast), qPrintable(noneLast));
-    return ratio <= kGoal && changed && unchanged ? 0 : 1;
+    bool ok = true;
+    for (const Case& c : cases) {
+        QString last;
+        const double ms = best([&] {
+            return bench.Change(QStringLiteral("change"), QString::fromLatin1(c.book), QString::fromLatin1(c.query),
+                                c.mode, &last);
+        });
+        if (ms < 0)
+            return 1;
+        const double ratio = ms / reference;
+        const bool fast = !c.goal || ratio <= kGoal;
+        const QString title = QStringLiteral("XLScng, 5,000 rows, %1").arg(QLatin1String(c.title));
+        std::printf("%-52s %8.0f ms  %.2fx  %s\n", qPrintable(title), ms, ratio,
+                    c.goal ? (fast ? "ok" : "TOO SLOW") : "");
+        if (last != QLatin1String(c.last))
+            std::printf("wrong result: last row %s, not %s\n", qPrintable(last), c.last);
+        ok = ok && fast && last == QLatin1String(c.last);
+    }
+    return ok ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 # The workbook side of bench_xlschange, through LibreOffice Calc started with a fresh
 # profile as the program's helper starts it:
-#     xlsbench.py PROFILE make PATH ROWS   keys "K00001"... in A, numbers in B, "old" in C
+#     xlsbench.py PROFILE make PATH ROWS [plain]
+#                                          keys "K00001"... in A ("K1"... when plain),
+#                                          numbers in B, "old" in C
 #     xlsbench.py PROFILE opensave PATH    opens and saves the workbook unchanged, and
 #                                          prints its last used row as JSON
 import json
@@ -40,11 +42,12 @@ def start(profile):
     return process, context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
 
 
-def make(desktop, path, rows):
+def make(desktop, path, rows, plain):
+    key = "K%d" if plain else "K%05d"
     document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
     sheet = document.Sheets.getByIndex(0)
     cells = sheet.getCellRangeByPosition(0, 0, 2, rows - 1)
-    cells.setDataArray(tuple(("K%05d" % (r + 1), float(r + 1), "old") for r in range(rows)))
+    cells.setDataArray(tuple((key % (r + 1), float(r + 1), "old") for r in range(rows)))
     document.storeToURL(uno.systemPathToFileUrl(path), (prop("FilterName", "Calc MS Excel 2007 XML"),))
     document.close(True)
 
@@ -67,7 +70,7 @@ def main():
     process, desktop = start(sys.argv[1])
     try:
         if sys.argv[2] == "make":
-            make(desktop, sys.argv[3], int(sys.argv[4]))
+            make(desktop, sys.argv[3], int(sys.argv[4]), sys.argv[5:] == ["plain"])
         else:
             open_save(desktop, sys.argv[3])
     finally:

@@ -92,6 +92,37 @@ TEST(CubeDefinition, ReportsFaultsByLine)
     }
 }
 
+// A name is unique among its kind within its cube, dimension or hierarchy, whatever
+// the letter case; the same name may stand in another.
+TEST(CubeDefinition, NamesAreUniqueWithinTheirScope)
+{
+    const QString head = QStringLiteral("cube S fact=f\nmeasure A aggregate=sum column=a\n");
+    const struct {
+        QString text;
+        const char* fault;  // empty when the definition is read
+    } cases[] = {
+        {head + "cube s fact=g\nmeasure A aggregate=sum column=a", "line 3: cube 's' is defined twice"},
+        {head + "dimension D\nlevel L column=c\ndimension d\nlevel L column=c", "line 5: dimension 'd' is defined twice"},
+        {head + "kpi K value=a\nkpi k value=b", "line 4: kpi 'k' is defined twice"},
+        {head + "dimension D\nhierarchy H\nlevel L column=c\nlevel l column=d", "line 6: level 'l' is defined twice"},
+        {head + "dimension D\nhierarchy H\nlevel L column=c\nhierarchy h\nlevel L column=c",
+         "line 6: hierarchy 'h' is defined twice"},
+        // A level straight under a dimension stands in a hierarchy of the dimension's name.
+        {head + "dimension D\nlevel L column=c\nhierarchy d\nlevel L column=c", "line 5: hierarchy 'd' is defined twice"},
+        {head + "dimension D\nhierarchy H\nlevel L column=c\nhierarchy I\nlevel L column=c\n"
+                "dimension E\nhierarchy H\nlevel L column=c\nkpi A value=a\n"
+                "cube T fact=g\nmeasure A aggregate=sum column=a\ndimension D\nlevel L column=c\nkpi A value=a",
+         ""},
+    };
+    for (const auto& c : cases) {
+        QList<CubeDef> cubes;
+        OlapError error;
+        EXPECT_EQ(ParseCubeDefinitions(c.text, &cubes, &error), !*c.fault) << qPrintable(c.text);
+        EXPECT_TRUE(*c.fault ? error.Text().endsWith(QString::fromUtf8(c.fault)) : error.Text().isEmpty())
+            << qPrintable(c.text) << " -> " << qPrintable(error.Text());
+    }
+}
+
 TEST(CubeDefinition, FormatsCellValues)
 {
     const double inf = std::numeric_limits<double>::infinity();

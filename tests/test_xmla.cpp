@@ -1,5 +1,7 @@
 // The XMLA provider against an HTTP server of the test's own that answers in the
 // protocol's format: SOAP envelopes around tabular rowsets and multidimensional data sets.
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "model/app/appfolders.h"
@@ -11,6 +13,8 @@
 #include "model/olap/xmlaprovider.h"
 #include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
+#include "support/cronenv.h"
+#include "support/cronresult.h"
 #include "support/silentlistener.h"
 #include "support/xmlaserver.h"
 
@@ -526,4 +530,78 @@ TEST(XmlaTls, CertificatesAreVerified)
     }
     EXPECT_TRUE(server.Requests().isEmpty());
     RemoveCellSetProvider(QStringLiteral("MSOLAP"));
+}
+
+// Answers that nest without end or never end stop the batch run with the data source's
+// failure (exit 1, one line on stderr), not with a crash or all the memory there is.
+TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
+{
+    const QString deep = QStringLiteral("<b>").repeated(70000) + "x" + QStringLiteral("</b>").repeated(70000);
+    const QString tuple = QStringLiteral("<Axes><Axis name=\"Axis0\"><Tuples><Tuple><Member Hierarchy=\"[Measures]\">"
+                                         "<UName>[Measures].[Sales Amount]</UName><Caption>%1</Caption></Member>"
+                                         "</Tuple></Tuples></Axis></Axes>");
+    const QString cell = QStringLiteral("<CellData><Cell CellOrdinal=\"0\"><Value>%1</Value></Cell></CellData>");
+    const QByteArray endless = executeAnswer(tuple.arg("Sales Amount") + "<CellData>\n");
+    struct Case {
+        const char* name;
+        XmlaServer::Rule rule;
+        QString logged;
+    };
+    const QString tooDeep = QStringLiteral("The answer of the XMLA server nests its elements deeper than 256 levels");
+    QList<Case> cases{
+        {"fault",
+         {"", soap("<soap:Fault><faultcode>XMLAnalysisError.0xc10a0049</faultcode><faultstring>" + deep +
+                   "</faultstring></soap:Fault>"),
+          500},
+         tooDeep},
+        {"caption", {"", executeAnswer(tuple.arg(deep))}, tooDeep},
+        {"cell value", {"", executeAnswer(tuple.arg("Sales Amount") + cell.arg(deep))}, tooDeep},
+        {"endless", {"", endless.left(endless.indexOf("<CellData>") + 10)},
+         "The answer of the XMLA server " + server.Url() + " is larger than 256 MB, more than any real result; it was "
+         "not read further."},
+    };
+    cases.last().rule.endless = "<Cell CellOrdinal=\"0\"><Value xsi:type=\"xsd:double\">1</Value></Cell>\n";
+
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillmark"));
+    const QString document = home.path() + "/cube.zvk";
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(
+                   "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
+                   "\t<DS>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<tpDS>OLAP</tpDS>\r\n\t\t<DSN>%1</DSN>\r\n"
+                   "\t\t<Qry>SELECT {[Measures].[Sales Amount]} ON COLUMNS FROM [Adventure Works]</Qry>\r\n"
+                   "\t\t<bQ>1</bQ>\r\n\t</DS>\r\n"
+                   "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
+                   "\t<ACT>Page\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Page</Name>\r\n"
+                   "\t\t<AType>HTMFile</AType>\r\n\t</ACT>\r\n\t<SHEET></SHEET>\r\n"
+                   "\t<SHEET>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<cDS>Cube</cDS>\r\n"
+                   "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n</root>\r\n")
+                   .arg(connection)
+                   .toUtf8());
+    file.close();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.SetRules({{"DBSCHEMA_CATALOGS", catalogsAnswer()}, c.rule});
+        QFile::remove(home.path() + "/home/Zorvek18.log");
+        const CronResult run = RunForResult(QStringLiteral(ZORVEK_PROGRAM_PATH),
+                                            CronEnvironment(home.path() + "/home", home.path() + "/config"),
+                                            home.path() + "/home", home.path(), {document, "-act:Run"});
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError, "Zorvek18: Data sources failed: Cube; see " + home.path() + "/home/Zorvek18.log\n");
+        EXPECT_TRUE(run.log.contains("Data source <Cube> failed") && run.log.contains(c.logged))
+            << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains("*** Stop Zorvek ***"));
+    }
+
+    // Nesting within the bound is read, its texts joined.
+    const QString nested = QStringLiteral("<b>").repeated(200) + "Sales" + QStringLiteral("</b>").repeated(200);
+    server.SetRules({{"DBSCHEMA_CATALOGS", catalogsAnswer()},
+                     {"", executeAnswer(tuple.arg(nested + " Amount") + cell.arg(nested))}});
+    CADOMDCellSet cellSet;
+    ASSERT_TRUE(cellSet.Open(QStringLiteral("select"), connection)) << cellSet.m_strLastError.toStdString();
+    EXPECT_EQ(cellSet.MemberCaption(0, 0, 0), QStringLiteral("Sales Amount"));
+    EXPECT_EQ(cellSet.CellValue(0), QVariant(QStringLiteral("Sales")));
 }

@@ -153,6 +153,21 @@ TEST_F(XlsChange, BlanksDigitsAndLinks)
               (QStringList{"link.xlsx", "real.xlsx", "spec.json"}));
 }
 
+// A text typed into a cell may become a number or a date; a second key of the row adds
+// to what the suite made of it, as when the cell is read back.
+TEST_F(XlsChange, TypedTextsAreReadAsTheSuiteTypesThem)
+{
+    Fill(1, 0, {{"Key", "Amount", "Name"}, {"N-1", "Alpha", "2024-02-01"}, {"S-9", "Beta", "5"}});
+    Make({{path("typed.xlsx"), QJsonObject{{"A1", "N-1 S-9"}, {"B1", "old"}, {"C1", "old"}, {"A2", "S-9"}}}});
+    Map("A", "B", "C");
+    Change(path("typed.xlsx"), "1");
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join('\n').toStdString();
+    const QJsonObject cells = Read({path("typed.xlsx")}).value(path("typed.xlsx")).toObject();
+    EXPECT_EQ(cellOf(cells, "B1"), "TEXT Beta");
+    EXPECT_EQ(cellOf(cells, "C1"), "VALUE 45328");  // 2024-02-01 is day 45323, and 5 more
+    EXPECT_EQ(cellOf(cells, "C2"), "VALUE 5");
+}
+
 // A failed change, or one ended at the time limit, leaves the workbook as it was and
 // the suite ended.
 TEST_F(XlsChange, FailuresKeepTheWorkbook)

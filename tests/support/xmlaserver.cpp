@@ -56,7 +56,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.answer(401, b"", [("WWW-Authenticate",
                                                'Digest realm="xmla", qop="auth", nonce="5a1e7", algorithm=MD5')])
         time.sleep(rule["delay"])
+        if rule["endless"]:
+            return self.answer_endlessly(rule["status"], rule["answer"].encode("utf-8"),
+                                         rule["endless"].encode("utf-8"))
         self.answer(rule["status"], rule["answer"].encode("utf-8"))
+
+    def answer_endlessly(self, status, start, filler):
+        # No length: the answer goes on until the client hangs up.
+        self.send_response(status)
+        self.send_header("Content-Type", "text/xml; charset=utf-8")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        block = filler * max(1, 65536 // len(filler))
+        try:
+            self.wfile.write(start)
+            while True:
+                self.wfile.write(block)
+        except OSError:
+            self.close_connection = True
 
     def answer(self, status, body, headers=()):
         self.send_response(status)
@@ -157,7 +174,8 @@ void XmlaServer::SetRules(const QList<Rule>& rules)
                                 {"delay", rule.delay},
                                 {"auth", rule.auth},
                                 {"user", rule.user},
-                                {"password", rule.password}});
+                                {"password", rule.password},
+                                {"endless", QString::fromUtf8(rule.endless)}});
     QFile file(m_dir.filePath("rules.json"));
     if (file.open(QIODevice::WriteOnly))
         file.write(QJsonDocument(list).toJson());

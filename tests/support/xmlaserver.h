@@ -26,6 +26,8 @@ public:
         QString auth;
         QString user;
         QString password;
+        // Sent over and over after `answer` until the client hangs up.
+        QByteArray endless;
     };
     struct Request {
         QString soapAction;

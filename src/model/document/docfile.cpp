@@ -344,8 +344,10 @@ int CMainFrame::ReadDocument(const QString& given)
             byName.reset();
     }
     byName.reset();
+    comboLookup.emplace();  // one index for the pick lists of all parameters
     for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
         prm->WraperParam(false);
+    comboLookup.reset();
     Ui().FillExplorer(false);
     TranslatePropRes(-1);
     for (qsizetype i = 0; i < theApp.m_arPlugIns.size(); ++i)

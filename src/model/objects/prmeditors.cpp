@@ -69,6 +69,8 @@ void wrapElements(CBInfoPrm* prm)
     if (!elements || elements->m_strValue.isEmpty())
         return;
     const int list = AddUserCombo();
+    // A pick list of many thousand values finds each by one look-up.
+    const ComboLookupScope comboLookup;
     // "A;;B" gives an empty entry between A and B; a ";" at the end gives none.
     QStringView rest = elements->m_strValue;
     while (!rest.isEmpty()) {

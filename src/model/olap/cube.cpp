@@ -20,6 +20,7 @@ Cube::Cube(const CubeDef& def) : m_def(def)
 {
     for (int d = 0; d < m_def.dimensions.size(); ++d) {
         const CubeDimension& dim = m_def.dimensions[d];
+        m_firstHierarchy.append(int(m_hierarchies.size()));
         for (int h = 0; h < dim.hierarchies.size(); ++h) {
             CubeHierarchyRef ref;
             ref.dimension = d;
@@ -31,6 +32,7 @@ Cube::Cube(const CubeDef& def) : m_def(def)
             m_hierarchies.append(ref);
         }
     }
+    m_firstHierarchy.append(int(m_hierarchies.size()));
 }
 
 int Cube::FindDimension(const QString& name) const
@@ -63,10 +65,10 @@ int Cube::FindMeasure(const QString& name) const
 QList<int> Cube::HierarchiesOf(int dimension) const
 {
     QList<int> result;
-    for (int h = 0; h < m_hierarchies.size(); ++h) {
-        if (m_hierarchies[h].dimension == dimension)
-            result.append(h);
-    }
+    if (dimension < 0 || dimension + 1 >= m_firstHierarchy.size())
+        return result;
+    for (int h = m_firstHierarchy[dimension]; h < m_firstHierarchy[dimension + 1]; ++h)
+        result.append(h);
     return result;
 }
 

@@ -56,7 +56,8 @@ public:
 
 private:
     CubeDef m_def;
-    QList<CubeHierarchyRef> m_hierarchies;
+    QList<CubeHierarchyRef> m_hierarchies;  // by dimension, in the definition's order
+    QList<int> m_firstHierarchy;            // per dimension, and one past the last
 };
 
 struct CubeMember {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -116,16 +117,27 @@ bool CheckAttributes(const Line& line, const QStringList& allowed, OlapError* er
     return true;
 }
 
-template <typename T>
-bool CheckUnique(const QList<T>& items, const Line& line, OlapError* error)
-{
-    for (const T& item : items) {
-        if (item.name.compare(line.name, Qt::CaseInsensitive) == 0)
-            return Fail(error, line.number,
-                        QStringLiteral("%1 '%2' is defined twice").arg(line.keyword, line.name));
+// The names of one kind within one scope (the cubes, one cube's measures...), compared
+// without letter case; adding a name that is there fails.
+class UniqueNames {
+public:
+    bool Add(const Line& line, OlapError* error)
+    {
+        if (!Add(line.name))
+            return Fail(error, line.number, QStringLiteral("%1 '%2' is defined twice").arg(line.keyword, line.name));
+        return true;
     }
-    return true;
-}
+    bool Add(const QString& name)
+    {
+        const qsizetype before = m_names.size();
+        m_names.insert(name.toCaseFolded());
+        return m_names.size() > before;
+    }
+    void Clear() { m_names.clear(); }
+
+private:
+    QSet<QString> m_names;
+};
 
 bool ParseAggregate(const Line& line, CubeMeasure* measure, OlapError* error)
 {
@@ -197,12 +209,14 @@ private:
     {
         if (!CheckAttributes(line, {QStringLiteral("fact")}, m_error) ||
             !CheckIdentifier(line, QStringLiteral("fact"), true, m_error) ||
-            !CheckUnique(*m_cubes, line, m_error))
+            !m_cubeNames.Add(line, m_error))
             return false;
         CubeDef cube;
         cube.name = line.name;
         cube.factTable = line.attributes.value(QStringLiteral("fact"));
         m_cubes->append(cube);
+        for (UniqueNames* names : {&m_measureNames, &m_dimensionNames, &m_kpiNames, &m_hierarchyNames, &m_levelNames})
+            names->Clear();
         return true;
     }
 
@@ -212,7 +226,7 @@ private:
         if (!CheckAttributes(line, {QStringLiteral("aggregate"), QStringLiteral("column"),
                                     QStringLiteral("format")},
                              m_error) ||
-            !CheckUnique(Cube().measures, line, m_error) || !ParseAggregate(line, &measure, m_error))
+            !m_measureNames.Add(line, m_error) || !ParseAggregate(line, &measure, m_error))
             return false;
         measure.name = line.name;
         measure.column = line.attributes.value(QStringLiteral("column"));
@@ -226,7 +240,7 @@ private:
         if (!CheckAttributes(line, {QStringLiteral("table"), QStringLiteral("key"),
                                     QStringLiteral("foreign")},
                              m_error) ||
-            !CheckUnique(Cube().dimensions, line, m_error))
+            !m_dimensionNames.Add(line, m_error))
             return false;
         if (line.name.compare(QLatin1String("Measures"), Qt::CaseInsensitive) == 0)
             return Fail(m_error, line.number, QStringLiteral("'Measures' is the name of the measures"));
@@ -245,6 +259,8 @@ private:
         dim.key = line.attributes.value(QStringLiteral("key"));
         dim.foreignKey = line.attributes.value(QStringLiteral("foreign"));
         Cube().dimensions.append(dim);
+        m_hierarchyNames.Clear();
+        m_levelNames.Clear();
         return true;
     }
 
@@ -253,9 +269,10 @@ private:
         if (Cube().dimensions.isEmpty())
             return Fail(m_error, line.number, QStringLiteral("hierarchy outside a dimension"));
         CubeDimension& dim = Cube().dimensions.last();
-        if (!CheckAttributes(line, {}, m_error) || !CheckUnique(dim.hierarchies, line, m_error))
+        if (!CheckAttributes(line, {}, m_error) || !m_hierarchyNames.Add(line, m_error))
             return false;
         dim.hierarchies.append({line.name, {}});
+        m_levelNames.Clear();
         return true;
     }
 
@@ -264,13 +281,15 @@ private:
         if (Cube().dimensions.isEmpty())
             return Fail(m_error, line.number, QStringLiteral("level outside a dimension"));
         CubeDimension& dim = Cube().dimensions.last();
-        if (dim.hierarchies.isEmpty())
+        if (dim.hierarchies.isEmpty()) {
             dim.hierarchies.append({dim.name, {}});
+            m_hierarchyNames.Add(dim.name);
+        }
         CubeHierarchy& hier = dim.hierarchies.last();
         if (!CheckAttributes(line, {QStringLiteral("column"), QStringLiteral("key"),
                                     QStringLiteral("order")},
                              m_error) ||
-            !CheckUnique(hier.levels, line, m_error) ||
+            !m_levelNames.Add(line, m_error) ||
             !CheckIdentifier(line, QStringLiteral("column"), true, m_error) ||
             !CheckIdentifier(line, QStringLiteral("key"), false, m_error, true) ||
             !CheckIdentifier(line, QStringLiteral("order"), false, m_error))
@@ -293,7 +312,7 @@ private:
             QStringLiteral("value"), QStringLiteral("goal"), QStringLiteral("status"),
             QStringLiteral("trend"), QStringLiteral("status_graphic"),
             QStringLiteral("trend_graphic"), QStringLiteral("weight"), QStringLiteral("parent")};
-        if (!CheckAttributes(line, allowed, m_error) || !CheckUnique(Cube().kpis, line, m_error))
+        if (!CheckAttributes(line, allowed, m_error) || !m_kpiNames.Add(line, m_error))
             return false;
         const auto& a = line.attributes;
         if (a.value(QStringLiteral("value")).isEmpty())
@@ -317,6 +336,8 @@ private:
 
     QList<CubeDef>* m_cubes;
     OlapError* m_error;
+    // The names each new item must not repeat, of the innermost cube, dimension and hierarchy.
+    UniqueNames m_cubeNames, m_measureNames, m_dimensionNames, m_kpiNames, m_hierarchyNames, m_levelNames;
 };
 }
 

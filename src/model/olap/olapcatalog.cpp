@@ -17,15 +17,15 @@ QString field(const QVariantList& row, int column)
     return row.value(column).toString();
 }
 
-// The rows of `table` for `cube` whose column `parent` (when not -1) holds `parentName`.
+// The rows of `table` for `cube` whose column `parent` holds `parentName`, at most `limit` (when not -1).
 QList<OlapObject> objects(const DbTable& table, const QString& cube, int parent,
-                          const QString& parentName, int name, int uniqueName, int limit = -1)
+                          const QString& parentName, int name, int uniqueName, int limit)
 {
     QList<OlapObject> found;
     for (const QVariantList& row : table.rows) {
         if (limit >= 0 && found.size() >= limit)
             break;
-        if (field(row, CubeName) != cube || (parent >= 0 && field(row, parent) != parentName))
+        if (field(row, CubeName) != cube || field(row, parent) != parentName)
             continue;
         found.append({field(row, name), field(row, uniqueName)});
     }
@@ -44,31 +44,35 @@ QStringList OlapCatalog::Cubes()
     return *m_cubes;
 }
 
-const DbTable& OlapCatalog::cubeRowset(const QString& schema, const QString& cube)
+QList<OlapObject> OlapCatalog::children(const QString& schema, const QString& cube, int parent,
+                                        const QString& parentName, int name, int uniqueName)
 {
     const QString key = schema + cube;
-    auto found = m_rowsets.constFind(key);
-    if (found == m_rowsets.constEnd())
-        found = m_rowsets.insert(key, m_pDB->OpenSchema(schema, {QVariant(), QVariant(), cube}));
-    return *found;
+    auto found = m_children.constFind(key);
+    if (found == m_children.constEnd()) {
+        QHash<QString, QList<OlapObject>> byParent;
+        for (const QVariantList& row : m_pDB->OpenSchema(schema, {QVariant(), QVariant(), cube}).rows) {
+            if (field(row, CubeName) == cube)
+                byParent[parent >= 0 ? field(row, parent) : QString()].append({field(row, name), field(row, uniqueName)});
+        }
+        found = m_children.insert(key, byParent);
+    }
+    return found->value(parentName);
 }
 
 QList<OlapObject> OlapCatalog::Dimensions(const QString& cube)
 {
-    return objects(cubeRowset(kSchemaDimensions, cube), cube, -1, QString(), DimensionName,
-                   DimensionUniqueName);
+    return children(kSchemaDimensions, cube, -1, QString(), DimensionName, DimensionUniqueName);
 }
 
 QList<OlapObject> OlapCatalog::Hierarchies(const QString& cube, const QString& dimension)
 {
-    return objects(cubeRowset(kSchemaHierarchies, cube), cube, HierarchyDimension, dimension,
-                   HierarchyName, HierarchyUniqueName);
+    return children(kSchemaHierarchies, cube, HierarchyDimension, dimension, HierarchyName, HierarchyUniqueName);
 }
 
 QList<OlapObject> OlapCatalog::Levels(const QString& cube, const QString& hierarchy)
 {
-    return objects(cubeRowset(kSchemaLevels, cube), cube, LevelHierarchy, hierarchy, LevelName,
-                   LevelUniqueName);
+    return children(kSchemaLevels, cube, LevelHierarchy, hierarchy, LevelName, LevelUniqueName);
 }
 
 QList<OlapObject> OlapCatalog::Members(const QString& cube, const QString& level, int limit)

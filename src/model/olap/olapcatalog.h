@@ -34,9 +34,12 @@ public:
     QList<OlapObject> Members(const QString& cube, const QString& level, int limit);
 
 private:
-    const DbTable& cubeRowset(const QString& schema, const QString& cube);
+    // The objects of `schema` in `cube` whose column `parent` (when not -1) holds
+    // `parentName`; the rowset is read once and kept grouped by that column.
+    QList<OlapObject> children(const QString& schema, const QString& cube, int parent, const QString& parentName,
+                               int name, int uniqueName);
 
     DbConnection* m_pDB;
     std::optional<QStringList> m_cubes;
-    QHash<QString, DbTable> m_rowsets;  // by schema and cube
+    QHash<QString, QHash<QString, QList<OlapObject>>> m_children;  // by schema and cube, then parent
 };

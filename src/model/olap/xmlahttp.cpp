@@ -10,9 +10,13 @@ namespace {
 const QString kSource = QStringLiteral("XMLA");
 constexpr int kCurlConnectTimeout = 300;  // seconds, libcurl's limit where none is set
 
+// Anything but the size given stops the transfer.
 size_t collect(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    auto* body = static_cast<QByteArray*>(target);
+    if (size * count > size_t(kXmlaMaxAnswerBytes - body->size()))
+        return 0;
+    body->append(data, qsizetype(size * count));
     return size * count;
 }
 
@@ -30,6 +34,11 @@ struct SlistCleanup {
     curl_off_t connected = 0;
     Curl().easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
     switch (code) {
+    case CURLE_WRITE_ERROR:
+        throw DbError(kSource, QStringLiteral("The answer of the XMLA server %1 is larger than %2 MB, more than any "
+                                              "real result; it was not read further.")
+                                   .arg(address)
+                                   .arg(kXmlaMaxAnswerBytes >> 20));
     case CURLE_OPERATION_TIMEDOUT: {
         const int connectLimit = request.connectTimeout ? request.connectTimeout : kCurlConnectTimeout;
         if (!connected && (!request.requestTimeout || connectLimit <= request.requestTimeout))

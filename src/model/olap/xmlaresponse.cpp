@@ -2,24 +2,27 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QXmlStreamReader>
 #include <limits>
 #include <utility>
 
 #include "model/db/dberror.h"
+#include "model/olap/xmlareader.h"
 
 namespace {
 const QString kSource = QStringLiteral("XMLA");
 const QString kXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
-// A result that would not fit in memory is refused rather than allocated.
+// A result that would not fit in memory is refused rather than allocated: a cell set's
+// cells, a rowset's values counted as its rows by its columns (each row is as wide as
+// the widest).
 constexpr qsizetype kMaxCells = 5000000;
+constexpr qsizetype kMaxRowsetValues = 5000000;
 
-bool is(const QXmlStreamReader& xml, const char* name)
+bool is(const XmlaReader& xml, const char* name)
 {
     return xml.name() == QLatin1String(name);
 }
 
-QString attribute(const QXmlStreamReader& xml, const char* name)
+QString attribute(const XmlaReader& xml, const char* name)
 {
     return xml.attributes().value(QLatin1String(name)).toString();
 }
@@ -30,13 +33,7 @@ QString localPart(const QString& name)
     return name.mid(name.indexOf(u':') + 1);
 }
 
-// Text of the current element and of all elements below it.
-QString text(QXmlStreamReader& xml)
-{
-    return xml.readElementText(QXmlStreamReader::IncludeChildElements);
-}
-
-[[noreturn]] void fail(const QXmlStreamReader& xml)
+[[noreturn]] void fail(const XmlaReader& xml)
 {
     if (xml.hasError())
         throw DbError(kSource, QStringLiteral("The answer of the XMLA server is not well-formed XML: %1 (line %2)")
@@ -64,7 +61,7 @@ struct ServerError {
     QString code;
 };
 
-ServerError errorFromAttributes(const QXmlStreamReader& xml)
+ServerError errorFromAttributes(const XmlaReader& xml)
 {
     return {attribute(xml, "Description"), attribute(xml, "Source"), attribute(xml, "ErrorCode")};
 }
@@ -82,17 +79,17 @@ ServerError errorFromAttributes(const QXmlStreamReader& xml)
 
 // At <Fault>: its errors as the server describes them (Error elements with attributes,
 // or a faultstring with a detail text).
-[[noreturn]] void throwFault(QXmlStreamReader& xml)
+[[noreturn]] void throwFault(XmlaReader& xml)
 {
     QString faultCode, faultString, actor, detail;
     QList<ServerError> errors;
     while (xml.readNextStartElement()) {
         if (is(xml, "faultcode")) {
-            faultCode = text(xml).trimmed();
+            faultCode = xml.readText().trimmed();
         } else if (is(xml, "faultstring")) {
-            faultString = text(xml).trimmed();
+            faultString = xml.readText().trimmed();
         } else if (is(xml, "faultactor")) {
-            actor = text(xml).trimmed();
+            actor = xml.readText().trimmed();
         } else if (is(xml, "detail")) {
             for (int depth = 1; depth > 0 && !xml.atEnd();) {
                 const QXmlStreamReader::TokenType token = xml.readNext();
@@ -104,7 +101,7 @@ ServerError errorFromAttributes(const QXmlStreamReader& xml)
                     errors << errorFromAttributes(xml);
                     xml.skipCurrentElement();
                 } else if (is(xml, "desc") || is(xml, "Description")) {
-                    detail = text(xml).trimmed();
+                    detail = xml.readText().trimmed();
                 } else {
                     ++depth;
                 }
@@ -128,7 +125,7 @@ ServerError errorFromAttributes(const QXmlStreamReader& xml)
 
 // Reads up to the first element inside the SOAP body and throws it when it is a fault.
 // False when the answer has no SOAP body.
-bool enterBody(QXmlStreamReader& xml)
+bool enterBody(XmlaReader& xml)
 {
     if (!xml.readNextStartElement() || !is(xml, "Envelope"))
         return false;
@@ -147,7 +144,7 @@ bool enterBody(QXmlStreamReader& xml)
 }
 
 // Reads from the response element to <root>; false when the result is empty.
-bool enterRoot(QXmlStreamReader& xml)
+bool enterRoot(XmlaReader& xml)
 {
     if (!enterBody(xml))
         fail(xml);
@@ -166,7 +163,7 @@ bool enterRoot(QXmlStreamReader& xml)
 // Walks the children of <root>, handing the result's own elements to `read`, which
 // reads each whole. Errors the server lists in its Messages end the walk.
 template <typename Read>
-void readRoot(QXmlStreamReader& xml, Read&& read)
+void readRoot(XmlaReader& xml, Read&& read)
 {
     QList<ServerError> errors;
     bool exception = false;
@@ -235,7 +232,7 @@ QVariant typedValue(const QString& text, const QString& type)
 
 // The value of the current element, typed by its xsi:type or else by `schemaType`. An
 // error the server put in its place goes to `error`.
-QVariant readValue(QXmlStreamReader& xml, const QString& schemaType, QString* error)
+QVariant readValue(XmlaReader& xml, const QString& schemaType, QString* error)
 {
     if (xml.attributes().value(kXsi, QLatin1String("nil")) == QLatin1String("true")) {
         xml.skipCurrentElement();
@@ -255,20 +252,20 @@ QVariant readValue(QXmlStreamReader& xml, const QString& schemaType, QString* er
             QString description = attribute(xml, "Description");
             while (xml.readNextStartElement()) {
                 if (is(xml, "Description"))
-                    description = text(xml).trimmed();
+                    description = xml.readText().trimmed();
                 else
                     xml.skipCurrentElement();
             }
             *error = description;
         } else if (token == QXmlStreamReader::StartElement) {
-            content += text(xml);
+            content += xml.readText();
         }
     }
     return typedValue(content, type);
 }
 
 // At <xsd:schema>: the XML Schema type of each column of the row type.
-QHash<QString, QString> readRowTypes(QXmlStreamReader& xml)
+QHash<QString, QString> readRowTypes(XmlaReader& xml)
 {
     QHash<QString, QString> types;
     int rowTypeDepth = 0;
@@ -289,7 +286,7 @@ QHash<QString, QString> readRowTypes(QXmlStreamReader& xml)
     return types;
 }
 
-CellSetPosition readTuple(QXmlStreamReader& xml)
+CellSetPosition readTuple(XmlaReader& xml)
 {
     CellSetPosition position;
     while (xml.readNextStartElement()) {
@@ -300,9 +297,9 @@ CellSetPosition readTuple(QXmlStreamReader& xml)
         CellSetMember member;
         while (xml.readNextStartElement()) {
             if (is(xml, "UName"))
-                member.uniqueName = text(xml);
+                member.uniqueName = xml.readText();
             else if (is(xml, "Caption"))
-                member.caption = text(xml);
+                member.caption = xml.readText();
             else
                 xml.skipCurrentElement();
         }
@@ -311,7 +308,7 @@ CellSetPosition readTuple(QXmlStreamReader& xml)
     return position;
 }
 
-void readAxes(QXmlStreamReader& xml, QList<CellSetAxis>* axes)
+void readAxes(XmlaReader& xml, QList<CellSetAxis>* axes)
 {
     while (xml.readNextStartElement()) {
         const QString name = attribute(xml, "name");
@@ -346,7 +343,7 @@ void readAxes(QXmlStreamReader& xml, QList<CellSetAxis>* axes)
     }
 }
 
-void readCells(QXmlStreamReader& xml, QList<std::pair<qlonglong, CellSetCell>>* cells)
+void readCells(XmlaReader& xml, QList<std::pair<qlonglong, CellSetCell>>* cells)
 {
     while (xml.readNextStartElement()) {
         if (!is(xml, "Cell")) {
@@ -357,6 +354,8 @@ void readCells(QXmlStreamReader& xml, QList<std::pair<qlonglong, CellSetCell>>* 
         const qlonglong ordinal = attribute(xml, "CellOrdinal").toLongLong(&ok);
         if (!ok)
             throw DbError(kSource, QStringLiteral("The XMLA server sent a cell without its ordinal."));
+        if (cells->size() >= kMaxCells)
+            throw DbError(kSource, QStringLiteral("The cell set is too large: more than %1 cells.").arg(kMaxCells));
         CellSetCell cell;
         QString error;
         while (xml.readNextStartElement()) {
@@ -376,13 +375,20 @@ void readCells(QXmlStreamReader& xml, QList<std::pair<qlonglong, CellSetCell>>* 
 
 DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
 {
-    QXmlStreamReader xml(answer);
+    XmlaReader xml(answer);
     DbTable table;
     table.fields = columns;
     if (!enterRoot(xml))
         return table;
     QHash<QString, QString> types;
-    readRoot(xml, [&](QXmlStreamReader& reader) {
+    QHash<QString, qsizetype> fieldIndex;
+    for (qsizetype i = 0; i < table.fields.size(); ++i)
+        fieldIndex.insert(table.fields[i], i);
+    auto checkSize = [&] {
+        if (table.fields.size() && table.rows.size() + 1 > kMaxRowsetValues / table.fields.size())
+            throw DbError(kSource, QStringLiteral("The rowset is too large: more than %1 values.").arg(kMaxRowsetValues));
+    };
+    readRoot(xml, [&](XmlaReader& reader) {
         if (is(reader, "schema")) {
             types = readRowTypes(reader);
             return;
@@ -391,13 +397,15 @@ DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
             reader.skipCurrentElement();
             return;
         }
+        checkSize();
         QVariantList row;
         while (reader.readNextStartElement()) {
             const QString column = reader.name().toString();
-            qsizetype at = table.fields.indexOf(column);
-            if (at < 0) {
-                at = table.fields.size();
+            const qsizetype at = fieldIndex.value(column, table.fields.size());
+            if (at == table.fields.size()) {
+                fieldIndex.insert(column, at);
                 table.fields << column;
+                checkSize();
             }
             while (row.size() <= at)
                 row << DbNull();
@@ -418,12 +426,12 @@ DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
 
 CellSetData ParseXmlaCellSet(const QByteArray& answer)
 {
-    QXmlStreamReader xml(answer);
+    XmlaReader xml(answer);
     CellSetData data;
     if (!enterRoot(xml))
         return data;
     QList<std::pair<qlonglong, CellSetCell>> cells;
-    readRoot(xml, [&](QXmlStreamReader& reader) {
+    readRoot(xml, [&](XmlaReader& reader) {
         if (is(reader, "Axes"))
             readAxes(reader, &data.axes);
         else if (is(reader, "CellData"))
@@ -450,6 +458,6 @@ CellSetData ParseXmlaCellSet(const QByteArray& answer)
 
 void ThrowXmlaFault(const QByteArray& answer)
 {
-    QXmlStreamReader xml(answer);
+    XmlaReader xml(answer);
     enterBody(xml);
 }

@@ -24,6 +24,9 @@ FORMULA = 16
 # A sum as the step writes it.
 SUM = re.compile(r"-?[0-9]+\.[0-9]{4}")
 START_SECONDS = 120
+# Columns of more number formats than this have what typing makes of a text read back
+# from each cell written.
+LEARNED_FORMATS = 16
 
 
 class SuiteMissing(Exception):
@@ -124,10 +127,17 @@ class Suite:
                 self.process.wait()
 
 
+def typed(text, number):
+    """Whether the text goes into its cell as typed (see Sheet.write)."""
+    return number is None and text != "" and not text.startswith("=") and not SUM.fullmatch(text)
+
+
 class Sheet:
     """The first sheet read a column at a time and changed in memory, so that a change
     of thousands of rows costs a few calls to the suite rather than several a cell.
-    Cells that a change wrote are read back as the suite would show them."""
+    Cells that a change wrote are read back as the suite would show them: what typing
+    makes of a text is learned beforehand for all texts at once (learn_typing), or else
+    read back from the cell written."""
 
     def __init__(self, sheet):
         self.sheet = sheet
@@ -141,8 +151,72 @@ class Sheet:
         self.values = {}
         self.formulas = {}
         # (row, column): ("empty",) | ("number", n) | ("sum", text, n) | ("typed", text)
-        # | ("text", text) | ("written",), the last for a cell already written.
+        # | ("typed", text, value) | ("text", text) | ("written",), the last for a cell
+        # already written; a typed text with its value is one whose value was learned.
         self.changes = {}
+        # Per column, the number format of each row; (format, text): value as typed.
+        self.formats = {}
+        self.learned = {}
+
+    def _number_formats(self, column):
+        """The number format of each used row of the column, found by a few calls."""
+        formats = [None] * self.rows
+        cells = self.sheet.getCellRangeByPosition(column, 0, column, self.rows - 1)
+        groups = cells.getUniqueCellFormatRanges()
+        for index in range(groups.getCount()):
+            group = groups.getByIndex(index)
+            key = group.getPropertyValue("NumberFormat")
+            for address in group.getRangeAddresses():
+                formats[address.StartRow:address.EndRow + 1] = [key] * (address.EndRow - address.StartRow + 1)
+        return formats
+
+    def learn_typing(self, document, texts):
+        """Learns what the suite makes of each of `texts` ({column: texts}) typed into
+        the column's cells, by typing them all at once into a sheet of the workbook's own
+        that is removed again: the same text may become a number or a date, depending on
+        the cell's number format."""
+        wanted = {}
+        for column, column_texts in texts.items():
+            if not column_texts or self.rows == 0 or column >= self.column_count:
+                continue
+            formats = self._number_formats(column)
+            keys = set(formats) - {None}
+            if len(keys) > LEARNED_FORMATS:
+                continue
+            self.formats[column] = formats
+            for key in keys:
+                wanted.setdefault(key, set()).update(column_texts)
+        if not wanted:
+            return
+        sheets = document.Sheets
+        name = "zvkxlschange"
+        while sheets.hasByName(name):
+            name += "_"
+        try:
+            sheets.insertNewByName(name, sheets.getCount())
+        except Exception:
+            # A workbook whose sheets are protected: each written cell is read back.
+            self.formats = {}
+            return
+        try:
+            scratch = sheets.getByName(name)
+            rows = scratch.getRows().getCount()
+            for key, key_texts in wanted.items():
+                key_texts = sorted(key_texts)
+                for start in range(0, len(key_texts), rows):
+                    part = key_texts[start:start + rows]
+                    cells = scratch.getCellRangeByPosition(0, 0, 0, len(part) - 1)
+                    cells.setPropertyValue("NumberFormat", key)
+                    cells.setFormulaArray(tuple((text,) for text in part))
+                    values = cells.getDataArray()
+                    formulas = set()
+                    for address in cells.queryContentCells(FORMULA).getRangeAddresses():
+                        formulas.update(range(address.StartRow, address.EndRow + 1))
+                    for index, text in enumerate(part):
+                        if index not in formulas:
+                            self.learned[(key, text)] = values[index][0]
+        finally:
+            sheets.removeByName(name)
 
     def _column(self, column):
         if column not in self.values:
@@ -165,7 +239,7 @@ class Sheet:
 
     def _change(self, column, row):
         change = self.changes.get((row, column))
-        if change is not None and change[0] == "typed":
+        if change is not None and change[0] == "typed" and len(change) == 2:
             # What the suite makes of a text as typed (a number, a date, a text) is known
             # once it is in the cell.
             self._cell(column, row).setFormula(change[1])
@@ -188,6 +262,9 @@ class Sheet:
             return number_text(change[-1])
         if change[0] == "text":
             return change[1]
+        if change[0] == "typed":
+            value = change[2]
+            return number_text(value) if isinstance(value, float) else value
         cell = self._cell(column, row)
         kind = cell.getType().value
         if kind == "VALUE" or (kind == "FORMULA" and cell.getPropertyValue("FormulaResultType2") == 1):
@@ -221,7 +298,10 @@ class Sheet:
             # The suite reads such a sum as the number it is.
             self.changes[(row, column)] = ("sum", text, float(text))
         else:
-            self.changes[(row, column)] = ("typed", text)
+            formats = self.formats.get(column)
+            key = formats[row - 1] if formats is not None and row <= len(formats) else None
+            learned = self.learned.get((key, text))
+            self.changes[(row, column)] = ("typed", text) if learned is None else ("typed", text, learned)
 
     def save(self):
         """Writes every changed cell: runs of adjacent cells of one column at once."""
@@ -298,7 +378,7 @@ class Keys:
         return sorted(set(found))
 
 
-def change(sheet, job):
+def change(document, sheet, job):
     key_column = column_index(job["key"])
     entries = [column_index(letters) for letters in job["columns"]]
     letters = job["columns"]
@@ -306,6 +386,12 @@ def change(sheet, job):
     rows = job["rows"]
     keys = Keys(rows, mode)
     book = Sheet(sheet)
+    texts = {}
+    for row in rows:
+        for column, (text, number, is_number) in zip(entries, row[1:]):
+            if typed(text, number if is_number else None):
+                texts.setdefault(column, set()).add(text)
+    book.learn_typing(document, texts)
     row_limit = sheet.getRows().getCount()
     counter = 0
     r = 1
@@ -352,7 +438,7 @@ def run(job):
             raise ChangeError("Cannot open <%s> as a workbook" % job["workbook"])
         try:
             filter_name = next((a.Value for a in document.getArgs() if a.Name == "FilterName"), "")
-            change(document.Sheets.getByIndex(0), job)
+            change(document, document.Sheets.getByIndex(0), job)
             document.storeToURL(uno.systemPathToFileUrl(job["output"]),
                                 (suite.prop("FilterName", filter_name), suite.prop("Overwrite", True)))
         finally:

@@ -1,0 +1,70 @@
+#include "model/olap/xmlareader.h"
+
+#include "model/db/dberror.h"
+
+QXmlStreamReader::TokenType XmlaReader::readNext()
+{
+    const QXmlStreamReader::TokenType token = m_xml.readNext();
+    if (token == QXmlStreamReader::StartElement && ++m_depth > kXmlaMaxDepth)
+        throw DbError(QStringLiteral("XMLA"),
+                      QStringLiteral("The answer of the XMLA server nests its elements deeper than %1 levels (line %2).")
+                          .arg(kXmlaMaxDepth)
+                          .arg(m_xml.lineNumber()));
+    if (token == QXmlStreamReader::EndElement)
+        --m_depth;
+    return token;
+}
+
+bool XmlaReader::readNextStartElement()
+{
+    for (;;) {
+        switch (readNext()) {
+        case QXmlStreamReader::StartElement:
+            return true;
+        case QXmlStreamReader::EndElement:
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid:
+            return false;
+        default:
+            break;
+        }
+    }
+}
+
+void XmlaReader::skipCurrentElement()
+{
+    for (int depth = 1; depth > 0;) {
+        const QXmlStreamReader::TokenType token = readNext();
+        if (token == QXmlStreamReader::StartElement)
+            ++depth;
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+        else if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            return;
+    }
+}
+
+QString XmlaReader::readText()
+{
+    QString result;
+    for (int depth = 1; depth > 0;) {
+        switch (readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            result += m_xml.text();
+            break;
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Invalid:
+        case QXmlStreamReader::EndDocument:
+            return result;
+        default:
+            break;
+        }
+    }
+    return result;
+}

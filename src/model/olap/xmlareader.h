@@ -1,0 +1,35 @@
+#pragma once
+// A pull reader over an XMLA server's answer that holds its nesting to kXmlaMaxDepth
+// levels: elements deeper than that throw DbError. Texts that span child elements are
+// read without recursion, so no answer reaches the stack's end.
+
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
+
+// No real answer nests near this deep (a cell set's deepest element is about ten levels down).
+inline constexpr int kXmlaMaxDepth = 256;
+
+class XmlaReader {
+public:
+    explicit XmlaReader(const QByteArray& answer) : m_xml(answer) {}
+
+    // As QXmlStreamReader's, counting the levels.
+    QXmlStreamReader::TokenType readNext();
+    bool readNextStartElement();
+    void skipCurrentElement();
+    // The text of the current element and of all elements below it, up to its end.
+    QString readText();
+
+    bool atEnd() const { return m_xml.atEnd(); }
+    bool hasError() const { return m_xml.hasError(); }
+    QString errorString() const { return m_xml.errorString(); }
+    qint64 lineNumber() const { return m_xml.lineNumber(); }
+    QStringView name() const { return m_xml.name(); }
+    QStringView text() const { return m_xml.text(); }
+    QXmlStreamAttributes attributes() const { return m_xml.attributes(); }
+
+private:
+    QXmlStreamReader m_xml;
+    int m_depth = 0;
+};
