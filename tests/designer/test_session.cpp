@@ -1,16 +1,21 @@
 // A whole designer session over every sample, as a user goes through it: open, walk
-// the explorer, rebuild, click every node, drag tabs, copy, delete, save, exit. Under
-// the sanitizer build this is where a stale pointer of the window shows.
+// the explorer, edit every parameter, rebuild, click every node, drag tabs, copy,
+// delete, save, exit. Under the sanitizer build this is where a stale pointer of the
+// window shows.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "designer/explorerbar.h"
 #include "designerfixture.h"
+#include "model/objects/binfoprm.h"
 
 namespace {
 // Answers every box of the session: Yes where it asks, else its way out.
@@ -76,6 +81,35 @@ protected:
             QCoreApplication::processEvents();
         }
     }
+    // Gives every parameter a new value through its editor, committed by a key, as
+    // the user does from the property bar.
+    void editEveryParameter()
+    {
+        QTreeWidget* grid = wnd->PropBar()->Grid();
+        for (CBInfoPrm* prm : QList<CBInfoPrm*>(theApp.m_arPrms)) {
+            frame->m_pDefSheet->ShowProp();
+            QCoreApplication::processEvents();
+            QTreeWidgetItem* row = wnd->PropBar()->ItemOf(&prm->m_propValue);
+            if (!row)
+                continue;
+            grid->setFocus();
+            grid->setCurrentItem(row, 1);
+            grid->editItem(row, 1);
+            QCoreApplication::processEvents();
+            QWidget* editor = QApplication::focusWidget();
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+                const QString typed = prm->m_propValue.m_nKind == KIND_DATE
+                                          ? QStringLiteral("2024-06-30")
+                                          : line->text() + u'1';
+                line->selectAll();
+                QTest::keyClicks(line, typed);
+                QTest::keyClick(line, Qt::Key_Return);
+            } else if (qobject_cast<QComboBox*>(editor)) {
+                QTest::keyClick(editor, Qt::Key_Up);
+            }
+            QCoreApplication::processEvents();
+        }
+    }
     QTemporaryDir folder;
 };
 
@@ -95,6 +129,7 @@ TEST_F(SessionTest, EverySampleThroughAWholeSession)
         QCoreApplication::processEvents();
 
         clickEveryNode();
+        editEveryParameter();
         wnd->Run(ID_HTML_REBUILD);
         clickEveryNode();
         if (tabs()->count() > 2) {
