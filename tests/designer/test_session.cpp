@@ -96,7 +96,9 @@ protected:
             grid->setCurrentItem(row, 1);
             grid->editItem(row, 1);
             QCoreApplication::processEvents();
-            QWidget* editor = QApplication::focusWidget();
+            // The window may not be the active one after a box: the keys go to the
+            // editor itself.
+            QWidget* editor = grid->itemWidget(row, 1);
             if (auto* line = qobject_cast<QLineEdit*>(editor)) {
                 const QString typed = prm->m_propValue.m_nKind == KIND_DATE
                                           ? QStringLiteral("2024-06-30")
@@ -130,6 +132,7 @@ TEST_F(SessionTest, EverySampleThroughAWholeSession)
 
         clickEveryNode();
         editEveryParameter();
+        EXPECT_EQ(frame->m_bModified, theApp.m_arPrms.isEmpty() ? 0 : 1);
         wnd->Run(ID_HTML_REBUILD);
         clickEveryNode();
         if (tabs()->count() > 2) {
