@@ -7,8 +7,10 @@ CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Any report fails the test; leaks too, but for those inside system libraries
 # (tools/lsan.supp, which needs the slow unwinder). The web engine deletes some of its
 # objects as a type of another size than it made them, a check that cannot be limited
-# to our code: it is off.
-ASAN_CHECKS = fast_unwind_on_malloc=0:new_delete_type_mismatch=0
+# to our code: it is off in the tests that start that engine (label "web-engine",
+# tests/CMakeLists.txt) and on in all others.
+ASAN_CHECKS = fast_unwind_on_malloc=0
+WEB_ENGINE_CHECKS = $(ASAN_CHECKS):new_delete_type_mismatch=0
 SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen
 # The designer's runs under a virtual X server work against the clock, which the slow
@@ -39,7 +41,9 @@ $(SANITIZE_BUILD)/build.ninja:
 test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_CHECKS) \
-		ctest --output-on-failure -j$$(nproc) -E '$(SANITIZE_NO_LEAK_CHECK)'
+		ctest --output-on-failure -j$$(nproc) -LE web-engine -E '$(SANITIZE_NO_LEAK_CHECK)'
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(WEB_ENGINE_CHECKS) \
+		ctest --output-on-failure -j$$(nproc) -L web-engine -E '$(SANITIZE_NO_LEAK_CHECK)'
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0 \
 		ctest --output-on-failure -R '$(SANITIZE_NO_LEAK_CHECK)'
 

@@ -338,6 +338,8 @@ TEST_F(DocFile, ReadFailuresAreReported)
         EXPECT_EQ(ui.boxes, QStringList{QString::fromLatin1(c.box).arg(file)}) << c.name;
         EXPECT_TRUE(theApp.m_arDSs.isEmpty()) << c.name;
         EXPECT_TRUE(frame->m_pDefSheet) << c.name;
+        // The document has no file: a save asks where it goes.
+        EXPECT_EQ(theApp.m_strDocPath, QString()) << c.name;
     }
 }
 

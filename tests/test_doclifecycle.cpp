@@ -103,7 +103,8 @@ TEST_F(DocLifeCycle, SaveQuestion)
         EXPECT_EQ(frame->m_bModified, c.renewed ? 0 : 1) << c.answer;
     }
 
-    // Open asks the same way before its dialog; a cancelled dialog changes nothing else.
+    // Open asks the same way before its dialog; a cancelled dialog changes nothing, the
+    // changed mark included: the next New asks again.
     frame->InitZVK();
     frame->m_bModified = 1;
     ui.boxes.clear();
@@ -111,8 +112,12 @@ TEST_F(DocLifeCycle, SaveQuestion)
     const int closes = ui.closeAlls;
     frame->OnFileOpen();
     EXPECT_EQ(ui.boxes, QStringList{kQuestion});
-    EXPECT_EQ(frame->m_bModified, 0);
+    EXPECT_EQ(frame->m_bModified, 1);
     EXPECT_EQ(ui.closeAlls, closes);
+    ui.answers = {UiServices::AnswerNo};
+    frame->OnFileNew();
+    EXPECT_EQ(ui.boxes, (QStringList{kQuestion, kQuestion}));
+    EXPECT_EQ(frame->m_bModified, 0);
 }
 
 TEST_F(DocLifeCycle, FailedSaveKeepsTheDocument)

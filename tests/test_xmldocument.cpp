@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "model/document/xmldocument.h"
+#include "support/smalldisk.h"
 
 namespace {
 const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>";
@@ -325,6 +326,45 @@ TEST(XmlDocument, FailedSaveKeepsThePreviousFile)
     const QFile::Permissions permissions = QFile::permissions(path);
     EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner));
     EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::ReadOther));
+}
+
+// A full disk is named as the system names it; the partial files a save killed midway
+// left beside the document go at its next save, and no other file does.
+TEST(XmlDocument, FullDiskAndLeftPartialFiles)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    CXmlDocument doc;
+    fillSample(doc);
+    CXmlElement* big = doc.AddElement(doc.GetRootElement(), QStringLiteral("Big"),
+                                      QString(8000, u'x'));
+    {
+        SmallDisk disk(small, "size=4k");
+        if (!disk.error.empty())
+            GTEST_SKIP() << disk.error;
+        EXPECT_FALSE(doc.Save(small + QStringLiteral("/big.zvk")));
+        EXPECT_EQ(doc.ErrorString(), "No space left on device");
+        EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    big->m_strData.clear();
+
+    const QString path = dir.filePath(QStringLiteral("big (1).zvk"));
+    const QStringList left = {".big (1).zvk.1a2b3c", ".big (1).zvk.zzzzzzz", ".big (1).zvk.0"};
+    const QStringList others = {".big (1).zvk.ABC",  ".big (1).zvk.abc.def", ".big (1).zvk.",
+                                "big (1).zvk.abc",   ".big (1)xzvk.abc",     ".other.zvk.abc",
+                                ".big (1).zvk.12345678"};
+    for (const QString& name : left + others)
+        writeFile(dir.filePath(name), "partial");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".big (1).zvk.dir1")));
+    ASSERT_TRUE(doc.Save(path));
+    QStringList expected = others;
+    expected << QStringLiteral("big (1).zvk");
+    expected.sort();
+    QStringList kept = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    kept.sort();
+    EXPECT_EQ(kept, expected);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".big (1).zvk.dir1"))).isDir());
 }
 
 // Hand-edited documents: comments are left out wherever they stand, CDATA sections

@@ -145,8 +145,13 @@ QString DesignerUi::GetOpenDocumentPath()
 
 QString DesignerUi::GetSaveDocumentPath()
 {
-    return QFileDialog::getSaveFileName(m_pWnd, ShortName(FindCommand(ID_FILE_SAVE_AS)->prompt),
-                                        theApp.m_strDocPath, QStringLiteral("Zorvek18 (*.zvk)"));
+    QFileDialog dialog(m_pWnd, ShortName(FindCommand(ID_FILE_SAVE_AS)->prompt), theApp.m_strDocPath,
+                       QStringLiteral("Zorvek18 (*.zvk)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a type gets the document's, and the question before
+    // replacing a file asks about that name.
+    dialog.setDefaultSuffix(QStringLiteral("zvk"));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void DesignerUi::CloseAllDocuments()

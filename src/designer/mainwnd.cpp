@@ -267,6 +267,8 @@ void CMainWnd::CloseSheetTab(int tab)
     const qsizetype index = theApp.m_arSheets.indexOf(frame->Sheet());
     if (index < 0 || frame->Sheet()->m_pView != frame->View())
         return;
+    // A name still being typed is the sheet's name in the question.
+    m_wndPropBar->CommitOpenEditor();
     CBInfoSheet* sheet = theApp.m_arSheets.at(index);
     const QString question =
         LTxt(TEXT_DELETE_SHEET) + QStringLiteral("?\n") + sheet->m_propName.m_strValue;
@@ -466,7 +468,8 @@ void CMainWnd::closeEvent(QCloseEvent* event)
             return;
         }
         m_bClosing = true;
-        // Offers to save, then frees the document after its views.
+        // Answered: the document is freed, after its views, without a second question.
+        m_pFrame->m_bModified = 0;
         m_pFrame->ClearDS();
         CloseAllTabs();
     }

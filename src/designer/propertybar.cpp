@@ -143,6 +143,12 @@ void CPropertyBar::ShowProps(PropList* props, char mode)
 
 void CPropertyBar::Rebuild()
 {
+    // A plug-in drawing inside the change may deliver the queued call early; the rows
+    // and the editor sending the change must outlive it.
+    if (m_nChanging > 0) {
+        m_bRebuildAfterChange = true;
+        return;
+    }
     m_bRebuildQueued = false;
     FillGrid(m_pProps);
 }
@@ -293,6 +299,12 @@ void CPropertyBar::CommitValue(QTreeWidgetItem* item, const QVariant& value)
     OnGridItemChanged(item, nullptr);
 }
 
+void CPropertyBar::CommitOpenEditor()
+{
+    if (QWidget* editor = m_wndGrid->indexWidget(m_wndGrid->currentIndex().siblingAtColumn(1)))
+        emit m_wndGrid->itemDelegate()->commitData(editor);
+}
+
 void CPropertyBar::OnItemChanged(QTreeWidgetItem* item, int column)
 {
     // Only check boxes change without an editor.
@@ -339,6 +351,10 @@ void CPropertyBar::OnGridItemChanged(QTreeWidgetItem* item, CBInfoProp* prop)
     ++m_nChanging;
     ReactToPropertyChange(qobject_cast<CMainWnd*>(window()), m_cMode, prop, oldText);
     --m_nChanging;
+    if (m_nChanging == 0 && m_bRebuildAfterChange) {
+        m_bRebuildAfterChange = false;
+        QMetaObject::invokeMethod(this, &CPropertyBar::Rebuild, Qt::QueuedConnection);
+    }
     // A picker's choice runs the query again, whose new text the list shows as well.
     if (!item)
         ShowProps(m_pProps, m_cMode);

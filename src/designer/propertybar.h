@@ -72,6 +72,8 @@ public:
     // Puts `value` (typed as ValueRole says) into the row and runs the reactions, as an
     // editor does when the user commits.
     void CommitValue(QTreeWidgetItem* item, const QVariant& value);
+    // Commits what an open editor holds, as leaving it would; the editor stays.
+    void CommitOpenEditor();
     // Puts `value` into the row and its shown text, without reactions.
     static void SetItemValue(QTreeWidgetItem* item, const QVariant& value);
     // The combo values the rows were filled from.
@@ -94,6 +96,8 @@ private:
     char m_cMode = 'P';
     int m_nChanging = 0;
     bool m_bRebuildQueued = false;
+    // The queued rebuild came while a change was still handled: it is queued again.
+    bool m_bRebuildAfterChange = false;
     bool m_bFilling = false;
     // The width of the longest label, measured when the list is filled.
     int m_nLabelWidth = 0;

@@ -377,3 +377,67 @@ TEST_F(PropertyBarTest, LabelsAreWholeWhereThereIsRoom)
         EXPECT_GE(grid->viewport()->width() - grid->columnWidth(0), 100);
     }
 }
+
+// Parameters edited by keys on the sample, as the user does: the commit re-runs the
+// queries and draws the chart (which delivers posted events) while the editor that sent
+// it is still on its way to closing.
+TEST_F(PropertyBarTest, ParameterEditsByKeysOnTheSample)
+{
+    // The page's chart picture is drawn too, as the program draws it.
+    QFile::link(QCoreApplication::applicationDirPath() + "/zvkchartimage.so",
+                programDir() + "zvkchartimage.so");
+    openSample();
+    CBInfoSheet* chart = theApp.m_arSheets.at(3);
+    ASSERT_EQ(chart->m_propView.m_strValue, "CHART");
+    const struct {
+        const char* label;
+        const char* chartData;  // the chart's data source for the edit
+        const char* typed;      // empty: a list, one entry up
+        Qt::Key commit;
+        const char* value;
+    } cases[] = {
+        {"Report date", "Monthly revenue", "2024-06-30", Qt::Key_Return, "2024-06-30"},
+        {"Report date", "Monthly revenue", "2024-05-31", Qt::Key_Tab, "2024-05-31"},
+        {"Year", "Regions", "", Qt::Key_Up, "2023"},
+        {"Report date", "Regions", "2024-04-30", Qt::Key_Enter, "2024-04-30"},
+    };
+    QTreeWidget* grid = bar()->Grid();
+    for (const auto& c : cases) {
+        if (chart->m_propDS.m_strValue != c.chartData) {
+            chart->ShowProp();
+            QCoreApplication::processEvents();
+            edit(&chart->m_propDS, QString::fromLatin1(c.chartData));
+            ASSERT_EQ(chart->m_propDS.m_strValue, c.chartData);
+        }
+        frame->m_pDefSheet->ShowProp();
+        QCoreApplication::processEvents();
+        QTreeWidgetItem* row = nullptr;
+        for (QTreeWidgetItemIterator it(grid); *it && !row; ++it)
+            if ((*it)->text(0) == c.label)
+                row = *it;
+        ASSERT_NE(row, nullptr) << c.label;
+        grid->setFocus();
+        grid->scrollToItem(row);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                           QPoint(grid->columnWidth(0) + 10, grid->visualItemRect(row).center().y()));
+        QCoreApplication::processEvents();
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr) << c.label;
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->selectAll();
+            QTest::keyClicks(line, c.typed);
+        }
+        QTest::keyClick(editor, c.commit);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const CBInfoPrm* prm = nullptr;
+        for (const CBInfoPrm* p : std::as_const(theApp.m_arPrms))
+            if (p->m_propName.m_strValue == c.label)
+                prm = p;
+        ASSERT_NE(prm, nullptr) << c.label;
+        EXPECT_EQ(prm->m_propValue.m_strValue, c.value) << c.label;
+        // The list was shown anew, the edited value in its row.
+        ASSERT_NE(bar()->ItemOf(&prm->m_propValue), nullptr) << c.label;
+        EXPECT_EQ(bar()->ItemOf(&prm->m_propValue)->text(1), c.value) << c.label;
+    }
+}

@@ -1,11 +1,15 @@
 // A whole designer session over every sample, as a user goes through it: open, walk
-// the explorer, rebuild, click every node, drag tabs, copy, delete, save, exit. Under
-// the sanitizer build this is where a stale pointer of the window shows.
+// the explorer, edit every parameter, rebuild, click every node, drag tabs, copy,
+// delete, save, exit. Under the sanitizer build this is where a stale pointer of the
+// window shows.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -103,6 +107,38 @@ protected:
         tryOn(theApp.m_arPrms);
         EXPECT_EQ(frame->m_bModified, modified);
     }
+
+    // Gives every parameter a new value through its editor, committed by a key, as
+    // the user does from the property bar.
+    void editEveryParameter()
+    {
+        QTreeWidget* grid = wnd->PropBar()->Grid();
+        for (CBInfoPrm* prm : QList<CBInfoPrm*>(theApp.m_arPrms)) {
+            frame->m_pDefSheet->ShowProp();
+            QCoreApplication::processEvents();
+            QTreeWidgetItem* row = wnd->PropBar()->ItemOf(&prm->m_propValue);
+            if (!row)
+                continue;
+            grid->setFocus();
+            grid->setCurrentItem(row, 1);
+            grid->editItem(row, 1);
+            QCoreApplication::processEvents();
+            // The window may not be the active one after a box: the keys go to the
+            // editor itself.
+            QWidget* editor = grid->itemWidget(row, 1);
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+                const QString typed = prm->m_propValue.m_nKind == KIND_DATE
+                                          ? QStringLiteral("2024-06-30")
+                                          : line->text() + u'1';
+                line->selectAll();
+                QTest::keyClicks(line, typed);
+                QTest::keyClick(line, Qt::Key_Return);
+            } else if (qobject_cast<QComboBox*>(editor)) {
+                QTest::keyClick(editor, Qt::Key_Up);
+            }
+            QCoreApplication::processEvents();
+        }
+    }
     QTemporaryDir folder;
 };
 
@@ -135,6 +171,8 @@ TEST_F(SessionTest, EverySampleThroughAWholeSession)
 
         clickEveryNode();
         tryBadNames();
+        editEveryParameter();
+        EXPECT_EQ(frame->m_bModified, theApp.m_arPrms.isEmpty() ? 0 : 1);
         wnd->Run(ID_HTML_REBUILD);
         clickEveryNode();
         if (tabs()->count() > 2) {

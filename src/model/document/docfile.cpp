@@ -243,13 +243,18 @@ int CMainFrame::ReadDocument(const QString& given)
     if (!QFile(path).open(QIODevice::ReadOnly)) {
         Ui().MessageBox(QStringLiteral("Cannot open file ") + DocumentPlaces(given, tried) +
                         QStringLiteral(" !"));
+        theApp.m_strDocPath.clear();
         return 0;
     }
     m_xmlDoc.Clear();
     const bool loaded = m_xmlDoc.Load(path);
-    if (!loaded)
+    if (!loaded) {
         Ui().MessageBox(QStringLiteral("Cannot open XML file %1").arg(path) + u'\n' +
                         m_xmlDoc.ErrorString());
+        // What was read is not the file: a save must not replace it unasked, so the
+        // document has no file and its first save asks where to go.
+        theApp.m_strDocPath.clear();
+    }
 
     CXmlElement* root = m_xmlDoc.GetRootElement();
     std::optional<ComboLookupScope> comboLookup(std::in_place);

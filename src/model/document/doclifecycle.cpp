@@ -49,11 +49,12 @@ bool CMainFrame::QuerySave()
 {
     if (!m_bModified)
         return true;
-    // The flag changes only with the answer: a failed or unanswered save keeps it.
+    // Only a save clears the flag: after No the caller may still keep the document
+    // (a cancelled file dialog), and it clears the flag when it replaces it.
     switch (Ui().CaptionedBox(LTxt(TEXT_SAVE_QUESTION), LTxt(TEXT_SAVE_CAPTION),
                               UiServices::YesNoCancel, UiServices::Question, UiServices::AnswerNo)) {
     case UiServices::AnswerYes: return Save();
-    case UiServices::AnswerNo: m_bModified = 0; return true;
+    case UiServices::AnswerNo: return true;
     default: return false;
     }
 }
@@ -138,6 +139,7 @@ void CMainFrame::OnFileNew()
 {
     if (!QuerySave())
         return;
+    m_bModified = 0;
     Ui().CloseAllDocuments();
     // Only a name to offer: its first save asks where the file goes.
     m_strUntitled = LTxt(TEXT_NEW) + QStringLiteral(".zvk");
@@ -154,6 +156,7 @@ void CMainFrame::OnFileOpen()
     const QString path = Ui().GetOpenDocumentPath();
     if (path.isEmpty())
         return;
+    m_bModified = 0;
     Ui().CloseAllDocuments();
     InitZVK(path);
     SerializeXML(path, 0);

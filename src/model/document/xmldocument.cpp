@@ -1,5 +1,6 @@
 #include "model/document/xmldocument.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -15,6 +16,28 @@
 #include "model/document/textcodec.h"
 
 namespace {
+// The name of the file a save of `target` writes first: hidden, beside it.
+QString tempNameFor(const QFileInfo& target)
+{
+    return QLatin1String(".") + target.fileName() + u'.' +
+           QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// What a save killed midway left beside `target`: files named as tempNameFor names
+// them, and nothing else.
+void removeLeftTemps(const QFileInfo& target)
+{
+    const QRegularExpression left(QLatin1String("^\\.") +
+                                  QRegularExpression::escape(target.fileName()) +
+                                  QLatin1String("\\.[0-9a-z]{1,7}$"));
+    QDirIterator it(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        if (left.match(it.fileName()).hasMatch())
+            QFile::remove(name);
+    }
+}
+
 bool isXmlSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
@@ -402,10 +425,10 @@ bool CXmlDocument::Save(const QString& path)
 
     // The text goes to a new file beside the target, which replaces the target by
     // rename only when every byte is on disk.
+    removeLeftTemps(target);
     QFile temp;
     for (int attempt = 0;; ++attempt) {
-        temp.setFileName(target.absolutePath() + QLatin1String("/.") + target.fileName() + u'.' +
-                         QString::number(QRandomGenerator::global()->generate(), 36));
+        temp.setFileName(target.absolutePath() + u'/' + tempNameFor(target));
         if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             break;
         if (attempt == 9 || !temp.exists()) {
@@ -415,8 +438,16 @@ bool CXmlDocument::Save(const QString& path)
     }
     if (target.exists())
         temp.setPermissions(target.permissions());
-    // Unbuffered, so a short write shows here instead of vanishing in a flush.
-    bool written = temp.write(bytes) == bytes.size();
+    // Unbuffered, so a short write shows here instead of vanishing in a flush. A short
+    // write carries no reason: the write of the rest fails with it (a full disk).
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 wrote = temp.write(bytes.constData() + done, bytes.size() - done);
+        if (wrote <= 0)
+            break;
+        done += wrote;
+    }
+    bool written = done == bytes.size();
     if (!written)
         m_strError = temp.errorString();
     else if (::fsync(temp.handle()) != 0) {

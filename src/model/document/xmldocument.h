@@ -47,7 +47,8 @@ public:
     // the reason for an encoding not known here or text not valid in it.
     static bool DecodeDeclared(const QByteArray& bytes, QString* text, QString* error);
     // Replaces the file only once the whole text is written, so a failed save
-    // leaves the previous file as it was.
+    // leaves the previous file as it was. The partial files of a save killed midway
+    // go at the next save.
     bool Save(const QString& path);
     QString Generate();
     // Appends the text of `element` and its subtree, one level deeper than the last.
