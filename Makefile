@@ -33,7 +33,7 @@ run: build
 	./tools/run-sample $(BUILD)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j$$(nproc)
 
 $(SANITIZE_BUILD)/build.ninja:
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DZORVEK_SANITIZE=ON
@@ -41,11 +41,11 @@ $(SANITIZE_BUILD)/build.ninja:
 test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(ASAN_CHECKS) \
-		ctest --output-on-failure -j$$(nproc) -LE web-engine -E '$(SANITIZE_NO_LEAK_CHECK)'
+		ctest --output-on-failure --timeout 900 -j$$(nproc) -LE web-engine -E '$(SANITIZE_NO_LEAK_CHECK)'
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=$(WEB_ENGINE_CHECKS) \
-		ctest --output-on-failure -j$$(nproc) -L web-engine -E '$(SANITIZE_NO_LEAK_CHECK)'
+		ctest --output-on-failure --timeout 900 -j$$(nproc) -L web-engine -E '$(SANITIZE_NO_LEAK_CHECK)'
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0 \
-		ctest --output-on-failure -R '$(SANITIZE_NO_LEAK_CHECK)'
+		ctest --output-on-failure --timeout 900 -R '$(SANITIZE_NO_LEAK_CHECK)'
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

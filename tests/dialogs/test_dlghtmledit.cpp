@@ -195,13 +195,20 @@ TEST_F(DlgHtmlEditTest, ClosingWithoutSaveKeepsLayoutPageAndFlag)
     const QString page = frame->m_strHTML;
     frame->m_bModified = 0;
     bool shown = false;
+    QString question;
     WhenModal<CDlgHtmlEdit>([&](CDlgHtmlEdit* dialog) {
         dialog->OnBaseFile(path);
         shown = dialog->RunScript("document.body.innerHTML").toString().contains("Replaced");
+        // Closing a changed layout asks; "No" leaves it as it was.
+        WhenModal<QMessageBox>([&question](QMessageBox* box) {
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+        });
         dialog->reject();
     });
     wnd->Run(ID_HTML_EDIT);
     EXPECT_TRUE(shown);
+    EXPECT_EQ(question, "The HTML layout was changed. Save it?");
     EXPECT_EQ(layout->m_strValue, before);
     EXPECT_EQ(frame->m_bModified, 0);
     EXPECT_FALSE(QString(frame->m_strHTML).contains("Replaced"));

@@ -200,13 +200,13 @@ TEST_F(DbfExport, AnotherRunHoldingTheWorkFolderKeepsItOut)
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     OpenSettings()->setValue("WorkFolderWait", 1);
     Step("DBFFile", {{"SN", "1"}, {"FN", "held"}});
-    EXPECT_EQ(Run(), QStringList{"the DBF table was not written"});
+    const QString held = "The work folder " + theApp.m_strDataDir +
+                         "HTML/ is still used by another run after 1 s; the work folder was left as it was";
+    EXPECT_EQ(Run(), QStringList{held});
     holder.kill();
     holder.waitForFinished();
     EXPECT_FALSE(QFile::exists(theApp.m_strHtmlDir + "held.dbf"));
-    EXPECT_TRUE(LogTexts().contains("The work folder " + theApp.m_strDataDir +
-                                    "HTML/ is still used by another run after 1 s; the work folder was left as it was"))
-        << LogTexts().join('\n').toStdString();
+    EXPECT_TRUE(LogTexts().contains(held)) << LogTexts().join('\n').toStdString();
 }
 
 TEST_F(DbfExport, ReplacesOnlyItsOwnFile)
