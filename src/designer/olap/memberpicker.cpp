@@ -35,6 +35,9 @@ QTreeWidgetItem* treeItem(MemberTree::Item item)
 // The click that closed the popup goes on to the window under it (a tab, a node), as
 // the platform does not send it again. Its release is sent too: the platform may keep
 // the real one from the window (where both arrive, the second changes nothing).
+// Both are built only when sent: a mouse event shares its position with the next one
+// made for the same device, so the real release, made meanwhile for the popup's window,
+// would move a release waiting in the queue off the tab.
 void replayClick(const QMouseEvent& press)
 {
     const QPointF global = press.globalPosition();
@@ -42,11 +45,16 @@ void replayClick(const QMouseEvent& press)
     QWindow* window = target ? target->window()->windowHandle() : nullptr;
     if (!window)
         return;
-    const QPointF local = window->mapFromGlobal(global);
-    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, local, global, press.button(),
-                                                        press.buttons(), press.modifiers()));
-    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, local, global, press.button(),
-                                                        press.buttons() & ~press.button(), press.modifiers()));
+    const Qt::MouseButton button = press.button();
+    const Qt::MouseButtons buttons = press.buttons();
+    const Qt::KeyboardModifiers modifiers = press.modifiers();
+    QMetaObject::invokeMethod(window, [=] {
+        const QPointF local = window->mapFromGlobal(global);
+        QMouseEvent down(QEvent::MouseButtonPress, local, global, button, buttons, modifiers);
+        QCoreApplication::sendEvent(window, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, local, global, button, buttons & ~button, modifiers);
+        QCoreApplication::sendEvent(window, &up);
+    }, Qt::QueuedConnection);
 }
 }
 
