@@ -13,6 +13,26 @@
 #include "support/sqlitefile.h"
 
 namespace {
+// The marker library copied into `folder` as `name`: a library that, once loaded,
+// leaves the file `marker`, which ZORVEK_MARKER_FILE names while this lives.
+struct PlantedLibrary {
+    PlantedLibrary(const QTemporaryDir& folder, const QString& name)
+        : path(folder.filePath(name)), marker(folder.filePath(QStringLiteral("loaded"))),
+          saved(qgetenv("ZORVEK_MARKER_FILE"))
+    {
+        copied = QFile::copy(QStringLiteral(ZORVEK_MARKER_LIBRARY), path);
+        qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
+    }
+    ~PlantedLibrary() { qputenv("ZORVEK_MARKER_FILE", saved); }
+    PlantedLibrary(const PlantedLibrary&) = delete;
+    PlantedLibrary& operator=(const PlantedLibrary&) = delete;
+
+    const QString path;
+    const QString marker;
+    const QByteArray saved;
+    bool copied = false;
+};
+
 class DbConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -106,11 +126,10 @@ TEST_F(DbConnectionTest, OdbcWithTheSqliteDriver)
 // and run its constructor. Only registered drivers and the system's driver folders pass.
 TEST_F(DbConnectionTest, OdbcLoadsOnlyRegisteredDrivers)
 {
-    const QString marker = dir.filePath(QStringLiteral("loaded"));
-    const QString library = dir.filePath(QStringLiteral("driver.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_MARKER_LIBRARY), library));
-    const QByteArray saved = qgetenv("ZORVEK_MARKER_FILE");
-    qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
+    const PlantedLibrary planted(dir, QStringLiteral("driver.so"));
+    ASSERT_TRUE(planted.copied);
+    const QString& marker = planted.marker;
+    const QString& library = planted.path;
     const QString systemFolder = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/");
     const QString fileDsn = dir.filePath(QStringLiteral("x.dsn"));
     QFile dsn(fileDsn);
@@ -130,7 +149,6 @@ TEST_F(DbConnectionTest, OdbcLoadsOnlyRegisteredDrivers)
         EXPECT_TRUE(error.Description().contains(QStringLiteral("is not registered"))) << error.Description().toStdString();
         EXPECT_FALSE(QFile::exists(marker)) << connection.toStdString();
     }
-    qputenv("ZORVEK_MARKER_FILE", saved);
 
     const QString systemDriver = systemFolder + QStringLiteral("libsqlite3odbc.so");
     if (QFile::exists(systemDriver)) {
@@ -145,11 +163,10 @@ TEST_F(DbConnectionTest, OdbcLoadsOnlyRegisteredDrivers)
 // Nothing in a connection string or a statement may load a library.
 TEST_F(DbConnectionTest, NothingLoadsALibraryThroughSqlite)
 {
-    const QString marker = dir.filePath(QStringLiteral("loaded"));
-    const QString library = dir.filePath(QStringLiteral("ext.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_MARKER_LIBRARY), library));
-    const QByteArray saved = qgetenv("ZORVEK_MARKER_FILE");
-    qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
+    const PlantedLibrary planted(dir, QStringLiteral("ext.so"));
+    ASSERT_TRUE(planted.copied);
+    const QString& marker = planted.marker;
+    const QString& library = planted.path;
     const QString database = QStringLiteral("Database=") + path;
     const QString trace = dir.filePath(QStringLiteral("trace.txt"));
     struct Refused {
@@ -203,18 +220,16 @@ TEST_F(DbConnectionTest, NothingLoadsALibraryThroughSqlite)
         DbTable table;
         EXPECT_TRUE(db.Run(QStringLiteral("select count(*) from sales"), DbRecordset::openUnknown, &table));
     }
-    qputenv("ZORVEK_MARKER_FILE", saved);
 }
 
 // A file data source is found as the driver manager finds it, read whole, and refused
 // when it cannot be read or names what a connection string may not.
 TEST_F(DbConnectionTest, FileDataSourcesAreCheckedAsTheDriverManagerReadsThem)
 {
-    const QString marker = dir.filePath(QStringLiteral("loaded"));
-    const QString library = dir.filePath(QStringLiteral("driver.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_MARKER_LIBRARY), library));
-    const QByteArray saved = qgetenv("ZORVEK_MARKER_FILE");
-    qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
+    const PlantedLibrary planted(dir, QStringLiteral("driver.so"));
+    ASSERT_TRUE(planted.copied);
+    const QString& marker = planted.marker;
+    const QString& library = planted.path;
     const auto write = [this](const QString& name, const QByteArray& text) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -271,7 +286,6 @@ TEST_F(DbConnectionTest, FileDataSourcesAreCheckedAsTheDriverManagerReadsThem)
         EXPECT_FALSE(QFile::exists(marker)) << c.connection.toStdString();
     }
     qputenv("ODBCSYSINI", savedSys);
-    qputenv("ZORVEK_MARKER_FILE", saved);
 }
 
 TEST_F(DbConnectionTest, StatementsWithoutRowsAndRefusedStatements)

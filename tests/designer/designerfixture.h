@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidgetItem>
@@ -12,6 +13,7 @@
 
 #include "designer/childframe.h"
 #include "designer/designerui.h"
+#include "designer/explorerbar.h"
 #include "designer/mainwnd.h"
 #include "designer/propertybar.h"
 #include "model/app/pluginloader.h"
@@ -45,21 +47,33 @@ protected:
         QDir::setCurrent(previousFolder);
         AppFixture::TearDown();
     }
-    // The sample report with its database, read as the program reads it.
-    void openSample()
+    // The built `files` (plug-ins "*.rll" and the modules they load) put where the
+    // program looks for them, and the plug-ins loaded as the program loads them.
+    void loadModules(const QStringList& files)
     {
-        // Its chart sheet needs the chart plug-in, loaded as the program loads it.
         const QString built = QCoreApplication::applicationDirPath() + "/";
         const QString modules = programDir() + "modules/";
         QDir().mkpath(modules);
-        QFile::link(built + "ZVKMSChart.rll", modules + "ZVKMSChart.rll");
-        QFile::link(built + "zvkchartview.so", programDir() + "zvkchartview.so");
-        // The page's picture of a chart is drawn by a module of its own.
-        QFile::link(built + "zvkchartimage.so", programDir() + "zvkchartimage.so");
+        for (const QString& file : files)
+            QFile::link(built + file, (file.endsWith(".rll") ? modules : programDir()) + file);
         LoadPlugIns(modules);
+    }
+    // The sample report with its database, read as the program reads it.
+    void openSample()
+    {
+        // Its chart sheet needs the chart plug-in; the page's picture of a chart is
+        // drawn by a module of its own.
+        loadModules({"ZVKMSChart.rll", "zvkchartview.so", "zvkchartimage.so"});
         QDir::setCurrent(QStringLiteral(ZORVEK_EXAMPLES_DIR));
         ASSERT_EQ(frame->SerializeXML(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), 0), 1);
         ASSERT_GE(theApp.m_arSheets.size(), 3);
+    }
+    // The sample as a user finds it once opened: its explorer filled, nothing modified.
+    void openSampleUnmodified()
+    {
+        openSample();
+        wnd->ExplBar()->Fill(false);
+        frame->m_bModified = 0;
     }
     // Commits `value` to the row of `prop` as an editor does, then lets queued work run.
     void edit(CBInfoProp* prop, const QVariant& value)

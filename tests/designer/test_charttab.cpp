@@ -2,24 +2,15 @@
 // print preview has it on its page.
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QSet>
 #include <QTimer>
 
 #include "designer/commands.h"
 #include "designer/propertybar.h"
 #include "designerfixture.h"
 #include "model/props/typeregistry.h"
+#include "support/colourcount.h"
 
 namespace {
-
-int colourCount(const QImage& image)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            seen.insert(image.pixel(x, y));
-    return int(seen.size());
-}
 
 class ChartTabTest : public DesignerFixture {
 protected:
@@ -63,7 +54,7 @@ protected:
 TEST_F(ChartTabTest, PropertyEditsRedrawTheChart)
 {
     const QImage bars = shown();
-    EXPECT_GE(colourCount(bars), 4) << "the chart is drawn in the tab";
+    EXPECT_GE(ColourCount(bars), 4) << "the chart is drawn in the tab";
 
     edit("CT", chartTypeTitle("3"));
     EXPECT_EQ(FindPropByName("CT", &sheet->m_arProps)->m_strValue, "3");

@@ -25,9 +25,7 @@ protected:
     void SetUp() override
     {
         DesignerFixture::SetUp();
-        openSample();
-        wnd->ExplBar()->Fill(false);
-        frame->m_bModified = 0;
+        openSampleUnmodified();
     }
     CPropertyBar* bar() const { return wnd->PropBar(); }
     static QStringList keys(const PropList& list)

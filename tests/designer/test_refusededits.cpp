@@ -32,9 +32,7 @@ protected:
     void SetUp() override
     {
         DesignerFixture::SetUp();
-        openSample();
-        wnd->ExplBar()->Fill(false);
-        frame->m_bModified = 0;
+        openSampleUnmodified();
     }
     // Types `text` over the row of `prop` and presses Enter; the text of the box that
     // follows, empty when none does.

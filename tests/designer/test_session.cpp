@@ -49,16 +49,8 @@ protected:
     {
         DesignerFixture::SetUp();
         // Every plug-in, loaded as the program loads them, so every sample opens whole.
-        const QString built = QCoreApplication::applicationDirPath() + "/";
-        const QString modules = programDir() + "modules/";
-        QDir().mkpath(modules);
-        QDirIterator plugIns(built, {"*.rll", "zvk*.so"}, QDir::Files);
-        while (plugIns.hasNext()) {
-            const QFileInfo file(plugIns.next());
-            const QString to = file.suffix() == "rll" ? modules : programDir();
-            QFile::link(file.absoluteFilePath(), to + file.fileName());
-        }
-        LoadPlugIns(modules);
+        const QDir built(QCoreApplication::applicationDirPath());
+        loadModules(built.entryList({"*.rll", "zvk*.so"}, QDir::Files));
         // The samples are saved: copies of them, with what they read.
         QDirIterator samples(QStringLiteral(ZORVEK_EXAMPLES_DIR), QDir::Files);
         while (samples.hasNext()) {

@@ -2,18 +2,15 @@
 // and the column nodes of a deleted data source, a failed re-query told in the status
 // bar and the log, the explorer's current node after F6, the grid's widths after longer
 // values and a larger font, and one box at the end of a run of every distribution.
-#include <QAbstractButton>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
+#include "boxrecorder.h"
 #include "designer/commands.h"
 #include "designer/explorerbar.h"
 #include "designer/gridsheetview.h"
@@ -24,41 +21,22 @@
 #include "model/objects/binfods.h"
 #include "model/props/typeregistry.h"
 #include "output/gridbase.h"
+#include "support/colourcount.h"
 #include "support/logtexts.h"
 #include "support/sampledb.h"
 
 namespace {
-int colourCount(const QImage& image)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            seen.insert(image.pixel(x, y));
-    return int(seen.size());
-}
-
 class StaleViewsTest : public DesignerFixture {
 protected:
     void SetUp() override
     {
         DesignerFixture::SetUp();
-        openSample();
-        wnd->ExplBar()->Fill(false);
-        frame->m_bModified = 0;
-        // Every box is answered with its default button and recorded.
-        QObject::connect(&catcher, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->property("answered").toBool())
-                return;
-            box->setProperty("answered", true);
-            boxes << box->text();
-            box->defaultButton() ? box->defaultButton()->click() : box->reject();
-        });
-        catcher.start(20);
+        openSampleUnmodified();
+        catcher.Start();
     }
     void TearDown() override
     {
-        catcher.stop();
+        catcher.Stop();
         DesignerFixture::TearDown();
     }
     static CBInfoDS* dataSource(const QString& name)
@@ -89,10 +67,10 @@ protected:
     void deleteNode(const void* object)
     {
         tree()->setCurrentItem(wnd->ExplBar()->NodeOf(object));
-        catcher.stop();
+        catcher.Stop();
         AnswerNextBox(QMessageBox::Yes);
         wnd->ExplBar()->OnCommand(CExplorerBar::CMD_DELETE);
-        catcher.start();
+        catcher.Start();
         QCoreApplication::processEvents();
     }
     QStringList columnNodes(const CBInfoSheet* sheet) const
@@ -111,8 +89,8 @@ protected:
         return wnd->FrameAt(tab)->ViewWidget()->grab().toImage();
     }
 
-    QTimer catcher;
     QStringList boxes;
+    BoxRecorder catcher{&boxes};
 };
 }  // namespace
 
@@ -124,7 +102,7 @@ TEST_F(StaleViewsTest, ADeletedDataSourceLeavesNoChartNorColumns)
     const QString chartPart = QStringLiteral("ZorvekSheet%1").arg(theApp.m_arSheets.indexOf(chart));
     frame->UpdateHTML();
     ASSERT_TRUE(QString(frame->m_strHTML).contains(chartPart));
-    const int drawn = colourCount(tabImage(chart));
+    const int drawn = ColourCount(tabImage(chart));
     ASSERT_GE(drawn, 4) << "the chart is drawn in its tab";
     ASSERT_FALSE(columnNodes(products).isEmpty());
 
@@ -133,7 +111,7 @@ TEST_F(StaleViewsTest, ADeletedDataSourceLeavesNoChartNorColumns)
     for (int command : {ID_HTML_REBUILD, ID_HTML_REFRESH}) {
         SCOPED_TRACE(command);
         wnd->Run(command);
-        EXPECT_LT(colourCount(tabImage(chart)), drawn) << "no bars of the deleted data source";
+        EXPECT_LT(ColourCount(tabImage(chart)), drawn) << "no bars of the deleted data source";
         EXPECT_FALSE(QString(frame->m_strHTML).contains(chartPart));
         EXPECT_EQ(columnNodes(products), QStringList());
     }
@@ -251,13 +229,7 @@ protected:
     void SetUp() override
     {
         DesignerFixture::SetUp();
-        const QString built = QCoreApplication::applicationDirPath() + "/";
-        const QString modules = programDir() + "modules/";
-        QDir().mkpath(modules);
-        QFile::link(built + "ZVKGauge.rll", modules + "ZVKGauge.rll");
-        for (const char* module : {"zvkgaugeview.so", "zvkgaugedraw.so"})
-            QFile::link(built + module, programDir() + module);
-        LoadPlugIns(modules);
+        loadModules({"ZVKGauge.rll", "zvkgaugeview.so", "zvkgaugedraw.so"});
         QDir::setCurrent(QStringLiteral(ZORVEK_EXAMPLES_DIR));
         ASSERT_EQ(frame->SerializeXML(QStringLiteral(ZORVEK_EXAMPLES_DIR "/gauge.zvk"), 0), 1);
         wnd->ExplBar()->Fill(false);
@@ -274,12 +246,7 @@ TEST_F(GaugeStaleTest, AGaugeOfADeletedDataSourceIsNoLongerDrawn)
     tabs()->setCurrentIndex(tab);
     const auto colours = [this, tab] {
         QCoreApplication::processEvents();
-        QSet<QRgb> seen;
-        const QImage image = wnd->FrameAt(tab)->ViewWidget()->grab().toImage();
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2)
-                seen.insert(image.pixel(x, y));
-        return seen.size();
+        return ColourCount(wnd->FrameAt(tab)->ViewWidget()->grab().toImage());
     };
     ASSERT_GE(colours(), 4) << "the gauge is drawn in its tab";
     wnd->ExplBar()->Tree()->setCurrentItem(wnd->ExplBar()->NodeOf(gauge->GetDS()));

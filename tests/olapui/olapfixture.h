@@ -3,19 +3,16 @@
 // test may break its database), the cube data source's bar, and every box answered
 // and recorded instead of waiting for a person.
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
+#include "boxrecorder.h"
 #include "designer/gridwidget.h"
 #include "designer/gridsheetview.h"
 #include "designer/olap/datatreedock.h"
@@ -29,7 +26,7 @@ protected:
     void SetUp() override
     {
         DesignerFixture::SetUp();
-        connect();
+        catcher.Start();
         database = CopySampleDatabase(folder.path());
         ASSERT_TRUE(QFile::copy(ExamplesDir() + "/cube.zvk", folder.path() + "/cube.zvk"));
         QDir::setCurrent(folder.path());
@@ -45,7 +42,7 @@ protected:
     void TearDown() override
     {
         DesignerFixture::TearDown();
-        catcher.stop();
+        catcher.Stop();
     }
 
     // The tree item at the end of `path`, texts from a top-level item down.
@@ -159,18 +156,5 @@ protected:
     QStringList boxes;  // the texts of the boxes shown, each answered at once
 
 private:
-    void connect()
-    {
-        QObject::connect(&catcher, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->property("answered").toBool())
-                return;
-            box->setProperty("answered", true);
-            boxes << box->text();
-            box->defaultButton() ? box->defaultButton()->click() : box->reject();
-        });
-        catcher.start(20);
-    }
-
-    QTimer catcher;
+    BoxRecorder catcher{&boxes};
 };

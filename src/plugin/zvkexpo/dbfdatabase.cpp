@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "fixeddecimal.h"
-#include "replacementfile.h"
+#include "model/app/ownfile.h"
 
 namespace {
 
@@ -173,10 +173,10 @@ private:
 };
 
 struct DbfDatabase::Table {
-    explicit Table(const QString& target) : path(target), file(target) {}
+    explicit Table(const QString& target) : path(target), file(target, OwnFile::Mode::OfReplaced) {}
     QString name;
     QString path;
-    ReplacementFile file;
+    OwnFile file;
     DBFHandle handle = nullptr;
     QStringList fields;
     QList<int> cut;   // per field, the texts cut to its width
@@ -368,13 +368,12 @@ bool DbfDatabase::create(SqlReader& in)
 
     // shapelib opens the file by name, the stem it is given plus ".dbf": the new file
     // made with the old table's mode, which keeps it.
-    QString error;
-    if (!table->file.Create(QStringLiteral("dbf"), &error))
-        return fail(error);
+    if (!table->file.Open(QStringLiteral("dbf")))
+        return fail(table->file.ErrorString());
     SAHooks hooks = quietHooks();
-    table->handle = DBFCreateLL(QFile::encodeName(table->file.NewPath()).constData(), kCodePage, &hooks);
+    table->handle = DBFCreateLL(QFile::encodeName(table->file.PartialPath()).constData(), kCodePage, &hooks);
     if (!table->handle)
-        return fail(QStringLiteral("Cannot create file <%1>: %2").arg(table->file.NewPath(), shapelibMessage()));
+        return fail(QStringLiteral("Cannot create file <%1>: %2").arg(table->file.PartialPath(), shapelibMessage()));
     const QDate today = QDate::currentDate();
     DBFSetLastModifiedDate(table->handle, today.year() - 1900, today.month(), today.day());
     const Table& made = *m_tables.emplace_back(std::move(table));
@@ -502,11 +501,10 @@ bool DbfDatabase::Commit()
         }
         DBFClose(table->handle);
         table->handle = nullptr;
-        if (!isComplete(table->file.NewPath(), records, size))
+        if (!isComplete(table->file.PartialPath(), records, size))
             return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(table->path, shapelibMessage()));
-        QString error;
-        if (!table->file.Commit(&error))
-            return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(table->path, error));
+        if (!table->file.Commit())
+            return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(table->path, table->file.ErrorString()));
     }
     m_tables.clear();
     return true;

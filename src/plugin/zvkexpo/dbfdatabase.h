@@ -11,7 +11,7 @@
 // characters outside windows-1251 are stored as 0x1A; a number too wide for its field
 // or a date that does not exist fails the statement. Numbers are written from their
 // decimal text, rounded to the field's places, never through a double.
-// A table is written beside its final name and put in place by Commit (replacementfile.h),
+// A table is written beside its final name and put in place by Commit (model/app/ownfile.h),
 // so a failed export never leaves a table that looks complete, nor touches the table it
 // replaces; without Commit it is removed.
 

@@ -19,6 +19,7 @@
 #include "gridsheet.h"
 #include "model/app/appfolders.h"
 #include "model/app/bautils.h"
+#include "model/app/ownfile.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
@@ -26,7 +27,6 @@
 #include "model/objects/binfosheet.h"
 #include "output/redirector.h"
 #include "output/windowservices.h"
-#include "replacementfile.h"
 #include "workbooklock.h"
 
 namespace {
@@ -169,19 +169,27 @@ bool replace(const QString& workbook, const QString& changed, QString* error)
         *error = from.errorString();
         return false;
     }
-    ReplacementFile to(workbook);
-    if (!to.Create(QFileInfo(workbook).suffix(), error))
+    OwnFile to(workbook, OwnFile::Mode::OfReplaced);
+    if (!to.Open(QFileInfo(workbook).suffix())) {
+        *error = to.ErrorString();
         return false;
+    }
     while (!from.atEnd()) {
         const QByteArray block = from.read(1 << 16);
         if (block.isEmpty()) {
             *error = from.errorString();
             return false;
         }
-        if (!to.Write(block, error))
+        if (!to.Write(block)) {
+            *error = to.ErrorString();
             return false;
+        }
     }
-    return to.Commit(error);
+    if (!to.Commit()) {
+        *error = to.ErrorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
