@@ -1,0 +1,12 @@
+#pragma once
+// A python script driving the real designer through the accessibility bus and xdotool,
+// run under a virtual X server.
+
+#include <QProcess>
+#include <QStringList>
+
+// Whether python3-pyatspi and at-spi2-core are installed.
+bool CanDriveTheDesigner();
+// Runs tests/designer/`script` with the program and `arguments` in `folder`, its own
+// settings there; false when it does not end.
+bool RunDriver(QProcess& driver, const QString& script, const QStringList& arguments, const QString& folder);

@@ -1,0 +1,88 @@
+# The real designer under a virtual X server with a window manager, driven as a user:
+# widgets found through the accessibility bus, real input through xdotool.
+import os
+import subprocess
+import sys
+import time
+
+bus = subprocess.run(['dbus-daemon', '--session', '--fork', '--print-address=1', '--print-pid=1'],
+                     capture_output=True, text=True, check=True).stdout.split()
+os.environ['DBUS_SESSION_BUS_ADDRESS'] = bus[0]
+launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+manager = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+time.sleep(1)
+import pyatspi  # noqa: E402  (connects to the bus started above)
+
+designer = None
+
+
+def start(program, document):
+    global designer
+    designer = subprocess.Popen([program, document], env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1'),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return designer
+
+
+def stop():
+    if designer is not None and designer.poll() is None:
+        designer.terminate()
+        designer.wait()
+    manager.terminate()
+    launcher.terminate()
+    subprocess.run(['kill', bus[1]])
+
+
+def poll(find, seconds=60):
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            found = find()
+        except Exception:
+            found = None
+        if found:
+            return found
+        time.sleep(0.2)
+    return None
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == 'Zorvek18':
+            return app
+
+
+def walk(acc):
+    yield acc
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def named(root, role, name):
+    return next((acc for acc in walk(root) if acc.getRoleName() == role and acc.name == name), None)
+
+
+def cell(root, name):
+    return poll(lambda: named(root, 'table cell', name))
+
+
+def click(acc, times=1):
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(['xdotool', 'mousemove', str(e.x + e.width // 2), str(e.y + e.height // 2),
+                    'click', '--repeat', str(times), '1'], check=True)
+
+
+def keys(*names):
+    subprocess.run(['xdotool', 'key', '--delay', '50', *names], check=True)
+
+
+def type_text(text):
+    subprocess.run(['xdotool', 'type', '--delay', '50', text], check=True)
+
+
+def check(what, ok):
+    if not ok:
+        print('failed: ' + what)
+        sys.exit(1)

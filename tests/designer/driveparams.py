@@ -1,0 +1,49 @@
+# Edits parameter values in the property bar of the real designer as a user would: a
+# double-click on the value, real keys, then the key that commits. After each edit the
+# program still runs and the row shows the new value; closing the window and answering
+# No to keeping the changes ends it with exit code 0. Prints what failed; exit code 1.
+# Arguments: the program, the document, then one edit per argument,
+# "label|typed|keys|shown" (typed empty: no text; keys space-separated xdotool names).
+import sys
+import time
+
+from drive import application, cell, check, click, keys, named, poll, start, stop, type_text
+
+program, document = sys.argv[1:3]
+designer = start(program, document)
+
+
+def value_cell(props, label):
+    row = named(props, 'table cell', label)
+    parent = row.parent
+    return parent.getChildAtIndex(row.getIndexInParent() + 1)
+
+
+try:
+    props = poll(lambda: named(application(), 'frame', 'Property'))
+    check('the window shows its property bar', props)
+    for edit in sys.argv[3:]:
+        label, typed, commit, shown = edit.split('|')
+        check('the bar shows the row ' + label, cell(props, label))
+        click(poll(lambda: value_cell(props, label)), 2)
+        time.sleep(0.5)
+        if typed:
+            keys('ctrl+a')
+            type_text(typed)
+        keys(*commit.split())
+        check(edit + ': the program still runs', poll(lambda: designer.poll() is not None, 3) is None)
+        check(edit + ': the row shows the new value',
+              poll(lambda: value_cell(props, label).name == shown, 30))
+        check(edit + ': the program still runs after the edit', designer.poll() is None)
+    keys('alt+F4')
+    answer = poll(lambda: named(application(), 'push button', 'No'), 30)
+    check('closing asks whether to keep the changes', answer)
+    click(answer)
+    try:
+        code = designer.wait(60)
+    except Exception:
+        code = None
+    check('the program ends with exit code 0, not %s' % code, code == 0)
+    print('passed')
+finally:
+    stop()
