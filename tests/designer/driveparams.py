@@ -31,7 +31,8 @@ try:
             keys('ctrl+a')
             type_text(typed)
         keys(*commit.split())
-        check(edit + ': the program still runs', poll(lambda: designer.poll() is not None, 3) is None)
+        died = poll(lambda: designer.poll() is not None, 3)
+        check(edit + ': the program still runs, not ended by %s' % designer.returncode, died is None)
         check(edit + ': the row shows the new value',
               poll(lambda: value_cell(props, label).name == shown, 30))
         check(edit + ': the program still runs after the edit', designer.poll() is None)
