@@ -2,7 +2,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "gui/picturewriter.h"
 #include "model/app/bautils.h"
@@ -146,4 +148,25 @@ TEST_F(Log, QuotedInputCannotForgeALine)
         << log.toStdString();
     for (const QString& line : log.split(u'\n'))
         EXPECT_FALSE(line.startsWith(QStringLiteral("01/01/24"))) << log.toStdString();
+}
+
+// The log's folder may be shared: what another user planted under its name is left alone.
+TEST_F(Log, PlantedLinkOrFifoIsNeitherFollowedNorWaitedOn)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.path() + "/victim";
+    for (const char* planted : {"link", "fifo"}) {
+        QFile::remove(LogFilePath());
+        if (QByteArray(planted) == "link") {
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("mine") == 4);
+            file.close();
+            ASSERT_TRUE(QFile::link(victim, LogFilePath()));
+        } else {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(LogFilePath()).constData(), 0666), 0);
+        }
+        BASaveLog("forged", __FILE__, __LINE__);
+        EXPECT_EQ(readFile(victim), "mine") << planted;
+        QFile::remove(LogFilePath());
+    }
 }
