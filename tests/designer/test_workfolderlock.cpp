@@ -11,7 +11,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "designer/commands.h"
+#include "designer/dialogs/dlghtmledit.h"
 #include "designerfixture.h"
+#include "whenmodal.h"
 #include "model/objects/binfoact.h"
 #include "model/props/binfoprop.h"
 #include "model/props/typeregistry.h"
@@ -111,4 +114,20 @@ TEST_F(WorkFolderLockTest, MailStepWritesThePageOnlyBetweenRuns)
     EXPECT_EQ(contentOf(page()), "<HTML><BODY>designer page</BODY></HTML>");
     EXPECT_TRUE(contentOf(dataDir() + "Zorvek18.log").contains(waiting().toUtf8()));
     EXPECT_EQ(ReadMail(smtp, 1)["to"].toVariant().toStringList(), QStringList({"a@x.org"}));
+}
+
+// The layout editor's page goes beside the report page only once the cron run is done.
+TEST_F(WorkFolderLockTest, LayoutEditorWritesItsPageOnlyBetweenRuns)
+{
+    openSample();
+    startCron();
+    bool shown = false;
+    WhenModal<CDlgHtmlEdit>([&shown](CDlgHtmlEdit* dialog) {
+        shown = true;
+        dialog->reject();
+    });
+    wnd->Run(ID_HTML_EDIT);
+    EXPECT_TRUE(shown);
+    expectCronSentItsPage();
+    EXPECT_TRUE(contentOf(dataDir() + "Zorvek18.log").contains(waiting().toUtf8()));
 }

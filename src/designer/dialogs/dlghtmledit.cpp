@@ -23,6 +23,7 @@
 #include "designer/dialogs/layoutscript.h"
 #include "designer/translate.h"
 #include "model/app/uiservices.h"
+#include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
 #include "model/objects/binfosheet.h"
@@ -122,8 +123,16 @@ bool CDlgHtmlEdit::SetDocumentHTML(const QString& html)
     // Written beside the report page, so its pictures' relative names still find them;
     // the byte-order mark wins over whatever code page the text declares.
     auto page = std::make_unique<QTemporaryFile>(theApp.m_strHtmlDir + QStringLiteral("ZorvekLayoutXXXXXX.htm"));
-    if (!page->open() || page->write("\xEF\xBB\xBF") != 3 || page->write(html.toUtf8()) < 0 || !page->flush())
-        return false;
+    {
+        // The work folder is written only between the runs that share it.
+        const WorkFolderScope lock(theApp.m_strDataDir);
+        if (!lock.Refused().isEmpty()) {
+            Ui().MessageBox(lock.Refused(), UiServices::Ok, UiServices::Error);
+            return false;
+        }
+        if (!page->open() || page->write("\xEF\xBB\xBF") != 3 || page->write(html.toUtf8()) < 0 || !page->flush())
+            return false;
+    }
     QEventLoop loop;
     bool finished = false;
     bool loaded = false;
