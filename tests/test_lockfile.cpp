@@ -77,16 +77,24 @@ TEST(LockFile, WaitsForAnotherProcess)
     EXPECT_TRUE(holder.waitForFinished(1000));
 }
 
-// A lock file this process makes can be taken by every user who may write the folder.
+// A lock file this process makes, or owns from an earlier run that made it 0600, can be
+// taken by every user who may write the folder.
 TEST(LockFile, ModeFollowsWhoMayWriteTheFolder)
 {
     QTemporaryDir folder;
     const mode_t old = ::umask(022);
+    for (const bool leftOver : {false, true})
     for (const auto& [folderMode, lockMode] : {std::pair{0755, 0600}, std::pair{0775, 0660}, std::pair{0777, 0666}}) {
         SCOPED_TRACE(folderMode);
-        const QString dir = folder.filePath(QString::number(folderMode, 8));
+        SCOPED_TRACE(leftOver);
+        const QString dir = folder.filePath(QString::number(folderMode, 8) + (leftOver ? "-old" : ""));
         ASSERT_TRUE(QDir().mkdir(dir));
         ASSERT_EQ(::chmod(name(dir).constData(), mode_t(folderMode)), 0);
+        if (leftOver) {
+            const int made = ::open(name(dir + "/x.lock").constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(made, 0);
+            ::close(made);
+        }
         LockFile lock;
         ASSERT_EQ(lock.Take(dir + "/x.lock", QDeadlineTimer(1000), 10), LockFile::Held);
         struct stat info{};

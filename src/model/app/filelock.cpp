@@ -85,6 +85,9 @@ LockFile::Result LockFile::Take(const QString& path, QDeadlineTimer deadline, in
             m_error = QStringLiteral("Cannot open the lock file %1: it is not a regular file").arg(path);
             return Failed;
         }
+        // One left 0600 by an earlier version would keep the group's other users out.
+        if (const mode_t shared = sharedMode(name); info.st_uid == ::geteuid() && (info.st_mode & shared) != shared)
+            ::fchmod(m_fd, (info.st_mode & 0777) | shared);
         while (!tryLock(m_fd)) {
             const int error = errno;
             if (error != EWOULDBLOCK && error != EINTR) {
