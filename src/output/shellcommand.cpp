@@ -60,6 +60,11 @@ QString variable(qsizetype k)
     return QStringLiteral("ZORVEK_VALUE_%1").arg(k + 1);
 }
 
+QString reference(qsizetype k)
+{
+    return QStringLiteral("${%1}").arg(variable(k));
+}
+
 // Replaces each stand-in by a reference to its variable quoted for where it stands,
 // following the shell's quoting through the text: quotes, backslashes, comments,
 // $( ), ${ }, backquotes and here-documents.
@@ -115,31 +120,40 @@ private:
         return before.isSpace() || QStringLiteral(";&|()<>").contains(before);
     }
 
+    // The number of the stand-in at m_at and where it ends, or -1 once refused.
+    qsizetype standInNumber(qsizetype* end)
+    {
+        const qsizetype k = standInAt(m_text, m_at, m_mark, m_count, end);
+        if (k < 0)
+            refuse(QStringLiteral("beside a character the program uses for itself"));
+        else if (!m_unsure.isEmpty())
+            refuse(m_unsure);
+        return m_refused.isEmpty() ? k : -1;
+    }
+
     // A stand-in at m_at: its reference, quoted for the frame it stands in.
     void standIn()
     {
         qsizetype end = 0;
-        const qsizetype k = standInAt(m_text, m_at, m_mark, m_count, &end);
+        const qsizetype k = standInNumber(&end);
         if (k < 0)
-            return refuse(QStringLiteral("beside a character the program uses for itself"));
-        if (!m_unsure.isEmpty())
-            return refuse(m_unsure);
+            return;
         if (m_braces > 0)
             return refuse(QStringLiteral("inside ${ }"));
         if (m_frames.back().arithmetic)
             return refuse(QStringLiteral("inside $(( ))"));
-        const QString reference = QStringLiteral("${%1}").arg(variable(k));
+        const QString ref = reference(k);
         switch (m_frames.back().kind) {
         case Kind::Bare:
         case Kind::Command:
         case Kind::Comment:
-            m_out += u'"' + reference + u'"';
+            m_out += u'"' + ref + u'"';
             break;
         case Kind::Double:
-            m_out += reference;
+            m_out += ref;
             break;
         case Kind::Single:
-            m_out += QStringLiteral("'\"") + reference + QStringLiteral("\"'");
+            m_out += QStringLiteral("'\"") + ref + QStringLiteral("\"'");
             break;
         case Kind::Backquote:
         case Kind::Brace:
@@ -344,13 +358,11 @@ private:
                 if (document.quoted)
                     return refuse(QStringLiteral("in a here-document with a quoted delimiter"));
                 qsizetype after = 0;
-                const qsizetype k = standInAt(m_text, m_at, m_mark, m_count, &after);
+                const qsizetype k = standInNumber(&after);
                 if (k < 0)
-                    return refuse(QStringLiteral("beside a character the program uses for itself"));
-                if (!m_unsure.isEmpty())
-                    return refuse(m_unsure);
+                    return;
                 // Expanded there without word splitting, as in double quotes.
-                m_out += QStringLiteral("${%1}").arg(variable(k));
+                m_out += reference(k);
                 m_at = after;
             } else if (c == u'\\' && !document.quoted) {
                 // A continued line: where the body ends is no longer plain to see.
