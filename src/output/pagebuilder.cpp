@@ -437,7 +437,7 @@ void CMainFrame::HTMLRebuild()
             // A failed reconnect left no connection: the query had nowhere to run.
             if (!plugIn && !ds->m_pDB)
                 ReportDataSourceFailure(ds->m_propName.m_strValue, QStringLiteral("not connected"));
-            failed << ds->m_propName.m_strValue;
+            failed << CapQuoted(ds->m_propName.m_strValue);
             continue;
         }
         for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {

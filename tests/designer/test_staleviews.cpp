@@ -155,6 +155,21 @@ TEST_F(StaleViewsTest, AFailedReconnectIsToldByF6AndTheOldRowsStay)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 
+// A data source's name comes from the document: a line break in it forges no log line.
+TEST_F(StaleViewsTest, F6ShowsAFailedNamesLineBreakEscaped)
+{
+    CBInfoDS* regions = dataSource("Regions");
+    ASSERT_TRUE(regions);
+    regions->m_propName.m_strValue = "Re\n01/01/24 00:00:00 (1) : forged";
+    regions->ShowProp();
+    edit(&regions->m_propConn, "Driver=No Such Driver;Database=none.db");
+    QFile::remove(LogFilePath());
+    wnd->Run(ID_HTML_REBUILD);
+    const QStringList log = LogTexts();
+    EXPECT_TRUE(log.contains("Data sources failed: Re\\n01/01/24 00:00:00 (1) : forged")) << log.join('|').toStdString();
+    EXPECT_FALSE(log.contains("forged")) << log.join('|').toStdString();
+}
+
 TEST_F(StaleViewsTest, AQueryThatDropsColumnsDropsTheirNodes)
 {
     CBInfoDS* regions = dataSource("Regions");
