@@ -89,6 +89,15 @@ protected:
         file.write(bytes);
     }
 
+    // Fills the grid with what `sql` reads from the SQLite file `db` in the program folder.
+    void showQuery(const QString& db, const char* sql)
+    {
+        ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=~Dir~" + db;
+        ds->m_propQuery.m_strValue = sql;
+        ASSERT_EQ(ds->OpenConnectDS(true), 1) << ui.boxes.join('|').toStdString();
+        view->Reload();
+    }
+
     QTemporaryDir out;
 };
 
@@ -149,10 +158,7 @@ TEST_F(DbfExport, TextsKeepTheirBlanksAndNumbersTheirDigits)
     Column(2, "Rate", "DBF", "DBFC", "numeric(10,3)");
     Column(3, "Day", "DBF", "DBFC", "date");
     Column(4, "N", "DBF", "DBFC", "numeric(6,0)");
-    ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=~Dir~people.db";
-    ds->m_propQuery.m_strValue = "select * from people order by rowid";
-    ASSERT_EQ(ds->OpenConnectDS(true), 1) << ui.boxes.join('|').toStdString();
-    view->Reload();
+    ASSERT_NO_FATAL_FAILURE(showQuery("people.db", "select * from people order by rowid"));
     ASSERT_EQ(grid->GetItemText(1, 2), "0.13");  // as shown
 
     Step("DBFFile", {{"SN", "1"}, {"FN", target("people")}});
@@ -446,10 +452,7 @@ TEST_F(DbfExport, NumbersKeepTheFieldsFullPrecision)
     Column(3, "D", "DBF", "DBFC", "numeric(5,0)");
     Column(4, "E", "DBF", "DBFC", "numeric(20,1)");
     Column(5, "F", "DBF", "DBFC", "numeric(20,16)");
-    ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=~Dir~numbers.db";
-    ds->m_propQuery.m_strValue = "select * from n";
-    ASSERT_EQ(ds->OpenConnectDS(true), 1) << ui.boxes.join('|').toStdString();
-    view->Reload();
+    ASSERT_NO_FATAL_FAILURE(showQuery("numbers.db", "select * from n"));
 
     Step("DBFFile", {{"SN", "1"}, {"FN", target("numbers")}});
     EXPECT_EQ(Run(), QStringList());

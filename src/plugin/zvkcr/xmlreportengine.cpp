@@ -1,9 +1,6 @@
 // The engine behind the plug-in: runs report files of reportfile.h and renders them.
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <cerrno>
-#include <cstdio>
 
 #include "model/app/ownfile.h"
 
@@ -150,25 +147,20 @@ bool XmlReportJob::layoutAll(const ReportDefinition& report, QList<ReportLayout>
 
 bool XmlReportJob::writeExport(const QList<ReportLayout>& parts)
 {
-    QString error;
     // The export lands in the temporary or the work folder, which others may write to:
     // it is made as a file of our own and renamed into place.
-    if (m_export.format == EngineExport::Xls) {
-        // The workbook library writes by name, so in a folder of our own beside the name.
-        const QFileInfo target(m_export.fileName);
-        QTemporaryDir own(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral("-XXXXXX"));
-        const QString partial = own.filePath(target.fileName());
-        if (!own.isValid())
-            return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, own.errorString()));
-        if (!WriteReportWorkbook(parts, partial, &error))
-            return fail(WriteFailed, error);
-        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(m_export.fileName).constData()) != 0)
-            return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, qt_error_string(errno)));
-        return true;
-    }
     OwnFile file(m_export.fileName);
-    const QByteArray bytes = ReportHtml(parts).toLatin1();
-    if (!file.Open() || !file.Write(bytes) || !file.Commit())
+    if (!file.Open())
+        return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, file.ErrorString()));
+    if (m_export.format == EngineExport::Xls) {
+        // The workbook library writes by name.
+        QString error;
+        if (!WriteReportWorkbook(parts, file.PartialPath(), &error))
+            return fail(WriteFailed, error);
+    } else if (!file.Write(ReportHtml(parts).toLatin1())) {
+        return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, file.ErrorString()));
+    }
+    if (!file.Commit())
         return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, file.ErrorString()));
     return true;
 }

@@ -52,24 +52,8 @@ QString shortest(double number)
 
 bool isNumeric(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
+    const int type = value.metaType().id();
+    return isInteger(value) || isUnsigned(value) || type == QMetaType::Float || type == QMetaType::Double;
 }
 
 }  // namespace

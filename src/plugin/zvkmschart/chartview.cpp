@@ -149,7 +149,6 @@ void CChartView::FillChart()
     if (m_lstRows.isEmpty())
         return;
     m_Chart.rows = m_lstRows;
-    m_Chart.columnLabels.clear();
     for (int k = h; k < c; ++k)
         m_Chart.columnLabels << m_pDS->GetDSColumnTitle(m_arCols[k]);
     m_bFilled = true;
