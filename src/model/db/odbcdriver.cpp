@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <optional>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/stat.h>
@@ -263,22 +264,18 @@ void RequireSafeOdbcConnection(const QString& odbc)
 {
     requireSafeAttributes(odbc, QStringLiteral("the connection string"));
     // Only the driver manager reads a file data source; of several, the last one.
-    QString fileDsn;
-    bool named = false;
-    for (const Attribute& item : managerItems(odbc)) {
-        if (isKey(item.key, "FILEDSN")) {
+    std::optional<QString> fileDsn;
+    for (const Attribute& item : managerItems(odbc))
+        if (isKey(item.key, "FILEDSN"))
             fileDsn = item.value;
-            named = true;
-        }
-    }
-    if (!named)
+    if (!fileDsn)
         return;
     QString folder;
-    if (!fileDsn.startsWith(u'/') && (folder = fileDsnFolder()).isEmpty())
+    if (!fileDsn->startsWith(u'/') && (folder = fileDsnFolder()).isEmpty())
         throw DbError(QStringLiteral("ODBC"), QStringLiteral("The driver manager's folder of file data sources is "
                                                              "not known; the file data source %1 was not used.")
-                                                  .arg(CapQuoted(fileDsn, 1024)));
-    requireSafeFileDsn(fileDsnPath(fileDsn, folder));
+                                                  .arg(CapQuoted(*fileDsn, 1024)));
+    requireSafeFileDsn(fileDsnPath(*fileDsn, folder));
 }
 
 QString OdbcDbmsName(const QSqlDatabase& db)

@@ -33,13 +33,9 @@ bool XmlaReader::readNextStartElement()
 
 void XmlaReader::skipCurrentElement()
 {
-    for (int depth = 1; depth > 0;) {
+    for (const int outside = m_depth - 1; m_depth > outside;) {
         const QXmlStreamReader::TokenType token = readNext();
-        if (token == QXmlStreamReader::StartElement)
-            ++depth;
-        else if (token == QXmlStreamReader::EndElement)
-            --depth;
-        else if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             return;
     }
 }
@@ -47,17 +43,11 @@ void XmlaReader::skipCurrentElement()
 QString XmlaReader::readText()
 {
     QString result;
-    for (int depth = 1; depth > 0;) {
+    for (const int outside = m_depth - 1; m_depth > outside;) {
         switch (readNext()) {
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
             result += m_xml.text();
-            break;
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
             break;
         case QXmlStreamReader::Invalid:
         case QXmlStreamReader::EndDocument:
