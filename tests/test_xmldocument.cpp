@@ -7,23 +7,11 @@
 #include <sys/resource.h>
 
 #include "model/document/xmldocument.h"
+#include "support/filebytes.h"
 #include "support/smalldisk.h"
 
 namespace {
 const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>";
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // The document the report file writer builds: declaration, "root", leaves with
 // text, a column list with pair attributes, and values that need escaping.
@@ -72,7 +60,7 @@ TEST(XmlDocument, WritesTheFormatAndReadsItBack)
                                 "\t\t</GCols>\r\n"
                                 "\t</SHEET>\r\n"
                                 "</root>\r\n";
-    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(FileBytes(path), expected);
 
     CXmlDocument back;
     ASSERT_TRUE(back.Load(path)) << back.ErrorString().toStdString();
@@ -103,7 +91,7 @@ TEST(XmlDocument, WritesTheFormatAndReadsItBack)
     fillSample(doc);
     const QString again = dir.filePath(QStringLiteral("again.zvk"));
     ASSERT_TRUE(doc.Save(again));
-    EXPECT_EQ(readFile(again), expected);
+    EXPECT_EQ(FileBytes(again), expected);
 }
 
 TEST(XmlDocument, DecodesElementText)
@@ -274,19 +262,19 @@ TEST(XmlDocument, LoadFailures)
     EXPECT_FALSE(doc.Load(dir.filePath(QStringLiteral("missing.zvk"))));
     EXPECT_FALSE(doc.ErrorString().isEmpty());
     const QString empty = dir.filePath(QStringLiteral("empty.zvk"));
-    writeFile(empty, QByteArray());
+    WriteFileBytes(empty, QByteArray());
     EXPECT_FALSE(doc.Load(empty));
     EXPECT_EQ(doc.ErrorString(), "the file is empty");
     // A file that cannot be read leaves the tree alone.
     EXPECT_EQ(doc.GetRootElement()->m_strName, "kept");
 
     const QString zero = dir.filePath(QStringLiteral("zero.zvk"));
-    writeFile(zero, QByteArray("<root>a</root>\0<tail>", 21));
+    WriteFileBytes(zero, QByteArray("<root>a</root>\0<tail>", 21));
     ASSERT_TRUE(doc.Load(zero));
     EXPECT_EQ(doc.GetRootElement()->m_strData, "a");
 
     const QString broken = dir.filePath(QStringLiteral("broken.zvk"));
-    writeFile(broken, "<root>\r\n\t<DS>\r\n");
+    WriteFileBytes(broken, "<root>\r\n\t<DS>\r\n");
     EXPECT_FALSE(doc.Load(broken));
     EXPECT_EQ(doc.ErrorString(), "line 3: unclosed element <DS>");
 }
@@ -295,7 +283,7 @@ TEST(XmlDocument, FailedSaveKeepsThePreviousFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.zvk"));
-    writeFile(path, "old content");
+    WriteFileBytes(path, "old content");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     CXmlDocument doc;
     fillSample(doc);
@@ -313,7 +301,7 @@ TEST(XmlDocument, FailedSaveKeepsThePreviousFile)
 
     EXPECT_FALSE(saved1);
     EXPECT_FALSE(doc.ErrorString().isEmpty());
-    EXPECT_EQ(readFile(path), "old content");
+    EXPECT_EQ(FileBytes(path), "old content");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("doc.zvk")});
 
@@ -322,7 +310,7 @@ TEST(XmlDocument, FailedSaveKeepsThePreviousFile)
 
     // A good save replaces the file and keeps its permissions.
     ASSERT_TRUE(doc.Save(path));
-    EXPECT_TRUE(readFile(path).startsWith(kDeclaration));
+    EXPECT_TRUE(FileBytes(path).startsWith(kDeclaration));
     const QFile::Permissions permissions = QFile::permissions(path);
     EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner));
     EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::ReadOther));
@@ -355,7 +343,7 @@ TEST(XmlDocument, FullDiskAndLeftPartialFiles)
                                 "big (1).zvk.abc",   ".big (1)xzvk.abc",     ".other.zvk.abc",
                                 ".big (1).zvk.12345678"};
     for (const QString& name : left + others)
-        writeFile(dir.filePath(name), "partial");
+        WriteFileBytes(dir.filePath(name), "partial");
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".big (1).zvk.dir1")));
     ASSERT_TRUE(doc.Save(path));
     QStringList expected = others;
@@ -428,7 +416,7 @@ TEST(XmlDocument, ReadsTheDeclaredEncoding)
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><root>" + cp1251 + "</root>", "the text is not valid UTF-8"},
     };
     for (const auto& c : cases) {
-        writeFile(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         CXmlDocument doc;
         const bool loaded = doc.Load(path);
         EXPECT_EQ(doc.ErrorString(), QString::fromUtf8(c.error)) << c.bytes.toStdString();

@@ -30,6 +30,20 @@ const T* ownerOf(const QList<T*>& objects, const CBInfoProp* prop)
     return nullptr;
 }
 
+// Why `name` cannot be the name of the object of `objects` whose name is `prop`;
+// empty when it can or when none of them is named by `prop`.
+template <typename T, typename Counts>
+QString refusalAmong(const QList<T*>& objects, const CBInfoProp* prop, const QString& name,
+                     const QString& duplicate, Counts counts)
+{
+    const T* owner = ownerOf(objects, prop);
+    if (!owner)
+        return {};
+    if (name.isEmpty())
+        return QStringLiteral("A name cannot be empty.");
+    return counts(owner) && otherNamed(objects, prop, name, counts) ? duplicate : QString();
+}
+
 QString notUnique(int text, const QString& name)
 {
     return LTxt(text).trimmed() + QStringLiteral(" '%1'").arg(name);
@@ -43,38 +57,16 @@ QString NameRefusal(char mode, const CBInfoProp* prop, const QString& given)
     const auto any = [](const auto*) { return true; };
     // The reader trims what it reads: "A " would come back as "A".
     const QString name = given.trimmed();
-    bool ours = false;
-    QString duplicate;
     switch (mode) {
-    case 'S':
-        ours = ownerOf(theApp.m_arSheets, prop);
-        if (otherNamed(theApp.m_arSheets, prop, name, any))
-            duplicate = notUnique(TEXT_NOT_UNIQ_SHEET, name);
-        break;
+    case 'S': return refusalAmong(theApp.m_arSheets, prop, name, notUnique(TEXT_NOT_UNIQ_SHEET, name), any);
     case 'D':
-        ours = ownerOf(theApp.m_arDSs, prop);
-        if (otherNamed(theApp.m_arDSs, prop, name, any))
-            duplicate = QStringLiteral("Not Uniq Combo Value = '%1'").arg(name);
-        break;
-    case 'W':
-        ours = ownerOf(theApp.m_arPrms, prop);
-        if (otherNamed(theApp.m_arPrms, prop, name, any))
-            duplicate = notUnique(TEXT_NOT_UNIQ_PARAM, name);
-        break;
+        return refusalAmong(theApp.m_arDSs, prop, name, QStringLiteral("Not Uniq Combo Value = '%1'").arg(name),
+                            any);
+    case 'W': return refusalAmong(theApp.m_arPrms, prop, name, notUnique(TEXT_NOT_UNIQ_PARAM, name), any);
     case 'T':
         // A batch run names a distribution; steps are found through their distribution.
-        if (const CBInfoAct* act = ownerOf(theApp.m_arActs, prop)) {
-            ours = true;
-            if (!act->m_pParent &&
-                otherNamed(theApp.m_arActs, prop, name, [](const CBInfoAct* other) { return !other->m_pParent; }))
-                duplicate = notUnique(TEXT_NOT_UNIQ_DISTRIB, name);
-        }
-        break;
-    default: break;
+        return refusalAmong(theApp.m_arActs, prop, name, notUnique(TEXT_NOT_UNIQ_DISTRIB, name),
+                            [](const CBInfoAct* act) { return !act->m_pParent; });
+    default: return {};
     }
-    if (!ours)
-        return {};
-    if (name.isEmpty())
-        return QStringLiteral("A name cannot be empty.");
-    return duplicate;
 }

@@ -12,23 +12,11 @@
 #include "designer/commands.h"
 #include "designerfixture.h"
 #include "model/document/docpath.h"
+#include "support/filebytes.h"
 #include "support/smalldisk.h"
 #include "whenmodal.h"
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // Answers the next file dialog: `name` saved, or Escape for an empty name.
 void AnswerNextFileDialog(const QString& name, int* shown = nullptr)
 {
@@ -79,7 +67,7 @@ TEST_F(DocSafetyTest, UnreadDocumentIsNeverSavedOverItsFile)
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(QStringLiteral("broken.zvk"));
-        writeAll(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         frame->m_bModified = 0;
         frame->InitZVK(path);
         // As the program starts on a document named on its command line.
@@ -97,7 +85,7 @@ TEST_F(DocSafetyTest, UnreadDocumentIsNeverSavedOverItsFile)
         AnswerNextFileDialog(QString(), &dialogs);
         wnd->Run(ID_FILE_SAVE);
         EXPECT_EQ(dialogs, 1) << c.how;
-        EXPECT_EQ(readAll(path), c.bytes) << c.how;
+        EXPECT_EQ(FileBytes(path), c.bytes) << c.how;
         EXPECT_EQ(frame->m_bModified, c.edited ? 1 : 0) << c.how;
     }
 }

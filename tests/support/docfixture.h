@@ -2,7 +2,6 @@
 // A registered application with a reset document, and helpers that build report
 // objects the way the designer does.
 
-#include <QFile>
 #include <memory>
 
 #include "model/objects/binfods.h"
@@ -13,6 +12,7 @@
 #include "model/app/zorvekapp.h"
 #include "model/objects/binfoact.h"
 #include "support/appfixture.h"
+#include "support/filebytes.h"
 #include "support/qtprint.h"
 
 class DocFixture : public AppFixture {
@@ -108,17 +108,8 @@ protected:
     }
 
     QString path(const QString& name) const { return dataDir() + name; }
-    static QByteArray read(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    static void write(const QString& file, const QByteArray& bytes)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    static QByteArray read(const QString& file) { return FileBytes(file); }
+    static void write(const QString& file, const QByteArray& bytes) { WriteFileBytes(file, bytes); }
     // Resets the document and reads `file` as the Open command does.
     int reopen(const QString& file)
     {
