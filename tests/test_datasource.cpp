@@ -10,7 +10,7 @@
 #include "model/expr/formula.h"
 #include "model/document/mainframe.h"
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "support/appfixture.h"
 #include "support/logtexts.h"
 #include "support/sqlitefile.h"

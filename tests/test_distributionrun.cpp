@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/app/bautils.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "support/docfixture.h"
 #include "support/logtexts.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/props/mdxdimitem.h"
 #include "model/olap/datatree.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "support/docfixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "model/props/typeregistry.h"
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "shell/ltxt.h"
 #include "support/appfixture.h"
 

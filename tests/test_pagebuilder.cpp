@@ -8,7 +8,7 @@
 #include "output/gridbase.h"
 #include "output/gridview.h"
 #include "output/headlessviews.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "support/browser.h"
 #include "support/docfixture.h"
 #include "support/sqlitefile.h"

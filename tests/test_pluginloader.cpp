@@ -5,7 +5,7 @@
 #include "model/objects/binfoprm.h"
 #include "model/props/typeregistry.h"
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "support/appfixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "model/objects/binfoact.h"
 #include "output/htmledit.h"
 #include "output/sendexport.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "support/docfixture.h"
 #include "support/logtexts.h"
 #include "support/mailcheck.h"

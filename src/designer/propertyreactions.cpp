@@ -19,7 +19,7 @@
 #include "model/props/typeregistry.h"
 #include "output/gridbase.h"
 #include "output/gridview.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "shell/ltxt.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "model/objects/binfoact.h"
 #include "output/redirector.h"
 #include "output/shellcommand.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 bool failed(const CBInfoAct& step, const QString& why)

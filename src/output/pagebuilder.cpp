@@ -26,7 +26,7 @@
 #include "model/objects/binfoact.h"
 #include "output/gridview.h"
 #include "output/htmledit.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "model/app/uiservices.h"
 #include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "model/objects/binfoact.h"
 #include "output/ftpupload.h"
 #include "output/htmledit.h"

@@ -7,7 +7,7 @@
 #include "model/app/uiservices.h"
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 constexpr qsizetype kMaxTextLength = 500;

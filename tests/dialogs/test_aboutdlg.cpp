@@ -10,7 +10,7 @@
 #include "designer/dialogs/aboutdlg.h"
 #include "designer/drawnicons.h"
 #include "designerfixture.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 #include "whenmodal.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "../designer/designerfixture.h"
 #include "designer/propertybar.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 

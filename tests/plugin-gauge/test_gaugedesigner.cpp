@@ -15,7 +15,7 @@
 #include "designer/propertybar.h"
 #include "designer/gridwidget.h"
 #include "gaugeprobe.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 

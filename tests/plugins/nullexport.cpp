@@ -1,5 +1,5 @@
 // A module whose export declines: GetRepPlugIn returns no object.
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 extern "C" __attribute__((visibility("default"))) IRepPlugIn* GetRepPlugIn()
 {

@@ -1,6 +1,6 @@
 // A plug-in that registers a little of everything, so the loader tests can see the
 // owner index on what it registered. Built twice, as "alpha" and "beta".
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 class TestPlugIn : public IRepPlugIn {

@@ -8,7 +8,7 @@
 #include "model/props/registration.h"
 #include "model/props/typeregistry.h"
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 void resetApp()

@@ -14,7 +14,7 @@
 #include "designer/drawnicons.h"
 #include "designer/translate.h"
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 enum Control { IDOK = 1, IDC_NOTICE = 1015, IDC_VERSION = 1018, IDC_BUILD = 1021, IDC_PLUGINS = 1048 };

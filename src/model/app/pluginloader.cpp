@@ -8,7 +8,7 @@
 #include "model/app/appfolders.h"
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 void bind(const QString& folder, const QString& file)

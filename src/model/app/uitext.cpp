@@ -3,7 +3,7 @@
 #include <QHash>
 
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 // The built-in English string table.

@@ -19,7 +19,7 @@
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
 #include "model/objects/binfoact.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 const QString kRoot = QStringLiteral("root");

@@ -16,7 +16,7 @@
 #include "model/app/uiservices.h"
 #include "model/objects/view.h"
 #include "model/app/zorvekapp.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 int CBInfoDS::OpenConnectDS(bool openResult)
 {

@@ -20,7 +20,7 @@
 #include "model/objects/zorvekdoc.h"
 #include "model/props/typeregistry.h"
 #include "output/windowservices.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 

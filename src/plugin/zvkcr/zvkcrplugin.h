@@ -2,7 +2,7 @@
 // The report-engine plug-in: data sources that name a report file, sheets that run it,
 // and the report's HTML in the page or its workbook in a distribution.
 
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 class CZVKCR : public IRepPlugIn {
 public:

@@ -2,7 +2,7 @@
 // The export plug-in: distribution steps that write a grid sheet's rows into a dBASE
 // table ("DBFFile") or into the matching rows of a workbook ("XLScng").
 
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 class CZVKexpo : public IRepPlugIn {
 public:

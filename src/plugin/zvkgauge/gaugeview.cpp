@@ -16,7 +16,7 @@
 #include "model/props/binfoprop.h"
 #include "output/picturefile.h"
 #include "output/windowservices.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 

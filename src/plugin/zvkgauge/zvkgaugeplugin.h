@@ -2,7 +2,7 @@
 // The gauge plug-in: sheets of the view type "Gauge" show one cell of their data source
 // on a dial, and put the dial's picture into the report page.
 
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 class CZVKGauge : public IRepPlugIn {
 public:

@@ -14,7 +14,7 @@
 #include "model/objects/zorvekdoc.h"
 #include "output/picturefile.h"
 #include "output/windowservices.h"
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 namespace {
 

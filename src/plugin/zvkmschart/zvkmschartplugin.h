@@ -2,7 +2,7 @@
 // The chart plug-in: sheets of view type "CHART" drawn as charts in their tabs and as
 // pictures in the report page.
 
-#include "plugin/repplugin.h"
+#include "model/app/repplugin.h"
 
 class CZvkMSChart : public IRepPlugIn {
 public:
