@@ -9,6 +9,7 @@
 #include "designer/commands.h"
 #include "designerfixture.h"
 #include "model/app/bautils.h"
+#include "model/objects/binfods.h"
 #include "model/objects/binfoact.h"
 #include "support/filebytes.h"
 #include "support/logtexts.h"
@@ -78,6 +79,18 @@ TEST_F(RunStepsTest, AStepOverADataSourceThatFailedUnderF6FailsAndKeepsItsTable)
     EXPECT_EQ(FileBytes(table("regions2024.dbf")), written);
     const QStringList log = LogTexts();
     EXPECT_TRUE(log.contains("Distributions finished with failed steps")) << log.join('|').toStdString();
+
+    // Renamed, the data source still shows the rows of the read before.
+    CBInfoDS* regions = theApp.m_arDSs.value(0);
+    ASSERT_TRUE(regions);
+    regions->ShowProp();
+    edit(&regions->m_propName, "Areas");
+    ASSERT_EQ(theApp.m_arSheets.value(1)->m_propDS.m_strValue, "Areas");
+    EXPECT_EQ(runEveryDistribution(),
+              (QStringList{QStringLiteral("Distribution <Table>, step <Regions table>: DBF <%1> not written: the data "
+                                          "source <Areas> of sheet 1 failed, the table is kept")
+                               .arg(table("regions2024.dbf")),
+                           "Distributions finished with failed steps"}));
 
     // Read whole again, the rows are published.
     WriteFileBytes(folder.filePath("sales.db"), database);

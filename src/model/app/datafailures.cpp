@@ -54,3 +54,9 @@ bool DataSourceReadFailed(const QString& dataSource)
 {
     return failures().lastRead.contains(dataSource);
 }
+
+void DataSourceRenamed(const QString& from, const QString& to)
+{
+    if (failures().lastRead.remove(from))
+        failures().lastRead.insert(to);
+}
