@@ -231,9 +231,11 @@ TEST_F(XlsChange, ExtremeNumbers)
     Fill(1, 0, {{"Key", "Amount", "Name"}, {"N-1", "2.5", "Alpha"}, {"N-2", "1e300", "Beta"}, {"N-3", "1.5e308", "Gamma"}});
     Make({{path("large.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", 1e25}, {"A2", "N-2"}, {"B2", 1e300}}},
           {path("past.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", 10}, {"A2", "N-2"}, {"B2", "1e999"}}},
-          {path("over.xlsx"), QJsonObject{{"A1", "N-3"}, {"B1", 1.5e308}}}});
+          {path("over.xlsx"), QJsonObject{{"A1", "N-3"}, {"B1", 1.5e308}}},
+          {path("digits.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", "1" + QString(5000, u'0')}}}});
     const QByteArray past = bytesOf(path("past.xlsx"));
     const QByteArray over = bytesOf(path("over.xlsx"));
+    const QByteArray digits = bytesOf(path("digits.xlsx"));
     Map("A", "B", "C");
 
     EXPECT_EQ(Change(path("large.xlsx"), "0"), QStringList());
@@ -246,7 +248,8 @@ TEST_F(XlsChange, ExtremeNumbers)
         const char* cell;
         const QByteArray& before;
     };
-    for (const Case& c : {Case{"past.xlsx", "B2", past}, Case{"over.xlsx", "B1", over}}) {
+    for (const Case& c : {Case{"past.xlsx", "B2", past}, Case{"over.xlsx", "B1", over},
+                          Case{"digits.xlsx", "B1", digits}}) {
         const QStringList failures = Change(path(c.file), "0");
         ASSERT_EQ(failures.size(), 1) << c.file;
         EXPECT_TRUE(failures[0].startsWith(QStringLiteral("LibreOffice Calc error: ChangeError: Cell %1: the sum of ")
