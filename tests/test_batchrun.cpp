@@ -166,6 +166,30 @@ TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)
     }
 }
 
+// An untyped step and one whose plug-in is missing do nothing: the run fails, naming
+// each step and its type, and the steps after them still run.
+TEST_F(BatchRun, StepsOfNoKnownTypeFailTheRun)
+{
+    const QString document = home.path() + "/untyped.zvk";
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n<root>\n"
+               "\t<ACT>Nightly\n\t\t<Name>Nightly</Name>\n\t</ACT>\n"
+               "\t<ACT>Step 2\n\t\t<ActParent>0</ActParent>\n\t\t<Name>Step 2</Name>\n\t</ACT>\n"
+               "\t<ACT>Export\n\t\t<ActParent>0</ActParent>\n\t\t<Name>Export</Name>\n"
+               "\t\t<AType>ChangeODS</AType>\n\t</ACT>\n"
+               "\t<ACT>Echo\n\t\t<ActParent>0</ActParent>\n\t\t<Name>Echo</Name>\n\t\t<AType>CMD</AType>\n"
+               "\t\t<cmd>echo still runs</cmd>\n\t</ACT>\n</root>\n");
+    file.close();
+    EXPECT_EQ(run({document, "-act:Nightly"}), 1) << output.toStdString();
+    EXPECT_EQ(output, "Zorvek18: Distribution <Nightly> finished with failed steps; see " + home.path() +
+                          "/home/Zorvek18.log\n");
+    const QString text = log();
+    for (const char* line : {": Step Step 2 failed: unknown step type <>\n",
+                             ": Step Export failed: unknown step type <ChangeODS>\n", ": CMD Output: <still runs>\n"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << text.toStdString();
+}
+
 TEST_F(BatchRun, BrokenDocumentRunsNothing)
 {
     const QString broken = home.path() + "/broken.zvk";

@@ -6,6 +6,7 @@
 #include "designer/childframe.h"
 #include "designer/gridwidget.h"
 #include "designer/mainwnd.h"
+#include "model/app/datafailures.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
@@ -156,6 +157,7 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
         for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
             if (CBInfoProp* source = prm->GetPropByName(QStringLiteral("cDS")); source && source->m_strValue == oldText)
                 source->m_strValue = prop->m_strValue;
+        DataSourceRenamed(oldText, prop->m_strValue);
         return false;
     }
     CBInfoDS* ds = ownerIn(theApp.m_arDSs, objectOf(prop));

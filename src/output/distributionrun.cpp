@@ -21,7 +21,20 @@ bool failed(const CBInfoAct& step, const QString& why)
 {
     BASaveLog(QStringLiteral("Step %1 failed: %2").arg(CapQuoted(step.m_propName.m_strValue), CapQuoted(why)), __FILE__,
               __LINE__);
+    KeepForRunBox(why);
     return false;
+}
+
+// The type of a step as its document names it: one that no loaded module registers was
+// not taken when the document was read, and is kept as it was read.
+QString typeAsRead(const CBInfoAct& step)
+{
+    if (!step.m_propType.m_strValue.isEmpty())
+        return step.m_propType.m_strValue;
+    for (const KeptElement& kept : step.m_arKept)
+        if (kept.name == QLatin1String("AType"))
+            return kept.data;
+    return QString();
 }
 
 bool runStepOfType(CBInfoAct& step, int position)
@@ -50,23 +63,20 @@ bool runStepOfType(CBInfoAct& step, int position)
     }
     if (type == QLatin1String("SMTP") || type == QLatin1String("FTP"))
         return step.SendExport();
-    return true;
+    // An export whose plug-in is missing must not pass for done.
+    return failed(step, QStringLiteral("unknown step type <%1>").arg(CapQuoted(typeAsRead(step))));
 }
 
-bool runStep(CBInfoAct& step, int position)
+bool runStep(const CBInfoAct& distribution, CBInfoAct& step, int position)
 {
     BASaveLog(QStringLiteral("Step %1 Type=%2 ").arg(CapQuoted(step.m_propName.m_strValue),
                                                         CapQuoted(step.m_propType.m_strValue)),
               __FILE__, __LINE__);
-    // What was reported outside any step (a page built while the document was read)
-    // is not this step's.
-    TakeStepFailures();
+    const StepFailureScope failures(distribution.m_propName.m_strValue, step.m_propName.m_strValue);
     const bool done = runStepOfType(step, position);
-    // Plug-ins report here, through their steps and through the page parts they make.
-    const QStringList reported = TakeStepFailures();
-    for (const QString& why : reported)
+    for (const QString& why : failures.Failures())
         failed(step, why);
-    return done && reported.isEmpty();
+    return done && failures.Failures().isEmpty();
 }
 }
 
@@ -77,7 +87,7 @@ bool CBInfoAct::RunAllSteps()
     // Steps run in document order, which is where the explorer appends new ones.
     for (qsizetype i = 0; i < theApp.m_arActs.size(); ++i) {
         CBInfoAct* step = theApp.m_arActs.at(i);
-        if (step->m_pParent == this && !runStep(*step, int(i)))
+        if (step->m_pParent == this && !runStep(*this, *step, int(i)))
             allDone = false;
     }
     return allDone;

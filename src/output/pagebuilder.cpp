@@ -230,20 +230,15 @@ BuiltPage& LastPage()
 }
 
 // What is reported while a page is built stays with the page, for the steps that send
-// it later; the step that is running gets it as well, after what it had before.
+// it later; the step that is running gets it as well.
 class PageFailureScope {
 public:
-    explicit PageFailureScope(QStringList& kept) : m_kept(kept), m_before(TakeStepFailures()) {}
-    ~PageFailureScope()
-    {
-        m_kept = TakeStepFailures();
-        for (const QString& why : m_before + m_kept)
-            ReportStepFailure(why);
-    }
+    explicit PageFailureScope(QStringList& kept) : m_kept(kept) {}
+    ~PageFailureScope() { m_kept = m_page.Failures(); }
 
 private:
     QStringList& m_kept;
-    QStringList m_before;
+    StepFailureScope m_page;
 };
 
 } // namespace

@@ -230,7 +230,11 @@ TEST_F(StaleViewsTest, RunningEveryDistributionShowsOneBoxAndLogsAsABatchRun)
     wnd->Run(ID_RUN_ACTS);
     ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
     const QStringList lines = boxes[0].split('\n');
-    EXPECT_EQ(lines.count("Error: SendExport Empty ExportServer !"), 2) << boxes[0].toStdString();
+    // Each line names the distribution and the step it comes from.
+    EXPECT_TRUE(lines.contains("Distribution <Send>, step <Mail>: Error: SendExport Empty ExportServer !"))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(lines.contains("Distribution <Upload>, step <Upload page>: Error: SendExport Empty ExportServer !"))
+        << boxes[0].toStdString();
     EXPECT_EQ(lines.last(), "Distributions finished with failed steps");
     const QStringList log = LogTexts();
     EXPECT_EQ(log.count("Error: SendExport Empty ExportServer !"), 2) << log.join('|').toStdString();

@@ -66,9 +66,9 @@ protected:
     // Runs the step as a distribution does; what it reported as not done.
     QStringList Run()
     {
-        TakeStepFailures();
+        const StepFailureScope failures;
         plugIn.RunAction(step->m_propType.m_strValue, step.get());
-        return TakeStepFailures();
+        return failures.Failures();
     }
 
     // Installed after the fixture's own, so boxes and panes come here.

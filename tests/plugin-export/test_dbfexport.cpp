@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -13,8 +14,11 @@
 #include "dbfdatabase.h"
 #include "model/app/appfolders.h"
 #include "model/app/datafailures.h"
+#include "output/windowservices.h"
+#include "support/filebytes.h"
 #include "support/logtexts.h"
 #include "support/smalldisk.h"
+#include "support/sampledb.h"
 #include "support/sqlitefile.h"
 #include "workbookfixture.h"
 
@@ -536,6 +540,63 @@ TEST_F(DbfExport, AFailedQueryKeepsTheTableAndTheWorkbook)
     const DbfTable table = readDbf(target("t.dbf"));
     EXPECT_TRUE(table.read);
     EXPECT_TRUE(table.rows.isEmpty());
+    ResetDataSourceFailures();
+}
+
+// A KPI list of which one KPI fails holds the other KPIs' rows only: neither step
+// publishes them, as if the list had failed whole, until a read gives all of them again.
+TEST_F(DbfExport, APartlyFailedKpiListKeepsTheTableAndTheWorkbook)
+{
+    ResetDataSourceFailures();
+    const QString db = CopySampleDatabase(programDir());
+    ASSERT_FALSE(db.isEmpty());
+    const QString cube = programDir() + "sales.cube";
+    QFile definition(cube);
+    ASSERT_TRUE(definition.open(QIODevice::ReadOnly));
+    const QByteArray good = definition.readAll();
+    definition.close();
+    QByteArray broken = good;
+    ASSERT_TRUE(broken.contains("value=\"[Measures].[Quantity]\""));
+    broken.replace("value=\"[Measures].[Quantity]\"", "value=\"[Measures].[No such measure]\"");
+
+    ClearColumns();
+    Column(1, "Caption", "DBF", "DBFC", "char(20)");
+    Column(2, "Value", "DBF", "DBFC", "numeric(14,2)");
+    ds->m_propType.m_strValue = "KPI";
+    ds->m_propConn.m_strValue = "Provider=ZorvekCube;Data Source=" + db + ";Cube Definition=" + cube;
+    ds->m_propQuery.m_strValue = "Sales";
+    const auto read = [&](const QByteArray& cubeText) {
+        write(cube, cubeText);
+        ASSERT_EQ(ds->OpenConnectDS(true), 1) << ui.boxes.join('|').toStdString();
+        view->Reload();
+    };
+    read(good);
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("kpi")}});
+    ASSERT_EQ(Run(), QStringList());
+    ASSERT_EQ(readDbf(target("kpi.dbf")).rows.size(), 3);
+    const QByteArray table = FileBytes(target("kpi.dbf"));
+    write(target("book.xlsx"), "old workbook");
+
+    read(broken);
+    ASSERT_EQ(GV_getRowCount(view.get()), 3) << "the two KPIs that could be read";
+    EXPECT_TRUE(LogTexts().filter(QRegularExpression("^Data source <Sales> failed: KPI <Volume>: ")).size() == 1)
+        << LogTexts().join('|').toStdString();
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("kpi")}});
+    EXPECT_EQ(Run(), QStringList{QStringLiteral("DBF <%1> not written: the data source <Sales> of sheet 1 failed, the "
+                                                "table is kept")
+                                     .arg(target("kpi.dbf"))});
+    EXPECT_EQ(FileBytes(target("kpi.dbf")), table);
+    Step("XLScng", {{"SN", "1"}, {"FN", target("book.xlsx")}});
+    EXPECT_EQ(Run(), QStringList{QStringLiteral("The data source <Sales> of sheet 1 failed; the workbook <%1> is left "
+                                                "as it was")
+                                     .arg(target("book.xlsx"))});
+    EXPECT_EQ(FileBytes(target("book.xlsx")), "old workbook");
+
+    // Whole again, the list is published.
+    read(good);
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("kpi")}});
+    EXPECT_EQ(Run(), QStringList());
+    EXPECT_EQ(readDbf(target("kpi.dbf")).rows.size(), 3);
     ResetDataSourceFailures();
 }
 

@@ -224,6 +224,41 @@ TEST_F(XlsChange, FailuresKeepTheWorkbook)
               QStringList{"book.xlsx"});
 }
 
+// Numbers at the ends of the range: a sum of up to 309 digits is written whole; one past
+// the largest number fails the change, naming the cell, and keeps the workbook.
+TEST_F(XlsChange, ExtremeNumbers)
+{
+    Fill(1, 0, {{"Key", "Amount", "Name"}, {"N-1", "2.5", "Alpha"}, {"N-2", "1e300", "Beta"}, {"N-3", "1.5e308", "Gamma"}});
+    Make({{path("large.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", 1e25}, {"A2", "N-2"}, {"B2", 1e300}}},
+          {path("past.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", 10}, {"A2", "N-2"}, {"B2", "1e999"}}},
+          {path("over.xlsx"), QJsonObject{{"A1", "N-3"}, {"B1", 1.5e308}}},
+          {path("digits.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", "1" + QString(5000, u'0')}}}});
+    const QByteArray past = bytesOf(path("past.xlsx"));
+    const QByteArray over = bytesOf(path("over.xlsx"));
+    const QByteArray digits = bytesOf(path("digits.xlsx"));
+    Map("A", "B", "C");
+
+    EXPECT_EQ(Change(path("large.xlsx"), "0"), QStringList());
+    const QJsonObject large = Read({path("large.xlsx")}).value(path("large.xlsx")).toObject();
+    EXPECT_EQ(cellOf(large, "B1"), "VALUE 1e+25");
+    EXPECT_EQ(cellOf(large, "B2"), "VALUE 2e+300");
+
+    struct Case {
+        const char* file;
+        const char* cell;
+        const QByteArray& before;
+    };
+    for (const Case& c : {Case{"past.xlsx", "B2", past}, Case{"over.xlsx", "B1", over},
+                          Case{"digits.xlsx", "B1", digits}}) {
+        const QStringList failures = Change(path(c.file), "0");
+        ASSERT_EQ(failures.size(), 1) << c.file;
+        EXPECT_TRUE(failures[0].startsWith(QStringLiteral("LibreOffice Calc error: ChangeError: Cell %1: the sum of ")
+                                               .arg(QLatin1String(c.cell))))
+            << failures[0].toStdString();
+        EXPECT_EQ(bytesOf(path(c.file)), c.before) << c.file;
+    }
+}
+
 // The checks before the suite is started, and a machine without the suite.
 TEST_F(XlsChange, Messages)
 {

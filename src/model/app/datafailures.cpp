@@ -3,12 +3,15 @@
 #include <QSet>
 
 #include "model/app/bautils.h"
+#include "model/app/stepfailures.h"
 
 namespace {
 // In the order they first failed; the set finds a name again without a search.
 struct Failures {
     QStringList names;
     QSet<QString> known;
+    // Those whose last read failed.
+    QSet<QString> lastRead;
 };
 
 Failures& failures()
@@ -25,9 +28,11 @@ void ReportDataSourceFailure(const QString& dataSource, const QString& reason)
         all.known.insert(dataSource);
         all.names.append(dataSource);
     }
+    all.lastRead.insert(dataSource);
     // The reason may quote the connection string.
     BASaveLog(QStringLiteral("Data source <%1> failed: %2").arg(CapQuoted(dataSource), CapQuoted(reason)), __FILE__,
               __LINE__);
+    ReportStepFailure(QStringLiteral("the data source <%1> failed").arg(CapQuoted(dataSource)));
 }
 
 QStringList FailedDataSources()
@@ -38,4 +43,20 @@ QStringList FailedDataSources()
 void ResetDataSourceFailures()
 {
     failures() = Failures();
+}
+
+void DataSourceReadBegins(const QString& dataSource)
+{
+    failures().lastRead.remove(dataSource);
+}
+
+bool DataSourceReadFailed(const QString& dataSource)
+{
+    return failures().lastRead.contains(dataSource);
+}
+
+void DataSourceRenamed(const QString& from, const QString& to)
+{
+    if (failures().lastRead.remove(from))
+        failures().lastRead.insert(to);
 }

@@ -1,6 +1,7 @@
 #include "model/app/runnotes.h"
 
 #include "model/app/bautils.h"
+#include "model/app/stepfailures.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 
@@ -38,9 +39,17 @@ void RunNote(const QString& text)
     if (theApp.m_bBatch)
         return;
     if (collected().on)
-        collected().notes << text;
+        KeepForRunBox(text);
     else
         Ui().MessageBox(text, UiServices::Ok);
+}
+
+void KeepForRunBox(const QString& text)
+{
+    if (!collected().on)
+        return;
+    const QString step = RunningStep();
+    collected().notes << (step.isEmpty() ? text : step + QStringLiteral(": ") + text);
 }
 
 void RunProgress(const QString& text)

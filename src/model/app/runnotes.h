@@ -19,8 +19,12 @@ public:
     QStringList Notes() const;
 };
 
-// Logs `text`, and keeps it for the run's box or shows it in one of its own.
+// Logs `text`, and keeps it for the run's box or shows it in one of its own. In the
+// run's box it names the step that is running.
 void RunNote(const QString& text);
+// Keeps `text`, already logged, for the run's box, naming the step that is running;
+// nothing outside a run that collects its notes.
+void KeepForRunBox(const QString& text);
 // A text that only says which step runs (its number): the status bar, never the log
 // or a box.
 void RunProgress(const QString& text);

@@ -1,21 +1,43 @@
 #include "model/app/stepfailures.h"
 
-#include <utility>
+#include "model/app/bautils.h"
 
 namespace {
-QStringList& reported()
+StepFailureScope*& innermost()
 {
-    static QStringList failures;
-    return failures;
+    static StepFailureScope* scope = nullptr;
+    return scope;
 }
+}
+
+StepFailureScope::StepFailureScope(const QString& distribution, const QString& step)
+    : StepFailureScope()
+{
+    m_step = QStringLiteral("Distribution <%1>, step <%2>").arg(CapQuoted(distribution), CapQuoted(step));
+}
+
+StepFailureScope::StepFailureScope() : m_enclosing(innermost())
+{
+    innermost() = this;
+}
+
+StepFailureScope::~StepFailureScope()
+{
+    innermost() = m_enclosing;
+    if (m_enclosing)
+        m_enclosing->m_failures += m_failures;
 }
 
 void ReportStepFailure(const QString& why)
 {
-    reported().append(why);
+    if (StepFailureScope* scope = innermost())
+        scope->m_failures << why;
 }
 
-QStringList TakeStepFailures()
+QString RunningStep()
 {
-    return std::exchange(reported(), QStringList());
+    for (const StepFailureScope* scope = innermost(); scope; scope = scope->m_enclosing)
+        if (!scope->m_step.isEmpty())
+            return scope->m_step;
+    return QString();
 }

@@ -22,6 +22,7 @@ int CBInfoDS::OpenConnectDS(bool openResult)
 {
     WaitCursorScope wait;
     const QString connection = DSetParam(m_propConn.m_strValue);
+    DataSourceReadBegins(m_propName.m_strValue);
 
     if (const CBICombos* type = m_propType.SelectedCombo(); type && type->m_nPlugIn >= 0) {
         IRepPlugIn* plugIn = theApp.m_arPlugIns.value(type->m_nPlugIn);
@@ -67,6 +68,7 @@ int CBInfoDS::OpenRSDS()
     const QString type = m_propType.m_strValue;
     if (type.isEmpty() || !m_pDB)
         return 0;
+    DataSourceReadBegins(m_propName.m_strValue);
 
     if (type == QLatin1String("SQL")) {
         if (m_propQuery.m_strValue.isEmpty()) {

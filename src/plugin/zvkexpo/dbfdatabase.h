@@ -1,24 +1,21 @@
 #pragma once
-// The part of the dBASE driver's SQL that the export speaks, carried out on shapelib's
-// DBF writer:
+// The part of the dBASE driver's SQL that the export speaks, read by SqlReader
+// (sqlreader.h) and carried out on dBASE tables (dbftable.h, which says how values are
+// stored):
 //   Create Table [name] ([field] type, ...)
 //   Insert Into [name] ([field], ...) Values('text' or number, ...)
-// Identifiers are bracketed ("]]" stands for "]") or plain words; text literals take
-// "''" for an apostrophe. Column types: char(n) (also character, varchar), numeric(n,d)
-// (also decimal), integer (also int, smallint), float (also double, real), date, logical
-// (also bit, boolean). Text is stored in windows-1251 with that code page marked.
-// A text longer than its char(n) field is cut to n characters, as dBASE tools do, and
-// characters outside windows-1251 are stored as 0x1A; a number too wide for its field
-// or a date that does not exist fails the statement. Numbers are written from their
-// decimal text, rounded to the field's places, never through a double.
-// A table is written beside its final name and put in place by Commit (model/app/ownfile.h),
-// so a failed export never leaves a table that looks complete, nor touches the table it
-// replaces; without Commit it is removed.
+// Column types: char(n) (also character, varchar), numeric(n,d) (also decimal), integer
+// (also int, smallint), float (also double, real), date, logical (also bit, boolean).
+// A table is put in place only by Commit; a value that cannot be stored fails the
+// statement.
 
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <vector>
+
+class DbfTable;
+class SqlReader;
 
 class DbfDatabase {
 public:
@@ -40,12 +37,10 @@ public:
     QStringList m_lstChangedTexts;
 
 private:
-    struct Table;
-    bool create(class SqlReader& in);
-    bool insert(class SqlReader& in);
+    bool create(SqlReader& in);
+    bool insert(SqlReader& in);
     bool fail(const QString& text);
-    void discard();
 
     QString m_strFolder;
-    std::vector<std::unique_ptr<Table>> m_tables;
+    std::vector<std::unique_ptr<DbfTable>> m_tables;
 };

@@ -77,7 +77,7 @@ bool ExportDbfFile(CBInfoAct& act, QString* why)
         return logged(QStringLiteral("DBF <%1> not written: sheet %2 is no grid sheet").arg(name, CapQuoted(number, 100)),
                       why);
     CView* view = sheet->m_pView;
-    if (const QString source = FailedSourceOfEmptyGrid(*sheet); !source.isEmpty())
+    if (const QString source = FailedSourceOf(*sheet); !source.isEmpty())
         return logged(QStringLiteral("DBF <%1> not written: the data source <%2> of sheet %3 failed, the table is kept")
                           .arg(name, CapQuoted(source), CapQuoted(number, 100)),
                       why);

@@ -5,7 +5,6 @@
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
-#include "output/windowservices.h"
 
 CBInfoSheet* SheetOfNumber(const QString& number)
 {
@@ -21,14 +20,10 @@ int GridColumnOf(const CBInfoGCols& column)
     return CAtoi(QStringView(id).mid(id.indexOf(u'_') + 1));
 }
 
-QString FailedSourceOfEmptyGrid(const CBInfoSheet& sheet)
+QString FailedSourceOf(const CBInfoSheet& sheet)
 {
-    // Row 0 is the header.
-    if (GV_getRowCount(sheet.m_pView) > 1)
-        return QString();
-    // A source queried again since it failed holds its new result.
     const CBInfoDS* ds = sheet.GetDS();
-    if (!ds || ds->m_pData || !FailedDataSources().contains(ds->m_propName.m_strValue))
+    if (!ds || !DataSourceReadFailed(ds->m_propName.m_strValue))
         return QString();
     return ds->m_propName.m_strValue;
 }

@@ -10,7 +10,7 @@ class CBInfoSheet;
 CBInfoSheet* SheetOfNumber(const QString& number);
 // The grid column a column object stands for: the number after the first "_" of its id.
 int GridColumnOf(const CBInfoGCols& column);
-// The name of the sheet's data source when it failed, holds no result and left the
-// grid without rows, else empty: such a sheet must not replace a table or change a
-// workbook.
-QString FailedSourceOfEmptyGrid(const CBInfoSheet& sheet);
+// The name of the sheet's data source when a part of its last read failed, else
+// empty: the grid holds rows of an earlier read or only some rows, which must not
+// replace a table or change a workbook.
+QString FailedSourceOf(const CBInfoSheet& sheet);

@@ -211,7 +211,7 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     CView* view = sheet->m_pView;
     if (!IsGridView(view))
         return box(QStringLiteral("Passible Only On Grid Table"), why);
-    if (const QString source = FailedSourceOfEmptyGrid(*sheet); !source.isEmpty())
+    if (const QString source = FailedSourceOf(*sheet); !source.isEmpty())
         return box(QStringLiteral("The data source <%1> of sheet %2 failed; the workbook <%3> is left as it was")
                        .arg(CapQuoted(source), CapQuoted(number, 100), path),
                    why);

@@ -11,6 +11,7 @@
 
 import decimal
 import json
+import math
 import os
 import re
 import shutil
@@ -42,8 +43,14 @@ def say(**message):
 
 
 def c_atoi(text):
-    match = re.match(r"[ \t\n\v\f\r]*([+-]?[0-9]+)", text)
-    return int(match.group(1)) if match else 0
+    match = re.match(r"[ \t\n\v\f\r]*([+-]?)([0-9]+)", text)
+    if not match:
+        return 0
+    # Past a long's digits the C library stops at its limit; int() of thousands of
+    # digits is refused.
+    digits = match.group(2).lstrip("0")
+    value = int(digits) if 0 < len(digits) <= 18 else (2 ** 63 - 1 if digits else 0)
+    return -value if match.group(1) == "-" else value
 
 
 def c_atof(text):
@@ -51,9 +58,23 @@ def c_atof(text):
     return float(match.group(1)) if match else 0.0
 
 
+# Room for every digit of a double before its point (309) and the four after it.
+FIXED4_CONTEXT = decimal.Context(prec=320)
+
+
 def fixed4(number):
     # Exact halves away from zero, as the program writes fixed-point numbers.
-    return str(decimal.Decimal(number).quantize(decimal.Decimal("0.0001"), rounding=decimal.ROUND_HALF_UP))
+    return str(decimal.Decimal(number).quantize(decimal.Decimal("0.0001"), rounding=decimal.ROUND_HALF_UP,
+                                                context=FIXED4_CONTEXT))
+
+
+def sum_text(cell, cur, text, number):
+    """The cell's number plus the grid's, as the step writes a sum; a sum past the
+    largest number (a cell holding "1e999") fails the change, naming the cell."""
+    total = c_atof(cur) + number if isinstance(number, (int, float)) else math.nan
+    if not math.isfinite(total):
+        raise ChangeError("Cell %s: the sum of <%s> and <%s> is no number that can be written" % (cell, cur, text))
+    return fixed4(total)
 
 
 def number_text(number):
@@ -410,10 +431,10 @@ def change(document, sheet, job):
         say(status="Changing <%s> = %s" % (last, v))
         while v != "":
             for g in keys.matches(v):
-                for column, (text, number, is_number) in zip(entries, rows[g][1:]):
+                for letter, column, (text, number, is_number) in zip(letters, entries, rows[g][1:]):
                     cur = book.formula_text(column, r).replace(",", ".")
                     if c_atoi(cur) != 0:
-                        book.write(column, r, fixed4(c_atof(cur) + number))
+                        book.write(column, r, sum_text("%s%d" % (letter, r), cur, text, number))
                     else:
                         book.write(column, r, text, number if is_number else None)
             if mode == 0:

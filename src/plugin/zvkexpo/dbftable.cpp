@@ -1,0 +1,222 @@
+#include "dbftable.h"
+
+#include <QDate>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QtEndian>
+#include <ctime>
+
+#include "fixeddecimal.h"
+
+namespace {
+
+// dBASE language driver id of windows-1251.
+const char* const kCodePage = "LDID/201";
+
+QByteArray ansi(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+// The encoder puts 0x1A for a character the code page has not.
+bool lostCharacters(const QString& text, const QByteArray& stored)
+{
+    if (!stored.contains('\x1a'))
+        return false;
+    QStringDecoder decoder("windows-1251");
+    return QString(decoder.decode(stored)) != text;
+}
+
+// What shapelib last said went wrong. Its own reporter prints to stderr, which a run
+// from cron must keep for its one line.
+QString& shapelibMessage()
+{
+    static QString message;
+    return message;
+}
+
+SAHooks quietHooks()
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = [](const char* message) { shapelibMessage() = QString::fromLocal8Bit(message); };
+    return hooks;
+}
+
+// A date as the grid shows it: ISO, the locale's own date form, or day.month.year;
+// empty when it is none or names a day the calendar has not.
+QByteArray dbfDate(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::tm parts{};
+    const char* end = nullptr;
+    for (const char* form : {"%Y-%m-%d", "%x", "%d.%m.%Y"}) {
+        parts = std::tm{};
+        // What follows the date is its time.
+        end = strptime(bytes.constData(), form, &parts);
+        if (end)
+            break;
+    }
+    if (!end || !QDate::isValid(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday))
+        return QByteArray();
+    return QStringLiteral("%1%2%3")
+        .arg(parts.tm_year + 1900, 4, 10, QChar(u'0'))
+        .arg(parts.tm_mon + 1, 2, 10, QChar(u'0'))
+        .arg(parts.tm_mday, 2, 10, QChar(u'0'))
+        .toLatin1();
+}
+
+// stdio meets a full disk only when it writes out its buffers, which shapelib does not
+// check when it closes a table: the file read back says whether all of it is there.
+bool isComplete(const QString& path, int records, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < size) {
+        shapelibMessage() = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                   : QStringLiteral("the file is incomplete (disk full?)");
+        return false;
+    }
+    const QByteArray header = file.read(8);
+    if (header.size() < 8 || qFromLittleEndian<qint32>(header.constData() + 4) != records) {
+        shapelibMessage() = QStringLiteral("the file is incomplete (disk full?)");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QByteArray DbfTable::StoredFieldName(const QString& column)
+{
+    return ansi(column).left(XBASE_FLDNAME_LEN_WRITE);
+}
+
+DbfTable::DbfTable(const QString& name, const QString& path)
+    : m_name(name), m_path(path), m_file(path, OwnFile::Mode::OfReplaced)
+{
+}
+
+DbfTable::~DbfTable()
+{
+    // The new file goes with its table.
+    if (m_handle)
+        DBFClose(m_handle);
+}
+
+bool DbfTable::fail(const QString& text)
+{
+    m_error = text;
+    return false;
+}
+
+bool DbfTable::Create(const QStringList& columns)
+{
+    shapelibMessage().clear();
+    m_columns = columns;
+    m_cut = QList<int>(columns.size(), 0);
+    m_lost = QList<int>(columns.size(), 0);
+    // shapelib opens the file by name, the stem it is given plus ".dbf": the new file
+    // made with the old table's mode, which keeps it.
+    if (!m_file.Open(QStringLiteral("dbf")))
+        return fail(m_file.ErrorString());
+    SAHooks hooks = quietHooks();
+    m_handle = DBFCreateLL(QFile::encodeName(m_file.PartialPath()).constData(), kCodePage, &hooks);
+    if (!m_handle)
+        return fail(QStringLiteral("Cannot create file <%1>: %2").arg(m_file.PartialPath(), shapelibMessage()));
+    const QDate today = QDate::currentDate();
+    DBFSetLastModifiedDate(m_handle, today.year() - 1900, today.month(), today.day());
+    return true;
+}
+
+bool DbfTable::AddField(const QByteArray& stored, const DbfFieldType& type)
+{
+    if (DBFAddNativeFieldType(m_handle, stored.constData(), type.native, type.width, type.decimals) < 0)
+        return fail(QStringLiteral("Cannot add field '%1'").arg(QString::fromLatin1(stored)));
+    return true;
+}
+
+bool DbfTable::AppendRecord(const std::vector<int>& fields, const std::vector<SqlValue>& values)
+{
+    shapelibMessage().clear();
+    const int record = DBFGetRecordCount(m_handle);
+    const int row = record + 1;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int field = fields[i];
+        const SqlValue& value = values[i];
+        const QString& column = m_columns[field];
+        int ok = 0;
+        switch (DBFGetNativeFieldType(m_handle, field)) {
+        case 'C': {
+            QByteArray text = ansi(value.raw);
+            if (lostCharacters(value.raw, text))
+                ++m_lost[field];
+            if (const int width = m_handle->panFieldSize[field]; text.size() > width) {
+                text.truncate(width);
+                ++m_cut[field];
+            }
+            ok = DBFWriteStringAttribute(m_handle, record, field, text.constData());
+            break;
+        }
+        case 'N':
+        case 'F': {
+            if (value.text)
+                return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
+            const int width = m_handle->panFieldSize[field];
+            QByteArray digits = FixedDecimal(value.raw, m_handle->panFieldDecimals[field]);
+            if (digits.isEmpty() || digits.size() > width)
+                return fail(QStringLiteral("Value %1 does not fit field '%2' in row %3").arg(value.raw, column).arg(row));
+            digits.prepend(QByteArray(width - digits.size(), ' '));
+            ok = DBFWriteAttributeDirectly(m_handle, record, field, digits.data());
+            break;
+        }
+        case 'L':
+            if (value.text)
+                return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
+            ok = DBFWriteLogicalAttribute(m_handle, record, field, value.raw.toDouble() != 0 ? 'T' : 'F');
+            break;
+        case 'D': {
+            if (!value.text)
+                return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
+            const QByteArray date = value.raw.isEmpty() ? QByteArray() : dbfDate(value.raw);
+            if (date.isEmpty() && !value.raw.isEmpty())
+                return fail(QStringLiteral("Invalid date '%1' for field '%2' in row %3").arg(value.raw, column).arg(row));
+            // shapelib writes a date field's text as it is given.
+            QByteArray stored = date.isEmpty() ? QByteArray(8, ' ') : date;
+            ok = DBFWriteAttributeDirectly(m_handle, record, field, stored.data());
+            break;
+        }
+        }
+        if (!ok)
+            return fail(QStringLiteral("Cannot write field '%1' in row %2: %3").arg(column).arg(row).arg(shapelibMessage()));
+    }
+    return true;
+}
+
+bool DbfTable::Commit(QStringList* changedTexts)
+{
+    const int records = DBFGetRecordCount(m_handle);
+    const qint64 size = m_handle->nHeaderLength + qint64(records) * m_handle->nRecordLength;
+    for (int f = 0; f < m_cut.size(); ++f) {
+        if (m_lost[f] > 0)
+            *changedTexts << QStringLiteral("Table <%1>: %2 values of field '%3' hold characters outside "
+                                            "windows-1251, stored as 0x1A")
+                                 .arg(m_path)
+                                 .arg(m_lost[f])
+                                 .arg(m_columns[f]);
+        if (m_cut[f] > 0)
+            *changedTexts << QStringLiteral("Table <%1>: %2 values of field '%3' cut to %4 characters")
+                                 .arg(m_path)
+                                 .arg(m_cut[f])
+                                 .arg(m_columns[f])
+                                 .arg(m_handle->panFieldSize[f]);
+    }
+    DBFClose(m_handle);
+    m_handle = nullptr;
+    if (!isComplete(m_file.PartialPath(), records, size))
+        return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(m_path, shapelibMessage()));
+    if (!m_file.Commit())
+        return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(m_path, m_file.ErrorString()));
+    return true;
+}

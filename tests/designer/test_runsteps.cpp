@@ -1,0 +1,120 @@
+// Running distributions from the window: a step over a data source whose re-query
+// failed under F6 publishes none of the rows the sheet kept, and a step of no known
+// type fails; the one box at the end names the distribution and step of each line.
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include "boxrecorder.h"
+#include "designer/commands.h"
+#include "designerfixture.h"
+#include "model/app/bautils.h"
+#include "model/objects/binfods.h"
+#include "model/objects/binfoact.h"
+#include "support/filebytes.h"
+#include "support/logtexts.h"
+#include "support/sampledb.h"
+
+namespace {
+class RunStepsTest : public DesignerFixture {
+protected:
+    void SetUp() override
+    {
+        DesignerFixture::SetUp();
+        loadModules({"ZVKexpo.rll"});
+        // The export sample without its workbook distribution, its table in a folder
+        // of the test's own.
+        ASSERT_FALSE(CopySampleDatabase(folder.path()).isEmpty());
+        QByteArray document = FileBytes(ExamplesDir() + "/export.zvk");
+        const qsizetype workbook = document.indexOf("\t<ACT>Workbook");
+        ASSERT_GT(workbook, 0);
+        document.remove(workbook, document.indexOf("\t<SHEET>") - workbook);
+        document.replace("<FN>regions`Year</FN>", "<FN>" + table("regions`Year").toUtf8() + "</FN>");
+        WriteFileBytes(folder.filePath("export.zvk"), document);
+        QDir::setCurrent(folder.path());
+        ASSERT_EQ(frame->SerializeXML(folder.filePath("export.zvk"), 0), 1);
+        wnd->ExplBar()->Fill(false);
+        frame->m_bModified = 0;
+        catcher.Start();
+    }
+    void TearDown() override
+    {
+        catcher.Stop();
+        DesignerFixture::TearDown();
+    }
+    QString table(const QString& name) const { return folder.filePath(name); }
+    // Ctrl+T; the lines of its one box.
+    QStringList runEveryDistribution()
+    {
+        boxes.clear();
+        wnd->Run(ID_RUN_ACTS);
+        EXPECT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+        return boxes.value(0).split('\n');
+    }
+
+    QTemporaryDir folder;
+    QStringList boxes;
+    BoxRecorder catcher{&boxes};
+};
+}  // namespace
+
+TEST_F(RunStepsTest, AStepOverADataSourceThatFailedUnderF6FailsAndKeepsItsTable)
+{
+    ASSERT_EQ(runEveryDistribution(), QStringList{"Distributions finished"});
+    const QByteArray written = FileBytes(table("regions2024.dbf"));
+    ASSERT_TRUE(written.startsWith('\x03')) << "a dBASE table";
+
+    // The database is no database any more: F6 keeps the sheets' rows.
+    const QByteArray database = FileBytes(folder.filePath("sales.db"));
+    WriteFileBytes(folder.filePath("sales.db"), QByteArray(4096, 'x'));
+    wnd->Run(ID_HTML_REBUILD);
+    ASSERT_EQ(wnd->statusBar()->currentMessage(), "Data sources failed: Regions");
+    QFile::remove(LogFilePath());
+
+    EXPECT_EQ(runEveryDistribution(),
+              (QStringList{QStringLiteral("Distribution <Table>, step <Regions table>: DBF <%1> not written: the data "
+                                          "source <Regions> of sheet 1 failed, the table is kept")
+                               .arg(table("regions2024.dbf")),
+                           "Distributions finished with failed steps"}));
+    EXPECT_EQ(FileBytes(table("regions2024.dbf")), written);
+    const QStringList log = LogTexts();
+    EXPECT_TRUE(log.contains("Distributions finished with failed steps")) << log.join('|').toStdString();
+
+    // Renamed, the data source still shows the rows of the read before.
+    CBInfoDS* regions = theApp.m_arDSs.value(0);
+    ASSERT_TRUE(regions);
+    regions->ShowProp();
+    edit(&regions->m_propName, "Areas");
+    ASSERT_EQ(theApp.m_arSheets.value(1)->m_propDS.m_strValue, "Areas");
+    EXPECT_EQ(runEveryDistribution(),
+              (QStringList{QStringLiteral("Distribution <Table>, step <Regions table>: DBF <%1> not written: the data "
+                                          "source <Areas> of sheet 1 failed, the table is kept")
+                               .arg(table("regions2024.dbf")),
+                           "Distributions finished with failed steps"}));
+
+    // Read whole again, the rows are published.
+    WriteFileBytes(folder.filePath("sales.db"), database);
+    wnd->Run(ID_HTML_REBUILD);
+    EXPECT_EQ(runEveryDistribution(), QStringList{"Distributions finished"});
+}
+
+TEST_F(RunStepsTest, StepsOfNoKnownTypeFailAndGroupsStillRun)
+{
+    CBInfoAct* distribution = theApp.m_arActs.value(0);
+    ASSERT_TRUE(distribution && !distribution->m_pParent);
+    const auto add = [distribution](const QString& name, const QString& type) {
+        auto* step = new CBInfoAct(1);
+        step->m_propName.m_strValue = name;
+        step->m_propType.m_strValue = type;
+        step->m_pParent = distribution;
+        theApp.m_arActs.append(step);
+    };
+    add("Step 2", QString());
+    add("Step 3", "ChangeODS");
+    add("Step 4", "GRP");
+    EXPECT_EQ(runEveryDistribution(),
+              (QStringList{"Distribution <Table>, step <Step 2>: unknown step type <>",
+                           "Distribution <Table>, step <Step 3>: unknown step type <ChangeODS>",
+                           "Distributions finished with failed steps"}));
+    EXPECT_TRUE(QFile::exists(table("regions2024.dbf"))) << "the other steps ran";
+}
