@@ -38,7 +38,6 @@ bool isDecimal(DbKind kind, const QSqlField& field)
     return false;
 }
 
-
 bool fitsInt(const QVariant& value, int type)
 {
     if (type == QMetaType::ULongLong || type == QMetaType::ULong)
