@@ -386,6 +386,10 @@ TEST_F(DbConnectionTest, AttributesThatWriteFilesOrLogsAreRefused)
         {database + QStringLiteral(";Description={x;CommLog=1}"), "CommLog"},
         {database + QStringLiteral(";Description=\"x;Debug=1\""), "Debug"},
         {database + QStringLiteral(";Description='x;SAVEFILE=%1'").arg(saved), "SAVEFILE"},
+        // libpq loads an OpenSSL engine library named in front of a key's name.
+        {database + QStringLiteral(";Pqopt={sslmode=require sslkey=%1:key}").arg(saved),
+         "Pqopt in the connection string names sslkey"},
+        {database + QStringLiteral(";d5={SSLKEY = '/x.so:k'}"), "d5"},
     };
     for (const Refused& c : refused) {
         const DbError error = openError(c.connection);

@@ -100,8 +100,15 @@ bool isKey(const QString& key, const char* name)
 // write a file or turn on a log. The logs of the PostgreSQL ODBC driver hold the
 // connection's password; "CX" packs its log switches with other options. What a data
 // source of the system (odbc.ini, odbcinst.ini) turns on stays the administrator's.
-const char* refusedEffect(const QString& key)
+const char* refusedEffect(const ConnectionString::Item& item)
 {
+    // libpq options the PostgreSQL ODBC driver passes on: "sslkey=<engine>:<key>" makes
+    // OpenSSL load the library <engine> names, and only a full reading of libpq's syntax
+    // could tell that form from a key file's name.
+    if ((isKey(item.key, "Pqopt") || isKey(item.key, "D5")) &&
+        item.value.contains(QLatin1String("sslkey"), Qt::CaseInsensitive))
+        return "names sslkey, whose engine form makes the PostgreSQL client library load the library it names";
+    const QString& key = item.key;
     static const struct {
         const char* key;
         const char* effect;
@@ -151,7 +158,7 @@ void requireRegistered(const QString& driver)
 void requireSafeAttributes(const QString& odbc, const QString& where)
 {
     for (const ConnectionString::Item& item : everyReading(odbc)) {
-        if (const char* effect = refusedEffect(item.key))
+        if (const char* effect = refusedEffect(item))
             throw DbError(QStringLiteral("ODBC"), QStringLiteral("%1 in %2 %3; the connection was refused.")
                                                       .arg(CapQuoted(item.key.trimmed(), 100), where,
                                                            QLatin1String(effect)));

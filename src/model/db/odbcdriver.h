@@ -3,8 +3,9 @@
 // and the library's constructors run at once: a document handed on by mail could
 // run code of its choosing the moment it is opened. Only the drivers the system's
 // administrator set up are let through, and no attribute that makes a driver load a
-// library ("LoadExt=" of the SQLite ODBC driver) or write a file or a log ("TraceFile=",
-// the PostgreSQL ODBC driver's "Debug=" and "CommLog=", the manager's "SAVEFILE=").
+// library ("LoadExt=" of the SQLite ODBC driver, libpq's engine form of "sslkey" in
+// the PostgreSQL ODBC driver's "Pqopt=") or write a file or a log ("TraceFile=", the
+// PostgreSQL ODBC driver's "Debug=" and "CommLog=", the manager's "SAVEFILE=").
 
 #include <QString>
 
@@ -24,7 +25,7 @@ QString QodbcDatabaseName(const QString& text);
 //   library inside one of the system's ODBC driver folders;
 // - holds an attribute that loads a library, writes a file or turns on a log (any
 //   letter case): "LoadExt", "TraceFile", "Debug", "B2", "CommLog", "B3", "CX",
-//   "SAVEFILE";
+//   "SAVEFILE", and "Pqopt" ("D5") naming sslkey;
 // - names in "FILEDSN=" a file that cannot be read whole (the file found as the
 //   driver manager finds it: ".dsn" appended when missing, a relative name in its
 //   folder of file data sources), or one that holds any of the above.
