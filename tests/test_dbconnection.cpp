@@ -377,7 +377,8 @@ TEST_F(DbConnectionTest, AttributesThatWriteFilesOrLogsAreRefused)
     const Refused refused[] = {
         {database + QStringLiteral(";SAVEFILE=") + saved, "SAVEFILE in the connection string makes the driver manager"},
         {database + QStringLiteral(";savefile={%1}").arg(saved), "savefile"},
-        {database + QStringLiteral(";Debug=1"), "Debug in the connection string makes the PostgreSQL ODBC driver write a log"},
+        {database + QStringLiteral(";Debug=1"),
+         "Debug in the connection string makes the PostgreSQL ODBC driver write a log"},
         {database + QStringLiteral(";COMMLOG=1"), "COMMLOG"},
         {database + QStringLiteral(";B2=1"), "B2"},
         {database + QStringLiteral(";b3=1"), "b3"},
@@ -437,7 +438,8 @@ TEST_F(DbConnectionTest, FileDataSourcesConnect)
     write(QStringLiteral("named.dsn"), "[ODBC]\nDriver=SQLite3\nDatabase=" + path.toUtf8() +
                                            "\nDescription=copy of named.dsn\n");
     const DbError error = openError(QStringLiteral("FILEDSN=") + at + QStringLiteral("named.dsn"));
-    EXPECT_TRUE(error.Description().contains(QStringLiteral("as a file data source"))) << error.Description().toStdString();
+    EXPECT_TRUE(error.Description().contains(QStringLiteral("as a file data source")))
+        << error.Description().toStdString();
 }
 
 TEST_F(DbConnectionTest, StatementsWithoutRowsAndRefusedStatements)
