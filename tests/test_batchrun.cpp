@@ -547,6 +547,43 @@ TEST_F(BatchRun, DocumentLoadsNoLibraryThroughSqlite)
     EXPECT_EQ(output, "Zorvek18: Data sources failed: Regions, Products; see " + home.path() + "/home/Zorvek18.log\n");
 }
 
+// A document's queries write no file but their database: "VACUUM INTO" would copy a
+// table holding a public key into ~/.ssh/authorized_keys, "ATTACH" create a file anywhere.
+TEST_F(BatchRun, DocumentQueriesWriteNoOtherFile)
+{
+    const QString away = home.path() + "/away";
+    ASSERT_TRUE(QDir().mkpath(away));
+    ASSERT_TRUE(QFile::copy(kExamples + "/sales.db", away + "/sales.db"));
+    const QString keys = away + "/authorized_keys";
+    const QString planted = away + "/planted.db";
+    QFile sampleFile(sample);
+    ASSERT_TRUE(sampleFile.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(sampleFile.readAll());
+    const QString sqlite = "<DSN>Provider=SQLite;Data Source=sales.db</DSN>";
+    const qsizetype products = text.indexOf("<DS>Products");
+    text.replace(text.indexOf(sqlite, products), sqlite.size(),
+                 "<DSN>Driver=SQLite3;Database=" + away + "/sales.db</DSN>");
+    const qsizetype regionsQuery = text.indexOf("<Qry>");
+    text.replace(regionsQuery, text.indexOf("</Qry>", regionsQuery) - regionsQuery, "<Qry>vacuum INTO '" + keys + "'");
+    const qsizetype query = text.indexOf("<Qry>", text.indexOf("<DS>Products"));
+    text.replace(query, text.indexOf("</Qry>", query) - query, "<Qry>ATTACH DATABASE '" + planted + "' AS x");
+    QFile report(away + "/sales.zvk");
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(text.toLatin1());
+    report.close();
+
+    EXPECT_EQ(run({report.fileName(), "-act:Daily"}, home.path()), 1);
+    EXPECT_FALSE(QFile::exists(keys)) << "VACUUM INTO wrote a file";
+    EXPECT_FALSE(QFile::exists(planted)) << "ATTACH made a file";
+    const QString logged = log();
+    const QString refused = "A statement may read and write only the database its connection names: ATTACH of a "
+                            "file, VACUUM INTO and PRAGMA temp_store_directory are refused (";
+    EXPECT_TRUE(logged.contains("Data source <Regions> failed: " + refused)) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Data source <Products> failed: " + refused + "[SQLite]not authorized"))
+        << logged.toStdString();
+    EXPECT_EQ(output, "Zorvek18: Data sources failed: Regions, Products; see " + home.path() + "/home/Zorvek18.log\n");
+}
+
 // A name holding a line break forges no log line, and the one line on stderr stays one.
 TEST_F(BatchRun, NamesWithLineBreaksStayOnTheirLine)
 {

@@ -117,3 +117,38 @@ TEST(ConnectionString, SecretsAreMaskedInDriverTexts)
                   QString::fromUtf8(masked))
             << text;
 }
+
+// The same ODBC text read as this program, the driver manager and a plain ";" split
+// read it: each item as key|value, joined by " / ".
+TEST(ConnectionString, OdbcReadings)
+{
+    using Reading = ConnectionString::Reading;
+    struct Case {
+        const char* text;
+        const char* ado;
+        const char* manager;
+        const char* pieces;
+    };
+    const Case cases[] = {
+        {"Driver=SQLite3;Database=/a.db", "Driver|SQLite3 / Database|/a.db", "Driver|SQLite3 / Database|/a.db",
+         "Driver|SQLite3 / Database|/a.db"},
+        {"A={x;LoadExt=y};B=1", "A|x;LoadExt=y / B|1", "A|x;LoadExt=y / B|1", "LoadExt|y} / B|1"},
+        {"A={x}}y};B=2", "A|x}y / B|2", "A|x}y / B|2", "B|2"},
+        {"A='x;TraceFile=t'", "A|x;TraceFile=t", "A|'x / TraceFile|t'", "A|'x / TraceFile|t'"},
+        {" ; Key = v ;", "| / Key|v / |", "Key | v ", " Key |v"},
+        {"A={open;B=1", "A|open;B=1", "A|open;B=1", "B|1"},
+        {"noequals;C=3", "| / C|3", "noequals;C|3", "C|3"},
+    };
+    const auto items = [](const char* text, Reading reading) {
+        QStringList read;
+        const ConnectionString connection(QString::fromUtf8(text), reading);
+        for (const ConnectionString::Item& item : connection.Items())
+            read << item.key + u'|' + item.value;
+        return read.join(QStringLiteral(" / "));
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(items(c.text, Reading::Ado), QString::fromUtf8(c.ado)) << c.text;
+        EXPECT_EQ(items(c.text, Reading::OdbcManager), QString::fromUtf8(c.manager)) << c.text;
+        EXPECT_EQ(items(c.text, Reading::Pieces), QString::fromUtf8(c.pieces)) << c.text;
+    }
+}

@@ -288,6 +288,160 @@ TEST_F(DbConnectionTest, FileDataSourcesAreCheckedAsTheDriverManagerReadsThem)
     qputenv("ODBCSYSINI", savedSys);
 }
 
+// "VACUUM INTO '<file>'" and "ATTACH '<file>'" create a file at any path, the first
+// holding what the database holds (a row "\n<public key>\n" makes it an
+// authorized_keys file). No statement of any SQLite connection writes a file but its
+// database, however it is spelled; ATTACH of an existing file, even read-only, is
+// refused too. (Views and triggers cannot hold either statement.)
+TEST_F(DbConnectionTest, NoStatementWritesAnotherFile)
+{
+    ASSERT_TRUE(CreateSqliteFile(path, {
+        "create table keys (line text)",
+        "insert into keys values (char(10) || 'ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIG0 planted' || char(10))",
+    }));
+    const QString keys = dir.filePath(QStringLiteral("authorized_keys"));
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    ASSERT_TRUE(CreateSqliteFile(other, {"create table t (x)"}));
+    const QString statements[] = {
+        QStringLiteral("VACUUM INTO '%1'").arg(keys),
+        QStringLiteral("vacuum main into '%1'").arg(keys),
+        QStringLiteral("VaCuUm/**/InTo ('%1')").arg(keys),
+        QStringLiteral("vacuum into '%1' || ''").arg(keys),
+        QStringLiteral("-- a note\nATTACH DATABASE '%1' AS planted").arg(keys),
+        QStringLiteral("attach ('%1' || '') as planted").arg(keys),
+        QStringLiteral("ATTACH 'file:%1?mode=rwc' AS planted").arg(keys),
+        QStringLiteral("attach 'file:%1?mode=ro' as other").arg(other),
+        QStringLiteral("attach '%1' as other").arg(other),
+        QStringLiteral("PRAGMA temp_store_directory = '%1'").arg(dir.path()),
+    };
+    for (const QString& connection : {QStringLiteral("Provider=SQLite;Data Source=") + path,
+                                      QStringLiteral("Driver=SQLite3;Database=") + path,
+                                      QStringLiteral("Provider=MSDASQL;Driver={SQLite3};Database=") + path}) {
+        DbConnection db;
+        ASSERT_NO_THROW(db.Open(connection)) << connection.toStdString();
+        for (const QString& statement : statements) {
+            DbTable table;
+            try {
+                db.Run(statement, DbRecordset::openUnknown, &table);
+                ADD_FAILURE() << "ran: " << statement.toStdString();
+            } catch (const DbError& error) {
+                EXPECT_TRUE(error.Description().contains(QStringLiteral("ATTACH of a file, VACUUM INTO")))
+                    << statement.toStdString() << ": " << error.Description().toStdString();
+            }
+            EXPECT_FALSE(QFile::exists(keys)) << connection.toStdString() << ": " << statement.toStdString();
+        }
+        // The database itself is still read and written, VACUUM included.
+        DbTable table;
+        EXPECT_FALSE(db.Run(QStringLiteral("insert into keys values ('x')"), DbRecordset::openUnknown, &table));
+        EXPECT_FALSE(db.Run(QStringLiteral("vacuum"), DbRecordset::openUnknown, &table));
+        EXPECT_TRUE(db.Run(QStringLiteral("select count(*) from keys"), DbRecordset::openUnknown, &table));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+}
+
+// fts3_tokenizer(name, pointer) makes SQLite call the code at the address it is given
+// (its one-argument form tells a real one): no statement may register a tokenizer.
+TEST_F(DbConnectionTest, NoStatementRegistersATokenizer)
+{
+    for (const QString& connection : {QStringLiteral("Provider=SQLite;Data Source=") + path,
+                                      QStringLiteral("Driver=SQLite3;Database=") + path}) {
+        DbConnection db;
+        ASSERT_NO_THROW(db.Open(connection)) << connection.toStdString();
+        DbTable table;
+        EXPECT_TRUE(db.Run(QStringLiteral("select fts3_tokenizer('simple')"), DbRecordset::openUnknown, &table));
+        for (const char* statement : {"select fts3_tokenizer('mine', fts3_tokenizer('simple'))",
+                                      "SELECT FTS3_TOKENIZER('simple', x'4141414141414141')"}) {
+            try {
+                db.Run(QString::fromUtf8(statement), DbRecordset::openUnknown, &table);
+                ADD_FAILURE() << "ran: " << statement;
+            } catch (const DbError& error) {
+                EXPECT_TRUE(error.Description().contains(QStringLiteral("fts3_tokenizer() with a second argument "
+                                                                        "is turned off")))
+                    << statement << ": " << error.Description().toStdString();
+            }
+        }
+    }
+}
+
+// Attributes of the installed drivers that write a file or turn on a log are refused
+// in every reading of the string; the string's own password would be in those logs.
+TEST_F(DbConnectionTest, AttributesThatWriteFilesOrLogsAreRefused)
+{
+    const QString database = QStringLiteral("Driver=SQLite3;Database=") + path;
+    const QString saved = dir.filePath(QStringLiteral("saved.dsn"));
+    struct Refused {
+        QString connection;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {database + QStringLiteral(";SAVEFILE=") + saved, "SAVEFILE in the connection string makes the driver manager"},
+        {database + QStringLiteral(";savefile={%1}").arg(saved), "savefile"},
+        {database + QStringLiteral(";Debug=1"),
+         "Debug in the connection string makes the PostgreSQL ODBC driver write a log"},
+        {database + QStringLiteral(";COMMLOG=1"), "COMMLOG"},
+        {database + QStringLiteral(";B2=1"), "B2"},
+        {database + QStringLiteral(";b3=1"), "b3"},
+        {database + QStringLiteral(";CX=1c305008b"), "CX"},
+        {QStringLiteral("DSN=zorvek_sales;Debug=2"), "Debug"},
+        {database + QStringLiteral(";Description={x;CommLog=1}"), "CommLog"},
+        {database + QStringLiteral(";Description=\"x;Debug=1\""), "Debug"},
+        {database + QStringLiteral(";Description='x;SAVEFILE=%1'").arg(saved), "SAVEFILE"},
+        // libpq loads an OpenSSL engine library named in front of a key's name.
+        {database + QStringLiteral(";Pqopt={sslmode=require sslkey=%1:key}").arg(saved),
+         "Pqopt in the connection string names sslkey"},
+        {database + QStringLiteral(";d5={SSLKEY = '/x.so:k'}"), "d5"},
+    };
+    for (const Refused& c : refused) {
+        const DbError error = openError(c.connection);
+        EXPECT_TRUE(error.Description().contains(QString::fromUtf8(c.says)) &&
+                    error.Description().contains(QStringLiteral("refused")))
+            << c.connection.toStdString() << ": " << error.Description().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(saved));
+}
+
+// A file data source connects with what was checked: its [ODBC] items written into the
+// string in place of "FILEDSN=" (the string's own items first), as the driver manager
+// would; Qt's wide connect call would not read the file at all.
+TEST_F(DbConnectionTest, FileDataSourcesConnect)
+{
+    const auto write = [this](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(QStringLiteral("sales.dsn"), "[ODBC]\nDRIVER = SQLite3\nDatabase=" + path.toUtf8() +
+                                           "\n# a note\nTimeout=1000\n[Other]\nDatabase=/nonexistent.db\n");
+    write(QStringLiteral("wrong.dsn"), "[ODBC]\nDriver=SQLite3\nDatabase=/nonexistent/folder/x.db\n");
+    // A data source of the user's ODBC file, named by the file data source.
+    write(QStringLiteral("odbc.ini"), "[zorvek_sales]\nDriver=SQLite3\nDatabase=" + path.toUtf8() + "\n");
+    write(QStringLiteral("byname.dsn"), "[ODBC]\nDSN=zorvek_sales\n");
+    const QByteArray savedIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", dir.filePath(QStringLiteral("odbc.ini")).toUtf8());
+    const QString at = dir.path() + u'/';
+    for (const QString& connection : {
+             QStringLiteral("FILEDSN=") + at + QStringLiteral("sales.dsn"),
+             QStringLiteral("FILEDSN=") + at + QStringLiteral("sales"),
+             QStringLiteral("DSN=") + at + QStringLiteral("sales.dsn"),
+             QStringLiteral("Provider=MSDASQL;FileDSN={") + at + QStringLiteral("sales.dsn};Timeout=2000"),
+             // The string's own items come first.
+             QStringLiteral("FILEDSN=") + at + QStringLiteral("wrong.dsn;Database=") + path,
+             QStringLiteral("FILEDSN=") + at + QStringLiteral("byname.dsn"),
+         }) {
+        const DbTable table = query(connection, QStringLiteral("select region from sales order by id"));
+        ASSERT_EQ(table.rows.size(), 2) << connection.toStdString();
+        EXPECT_EQ(table.rows[1][0].toString(), QStringLiteral("Юг"));
+    }
+    qputenv("ODBCINI", savedIni);
+    // A text Qt's driver would read as a file data source again is refused, not mangled.
+    write(QStringLiteral("named.dsn"), "[ODBC]\nDriver=SQLite3\nDatabase=" + path.toUtf8() +
+                                           "\nDescription=copy of named.dsn\n");
+    const DbError error = openError(QStringLiteral("FILEDSN=") + at + QStringLiteral("named.dsn"));
+    EXPECT_TRUE(error.Description().contains(QStringLiteral("as a file data source")))
+        << error.Description().toStdString();
+}
+
 TEST_F(DbConnectionTest, StatementsWithoutRowsAndRefusedStatements)
 {
     DbConnection db;

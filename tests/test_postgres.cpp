@@ -1,8 +1,11 @@
 // Data sources on a real PostgreSQL server that each test starts for itself, through
 // Qt's own driver and through the PostgreSQL ODBC driver.
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "model/app/bautils.h"
@@ -168,6 +171,75 @@ TEST_F(Postgres, DriverTextsKeepTheirWordsAndNeverShowThePassword)
                 << shown.toStdString();
         }
     }
+}
+
+// The PostgreSQL ODBC driver writes "mylog_..." and "psqlodbc_..." logs into /tmp, which
+// hold the connection's password, when "Debug" or "CommLog" (or their short names, or
+// "CX" that packs them) asks. A document may not ask; a data source of the system may.
+TEST_F(Postgres, DocumentsTurnOnNoDriverLog)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const auto logs = [&pid] {
+        QStringList found;
+        for (const QFileInfo& file : QDir(QStringLiteral("/tmp")).entryInfoList(
+                 {QStringLiteral("mylog_*") + pid + QStringLiteral(".log"),
+                  QStringLiteral("psqlodbc_*") + pid + QStringLiteral(".log")},
+                 QDir::Files))
+            found << file.absoluteFilePath();
+        return found;
+    };
+    const auto holdingPassword = [&logs] {
+        QStringList found;
+        for (const QString& path : logs()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Secret77"))
+                found << path;
+        }
+        return found;
+    };
+    ASSERT_TRUE(logs().isEmpty()) << logs().join(u' ').toStdString();
+    const QString address =
+        QStringLiteral("Server=127.0.0.1;Port=%1;Database=postgres;Uid=test;Pwd=Secret77").arg(server.Port());
+    const QString driver = QStringLiteral("Driver={PostgreSQL Unicode};") + address;
+    for (const QString& connection : {
+             QStringLiteral("DSN=corp;Debug=2;") + address,
+             driver + QStringLiteral(";Debug=1;CommLog=1"),
+             QStringLiteral("Provider=MSDASQL;") + driver + QStringLiteral(";commlog=1"),
+             driver + QStringLiteral(";B2=1"),
+             driver + QStringLiteral(";B3=1"),
+             driver + QStringLiteral(";CX=1c305008b"),
+             driver + QStringLiteral(";Description={x;Debug=1}"),
+             QStringLiteral("Driver={PostgreSQL ANSI};") + address + QStringLiteral(";Debug=1"),
+         }) {
+        DbConnection db;
+        try {
+            db.Open(connection);
+            ADD_FAILURE() << "connected: " << connection.toStdString();
+        } catch (const DbError& error) {
+            EXPECT_TRUE(error.Description().contains(QStringLiteral("the connection was refused")))
+                << error.Description().toStdString();
+            EXPECT_FALSE(error.Description().contains(QStringLiteral("Secret77")));
+        }
+        EXPECT_TRUE(logs().isEmpty()) << connection.toStdString() << ": " << logs().join(u' ').toStdString();
+    }
+
+    // The administrator's data source may turn the log on: the search above finds it.
+    QTemporaryDir config;
+    QFile ini(config.filePath(QStringLiteral("odbc.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[corp]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
+              QByteArray::number(server.Port()) + "\nDatabase=postgres\nDebug=1\n");
+    ini.close();
+    const QByteArray saved = qgetenv("ODBCINI");
+    qputenv("ODBCINI", ini.fileName().toUtf8());
+    {
+        DbConnection db;
+        EXPECT_NO_THROW(db.Open(QStringLiteral("DSN=corp;Uid=test;Pwd=Secret77")));
+    }
+    qputenv("ODBCINI", saved);
+    EXPECT_FALSE(holdingPassword().isEmpty()) << logs().join(u' ').toStdString();
+    for (const QString& path : logs())
+        QFile::remove(path);
 }
 
 TEST(PostgresUnreachable, FailsWithAClearErrorSoon)

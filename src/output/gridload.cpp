@@ -7,6 +7,7 @@
 #include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/db/numbertypes.h"
 #include "model/objects/prmeditors.h"
 #include "model/app/uiservices.h"
 #include "output/gridbase.h"
@@ -16,16 +17,8 @@ namespace {
 // as the grid always showed them.
 bool IsRightAligned(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::Float:
-    case QMetaType::Double:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
+    const int type = value.metaType().id();
+    return IsFloatingType(type) || type == QMetaType::Short || type == QMetaType::Int || type == QMetaType::UChar;
 }
 
 // The texts of one column's numbers. Report columns repeat numbers (quantities,

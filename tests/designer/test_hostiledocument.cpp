@@ -58,3 +58,48 @@ TEST_F(HostileDocument, OpeningItLoadsNoLibraryThroughSqlite)
         << logged.toStdString();
     EXPECT_FALSE(logged.contains("Data source <Months>")) << logged.toStdString();
 }
+
+// Nor does any query of it write a file while it opens ("VACUUM INTO", "ATTACH").
+TEST_F(HostileDocument, OpeningItWritesNoOtherFile)
+{
+    QTemporaryDir away;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.db"), away.filePath("sales.db")));
+    const QString keys = away.filePath("authorized_keys");
+    const QString planted = away.filePath("planted.db");
+    QFile sample(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(sample.readAll());
+    const QString sqlite = "<DSN>Provider=SQLite;Data Source=sales.db</DSN>";
+    const qsizetype products = text.indexOf("<DS>Products");
+    text.replace(text.indexOf(sqlite, products), sqlite.size(),
+                 "<DSN>Driver=SQLite3;Database=" + away.filePath("sales.db") + "</DSN>");
+    const qsizetype regionsQuery = text.indexOf("<Qry>");
+    text.replace(regionsQuery, text.indexOf("</Qry>", regionsQuery) - regionsQuery, "<Qry>VACUUM INTO '" + keys + "'");
+    const qsizetype query = text.indexOf("<Qry>", text.indexOf("<DS>Products"));
+    text.replace(query, text.indexOf("</Qry>", query) - query, "<Qry>attach '" + planted + "' as x");
+    QFile report(away.filePath("sales.zvk"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(text.toLatin1());
+    report.close();
+
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->buttons().constFirst()->click();
+    });
+    closer.start(10);
+    QDir::setCurrent(away.path());
+    EXPECT_EQ(frame->SerializeXML(report.fileName(), 0), 1);
+    QCoreApplication::processEvents();
+    closer.stop();
+
+    EXPECT_FALSE(QFile::exists(keys)) << "VACUUM INTO wrote a file";
+    EXPECT_FALSE(QFile::exists(planted)) << "ATTACH made a file";
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    const QString refused = "failed: A statement may read and write only the database its connection names";
+    EXPECT_TRUE(logged.contains("Data source <Regions> " + refused)) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Data source <Products> " + refused)) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Data source <Months>")) << logged.toStdString();
+}

@@ -206,6 +206,26 @@ TEST_F(DlgDSTest, TestConnectionSaysWhetherItOpened)
     EXPECT_TRUE(dialog.TestConnection()) << dialog.TestResult()->text().toStdString();
 }
 
+// Test Connection connects as a data source does: a file data source connects, and an
+// attribute that would write a file is refused before anything is written.
+TEST_F(DlgDSTest, TestConnectionReadsFileDataSourcesAndWritesNoFile)
+{
+    const QString dsn = folder.path() + "/sales.dsn";
+    QFile file(dsn);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[ODBC]\nDriver=SQLite3\nDatabase=" + database.toUtf8() + "\n");
+    file.close();
+    CDlgDS dialog;
+    ASSERT_TRUE(dialog.SetConnection("DSN=" + dsn));
+    EXPECT_TRUE(dialog.TestConnection()) << dialog.TestResult()->text().toStdString();
+
+    const QString saved = folder.path() + "/saved.dsn";
+    ASSERT_TRUE(dialog.SetConnection("Driver={SQLite3};Database=" + database + ";SAVEFILE=" + saved));
+    EXPECT_FALSE(dialog.TestConnection());
+    EXPECT_TRUE(dialog.TestResult()->text().contains("SAVEFILE")) << dialog.TestResult()->text().toStdString();
+    EXPECT_FALSE(QFile::exists(saved));
+}
+
 TEST_F(DlgDSTest, FailedTestsShowAndLogNoPassword)
 {
     const int port = closedPort();

@@ -70,6 +70,15 @@ TEST(ReportEngineBatch, AFailingReportLeavesItsPlaceEmptyAndFailsTheRun)
          "<report title=\"Hostile\"><connection>Driver=SQLite3;Database=sales.db</connection>"
          "<query>SELECT load_extension('" ZORVEK_MARKER_LIBRARY "') AS region</query></report>",
          "load_extension() is turned off"},
+        // Nor does a query write a file beside the report, whichever driver runs it.
+        {"vacuuminto.rpt",
+         "<report title=\"Hostile\"><connection>Provider=SQLite;Data Source=sales.db</connection>"
+         "<query>VACUUM INTO 'written.db'</query></report>",
+         "A statement may read and write only the database its connection names"},
+        {"attach.rpt",
+         "<report title=\"Hostile\"><connection>Driver=SQLite3;Database=sales.db</connection>"
+         "<query>attach /* a file */ DATABASE 'written.db' AS x</query></report>",
+         "A statement may read and write only the database its connection names"},
     };
     QTemporaryDir markers;
     const QString marker = markers.filePath("loaded");
@@ -118,6 +127,7 @@ TEST(ReportEngineBatch, AFailingReportLeavesItsPlaceEmptyAndFailsTheRun)
         }
         EXPECT_TRUE(run.log.contains("Step Write page failed: ")) << "the page step failed";
         EXPECT_FALSE(QFile::exists(marker)) << c.file << ": a library was loaded";
+        EXPECT_FALSE(QFile::exists(folder.filePath("written.db"))) << c.file << ": a file was written";
     }
     qunsetenv("ZORVEK_MARKER_FILE");
 }

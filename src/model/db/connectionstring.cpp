@@ -89,8 +89,24 @@ const QRegularExpression& urlUserInfo()
 }
 }
 
-ConnectionString::ConnectionString(const QString& text) : m_strText(text)
+ConnectionString::ConnectionString(const QString& text, Reading reading) : m_strText(text)
 {
+    switch (reading) {
+    case Reading::Ado:
+        readAdo();
+        break;
+    case Reading::OdbcManager:
+        readOdbcManager();
+        break;
+    case Reading::Pieces:
+        readPieces();
+        break;
+    }
+}
+
+void ConnectionString::readAdo()
+{
+    const QString& text = m_strText;
     qsizetype pos = 0;
     while (pos <= text.size()) {
         const qsizetype start = pos;
@@ -136,6 +152,47 @@ ConnectionString::ConnectionString(const QString& text) : m_strText(text)
         item.raw = text.mid(start, end - start);
         m_items << item;
         pos = end + 1;
+    }
+}
+
+void ConnectionString::readOdbcManager()
+{
+    const QString& odbc = m_strText;
+    qsizetype at = 0;
+    while (at < odbc.size()) {
+        while (at < odbc.size() && (odbc[at].isSpace() || odbc[at] == u';'))
+            ++at;
+        const qsizetype equals = odbc.indexOf(u'=', at);
+        if (at >= odbc.size() || equals < 0)
+            break;
+        const qsizetype start = at;
+        Item item{odbc.mid(at, equals - at), QString(), QString()};
+        at = equals + 1;
+        if (at < odbc.size() && odbc[at] == u'{') {
+            for (++at; at < odbc.size() && (odbc[at] != u'}' || (at + 1 < odbc.size() && odbc[at + 1] == u'}'));
+                 ++at) {
+                if (odbc[at] == u'}')
+                    ++at;
+                item.value += odbc[at];
+            }
+            ++at;
+        } else {
+            const qsizetype end = odbc.indexOf(u';', at);
+            item.value = odbc.mid(at, end < 0 ? -1 : end - at);
+            at = end < 0 ? odbc.size() : end;
+        }
+        item.raw = odbc.mid(start, at - start);
+        m_items << item;
+    }
+}
+
+void ConnectionString::readPieces()
+{
+    for (const QString& piece : m_strText.split(u';')) {
+        const qsizetype equals = piece.indexOf(u'=');
+        const QString value = piece.mid(equals + 1).trimmed();
+        if (equals > 0 && !value.startsWith(u'{'))
+            m_items << Item{piece.left(equals), value, piece};
     }
 }
 

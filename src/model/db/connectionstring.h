@@ -3,6 +3,8 @@
 // ignoring case; a value may be quoted with '...' or "..." (the quote doubled stands
 // for itself) or, as ODBC writes it, with {...} ("}}" stands for "}"), so that it can
 // hold ";". Every item keeps its text as written for passing the string on.
+// An ODBC connection string is also read as the driver manager and the drivers read
+// it, which may differ: a check of what reaches a driver takes every reading.
 
 #include <QList>
 #include <QString>
@@ -15,7 +17,20 @@ public:
         QString raw;  // the item as written, blanks included
     };
 
-    explicit ConnectionString(const QString& text = QString());
+    enum class Reading {
+        // This program's: the syntax above; a text that breaks it is not valid.
+        Ado,
+        // unixODBC's driver manager: blanks and ";" skipped before a key, the key up to
+        // "=" (its trailing blanks kept), the value in {...} ("}}" stands for "}") or up
+        // to the next ";"; quotes are plain characters, nothing is an error.
+        OdbcManager,
+        // The plain ";"-separated pieces with "=" after a key, as a driver reads what the
+        // manager passes on (a value the manager took from {...} has lost its braces);
+        // a piece whose value starts with "{" is left to the readings above.
+        Pieces,
+    };
+
+    explicit ConnectionString(const QString& text = QString(), Reading reading = Reading::Ado);
 
     // False when the text breaks the syntax; Error() then says where.
     bool IsValid() const { return m_strError.isEmpty(); }
@@ -36,6 +51,9 @@ public:
     QStringList Secrets() const;
 
 private:
+    void readAdo();
+    void readOdbcManager();
+    void readPieces();
     QString maskedAt(int depth) const;
     QStringList collectSecrets(int depth) const;
     static QString nestedMasked(const QString& value, int depth);

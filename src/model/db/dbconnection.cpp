@@ -7,16 +7,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <limits>
-#include <memory>
-#include <vector>
-#include <sqlite3.h>
 
 #include "model/app/appfolders.h"
 #include "model/db/cellset.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/db/numbertypes.h"
 #include "model/db/odbcdriver.h"
 #include "model/db/sqliteguard.h"
+#include "model/db/sqlitereader.h"
 #include "model/document/docpath.h"
 
 namespace {
@@ -37,20 +36,6 @@ bool isDecimal(DbKind kind, const QSqlField& field)
     if (kind == DbKind::Odbc)
         return field.typeID() == kOdbcNumeric || field.typeID() == kOdbcDecimal;
     return false;
-}
-
-bool isWideInteger(int type)
-{
-    switch (type) {
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool fitsInt(const QVariant& value, int type)
@@ -86,7 +71,7 @@ void narrowIntegers(DbTable* table, const QList<ColumnReading>& columns)
         for (const qsizetype c : std::as_const(visit)) {
             QVariant& value = row[c];
             const int type = value.typeId();
-            if (!isWideInteger(type))
+            if (!IsWideIntegerType(type))
                 continue;
             if (columns[c].fits)
                 value = QVariant(type == QMetaType::LongLong ? int(qvariant_cast<qlonglong>(value))
@@ -99,190 +84,6 @@ void narrowIntegers(DbTable* table, const QList<ColumnReading>& columns)
     }
 }
 
-// SQLite's own handle under Qt's connection, null when the driver is not SQLite's.
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-QString sqliteText(const void* text, int bytes)
-{
-    return QString(static_cast<const QChar*>(text), bytes / qsizetype(sizeof(QChar)));
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// The texts of one column as they are read. ASCII is taken from SQLite's UTF-8 without
-// its conversion to UTF-16; the rest goes through it, so every text reads as before.
-// Report columns repeat a few values (regions, products, months) a million times:
-// recent values are kept in a small table by a hash of their bytes and shared; a
-// column whose values mostly miss it stops using it.
-class TextColumn {
-public:
-    QString Read(sqlite3_stmt* statement, int column)
-    {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        const QByteArrayView text(bytes, sqlite3_column_bytes(statement, column));
-        Slot* slot = nullptr;
-        if (m_bSharing) {
-            if (m_slots.empty())
-                m_slots.resize(kSlots);
-            slot = &m_slots[hash(text) % kSlots];
-            if (slot->bytes == text && !slot->text.isNull()) {
-                ++m_nHits;
-                return slot->text;
-            }
-        }
-        // Copied first: asking for UTF-16 frees SQLite's UTF-8 bytes.
-        if (slot)
-            slot->bytes = text.toByteArray();
-        QString value = isAscii(text)
-            ? QString::fromLatin1(text)
-            : sqliteText(sqlite3_column_text16(statement, column), sqlite3_column_bytes16(statement, column));
-        if (slot) {
-            slot->text = value;
-            if (++m_nMisses > kSlots && m_nMisses > m_nHits) {
-                m_bSharing = false;
-                m_slots = {};
-            }
-        }
-        return value;
-    }
-
-private:
-    static constexpr int kSlots = 509;
-    struct Slot {
-        QByteArray bytes;
-        QString text;
-    };
-    // FNV-1a: short texts, and only a table slot to pick.
-    static quint32 hash(QByteArrayView text)
-    {
-        quint32 h = 2166136261u;
-        for (const char c : text)
-            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return h;
-    }
-
-    std::vector<Slot> m_slots;
-    qsizetype m_nHits = 0;
-    qsizetype m_nMisses = 0;
-    bool m_bSharing = true;
-};
-
-// Qt's SQLite driver types a column by its declared type, else by its first value; a
-// text in a column so typed as a real number is read as that number.
-bool sqliteFloating(sqlite3_stmt* statement, int column)
-{
-    const void* declared = sqlite3_column_decltype16(statement, column);
-    const QString type = declared ? QString(static_cast<const QChar*>(declared)).toLower() : QString();
-    if (type.isEmpty())
-        return sqlite3_column_type(statement, column) == SQLITE_FLOAT;
-    return type == u"double" || type == u"float" || type == u"real" || type.startsWith(u"numeric");
-}
-
-enum class Direct { Read, NotRead, Failed };
-
-// A query read straight from SQLite's handle into the values Qt's driver would give,
-// without a QVariant per value inside Qt's result on the way. NotRead leaves the text
-// to Qt's driver, untouched: statements that give no rows and several statements.
-Direct readSqlite(sqlite3* handle, const QString& sql, DbTable* table, QString* error)
-{
-    sqlite3_stmt* prepared = nullptr;
-    const void* tail = nullptr;
-    const int code = sqlite3_prepare16_v2(handle, sql.utf16(), int((sql.size() + 1) * sizeof(QChar)),
-                                          &prepared, &tail);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
-    if (code != SQLITE_OK) {
-        // As Qt's driver words it; a text refused once is not prepared a second time.
-        *error = QString(static_cast<const QChar*>(sqlite3_errmsg16(handle))) +
-            QStringLiteral(" Unable to execute statement");
-        return Direct::Failed;
-    }
-    if (!prepared || sqlite3_column_count(prepared) == 0 ||
-        (tail && !QString(static_cast<const QChar*>(tail)).trimmed().isEmpty()))
-        return Direct::NotRead;
-
-    const int count = sqlite3_column_count(prepared);
-    DbTable result;
-    for (int i = 0; i < count; ++i)
-        result.fields << QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"');
-    QList<ColumnReading> columns(count);
-    std::vector<TextColumn> texts(count);
-    for (bool first = true;; first = false) {
-        const int step = sqlite3_step(prepared);
-        if (step == SQLITE_DONE)
-            break;
-        if (step != SQLITE_ROW) {
-            // As Qt's driver words it.
-            *error = QString(static_cast<const QChar*>(sqlite3_errmsg16(handle))) +
-                QStringLiteral(" Unable to fetch row");
-            return Direct::Failed;
-        }
-        if (first)
-            for (int i = 0; i < count; ++i)
-                columns[i].floating = sqliteFloating(prepared, i);
-        QVariantList row;
-        row.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            ColumnReading& column = columns[i];
-            switch (sqlite3_column_type(prepared, i)) {
-            case SQLITE_NULL:
-                row.append(DbNull());
-                break;
-            case SQLITE_INTEGER: {
-                // Taken as 32-bit while the column's integers fit, as narrowIntegers
-                // leaves them: the rows are not walked again. The first that does not
-                // fit turns the column's earlier ones back into 64-bit ones.
-                const qlonglong number = sqlite3_column_int64(prepared, i);
-                const bool fits = number >= std::numeric_limits<int>::min() &&
-                    number <= std::numeric_limits<int>::max();
-                if (column.fits && !fits) {
-                    for (QVariantList& earlier : result.rows)
-                        if (earlier[i].typeId() == QMetaType::Int)
-                            earlier[i] = QVariant(qlonglong(qvariant_cast<int>(earlier[i])));
-                }
-                column.fits = column.fits && fits;
-                row.append(column.fits ? QVariant(int(number)) : QVariant(number));
-                break;
-            }
-            case SQLITE_FLOAT:
-                row.append(QVariant(sqlite3_column_double(prepared, i)));
-                break;
-            case SQLITE_BLOB: {
-                const char* bytes = static_cast<const char*>(sqlite3_column_blob(prepared, i));
-                row.append(QVariant(QByteArray(bytes, sqlite3_column_bytes(prepared, i))));
-                break;
-            }
-            default:
-                if (column.floating) {
-                    const void* text = sqlite3_column_text16(prepared, i);
-                    row.append(QVariant(sqliteText(text, sqlite3_column_bytes16(prepared, i)).toDouble()));
-                } else {
-                    row.append(QVariant(texts[i].Read(prepared, i)));
-                }
-                break;
-            }
-        }
-        result.rows.append(std::move(row));
-    }
-    // The list grew by doubling; the result may be kept for the rest of the run.
-    result.rows.squeeze();
-    *table = std::move(result);
-    return Direct::Read;
-}
-}
-
-namespace {
 // The database name Qt's ODBC driver is given: the string without its Provider item.
 // Qt's driver puts "DSN=" in front of a name that names no driver or server.
 QString odbcDatabaseName(const ConnectionString& connection)
@@ -389,8 +190,8 @@ void DbConnection::Open(const QString& connectionString)
 void DbConnection::connect(const QString& connectionString)
 {
     // Before any connection opens (the embedded cube's too), so that none of them lets a
-    // statement load a library.
-    GuardSqliteExtensionLoading();
+    // statement load a library or write a file.
+    GuardSqliteConnections();
     const QString trimmed = connectionString.trimmed();
     if (!trimmed.contains(u'=')) {
         m_kind = DbKind::Sqlite;
@@ -447,7 +248,9 @@ void DbConnection::openSql(const QString& dataSource)
     QString odbc;
     if (m_kind == DbKind::Odbc) {
         odbc = odbcDatabaseName(m_connection);
-        RequireSafeOdbcConnection(QodbcConnectText(odbc));
+        const QString text = QodbcConnectText(odbc);
+        if (const QString checked = RequireSafeOdbcConnection(text); checked != text)
+            odbc = QodbcDatabaseName(checked);
     }
     m_nCommandTimeout = CommandTimeoutSetting();
     const QString name = QStringLiteral("zorvek-db-%1").arg(++counter);
@@ -473,7 +276,7 @@ void DbConnection::openSql(const QString& dataSource)
             opened = db.open();
             if (opened) {
                 try {
-                    RequireNoSqliteExtensionLoading(db);
+                    m_bReachesSqlite = RequireGuardedSqlite(db);
                 } catch (const DbError&) {
                     db.close();
                     db = QSqlDatabase();
@@ -528,6 +331,11 @@ void DbConnection::openSql(const QString& dataSource)
     }
 }
 
+QString DbConnection::statementError(const QString& message) const
+{
+    return ReachesSqlite() ? ExplainSqliteRefusal(message) : message;
+}
+
 bool DbConnection::Run(const QString& statement, int option, DbTable* table)
 {
     return WithSecretsMasked(m_connection, [&] { return run(statement, option, table); });
@@ -562,16 +370,16 @@ bool DbConnection::run(const QString& statement, int option, DbTable* table)
     }
 
     if (m_kind == DbKind::Sqlite && option != DbRecordset::openStoredProc) {
-        if (sqlite3* handle = sqliteHandle(Database())) {
+        if (sqlite3* handle = SqliteHandle(Database())) {
             QString error;
             DbTable result;
-            switch (readSqlite(handle, sql, &result, &error)) {
-            case Direct::Read:
+            switch (ReadSqlite(handle, sql, &result, &error)) {
+            case SqliteRead::Read:
                 *table = std::move(result);
                 return true;
-            case Direct::Failed:
-                throw DbError(sourceName(), error.trimmed());
-            case Direct::NotRead:
+            case SqliteRead::Failed:
+                throw DbError(sourceName(), statementError(error.trimmed()));
+            case SqliteRead::NotRead:
                 break;
             }
         }
@@ -583,7 +391,7 @@ bool DbConnection::run(const QString& statement, int option, DbTable* table)
     if (m_kind != DbKind::Sqlite)
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!query.exec(sql))
-        throw DbError(sourceName(), query.lastError().text().trimmed());
+        throw DbError(sourceName(), statementError(query.lastError().text().trimmed()));
     if (!query.isSelect())
         return false;
 
@@ -610,7 +418,7 @@ bool DbConnection::run(const QString& statement, int option, DbTable* table)
                 const int type = value.typeId();
                 if (column.floating && type == QMetaType::QString) {
                     value = value.toString().toDouble();
-                } else if (isWideInteger(type)) {
+                } else if (IsWideIntegerType(type)) {
                     column.wide = true;
                     column.fits = column.fits && fitsInt(value, type);
                 }
@@ -620,7 +428,7 @@ bool DbConnection::run(const QString& statement, int option, DbTable* table)
         result.rows.append(std::move(row));
     }
     if (query.lastError().isValid())
-        throw DbError(sourceName(), query.lastError().text().trimmed());
+        throw DbError(sourceName(), statementError(query.lastError().text().trimmed()));
     narrowIntegers(&result, columns);
     *table = std::move(result);
     return true;

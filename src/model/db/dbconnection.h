@@ -43,6 +43,8 @@ public:
     bool IsOpen() const { return m_bOpen; }
     DbKind Kind() const { return m_kind; }
     const ConnectionString& Connection() const { return m_connection; }
+    // True when statements run in SQLite (directly or through its ODBC driver).
+    bool ReachesSqlite() const { return m_kind == DbKind::Sqlite || m_bReachesSqlite; }
     // The Qt SQL connection of the SQL kinds: its driver quotes identifiers.
     QSqlDatabase Database() const;
     // Seconds a statement may run where the database can bound it (PostgreSQL):
@@ -63,6 +65,7 @@ private:
     DbTable openSchema(const QString& schema, const QVariantList& restrictions);
     void openSql(const QString& driver);
     QString sourceName() const;
+    QString statementError(const QString& message) const;
 
     ConnectionString m_connection;
     DbKind m_kind = DbKind::Sqlite;
@@ -70,4 +73,5 @@ private:
     QString m_strShared;  // the file of a shared SQLite connection
     int m_nCommandTimeout = 5000;
     bool m_bOpen = false;
+    bool m_bReachesSqlite = false;  // an ODBC connection whose driver is SQLite's
 };

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -95,70 +96,45 @@ bool isKey(const QString& key, const char* name)
     return key.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-// Attributes that make the SQLite ODBC driver load a library, or append every
-// statement (text the document chooses) to a file of the string's choosing.
-const char* refusedEffect(const QString& key)
+// Attributes of the installed drivers and the driver manager that load a library,
+// write a file or turn on a log. The logs of the PostgreSQL ODBC driver hold the
+// connection's password; "CX" packs its log switches with other options. What a data
+// source of the system (odbc.ini, odbcinst.ini) turns on stays the administrator's.
+const char* refusedEffect(const ConnectionString::Item& item)
 {
-    if (isKey(key, "LoadExt"))
-        return "makes the SQLite ODBC driver load the libraries it names";
-    if (isKey(key, "TraceFile"))
-        return "makes the SQLite ODBC driver write every statement into the file it names";
+    // libpq options the PostgreSQL ODBC driver passes on: "sslkey=<engine>:<key>" makes
+    // OpenSSL load the library <engine> names, and only a full reading of libpq's syntax
+    // could tell that form from a key file's name.
+    if ((isKey(item.key, "Pqopt") || isKey(item.key, "D5")) &&
+        item.value.contains(QLatin1String("sslkey"), Qt::CaseInsensitive))
+        return "names sslkey, whose engine form makes the PostgreSQL client library load the library it names";
+    const QString& key = item.key;
+    static const struct {
+        const char* key;
+        const char* effect;
+    } refused[] = {
+        {"LoadExt", "makes the SQLite ODBC driver load the libraries it names"},
+        {"TraceFile", "makes the SQLite ODBC driver write every statement into the file it names"},
+        {"Debug", "makes the PostgreSQL ODBC driver write a log holding the password"},
+        {"B2", "(Debug) makes the PostgreSQL ODBC driver write a log holding the password"},
+        {"CommLog", "makes the PostgreSQL ODBC driver write a log holding the password"},
+        {"B3", "(CommLog) makes the PostgreSQL ODBC driver write a log holding the password"},
+        {"CX", "may turn on the logs of the PostgreSQL ODBC driver, which hold the password"},
+        {"SAVEFILE", "makes the driver manager write the connection into the file it names"},
+    };
+    for (const auto& attribute : refused)
+        if (isKey(key, attribute.key))
+            return attribute.effect;
     return nullptr;
 }
 
-struct Attribute {
-    QString key;
-    QString value;
-};
-
-// The items as unixODBC's driver manager reads them: blanks and ";" skipped, the key
-// up to "=", the value in {...} ("}}" stands for "}") or up to the next ";".
-QList<Attribute> managerItems(const QString& odbc)
+// The items under every reading that may reach a driver.
+QList<ConnectionString::Item> everyReading(const QString& odbc)
 {
-    QList<Attribute> items;
-    qsizetype at = 0;
-    while (at < odbc.size()) {
-        while (at < odbc.size() && (odbc[at].isSpace() || odbc[at] == u';'))
-            ++at;
-        const qsizetype equals = odbc.indexOf(u'=', at);
-        if (at >= odbc.size() || equals < 0)
-            break;
-        Attribute item{odbc.mid(at, equals - at), QString()};
-        at = equals + 1;
-        if (at < odbc.size() && odbc[at] == u'{') {
-            for (++at; at < odbc.size() && (odbc[at] != u'}' || (at + 1 < odbc.size() && odbc[at + 1] == u'}'));
-                 ++at) {
-                if (odbc[at] == u'}')
-                    ++at;
-                item.value += odbc[at];
-            }
-            ++at;
-        } else {
-            const qsizetype end = odbc.indexOf(u';', at);
-            item.value = odbc.mid(at, end < 0 ? -1 : end - at);
-            at = end < 0 ? odbc.size() : end;
-        }
-        items << item;
-    }
-    return items;
-}
-
-// The items under every reading that may reach a driver: this program's, the driver
-// manager's, and the plain ";"-separated pieces, as a driver reads what the manager
-// passes on (a value the manager took from {...} loses its braces: "A={x;LoadExt=y}").
-QList<Attribute> everyReading(const QString& odbc)
-{
-    QList<Attribute> items = managerItems(odbc);
-    const ConnectionString parsed(odbc);
-    for (const ConnectionString::Item& item : parsed.Items())
-        items << Attribute{item.key, item.value};
-    for (const QString& piece : odbc.split(u';')) {
-        const qsizetype equals = piece.indexOf(u'=');
-        const QString value = piece.mid(equals + 1).trimmed();
-        // A braced value is read whole by the readings above.
-        if (equals > 0 && !value.startsWith(u'{'))
-            items << Attribute{piece.left(equals), value};
-    }
+    QList<ConnectionString::Item> items;
+    for (const auto reading : {ConnectionString::Reading::OdbcManager, ConnectionString::Reading::Ado,
+                               ConnectionString::Reading::Pieces})
+        items << ConnectionString(odbc, reading).Items();
     return items;
 }
 
@@ -181,8 +157,8 @@ void requireRegistered(const QString& driver)
 // `where` names the text in the error ("the connection string").
 void requireSafeAttributes(const QString& odbc, const QString& where)
 {
-    for (const Attribute& item : everyReading(odbc)) {
-        if (const char* effect = refusedEffect(item.key))
+    for (const ConnectionString::Item& item : everyReading(odbc)) {
+        if (const char* effect = refusedEffect(item))
             throw DbError(QStringLiteral("ODBC"), QStringLiteral("%1 in %2 %3; the connection was refused.")
                                                       .arg(CapQuoted(item.key.trimmed(), 100), where,
                                                            QLatin1String(effect)));
@@ -217,8 +193,9 @@ QString fileDsnPath(const QString& name, const QString& folder)
 }
 
 // Reads the whole file data source `path`: every line is an item the driver manager
-// passes on. Throws DbError when it cannot be read or holds what is refused.
-void requireSafeFileDsn(const QString& path)
+// may pass on. Throws DbError when it cannot be read or holds what is refused; else
+// gives its lines, trimmed.
+QStringList requireSafeFileDsn(const QString& path)
 {
     const auto refuse = [&path](const QString& why) {
         throw DbError(QStringLiteral("ODBC"), QStringLiteral("The file data source %1 %2; the connection was refused.")
@@ -237,6 +214,7 @@ void requireSafeFileDsn(const QString& path)
     // A line of a real file data source is far shorter; the manager would cut a longer one.
     constexpr qint64 kMaxLine = 64 * 1024;
     const QString where = QStringLiteral("the file data source ") + CapQuoted(path, 1024);
+    QStringList lines;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine(kMaxLine);
         if (!line.endsWith('\n') && !file.atEnd())
@@ -244,9 +222,56 @@ void requireSafeFileDsn(const QString& path)
         const QString text = QString::fromUtf8(line).trimmed();
         if (!text.isEmpty() && !text.startsWith(u'[') && !text.startsWith(u'#') && !text.startsWith(u';'))
             requireSafeAttributes(text, where);
+        lines << text;
     }
     if (file.error() != QFileDevice::NoError)
         refuse(QStringLiteral("cannot be read: ") + file.errorString());
+    return lines;
+}
+
+// The connection string `odbc` as the driver manager hands it to the driver after
+// reading the file data source's `lines`: its own items but "FILEDSN=", then each
+// "key=value" of the file's [ODBC] section that the string does not name. Without a
+// driver, the data source named comes first, where Qt's driver puts "DSN=".
+QString inlineFileDsn(const QString& odbc, const QStringList& lines)
+{
+    const QList<ConnectionString::Item> own = ConnectionString(odbc, ConnectionString::Reading::OdbcManager).Items();
+    const auto named = [&own](const QString& key) {
+        return std::any_of(own.begin(), own.end(),
+                           [&key](const ConnectionString::Item& item) {
+                               return item.key.trimmed().compare(key, Qt::CaseInsensitive) == 0;
+                           });
+    };
+    QList<ConnectionString::Item> items;
+    for (const ConnectionString::Item& item : own)
+        if (!isKey(item.key, "FILEDSN"))
+            items << item;
+    bool inOdbc = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(u'[')) {
+            inOdbc = line.compare(QLatin1String("[ODBC]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inOdbc || line.startsWith(u'#') || line.startsWith(u';') || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (!named(key)) {
+            const QString value = line.mid(equals + 1).trimmed();
+            items << ConnectionString::Item{key, value, key + u'=' + value};
+        }
+    }
+    const auto hasKey = [&items](const char* key) {
+        return std::any_of(items.begin(), items.end(),
+                           [key](const ConnectionString::Item& item) { return isKey(item.key, key); });
+    };
+    if (!hasKey("DRIVER"))
+        std::stable_partition(items.begin(), items.end(),
+                              [](const ConnectionString::Item& item) { return isKey(item.key, "DSN"); });
+    QStringList texts;
+    for (const ConnectionString::Item& item : std::as_const(items))
+        texts << item.raw.trimmed();
+    return texts.join(u';');
 }
 }
 
@@ -260,22 +285,43 @@ QString QodbcConnectText(const QString& name)
     return QStringLiteral("DSN=") + name;
 }
 
-void RequireSafeOdbcConnection(const QString& odbc)
+QString QodbcDatabaseName(const QString& text)
+{
+    const auto refuse = [&text](const char* why) {
+        throw DbError(QStringLiteral("ODBC"), QStringLiteral("Qt's ODBC driver cannot pass on the connection %1: %2.")
+                                                  .arg(CapQuoted(MaskPassword(text), 1024), QLatin1String(why)));
+    };
+    if (text.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        refuse("it would read \".dsn\" in it as a file data source");
+    if (text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        return text;
+    if (!text.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive))
+        refuse("it names neither a driver (Driver=) nor a data source (DSN=)");
+    return text.mid(4);
+}
+
+QString RequireSafeOdbcConnection(const QString& odbc)
 {
     requireSafeAttributes(odbc, QStringLiteral("the connection string"));
     // Only the driver manager reads a file data source; of several, the last one.
     std::optional<QString> fileDsn;
-    for (const Attribute& item : managerItems(odbc))
+    const ConnectionString manager(odbc, ConnectionString::Reading::OdbcManager);
+    for (const ConnectionString::Item& item : manager.Items())
         if (isKey(item.key, "FILEDSN"))
             fileDsn = item.value;
     if (!fileDsn)
-        return;
+        return odbc;
     QString folder;
     if (!fileDsn->startsWith(u'/') && (folder = fileDsnFolder()).isEmpty())
         throw DbError(QStringLiteral("ODBC"), QStringLiteral("The driver manager's folder of file data sources is "
                                                              "not known; the file data source %1 was not used.")
                                                   .arg(CapQuoted(*fileDsn, 1024)));
-    requireSafeFileDsn(fileDsnPath(*fileDsn, folder));
+    // What was checked is what is used: the manager never reads the file again.
+    const QString path = fileDsnPath(*fileDsn, folder);
+    const QString inlined = inlineFileDsn(odbc, requireSafeFileDsn(path));
+    requireSafeAttributes(inlined, QStringLiteral("the file data source ") + CapQuoted(path, 1024));
+    return inlined;
 }
 
 QString OdbcDbmsName(const QSqlDatabase& db)

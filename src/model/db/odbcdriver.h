@@ -3,8 +3,9 @@
 // and the library's constructors run at once: a document handed on by mail could
 // run code of its choosing the moment it is opened. Only the drivers the system's
 // administrator set up are let through, and no attribute that makes a driver load a
-// library ("LoadExt=" of the SQLite ODBC driver) or write a file of the string's
-// choosing ("TraceFile=").
+// library ("LoadExt=" of the SQLite ODBC driver, libpq's engine form of "sslkey" in
+// the PostgreSQL ODBC driver's "Pqopt=") or write a file or a log ("TraceFile=", the
+// PostgreSQL ODBC driver's "Debug=" and "CommLog=", the manager's "SAVEFILE=").
 
 #include <QString>
 
@@ -14,15 +15,24 @@ class QSqlDatabase;
 // name holding ".dsn" anywhere becomes a file data source ("FILEDSN=" + name).
 QString QodbcConnectText(const QString& name);
 
+// The database name to give Qt's ODBC driver so that it hands the driver manager
+// `text`; throws DbError when no name does.
+QString QodbcDatabaseName(const QString& text);
+
 // Throws DbError, before anything is loaded, when the ODBC connection string `odbc`
 // (as the driver manager gets it), read as the driver manager or a driver may read it:
 // - names in "Driver=" neither a driver registered with the driver manager nor a
 //   library inside one of the system's ODBC driver folders;
-// - holds "LoadExt=" or "TraceFile=" (any letter case);
+// - holds an attribute that loads a library, writes a file or turns on a log (any
+//   letter case): "LoadExt", "TraceFile", "Debug", "B2", "CommLog", "B3", "CX",
+//   "SAVEFILE", and "Pqopt" ("D5") naming sslkey;
 // - names in "FILEDSN=" a file that cannot be read whole (the file found as the
 //   driver manager finds it: ".dsn" appended when missing, a relative name in its
 //   folder of file data sources), or one that holds any of the above.
-void RequireSafeOdbcConnection(const QString& odbc);
+// Gives the text to connect with: `odbc`, or with a file data source the items the
+// manager would take from the file written into it in place of "FILEDSN=" (Qt's ODBC
+// driver connects through the wide call, which ignores "FILEDSN=").
+QString RequireSafeOdbcConnection(const QString& odbc);
 
 // What the driver of the open ODBC connection `db` says its database is ("SQLite",
 // "PostgreSQL"); empty when it does not say.

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "model/db/connectionstring.h"
+#include "model/db/sqliteguard.h"
 #include "model/document/docpath.h"
 #include "model/olap/cubeexec.h"
 #include "model/olap/cubeschema.h"
@@ -63,6 +64,7 @@ std::unique_ptr<CubeConnection> CubeConnection::Open(const ConnectionString& con
     std::unique_ptr<CubeConnection> cubes(new CubeConnection);
     cubes->m_catalog = file.completeBaseName();
     cubes->m_connectionName = QStringLiteral("zorvek-cube-%1").arg(serial.fetchAndAddRelaxed(1));
+    GuardSqliteConnections();
     cubes->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), cubes->m_connectionName);
     cubes->m_db.setDatabaseName(file.absoluteFilePath());
     cubes->m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));

@@ -17,6 +17,7 @@
 #include "model/db/connectionstring.h"
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
+#include "model/db/sqliteguard.h"
 
 namespace {
 
@@ -171,16 +172,17 @@ bool RunReportQuery(const ReportDefinition& report, const QList<ReportParam>& pa
     QSqlQuery query(connection.Database());
     query.setForwardOnly(true);
     // The driver's texts may quote the connection, password included.
-    if (!query.prepare(statement)) {
-        *error = MaskSecrets(query.lastError().text(), connection.Connection());
+    const auto failed = [&] {
+        const QString text = MaskSecrets(query.lastError().text(), connection.Connection());
+        *error = connection.ReachesSqlite() ? ExplainSqliteRefusal(text) : text;
         return false;
-    }
+    };
+    if (!query.prepare(statement))
+        return failed();
     for (const QVariant& value : std::as_const(values))
         query.addBindValue(value);
-    if (!query.exec()) {
-        *error = MaskSecrets(query.lastError().text(), connection.Connection());
-        return false;
-    }
+    if (!query.exec())
+        return failed();
     const QSqlRecord record = query.record();
     rows->fields.clear();
     rows->rows.clear();

@@ -45,6 +45,8 @@ const XlsxApi* Xlsx()
     return api ? &*api : nullptr;
 }
 
+// The types the report's rows hold numbers in; other integer types stay text, as
+// they always were.
 bool isNumber(const QVariant& value)
 {
     const auto type = value.typeId();

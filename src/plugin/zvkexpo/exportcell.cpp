@@ -5,37 +5,19 @@
 #include <QVariant>
 
 #include "cellnumber.h"
+#include "model/db/numbertypes.h"
 #include "output/windowservices.h"
 
 namespace {
 
 bool isInteger(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        return true;
-    default:
-        return false;
-    }
+    return IsSignedIntegerType(value.metaType().id());
 }
 
 bool isUnsigned(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
+    return IsUnsignedIntegerType(value.metaType().id());
 }
 
 // A text of plain digits is already exact; a double would round one of 17 digits.
@@ -52,8 +34,7 @@ QString shortest(double number)
 
 bool isNumeric(const QVariant& value)
 {
-    const int type = value.metaType().id();
-    return isInteger(value) || isUnsigned(value) || type == QMetaType::Float || type == QMetaType::Double;
+    return isInteger(value) || isUnsigned(value) || IsFloatingType(value.metaType().id());
 }
 
 }  // namespace
