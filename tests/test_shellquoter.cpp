@@ -481,6 +481,7 @@ TEST(ShellQuoter, KnownShapesAreRefusedOrReadAsTheShellsReadThem)
         {"printf '%s\\0' $(printf %s `P", nullptr},
         {"printf '%s\\0' `P '", nullptr},
         {"cat <<EOF\n`P\n", nullptr},
+        {"cat <<EOF; printf '%s' \"a\nb\"\n`P\nEOF", nullptr},
         // bash-only quoting, substitutions and words.
         {"printf '%s\\0' $'x' `P", nullptr},
         {"printf '%s\\0' $\"x\" `P", nullptr},

@@ -134,6 +134,9 @@ private:
         const QChar c = m_text.at(m_at);
         if (c == m_mark)
             return standIn();
+        // Where a here-document's body begins is plain only after a line that ends bare.
+        if (c == u'\n' && !m_pending.empty() && (top().kind == Kind::Double || top().kind == Kind::Single))
+            return refuseText(QStringLiteral("a line break inside quotes before a here-document"));
         switch (top().kind) {
         case Kind::Single:
             copy(1);
