@@ -330,7 +330,7 @@ private:
         Piece result{QStringLiteral("\""), QString()};
         for (int n = pick(3) + 1; n > 0; --n) {
             Piece piece;
-            switch (pick(depth < 2 ? 10 : 8)) {
+            switch (pick(depth < 2 ? 11 : 8)) {
             case 0:
                 piece = {QStringLiteral("a b '#"), QStringLiteral("a b '#")};
                 break;
@@ -353,8 +353,15 @@ private:
                 piece = {QStringLiteral("`printf ab`"), QStringLiteral("ab")};
                 break;
             case 7:
-                piece = {QStringLiteral("$'"), QStringLiteral("$'")};
+                piece = {QStringLiteral("$'$ZU$#"), QStringLiteral("$'0")};
                 break;
+            case 8: {
+                // A comment inside $( ) hides its ")" from the shell too.
+                const Piece inner = word(depth + 1);
+                piece = {QStringLiteral("$(# ) \"\nprintf '%s|' ") + inner.text + QStringLiteral("; printf x)"),
+                         inner.expected + QStringLiteral("|x")};
+                break;
+            }
             default: {
                 const Piece inner = word(depth + 1);
                 piece = {QStringLiteral("$(printf '%s|' ") + inner.text + QStringLiteral("; printf x)"),

@@ -388,7 +388,7 @@ private:
         copyTo(i + 1);
     }
 
-    // "$((", up to its "))": names, numbers, operators and parentheses only.
+    // "$((", up to its "))" on the same line: names, numbers, operators and parentheses.
     void arithmetic()
     {
         int depth = 0;
@@ -409,7 +409,7 @@ private:
                     break;
                 while (isNameChar(at(i + 1)))
                     ++i;
-            } else if (!isNameChar(c) && !QStringView(u" \t\n+-*/%<>=!&|^~?:,").contains(c)) {
+            } else if (!isNameChar(c) && !QStringView(u" \t+-*/%<>=!&|^~?:,").contains(c)) {
                 break;
             }
         }
@@ -419,7 +419,7 @@ private:
         refuseText(QStringLiteral("a $(( )) other than names, numbers and operators"));
     }
 
-    // "`", up to the next one, with no quote, backslash or "$" in between.
+    // "`", up to the next one on its line, with no quote, backslash or "$" in between.
     void backquotes()
     {
         for (qsizetype i = m_at + 1; i < m_text.size(); ++i) {
@@ -430,7 +430,7 @@ private:
             }
             if (c == m_mark)
                 return refuseAt(QStringLiteral("inside backquotes"));
-            if (QStringView(u"'\"$\\").contains(c))
+            if (QStringView(u"'\"$\\\n").contains(c))
                 break;
         }
         refuseText(QStringLiteral("backquotes other than plain commands; use $( )"));

@@ -6,7 +6,7 @@
 // bash read it there too:
 // - blanks are space, tab and newline; words, the operators ; & | < > ( ), comments;
 // - quotes, a backslash before anything but a line break, $( ) (without "case"),
-//   `...` and $(( )) and ${name}, ${name<op>word} with plain text only, $name;
+//   `...` and $(( )) on one line, and ${name}, ${name<op>word} with plain text only, $name;
 // - here-documents after a plain, quoted or escaped delimiter of letters and digits.
 // Everything else (a continued line, $' ', $" ", $[ ], (( )), [[ ]], let, declare,
 // typeset, local, alias, shopt, <( ), >( ), arrays, here-strings...) refuses the text,
