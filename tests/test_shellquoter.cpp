@@ -278,7 +278,7 @@ private:
 
     Piece barePiece(int depth)
     {
-        switch (pick(depth < 2 ? 16 : 10)) {
+        switch (pick(depth < 2 ? 17 : 10)) {
         case 0:
             return {QStringLiteral("a"), QStringLiteral("a")};
         case 1:
@@ -317,6 +317,11 @@ private:
         case 14: {
             const Piece v = value();
             return {QStringLiteral("\"${ZU#'\"'}\"} ") + v.text, QString()};
+        }
+        case 15: {
+            // bash makes two words of it, dash one.
+            const Piece v = value();
+            return {QStringLiteral("{a,") + v.text + u'}', QStringLiteral("{a,") + v.expected + u'}'};
         }
         default: {
             const Piece v = value();
@@ -494,6 +499,10 @@ TEST(ShellQuoter, KnownShapesAreRefusedOrReadAsTheShellsReadThem)
         {"printf '%s\\0' $\"x\" `P", nullptr},
         {"cat <(printf %s `P)", nullptr},
         {"cat <<<`P", nullptr},
+        {"printf '%s\\0' {a,`P}", nullptr},
+        {"printf '%s\\0' \"`P\"{a,b}", nullptr},
+        {"printf '%s\\0' {a,b}'`P'", nullptr},
+        {"{ printf '%s\\0' `P; }; printf '%s\\0' {a}", "%v|{a}"},
         {"alias p='printf %s \"'\np `P \" x\"", nullptr},
         {"printf '%s\\0' `printf %s `P`", nullptr},
         {"printf '%s\\0' \"$(case x in x) printf %s `P;; esac)\"", nullptr},

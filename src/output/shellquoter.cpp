@@ -85,6 +85,10 @@ private:
         Kind kind;
         int parens = 0;       // "(" open inside $( )
         bool inWord = false;  // Bare and Command: a "#" here starts no comment
+        // The word so far holds a "{" outside quotes, or a value: bash's brace expansion
+        // would make words of the value that dash does not.
+        bool wordBrace = false;
+        bool wordValue = false;
     };
     struct HereDocument {
         QString delimiter;
@@ -118,8 +122,17 @@ private:
     Frame& top() { return m_frames.back(); }
     void setInWord(bool inWord)
     {
-        if (top().kind == Kind::Bare || top().kind == Kind::Command)
-            top().inWord = inWord;
+        if (top().kind != Kind::Bare && top().kind != Kind::Command)
+            return;
+        top().inWord = inWord;
+        if (!inWord)
+            top().wordBrace = top().wordValue = false;
+    }
+    // The Bare or Command frame whose word holds what is at m_at.
+    Frame& wordFrame()
+    {
+        const bool quoted = top().kind == Kind::Double || top().kind == Kind::Single;
+        return quoted ? m_frames.at(m_frames.size() - 2) : top();
     }
     // Quotes, $( ) and the like close as part of the word around them.
     void pop()
@@ -165,6 +178,11 @@ private:
         if (k < 0)
             return refuseAt(QStringLiteral("beside a character the program uses for itself"));
         const QString reference = QStringLiteral("${%1}").arg(ValueVariable(k));
+        if (top().kind != Kind::Comment) {
+            if (wordFrame().wordBrace)
+                return refuseAt(QStringLiteral("in a word with a { }"));
+            wordFrame().wordValue = true;
+        }
         switch (top().kind) {
         case Kind::Bare:
         case Kind::Command:
@@ -262,6 +280,14 @@ private:
         case u'#':
             if (!top().inWord)
                 m_frames.push_back({Kind::Comment});
+            return copy(1);
+        case u'{':
+            if (top().wordValue)
+                return refuseAt(QStringLiteral("in a word with a { }"));
+            if (!top().inWord)
+                wordStart();
+            setInWord(true);
+            top().wordBrace = true;
             return copy(1);
         default:
             if (!top().inWord)

@@ -10,8 +10,9 @@
 // - here-documents after a plain, quoted or escaped delimiter of letters and digits.
 // Everything else (a continued line, $' ', $" ", $[ ], (( )), [[ ]], let, declare,
 // typeset, local, alias, shopt, <( ), >( ), arrays, here-strings...) refuses the text,
-// as does a stand-in inside ${ }, $(( )), backquotes, after a backslash, in a quoted
-// here-document or its delimiter, and a text that ends inside a quote or a frame.
+// as does a stand-in inside ${ }, $(( )), backquotes, after a backslash, in a word with
+// a "{" outside quotes (bash's brace expansion), in a quoted here-document or its
+// delimiter, and a text that ends inside a quote or a frame.
 
 #include <QString>
 
