@@ -167,7 +167,7 @@ private:
     void statement(int depth)
     {
         QString& text = m_command.text;
-        switch (depth < 2 ? pick(11) : 0) {
+        switch (depth < 2 ? pick(13) : 0) {
         case 0:
         case 1:
         case 2: {
@@ -211,6 +211,16 @@ private:
             return;
         case 9:
             return hereDocument();
+        case 10:
+            text += QStringLiteral("f() { ");
+            statement(depth + 1);
+            text += QStringLiteral("; }; f 2>/dev/null");
+            return;
+        case 11:
+            text += QStringLiteral("true && ");
+            statement(depth + 1);
+            text += QStringLiteral(" >&1 || exit 3");
+            return;
         default:
             text += QStringLiteral("v=");
             const Piece assigned = word(depth);
@@ -297,9 +307,11 @@ private:
             return {u'$' + v.text, u'$' + v.expected};
         }
         case 8:
-            return {QStringLiteral("$((1+2))"), QStringLiteral("3")};
+            return pick(2) ? Piece{QStringLiteral("$((1+2))"), QStringLiteral("3")}
+                           : Piece{QStringLiteral("$(( (ZU+1)*2 ))"), QStringLiteral("2")};
         case 9:
-            return {QStringLiteral("${ZU:-d}"), QStringLiteral("d")};
+            return pick(2) ? Piece{QStringLiteral("${ZU:-d}"), QStringLiteral("d")}
+                           : Piece{QStringLiteral("${ZU#*}e${ZU%%x}"), QStringLiteral("e")};
         // Risky pieces.
         case 10:
             return {QStringLiteral("$'a'"), QStringLiteral("$a")};
