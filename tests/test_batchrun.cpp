@@ -607,3 +607,41 @@ TEST_F(BatchRun, NamesWithLineBreaksStayOnTheirLine)
     EXPECT_TRUE(logged.contains("Data sources failed: " + name + ", Products")) << logged.toStdString();
     EXPECT_FALSE(logged.contains("\n01/01/24 00:00:00 (1) : forged")) << logged.toStdString();
 }
+
+// Names show their bidi and other format characters escaped, and a backslash doubled, on
+// the stderr line as in the log; other text stays as it is. (The document is in
+// windows-1251: the rest are character references.)
+TEST_F(BatchRun, NamesShowFormatCharactersAndBackslashesEscaped)
+{
+    struct Name {
+        const char* given;
+        const char* renamed;
+        const char* shown;
+    };
+    const Name names[] = {
+        {"Regions", "txt.&#x202E;!exe&#x200F;", "txt.\\u202e!exe\\u200f"},
+        {"Products", "Prod\\nucts\\", "Prod\\\\nucts\\\\"},
+        {"Months", "&#x41C;&#x435;&#x441;&#x2066;&#x44F;&#x446;&#x44B;&#x2069;&#x2028;&#xAB;x&#xBB;", "Мес\\u2066яцы\\u2069\\u2028«x»"},
+    };
+    QFile sampleFile(sample);
+    ASSERT_TRUE(sampleFile.open(QIODevice::ReadOnly));
+    QByteArray text = sampleFile.readAll();
+    QStringList shown;
+    for (const Name& name : names) {
+        text.replace(QByteArray(">") + name.given + "<", QByteArray(">") + name.renamed + "<");
+        shown << QString::fromUtf8(name.shown);
+    }
+    const QString away = home.path() + "/away";
+    ASSERT_TRUE(QDir().mkpath(away));
+    QFile report(away + "/sales.zvk");
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(text);
+    report.close();
+
+    EXPECT_EQ(run({report.fileName(), "-act:Daily"}, home.path()), 1);
+    EXPECT_EQ(output, "Zorvek18: Data sources failed: " + shown.join(", ") + ", Monthly revenue; see " + home.path() +
+                          "/home/Zorvek18.log\n");
+    const QString logged = log();
+    for (const QString& name : shown)
+        EXPECT_TRUE(logged.contains("Data source <" + name + "> failed: ")) << logged.toStdString();
+}

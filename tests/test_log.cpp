@@ -138,7 +138,7 @@ TEST_F(Log, LongTextsAreCutAndMarked)
 TEST_F(Log, QuotedInputCannotForgeALine)
 {
     EXPECT_EQ(CapQuoted(QString::fromUtf8("a\nb\r\tc\x1b" "d\u2028e\u0085f\\n")),
-              QStringLiteral("a\\nb\\r\\tc\\x1bd\\u2028e\\x85f\\n"));
+              QStringLiteral("a\\nb\\r\\tc\\x1bd\\u2028e\\x85f\\\\n"));
     EXPECT_EQ(CapQuoted(QStringLiteral("x\ny"), 1), QStringLiteral("x[... 2 more characters cut]"));
     theApp.m_bBatch = true;
     const QString forged = QStringLiteral("t\n01/01/24 00:00:00 (1) : forged");
@@ -169,4 +169,50 @@ TEST_F(Log, PlantedLinkOrFifoIsNeitherFollowedNorWaitedOn)
         EXPECT_EQ(readFile(victim), "mine") << planted;
         QFile::remove(LogFilePath());
     }
+}
+
+// Outside text in the log reads one way: every control and format character (the bidi
+// controls that reorder a line among them) is escaped, and so is a backslash, so that
+// "\n" can only be an escape. Text kept raw in an entry still has its format characters
+// escaped, its line breaks and tabs kept.
+TEST_F(Log, EscapesReadOneWayAndHideNothing)
+{
+    struct Case {
+        QString text;
+        QString quoted;  // in a message (CapQuoted)
+        QString raw;     // a whole entry of its own; null: as quoted
+    };
+    const QString same;
+    const Case cases[] = {
+        {"a\nb", "a\\nb", "a\nb"},
+        {"back\\n slash\\", "back\\\\n slash\\\\", "back\\n slash\\"},
+        {"tab\tcr\r", "tab\\tcr\\r", "tab\tcr\\r"},
+        {"\x1b[31mred", "\\x1b[31mred", "\\x1b[31mred"},
+        {QString::fromUtf8("txt.\u202eexe"), "txt.\\u202eexe", "txt.\\u202eexe"},
+        {QString::fromUtf8("\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069"),
+         "\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069", same},
+        {QString::fromUtf8("\u200e\u200f\u061c\u200b\u2060\ufeff\u00ad"),
+         "\\u200e\\u200f\\u061c\\u200b\\u2060\\ufeff\\xad", same},
+        {QString::fromUtf8("line\u2028para\u2029end"), "line\\u2028para\\u2029end", same},
+        {QString::fromUtf8("tag\U000E0041"), "tag\\U000e0041", same},
+        {QStringLiteral("half") + QChar(0xD800) + QStringLiteral("pair"), "half\\ud800pair", same},
+        // Plain text, Cyrillic and other scripts, pairs and a no-break space stay.
+        {QString::fromUtf8("Отчёт «Север» 2024 € \U0001F600 a\u00a0b"), QString(), QString()},
+    };
+    theApp.m_bBatch = true;
+    for (const Case& c : cases) {
+        const QString quoted = c.quoted.isNull() ? c.text : c.quoted;
+        const QString raw = c.raw.isNull() ? quoted : c.raw;
+        SCOPED_TRACE(quoted.toStdString());
+        EXPECT_EQ(CapQuoted(c.text), quoted);
+        QFile::remove(LogFilePath());
+        BASaveLog("Name <" + CapQuoted(c.text) + ">", __FILE__, 7);
+        BASaveLog(c.text, __FILE__, 8);
+        const QStringList lines = readLog().split(u'\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines.at(0).endsWith(" (7) : Name <" + quoted + ">")) << lines.at(0).toStdString();
+        EXPECT_TRUE(readLog().endsWith(" (8) : " + raw + "\n")) << readLog().toStdString();
+    }
+    // A message whose outside parts are quoted keeps their escapes as they are.
+    EXPECT_EQ(EscapedControls("Failed: " + CapQuoted("a\\n\nb") + "\n\u202e"), "Failed: a\\\\n\\nb\\n\\u202e");
 }

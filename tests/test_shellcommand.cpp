@@ -131,6 +131,10 @@ TEST_F(ShellCommandStep, MarkersWhoseQuotingCannotBeToldAreRefused)
         "touch %1; echo $'x' `P",
         "touch %1; echo $(( `P + 1 ))",
         "touch %1; cat <<EOF\nx\\\n`P\nEOF",
+        "touch %1; echo \"$(ca\\\nse x in x) echo `P;; esac)\"",
+        "touch %1; echo $(( $(printf %s `P) + 1 ))",
+        "touch %1; echo \"${x#'\"'}\"} `P",
+        "touch %1; echo \"`P",
     };
     for (const char* command : commands) {
         SCOPED_TRACE(command);

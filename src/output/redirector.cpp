@@ -175,7 +175,7 @@ bool RunCmdStep(const QString& commandLine, const QProcessEnvironment& variables
     BARedirector runner;
     if (!runner.Open(commandLine, variables)) {
         runner.m_strOutput.remove(u'\r').remove(u'\n');
-        BASaveLog(QStringLiteral("Error CMD: the command could not be started: ") + runner.m_strOutput,
+        BASaveLog(QStringLiteral("Error CMD: the command could not be started: ") + CapQuoted(runner.m_strOutput),
                   __FILE__, __LINE__);
         return false;
     }
@@ -183,7 +183,8 @@ bool RunCmdStep(const QString& commandLine, const QProcessEnvironment& variables
     const bool ended = runner.Wait(limit);
     QString output = runner.Output();
     output.remove(u'\r').remove(u'\n');
-    BASaveLog(QStringLiteral("CMD Output: <%1>").arg(output), __FILE__, __LINE__);
+    // What a command prints is outside text (cut to its tail already).
+    BASaveLog(QStringLiteral("CMD Output: <%1>").arg(CapQuoted(output, output.size())), __FILE__, __LINE__);
     if (!ended) {
         BASaveLog(QStringLiteral("Error CMD: time limit of %1 s passed, the command was ended")
                       .arg(limit / 1000),

@@ -64,7 +64,7 @@ QString runBatch(CMainFrame& frame, const CommandLine& line)
         theApp.m_strDocPath = FindDocument(line.docPath, &tried);
         if (!frame.SerializeXML(line.docPath, 0))
             return QStringLiteral("Document not read, nothing run: ") +
-                   DocumentPlaces(line.docPath, tried);
+                   CapQuoted(DocumentPlaces(line.docPath, tried));
     }
     log(QStringLiteral("Act =") + CapQuoted(line.actName));
     if (!line.actName.isEmpty() && !hasDistribution(line.actName))
@@ -137,7 +137,7 @@ int ZorvekMain(const QStringList& arguments)
     if (theApp.m_bBatch) {
         if (const QString busy = LockWorkFolder(DataFolder(), WorkFolderWaitSeconds()); !busy.isEmpty()) {
             log(busy);
-            std::fprintf(stderr, "Zorvek18: %s; see %s\n", busy.toUtf8().constData(),
+            std::fprintf(stderr, "Zorvek18: %s; see %s\n", EscapedControls(busy).toUtf8().constData(),
                          LogFilePath().toUtf8().constData());
             SetUiServices(nullptr);
             return ExitFailed;

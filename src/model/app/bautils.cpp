@@ -26,16 +26,87 @@ QString capped(const QString& text, qsizetype max)
     return text.left(max) + QStringLiteral("[... %1 more characters cut]").arg(text.size() - max);
 }
 
-bool isControl(QChar c)
+// What an escape stands in for: control and format characters (the bidi controls among
+// them), line and paragraph separators and halves of pairs, so that no text can move,
+// hide or break the line it is shown in. The rest of Unicode stays as it is.
+bool isHidden(char32_t code)
 {
-    switch (c.category()) {
+    if (QChar::isSurrogate(code))
+        return true;
+    switch (QChar::category(code)) {
     case QChar::Other_Control:
+    case QChar::Other_Format:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
     default:
         return false;
     }
+}
+
+enum class Escape {
+    Quoted,       // outside text: a backslash too, so that every escape reads one way
+    ComposedLine, // a message whose outside parts are quoted already
+    LogEntry,     // the same, keeping its line breaks and tabs
+};
+
+void appendEscape(char32_t code, QString* out)
+{
+    switch (code) {
+    case u'\n':
+        *out += QLatin1String("\\n");
+        return;
+    case u'\r':
+        *out += QLatin1String("\\r");
+        return;
+    case u'\t':
+        *out += QLatin1String("\\t");
+        return;
+    default:
+        if (code < 0x100)
+            *out += QStringLiteral("\\x%1").arg(uint(code), 2, 16, QChar(u'0'));
+        else if (code < 0x10000)
+            *out += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QChar(u'0'));
+        else
+            *out += QStringLiteral("\\U%1").arg(uint(code), 8, 16, QChar(u'0'));
+    }
+}
+
+QString escaped(const QString& text, Escape escape)
+{
+    const auto kept = [escape](char32_t code) {
+        if (code == u'\\')
+            return escape != Escape::Quoted;
+        if (code == u'\n' || code == u'\t')
+            return escape == Escape::LogEntry;
+        return !isHidden(code);
+    };
+    QString out;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text.at(i).unicode();
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        if (kept(code)) {
+            if (changed)
+                out += QStringView(text).mid(i, length);
+        } else {
+            if (!changed) {
+                out.reserve(text.size() + 16);
+                out += QStringView(text).left(i);
+                changed = true;
+            }
+            if (code == u'\\')
+                out += QLatin1String("\\\\");
+            else
+                appendEscape(code, &out);
+        }
+        i += length - 1;
+    }
+    return changed ? out : text;
 }
 }
 
@@ -61,7 +132,9 @@ void BASaveLog(const QString& text, const char*, int line)
         return;
     }
     constexpr qsizetype kMaxEntry = 256 * 1024;
-    QString body = capped(text, kMaxEntry);
+    // Quoted parts are escaped already; a control or bidi character left in the rest
+    // would still hide or reorder what the line shows.
+    QString body = escaped(capped(text, kMaxEntry), Escape::LogEntry);
     QByteArray entry;
     if (body.startsWith(u'\n')) {
         entry += '\n';
@@ -88,36 +161,12 @@ void BASaveLog(const QString& text, const char*, int line)
 
 QString EscapedControls(const QString& text)
 {
-    if (std::none_of(text.cbegin(), text.cend(), isControl))
-        return text;
-    QString escaped;
-    escaped.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        if (!isControl(c)) {
-            escaped += c;
-            continue;
-        }
-        switch (c.unicode()) {
-        case u'\n':
-            escaped += QLatin1String("\\n");
-            break;
-        case u'\r':
-            escaped += QLatin1String("\\r");
-            break;
-        case u'\t':
-            escaped += QLatin1String("\\t");
-            break;
-        default:
-            escaped += c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'))
-                                           : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
-        }
-    }
-    return escaped;
+    return escaped(text, Escape::ComposedLine);
 }
 
 QString CapQuoted(const QString& text, qsizetype max)
 {
-    return EscapedControls(capped(text, max));
+    return escaped(capped(text, max), Escape::Quoted);
 }
 
 namespace {

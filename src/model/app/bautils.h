@@ -12,13 +12,17 @@ struct BAErrorInfo {
 };
 
 // Appends "DD/MM/YY HH:MM:SS (line) : text" to the log; a lost entry is not reported.
-// An entry longer than a quarter million characters is cut there, marked.
+// An entry longer than a quarter million characters is cut there, marked. Control and
+// format characters other than line breaks and tabs are escaped as in EscapedControls.
 void BASaveLog(const QString& text, const char* sourceFile, int line);
 // Outside text quoted in a message: its first `max` characters, marked when cut, with
-// its control characters escaped ("\n", "\x1b"), so that a name holding a line break
-// cannot write a line of its own into the log or onto stderr.
+// its control and format characters, line and paragraph separators and lone halves of
+// pairs escaped ("\n", "\x1b", "\u202e", "\U000e0001") and each backslash doubled, so
+// that a name cannot write a line of its own into the log or onto stderr, reorder what
+// the line shows, or pass its own "\n" off as an escape.
 QString CapQuoted(const QString& text, qsizetype max = 4096);
-// `text` with its control characters (and line and paragraph separators) escaped.
+// A message whose outside parts are quoted already (CapQuoted) made one plain line: its
+// control and format characters escaped the same way; backslashes are left as they are.
 QString EscapedControls(const QString& text);
 // Reports a failed call by its error number (an errno value), or a caught error. `text`
 // ends the message as it is given: the caller quotes the outside input in it (CapQuoted).
