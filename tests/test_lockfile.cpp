@@ -5,11 +5,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <fcntl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +49,7 @@ TEST(LockFile, RefusesAnythingButARegularFileAtOnce)
         ASSERT_TRUE(plant.make(path));
         LockFile lock;
         QDeadlineTimer quick(5000);
-        EXPECT_EQ(lock.Take(path, QDeadlineTimer(QDeadlineTimer::Forever), 10), LockFile::Failed);
+        EXPECT_EQ(lock.Take(path, QDeadlineTimer(QDeadlineTimer::Forever), 10, SleepingWait), LockFile::Failed);
         EXPECT_FALSE(quick.hasExpired());
         EXPECT_TRUE(lock.ErrorString().startsWith("Cannot open the lock file " + path + ": "));
         EXPECT_TRUE(lock.ErrorString().contains(plant.error)) << lock.ErrorString().toStdString();
@@ -55,26 +58,75 @@ TEST(LockFile, RefusesAnythingButARegularFileAtOnce)
     EXPECT_EQ(file.readAll(), "keep");
 }
 
-// Another process holds the lock: the wait is announced once, ends at its deadline, and
-// the lock is taken as soon as that process lets go.
-TEST(LockFile, WaitsForAnotherProcess)
+// Another process holds the lock: the lock waits only by its caller's way, never past
+// its deadline, and is taken as soon as that process lets go.
+TEST(LockFile, WaitsForAnotherProcessByTheCallersWay)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("HTML.lock");
     QProcess holder;
-    holder.start("/usr/bin/flock", {"-x", path, "sh", "-c", "echo held; sleep 3"});
+    // Holds the lock until it reads a line.
+    holder.start("/usr/bin/flock", {"-x", path, "sh", "-c", "echo held; read line"});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
-    int told = 0;
     LockFile lock;
-    EXPECT_EQ(lock.Take(path, QDeadlineTimer(300), 20, [&] { ++told; }), LockFile::TimedOut);
-    EXPECT_EQ(told, 1);
+    qint64 waited = 0;
+    int waits = 0;
+    const auto sleep = [&](int ms) {
+        EXPECT_GE(ms, 1);
+        EXPECT_LE(ms, 20);
+        waited += ms;
+        ++waits;
+        QThread::msleep(ms);
+    };
+    EXPECT_EQ(lock.Take(path, QDeadlineTimer(300), 20, sleep), LockFile::TimedOut);
+    EXPECT_GT(waits, 0);
+    EXPECT_LE(waited, 300);
     EXPECT_EQ(lock.Handle(), -1);
-    told = 0;
-    EXPECT_EQ(lock.Take(path, QDeadlineTimer(20000), 20, [&] { ++told; }), LockFile::Held);
-    EXPECT_EQ(told, 1);
+    // Let go once the lock is seen waiting.
+    waits = 0;
+    EXPECT_EQ(lock.Take(path, QDeadlineTimer(60000), 20,
+                        [&](int ms) {
+                            if (waits++ == 0) {
+                                holder.write("go\n");
+                                holder.waitForBytesWritten(10000);
+                            }
+                            QThread::msleep(ms);
+                        }),
+              LockFile::Held);
+    EXPECT_GT(waits, 0);
     // NFS takes an exclusive lock only on a file open for writing.
     EXPECT_EQ(::fcntl(lock.Handle(), F_GETFL) & O_ACCMODE, O_RDWR);
-    EXPECT_TRUE(holder.waitForFinished(1000));
+    EXPECT_TRUE(holder.waitForFinished(30000));
+}
+
+// Files renamed over the lock's name again and again (or a file system whose two views of
+// a file never agree): the lock still gives up at its deadline.
+TEST(LockFile, FilesRenamedOverItEndTheWaitAtTheDeadline)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("x.lock");
+    std::atomic<bool> stop = false;
+    const auto rename = [&](int n) {
+        const QByteArray fresh = name(folder.filePath("fresh" + QString::number(n)));
+        while (!stop) {
+            ::close(::open(fresh.constData(), O_WRONLY | O_CREAT, 0600));
+            ::rename(fresh.constData(), name(path).constData());
+        }
+    };
+    std::thread first(rename, 1);
+    std::thread second(rename, 2);
+    for (int round = 0; round < 20; ++round) {
+        LockFile lock;
+        QElapsedTimer took;
+        took.start();
+        const LockFile::Result result = lock.Take(path, QDeadlineTimer(50), 10, SleepingWait);
+        // Held when it won a race; either way it came back in time.
+        EXPECT_TRUE(result == LockFile::Held || result == LockFile::TimedOut);
+        EXPECT_LT(took.elapsed(), 5000);
+    }
+    stop = true;
+    first.join();
+    second.join();
 }
 
 // A lock file this process makes, or owns from an earlier run that made it 0600, can be
@@ -96,7 +148,7 @@ TEST(LockFile, ModeFollowsWhoMayWriteTheFolder)
             ::close(made);
         }
         LockFile lock;
-        ASSERT_EQ(lock.Take(dir + "/x.lock", QDeadlineTimer(1000), 10), LockFile::Held);
+        ASSERT_EQ(lock.Take(dir + "/x.lock", QDeadlineTimer(1000), 10, SleepingWait), LockFile::Held);
         struct stat info{};
         ASSERT_EQ(::stat(name(dir + "/x.lock").constData(), &info), 0);
         EXPECT_EQ(int(info.st_mode & 0777), lockMode);

@@ -28,17 +28,26 @@ QString lockPath(const QString& dataDir)
     return dataDir + QStringLiteral("HTML.lock");
 }
 
-// Takes `lock` for the work folder of `dataDir`, waiting up to `waitSeconds`; `waiting`
-// is told once when another run holds it. Empty when held, else why not; after the wait,
-// ending with `outcome` (what the caller then leaves undone).
+// How a scope passes its waits; see SetWorkFolderPause.
+void (*scopePause)(int ms) = SleepingWait;
+
+// Takes `lock` for the work folder of `dataDir`, waiting up to `waitSeconds` by `pause`;
+// `waiting` is told once when another run holds it. Empty when held, else why not; after
+// the wait, ending with `outcome` (what the caller then leaves undone).
 template <typename Waiting>
-QString take(LockFile& lock, const QString& dataDir, int waitSeconds, const QString& outcome, Waiting waiting)
+QString take(LockFile& lock, const QString& dataDir, int waitSeconds, const QString& outcome, Waiting waiting,
+             void (*pause)(int ms))
 {
-    switch (lock.Take(lockPath(dataDir), QDeadlineTimer(qint64(waitSeconds) * 1000), kPollMs, [&] {
-        waiting(QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
-                    .arg(dataDir)
-                    .arg(waitSeconds));
-    })) {
+    bool told = false;
+    const auto wait = [&](int ms) {
+        if (!told)
+            waiting(QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
+                        .arg(dataDir)
+                        .arg(waitSeconds));
+        told = true;
+        pause(ms);
+    };
+    switch (lock.Take(lockPath(dataDir), QDeadlineTimer(qint64(waitSeconds) * 1000), kPollMs, wait)) {
     case LockFile::Held:
         return {};
     case LockFile::TimedOut:
@@ -60,7 +69,7 @@ QString LockWorkFolder(const QString& dataDir, int waitSeconds)
         return {};
     lockedPath.clear();
     const QString refused = take(lock, dataDir, waitSeconds, QStringLiteral("nothing run"),
-                                 [](const QString& text) { BASaveLog(text, __FILE__, __LINE__); });
+                                 [](const QString& text) { BASaveLog(text, __FILE__, __LINE__); }, SleepingWait);
     if (refused.isEmpty())
         lockedPath = lockPath(dataDir);
     return refused;
@@ -78,7 +87,8 @@ WorkFolderScope::WorkFolderScope(const QString& dataDir)
                             Ui().StatusText(text);
                             BASaveLog(text, __FILE__, __LINE__);
                             waited = true;
-                        });
+                        },
+                        scopePause);
     if (!m_strRefused.isEmpty()) {
         Ui().StatusText(m_strRefused);
         BASaveLog(m_strRefused, __FILE__, __LINE__);
@@ -99,6 +109,11 @@ bool WriteWorkFolderFile(const QString& name, const QString& text)
 {
     const WorkFolderScope lock(theApp.m_strDataDir);
     return lock.Refused().isEmpty() && BAWriteFile(theApp.m_strHtmlDir + name, text);
+}
+
+void SetWorkFolderPause(void (*pause)(int ms))
+{
+    scopePause = pause ? pause : SleepingWait;
 }
 
 int WorkFolderWaitSeconds()

@@ -33,6 +33,10 @@ private:
     QString m_strRefused;
 };
 
+// How a scope passes its wait: the thread sleeps unless the program chose another way
+// (the designer keeps its window painting). Null puts back sleeping.
+void SetWorkFolderPause(void (*pause)(int ms));
+
 // Writes `text` as the file `name` of the work folder, under its lock (the MDX and tree
 // texts kept there for whoever looks into a query).
 bool WriteWorkFolderFile(const QString& name, const QString& text);
