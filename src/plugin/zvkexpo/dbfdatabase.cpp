@@ -9,6 +9,9 @@
 #include <QtEndian>
 #include <shapefil.h>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixeddecimal.h"
 #include "model/app/ownfile.h"
@@ -48,10 +51,29 @@ QString& shapelibMessage()
     return message;
 }
 
-SAHooks quietHooks()
+// The new file of the table being created.
+thread_local int tableFile = -1;
+
+// shapelib opens a new table by name, twice ("wb", then "rb+"): it gets the file OwnFile
+// made, whatever the name, so nothing planted in the folder meanwhile is ever opened.
+SAFile openTableFile(const char*, const char* access)
+{
+    if (tableFile < 0 || (access[0] == 'w' && ::ftruncate(tableFile, 0) != 0) || ::lseek(tableFile, 0, SEEK_SET) != 0)
+        return nullptr;
+    const int fd = ::fcntl(tableFile, F_DUPFD_CLOEXEC, 0);
+    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb+");
+    if (!file && fd >= 0)
+        ::close(fd);
+    return reinterpret_cast<SAFile>(file);
+}
+
+SAHooks tableHooks()
 {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
+    hooks.FOpen = openTableFile;
+    // It removes the code page file beside a table marked with its code page; none was made.
+    hooks.Remove = [](const char*) { return 0; };
     hooks.Error = [](const char* message) { shapelibMessage() = QString::fromLocal8Bit(message); };
     return hooks;
 }
@@ -260,16 +282,16 @@ QByteArray dbfDate(const QString& text)
 
 // stdio meets a full disk only when it writes out its buffers, which shapelib does not
 // check when it closes a table: the file read back says whether all of it is there.
-bool isComplete(const QString& path, int records, qint64 size)
+bool isComplete(int fd, int records, qint64 size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < size) {
-        shapelibMessage() = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                   : QStringLiteral("the file is incomplete (disk full?)");
+    struct stat info {};
+    char header[8];
+    if (::fstat(fd, &info) != 0) {
+        shapelibMessage() = qt_error_string(errno);
         return false;
     }
-    const QByteArray header = file.read(8);
-    if (header.size() < 8 || qFromLittleEndian<qint32>(header.constData() + 4) != records) {
+    if (info.st_size < size || ::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header) ||
+        qFromLittleEndian<qint32>(header + 4) != records) {
         shapelibMessage() = QStringLiteral("the file is incomplete (disk full?)");
         return false;
     }
@@ -366,14 +388,15 @@ bool DbfDatabase::create(SqlReader& in)
     if (!in.punct(u')') || !in.atEnd())
         return fail(QStringLiteral("Syntax error in CREATE TABLE statement"));
 
-    // shapelib opens the file by name, the stem it is given plus ".dbf": the new file
-    // made with the old table's mode, which keeps it.
-    if (!table->file.Open(QStringLiteral("dbf")))
+    // The new file made with the old table's mode, which keeps it.
+    if (!table->file.Open())
         return fail(table->file.ErrorString());
-    SAHooks hooks = quietHooks();
-    table->handle = DBFCreateLL(QFile::encodeName(table->file.PartialPath()).constData(), kCodePage, &hooks);
+    SAHooks hooks = tableHooks();
+    tableFile = table->file.Handle();
+    table->handle = DBFCreateLL(QFile::encodeName(table->path).constData(), kCodePage, &hooks);
+    tableFile = -1;
     if (!table->handle)
-        return fail(QStringLiteral("Cannot create file <%1>: %2").arg(table->file.PartialPath(), shapelibMessage()));
+        return fail(QStringLiteral("Cannot create file <%1>: %2").arg(table->path, shapelibMessage()));
     const QDate today = QDate::currentDate();
     DBFSetLastModifiedDate(table->handle, today.year() - 1900, today.month(), today.day());
     const Table& made = *m_tables.emplace_back(std::move(table));
@@ -501,7 +524,7 @@ bool DbfDatabase::Commit()
         }
         DBFClose(table->handle);
         table->handle = nullptr;
-        if (!isComplete(table->file.PartialPath(), records, size))
+        if (!isComplete(table->file.Handle(), records, size))
             return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(table->path, shapelibMessage()));
         if (!table->file.Commit())
             return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(table->path, table->file.ErrorString()));
