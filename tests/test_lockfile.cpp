@@ -5,12 +5,16 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <future>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <fcntl.h>
 #include <thread>
 #include <sys/stat.h>
@@ -99,34 +103,69 @@ TEST(LockFile, WaitsForAnotherProcessByTheCallersWay)
     EXPECT_TRUE(holder.waitForFinished(30000));
 }
 
-// Files renamed over the lock's name again and again (or a file system whose two views of
-// a file never agree): the lock still gives up at its deadline.
+// A file renamed over the lock's name at every open of it (or a file system whose two
+// views of a file never agree): the file locked is never the one under the name, and
+// the lock still gives up at its deadline, waiting by its caller's way meanwhile.
 TEST(LockFile, FilesRenamedOverItEndTheWaitAtTheDeadline)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath("x.lock");
-    std::atomic<bool> stop = false;
-    const auto rename = [&](int n) {
-        const QByteArray fresh = name(folder.filePath("fresh" + QString::number(n)));
-        while (!stop) {
-            ::close(::open(fresh.constData(), O_WRONLY | O_CREAT, 0600));
-            ::rename(fresh.constData(), name(path).constData());
-        }
-    };
-    std::thread first(rename, 1);
-    std::thread second(rename, 2);
-    for (int round = 0; round < 20; ++round) {
-        LockFile lock;
-        QElapsedTimer took;
-        took.start();
-        const LockFile::Result result = lock.Take(path, QDeadlineTimer(50), 10, SleepingWait);
-        // Held when it won a race; either way it came back in time.
-        EXPECT_TRUE(result == LockFile::Held || result == LockFile::TimedOut);
-        EXPECT_LT(took.elapsed(), 5000);
+    const QString watched = folder.filePath("locks");
+    const QString spare = folder.filePath("spare");
+    ASSERT_TRUE(QDir().mkdir(watched) && QDir().mkdir(spare));
+    const QString path = watched + "/x.lock";
+    // Every open in the folder waits for this test's answer, given once a new file is
+    // under the name.
+    const int events = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY);
+    if (events < 0)
+        GTEST_SKIP() << "fanotify: " << std::strerror(errno);
+    if (::fanotify_mark(events, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                        name(watched).constData()) != 0) {
+        ::close(events);
+        GTEST_SKIP() << "fanotify permission events: " << std::strerror(errno);
     }
-    stop = true;
-    first.join();
-    second.join();
+    std::atomic<bool> renaming = true;
+    std::atomic<bool> done = false;
+    std::atomic<int> renamed = 0;
+    std::thread answering([&] {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        while (!done) {
+            pollfd ready{events, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0)
+                continue;
+            ssize_t length = ::read(events, buffer, sizeof buffer);
+            for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, length);
+                 event = FAN_EVENT_NEXT(event, length)) {
+                if (renaming) {
+                    const QByteArray fresh = name(spare + "/" + QString::number(renamed));
+                    ::close(::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                    if (::rename(fresh.constData(), name(path).constData()) == 0)
+                        ++renamed;
+                }
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                EXPECT_EQ(::write(events, &allow, sizeof allow), ssize_t(sizeof allow));
+                ::close(event->fd);
+            }
+        }
+    });
+
+    int waits = 0;
+    auto taking = std::async(std::launch::async, [&] {
+        LockFile lock;
+        return lock.Take(path, QDeadlineTimer(300), 10, [&](int ms) {
+            ++waits;
+            QThread::msleep(ms);
+        });
+    });
+    const bool returned = taking.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // Past that, the renames stop, so that a lock that never looks at its deadline ends.
+    renaming = false;
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(taking.get(), LockFile::TimedOut);
+    EXPECT_GT(renamed, 2);
+    EXPECT_GT(waits, 0);
+    done = true;
+    answering.join();
+    ::close(events);
 }
 
 // A lock file this process makes, or owns from an earlier run that made it 0600, can be
