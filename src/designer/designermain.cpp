@@ -79,8 +79,11 @@ extern "C" __attribute__((visibility("default"))) int ZorvekDesignerMain(int arg
         CMainWnd window(&frame);
         DesignerUi ui(&window);
         SetUiServices(&ui);
-        // A wait for the work folder keeps the window painting.
-        SetWorkFolderPause([](int ms) { Ui().Pause(ms); });
+        // A wait for the work folder says why in the status bar and keeps the window painting.
+        SetWorkFolderWait([](const QString& why, int ms) {
+            Ui().StatusText(why);
+            Ui().Pause(ms);
+        });
         InitLang();
         RegisterTypesAndPlugIns();
         frame.InitZVK();
@@ -106,7 +109,7 @@ extern "C" __attribute__((visibility("default"))) int ZorvekDesignerMain(int arg
         code = QApplication::exec();
         frame.ClearDS();
         window.CloseAllTabs();
-        SetWorkFolderPause(nullptr);
+        SetWorkFolderWait(nullptr);
         SetUiServices(nullptr);
     }
     FreeTypeRegistry();

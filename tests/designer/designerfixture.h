@@ -33,7 +33,10 @@ protected:
         wnd = std::make_unique<CMainWnd>(frame.get());
         designerUi = std::make_unique<DesignerUi>(wnd.get());
         SetUiServices(designerUi.get());
-        SetWorkFolderPause([](int ms) { Ui().Pause(ms); });
+        SetWorkFolderWait([](const QString& why, int ms) {
+            Ui().StatusText(why);
+            Ui().Pause(ms);
+        });
         wnd->resize(1200, 800);
         wnd->show();
         frame->InitZVK();
@@ -42,7 +45,7 @@ protected:
     {
         frame->m_bModified = 0;
         frame->ClearDS();
-        SetWorkFolderPause(nullptr);
+        SetWorkFolderWait(nullptr);
         SetUiServices(&ui);
         wnd.reset();
         designerUi.reset();

@@ -53,22 +53,22 @@ QByteArray partialStem(const QByteArray& path)
     return '.' + name + '.';
 }
 
-// True when `name` (of the folder of `path`) is one a write of `path` makes.
+// True when `name` is one that a write whose new files begin with `stem` makes.
 bool isPartialName(const QByteArray& name, const QByteArray& stem)
 {
-    if (!name.startsWith(stem) || !name.endsWith(kMark))
+    if (name.size() <= stem.size() + kMarkSize || !name.startsWith(stem) || !name.endsWith(kMark))
         return false;
     const QByteArrayView random = QByteArrayView(name).sliced(stem.size(), name.size() - stem.size() - kMarkSize);
-    return !random.isEmpty() && random.size() <= kMaxRandom &&
+    return random.size() <= kMaxRandom &&
            std::all_of(random.begin(), random.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
 bool sameFile(int fd, const QByteArray& path)
 {
-    struct stat open {};
+    struct stat opened {};
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 }  // namespace

@@ -28,26 +28,30 @@ QString lockPath(const QString& dataDir)
     return dataDir + QStringLiteral("HTML.lock");
 }
 
-// How a scope passes its waits; see SetWorkFolderPause.
-void (*scopePause)(int ms) = SleepingWait;
-
-// Takes `lock` for the work folder of `dataDir`, waiting up to `waitSeconds` by `pause`;
-// `waiting` is told once when another run holds it. Empty when held, else why not; after
-// the wait, ending with `outcome` (what the caller then leaves undone).
-template <typename Waiting>
-QString take(LockFile& lock, const QString& dataDir, int waitSeconds, const QString& outcome, Waiting waiting,
-             void (*pause)(int ms))
+void sleepingWait(const QString&, int ms)
 {
-    bool told = false;
-    const auto wait = [&](int ms) {
-        if (!told)
-            waiting(QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
-                        .arg(dataDir)
-                        .arg(waitSeconds));
-        told = true;
-        pause(ms);
+    SleepingWait(ms);
+}
+
+// How a scope passes its waits; see SetWorkFolderWait.
+WorkFolderWait scopeWait = sleepingWait;
+
+// Takes `lock` for the work folder of `dataDir`, waiting up to `waitSeconds` by `wait`;
+// a wait is logged once (the log is where a cron run's owner looks for who held the
+// folder) and sets `waited`. Empty when held, else why not; after the wait, ending with
+// `outcome` (what the caller then leaves undone).
+QString take(LockFile& lock, const QString& dataDir, int waitSeconds, const QString& outcome, WorkFolderWait wait,
+             bool* waited)
+{
+    const QString why =
+        QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s").arg(dataDir).arg(waitSeconds);
+    const auto waitOnce = [&](int ms) {
+        if (!*waited)
+            BASaveLog(why, __FILE__, __LINE__);
+        *waited = true;
+        wait(why, ms);
     };
-    switch (lock.Take(lockPath(dataDir), QDeadlineTimer(qint64(waitSeconds) * 1000), kPollMs, wait)) {
+    switch (lock.Take(lockPath(dataDir), QDeadlineTimer(qint64(waitSeconds) * 1000), kPollMs, waitOnce)) {
     case LockFile::Held:
         return {};
     case LockFile::TimedOut:
@@ -68,8 +72,8 @@ QString LockWorkFolder(const QString& dataDir, int waitSeconds)
     if (lockedPath == lockPath(dataDir))
         return {};
     lockedPath.clear();
-    const QString refused = take(lock, dataDir, waitSeconds, QStringLiteral("nothing run"),
-                                 [](const QString& text) { BASaveLog(text, __FILE__, __LINE__); }, SleepingWait);
+    bool waited = false;
+    const QString refused = take(lock, dataDir, waitSeconds, QStringLiteral("nothing run"), sleepingWait, &waited);
     if (refused.isEmpty())
         lockedPath = lockPath(dataDir);
     return refused;
@@ -81,14 +85,8 @@ WorkFolderScope::WorkFolderScope(const QString& dataDir)
     if (dataDir.isEmpty() || path == lockedPath || path == scopedPath)
         return;
     bool waited = false;
-    // Logged as well: the log is where a cron run's owner looks for who held the folder.
-    m_strRefused = take(m_lock, dataDir, WorkFolderWaitSeconds(), QStringLiteral("the work folder was left as it was"),
-                        [&waited](const QString& text) {
-                            Ui().StatusText(text);
-                            BASaveLog(text, __FILE__, __LINE__);
-                            waited = true;
-                        },
-                        scopePause);
+    m_strRefused =
+        take(m_lock, dataDir, WorkFolderWaitSeconds(), QStringLiteral("the work folder was left as it was"), scopeWait, &waited);
     if (!m_strRefused.isEmpty()) {
         Ui().StatusText(m_strRefused);
         BASaveLog(m_strRefused, __FILE__, __LINE__);
@@ -111,9 +109,9 @@ bool WriteWorkFolderFile(const QString& name, const QString& text)
     return lock.Refused().isEmpty() && BAWriteFile(theApp.m_strHtmlDir + name, text);
 }
 
-void SetWorkFolderPause(void (*pause)(int ms))
+void SetWorkFolderWait(WorkFolderWait wait)
 {
-    scopePause = pause ? pause : SleepingWait;
+    scopeWait = wait ? wait : sleepingWait;
 }
 
 int WorkFolderWaitSeconds()
