@@ -60,7 +60,8 @@ bool isPartialName(const QByteArray& name, const QByteArray& stem)
         return false;
     const QByteArrayView random = QByteArrayView(name).sliced(stem.size(), name.size() - stem.size() - kMarkSize);
     return random.size() <= kMaxRandom &&
-           std::all_of(random.begin(), random.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+           std::all_of(random.begin(), random.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
 bool sameFile(int fd, const QByteArray& path)
@@ -145,7 +146,8 @@ bool OwnFile::Open()
         return fail(QStringLiteral("Cannot follow the links of"), error);
     // The name itself: a link, or anything but a regular file, lends no mode.
     struct stat old {};
-    const bool keepsMode = m_mode == Mode::OfReplaced && ::lstat(m_target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool keepsMode =
+        m_mode == Mode::OfReplaced && ::lstat(m_target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     mode_t mode = keepsMode ? (old.st_mode & 0777) : 0666;
     if (!create(mode))
         return false;

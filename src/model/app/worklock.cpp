@@ -43,8 +43,9 @@ WorkFolderWait scopeWait = sleepingWait;
 QString take(LockFile& lock, const QString& dataDir, int waitSeconds, const QString& outcome, WorkFolderWait wait,
              bool* waited)
 {
-    const QString why =
-        QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s").arg(dataDir).arg(waitSeconds);
+    const QString why = QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
+                            .arg(dataDir)
+                            .arg(waitSeconds);
     const auto waitOnce = [&](int ms) {
         if (!*waited)
             BASaveLog(why, __FILE__, __LINE__);
@@ -85,8 +86,8 @@ WorkFolderScope::WorkFolderScope(const QString& dataDir)
     if (dataDir.isEmpty() || path == lockedPath || path == scopedPath)
         return;
     bool waited = false;
-    m_strRefused =
-        take(m_lock, dataDir, WorkFolderWaitSeconds(), QStringLiteral("the work folder was left as it was"), scopeWait, &waited);
+    m_strRefused = take(m_lock, dataDir, WorkFolderWaitSeconds(), QStringLiteral("the work folder was left as it was"),
+                        scopeWait, &waited);
     if (!m_strRefused.isEmpty()) {
         Ui().StatusText(m_strRefused);
         BASaveLog(m_strRefused, __FILE__, __LINE__);

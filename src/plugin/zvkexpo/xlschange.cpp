@@ -207,7 +207,8 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     const QString followed = FollowOwnLinks(path, &loop);
     if (followed.isEmpty() || QFileInfo(followed).isSymLink())
         return box(QStringLiteral("The workbook <%1> is reached through a link %2; it is left as it was")
-                       .arg(path, followed.isEmpty() ? QStringLiteral("that goes round") : QStringLiteral("of another user")),
+                       .arg(path, followed.isEmpty() ? QStringLiteral("that goes round")
+                                                     : QStringLiteral("of another user")),
                    why);
     const QString target = QFileInfo(followed).canonicalFilePath();
     WorkbookLock lock;
