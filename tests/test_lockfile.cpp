@@ -9,7 +9,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <future>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <fcntl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +53,7 @@ TEST(LockFile, RefusesAnythingButARegularFileAtOnce)
         ASSERT_TRUE(plant.make(path));
         LockFile lock;
         QDeadlineTimer quick(5000);
-        EXPECT_EQ(lock.Take(path, QDeadlineTimer(QDeadlineTimer::Forever), 10), LockFile::Failed);
+        EXPECT_EQ(lock.Take(path, QDeadlineTimer(QDeadlineTimer::Forever), 10, SleepingWait), LockFile::Failed);
         EXPECT_FALSE(quick.hasExpired());
         EXPECT_TRUE(lock.ErrorString().startsWith("Cannot open the lock file " + path + ": "));
         EXPECT_TRUE(lock.ErrorString().contains(plant.error)) << lock.ErrorString().toStdString();
@@ -55,26 +62,110 @@ TEST(LockFile, RefusesAnythingButARegularFileAtOnce)
     EXPECT_EQ(file.readAll(), "keep");
 }
 
-// Another process holds the lock: the wait is announced once, ends at its deadline, and
-// the lock is taken as soon as that process lets go.
-TEST(LockFile, WaitsForAnotherProcess)
+// Another process holds the lock: the lock waits only by its caller's way, never past
+// its deadline, and is taken as soon as that process lets go.
+TEST(LockFile, WaitsForAnotherProcessByTheCallersWay)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("HTML.lock");
     QProcess holder;
-    holder.start("/usr/bin/flock", {"-x", path, "sh", "-c", "echo held; sleep 3"});
+    // Holds the lock until it reads a line.
+    holder.start("/usr/bin/flock", {"-x", path, "sh", "-c", "echo held; read line"});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
-    int told = 0;
     LockFile lock;
-    EXPECT_EQ(lock.Take(path, QDeadlineTimer(300), 20, [&] { ++told; }), LockFile::TimedOut);
-    EXPECT_EQ(told, 1);
+    qint64 waited = 0;
+    int waits = 0;
+    const auto sleep = [&](int ms) {
+        EXPECT_GE(ms, 1);
+        EXPECT_LE(ms, 20);
+        waited += ms;
+        ++waits;
+        QThread::msleep(ms);
+    };
+    EXPECT_EQ(lock.Take(path, QDeadlineTimer(300), 20, sleep), LockFile::TimedOut);
+    EXPECT_GT(waits, 0);
+    EXPECT_LE(waited, 300);
     EXPECT_EQ(lock.Handle(), -1);
-    told = 0;
-    EXPECT_EQ(lock.Take(path, QDeadlineTimer(20000), 20, [&] { ++told; }), LockFile::Held);
-    EXPECT_EQ(told, 1);
+    // Let go once the lock is seen waiting.
+    waits = 0;
+    EXPECT_EQ(lock.Take(path, QDeadlineTimer(60000), 20,
+                        [&](int ms) {
+                            if (waits++ == 0) {
+                                holder.write("go\n");
+                                holder.waitForBytesWritten(10000);
+                            }
+                            QThread::msleep(ms);
+                        }),
+              LockFile::Held);
+    EXPECT_GT(waits, 0);
     // NFS takes an exclusive lock only on a file open for writing.
     EXPECT_EQ(::fcntl(lock.Handle(), F_GETFL) & O_ACCMODE, O_RDWR);
-    EXPECT_TRUE(holder.waitForFinished(1000));
+    EXPECT_TRUE(holder.waitForFinished(30000));
+}
+
+// A file renamed over the lock's name at every open of it (or a file system whose two
+// views of a file never agree): the file locked is never the one under the name, and
+// the lock still gives up at its deadline, waiting by its caller's way meanwhile.
+TEST(LockFile, FilesRenamedOverItEndTheWaitAtTheDeadline)
+{
+    QTemporaryDir folder;
+    const QString watched = folder.filePath("locks");
+    const QString spare = folder.filePath("spare");
+    ASSERT_TRUE(QDir().mkdir(watched) && QDir().mkdir(spare));
+    const QString path = watched + "/x.lock";
+    // Every open in the folder waits for this test's answer, given once a new file is
+    // under the name.
+    const int events = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY);
+    if (events < 0)
+        GTEST_SKIP() << "fanotify: " << std::strerror(errno);
+    if (::fanotify_mark(events, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                        name(watched).constData()) != 0) {
+        ::close(events);
+        GTEST_SKIP() << "fanotify permission events: " << std::strerror(errno);
+    }
+    std::atomic<bool> renaming = true;
+    std::atomic<bool> done = false;
+    std::atomic<int> renamed = 0;
+    std::thread answering([&] {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        while (!done) {
+            pollfd ready{events, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0)
+                continue;
+            ssize_t length = ::read(events, buffer, sizeof buffer);
+            for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, length);
+                 event = FAN_EVENT_NEXT(event, length)) {
+                if (renaming) {
+                    const QByteArray fresh = name(spare + "/" + QString::number(renamed));
+                    ::close(::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                    if (::rename(fresh.constData(), name(path).constData()) == 0)
+                        ++renamed;
+                }
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                EXPECT_EQ(::write(events, &allow, sizeof allow), ssize_t(sizeof allow));
+                ::close(event->fd);
+            }
+        }
+    });
+
+    int waits = 0;
+    auto taking = std::async(std::launch::async, [&] {
+        LockFile lock;
+        return lock.Take(path, QDeadlineTimer(300), 10, [&](int ms) {
+            ++waits;
+            QThread::msleep(ms);
+        });
+    });
+    const bool returned = taking.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // Past that, the renames stop, so that a lock that never looks at its deadline ends.
+    renaming = false;
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(taking.get(), LockFile::TimedOut);
+    EXPECT_GT(renamed, 2);
+    EXPECT_GT(waits, 0);
+    done = true;
+    answering.join();
+    ::close(events);
 }
 
 // A lock file this process makes, or owns from an earlier run that made it 0600, can be
@@ -96,7 +187,7 @@ TEST(LockFile, ModeFollowsWhoMayWriteTheFolder)
             ::close(made);
         }
         LockFile lock;
-        ASSERT_EQ(lock.Take(dir + "/x.lock", QDeadlineTimer(1000), 10), LockFile::Held);
+        ASSERT_EQ(lock.Take(dir + "/x.lock", QDeadlineTimer(1000), 10, SleepingWait), LockFile::Held);
         struct stat info{};
         ASSERT_EQ(::stat(name(dir + "/x.lock").constData(), &info), 0);
         EXPECT_EQ(int(info.st_mode & 0777), lockMode);

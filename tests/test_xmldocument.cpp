@@ -332,19 +332,22 @@ TEST(XmlDocument, FullDiskAndLeftPartialFiles)
         if (!disk.error.empty())
             GTEST_SKIP() << disk.error;
         EXPECT_FALSE(doc.Save(small + QStringLiteral("/big.zvk")));
-        EXPECT_EQ(doc.ErrorString(), "No space left on device");
+        EXPECT_TRUE(doc.ErrorString().endsWith(": No space left on device")) << doc.ErrorString().toStdString();
         EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
     big->m_strData.clear();
 
+    // Only what a killed save of this program left goes: other programs' files beside the
+    // document (an editor's swap file, a backup) stay, whatever their names.
     const QString path = dir.filePath(QStringLiteral("big (1).zvk"));
-    const QStringList left = {".big (1).zvk.1a2b3c", ".big (1).zvk.zzzzzzz", ".big (1).zvk.0"};
-    const QStringList others = {".big (1).zvk.ABC",  ".big (1).zvk.abc.def", ".big (1).zvk.",
-                                "big (1).zvk.abc",   ".big (1)xzvk.abc",     ".other.zvk.abc",
-                                ".big (1).zvk.12345678"};
+    const QStringList left = {".big (1).zvk.1a2b3c.zvk18-part", ".big (1).zvk.0.zvk18-part"};
+    const QStringList others = {".big (1).zvk.swp",  ".big (1).zvk.bak",     ".big (1).zvk.1a2b3c",
+                                ".big (1).zvk.ABC",  ".big (1).zvk.abc.def", ".big (1).zvk.",
+                                "big (1).zvk.abc",   ".big (1)xzvk.abc",     ".other.zvk.abc.zvk18-part",
+                                ".big (1).zvk.12345678901234.zvk18-part"};
     for (const QString& name : left + others)
         WriteFileBytes(dir.filePath(name), "partial");
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".big (1).zvk.dir1")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".big (1).zvk.dir1.zvk18-part")));
     ASSERT_TRUE(doc.Save(path));
     QStringList expected = others;
     expected << QStringLiteral("big (1).zvk");
@@ -352,7 +355,7 @@ TEST(XmlDocument, FullDiskAndLeftPartialFiles)
     QStringList kept = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     kept.sort();
     EXPECT_EQ(kept, expected);
-    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".big (1).zvk.dir1"))).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".big (1).zvk.dir1.zvk18-part"))).isDir());
 }
 
 // Hand-edited documents: comments are left out wherever they stand, CDATA sections

@@ -11,6 +11,7 @@
 #include "designer/drawnicons.h"
 #include "designer/mainwnd.h"
 #include "designer/zorvekview.h"
+#include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/docpath.h"
 #include "model/document/mainframe.h"
@@ -78,6 +79,11 @@ extern "C" __attribute__((visibility("default"))) int ZorvekDesignerMain(int arg
         CMainWnd window(&frame);
         DesignerUi ui(&window);
         SetUiServices(&ui);
+        // A wait for the work folder says why in the status bar and keeps the window painting.
+        SetWorkFolderWait([](const QString& why, int ms) {
+            Ui().StatusText(why);
+            Ui().Pause(ms);
+        });
         InitLang();
         RegisterTypesAndPlugIns();
         frame.InitZVK();
@@ -103,6 +109,7 @@ extern "C" __attribute__((visibility("default"))) int ZorvekDesignerMain(int arg
         code = QApplication::exec();
         frame.ClearDS();
         window.CloseAllTabs();
+        SetWorkFolderWait(nullptr);
         SetUiServices(nullptr);
     }
     FreeTypeRegistry();

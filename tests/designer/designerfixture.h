@@ -17,6 +17,7 @@
 #include "designer/mainwnd.h"
 #include "designer/propertybar.h"
 #include "model/app/pluginloader.h"
+#include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
 #include "model/objects/binfosheet.h"
@@ -32,6 +33,10 @@ protected:
         wnd = std::make_unique<CMainWnd>(frame.get());
         designerUi = std::make_unique<DesignerUi>(wnd.get());
         SetUiServices(designerUi.get());
+        SetWorkFolderWait([](const QString& why, int ms) {
+            Ui().StatusText(why);
+            Ui().Pause(ms);
+        });
         wnd->resize(1200, 800);
         wnd->show();
         frame->InitZVK();
@@ -40,6 +45,7 @@ protected:
     {
         frame->m_bModified = 0;
         frame->ClearDS();
+        SetWorkFolderWait(nullptr);
         SetUiServices(&ui);
         wnd.reset();
         designerUi.reset();

@@ -11,7 +11,26 @@ os.environ['DBUS_SESSION_BUS_ADDRESS'] = bus[0]
 launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 manager = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-time.sleep(1)
+
+
+def _says(command, text, seconds=60):
+    end = time.time() + seconds
+    while time.time() < end:
+        if text in subprocess.run(command, capture_output=True, text=True).stdout:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+# Both ready, not a moment later: the accessibility bus has its name, the window manager
+# has announced itself on the root window.
+if not _says(['dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+              'org.freedesktop.DBus.NameHasOwner', 'string:org.a11y.Bus'], 'boolean true'):
+    print('failed: the accessibility bus did not start')
+    sys.exit(1)
+if not _says(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], 'window id'):
+    print('failed: the window manager did not start')
+    sys.exit(1)
 import pyatspi  # noqa: E402  (connects to the bus started above)
 
 designer = None

@@ -31,11 +31,10 @@ try:
             keys('ctrl+a')
             type_text(typed)
         keys(*commit.split())
-        died = poll(lambda: designer.poll() is not None, 3)
-        check(edit + ': the program still runs, not ended by %s' % designer.returncode, died is None)
-        check(edit + ': the row shows the new value',
-              poll(lambda: value_cell(props, label).name == shown, 30))
-        check(edit + ': the program still runs after the edit', designer.poll() is None)
+        # Until the row shows the value, or the program ended instead.
+        poll(lambda: designer.poll() is not None or value_cell(props, label).name == shown, 30)
+        check(edit + ': the program still runs, not ended by %s' % designer.returncode, designer.poll() is None)
+        check(edit + ': the row shows the new value', value_cell(props, label).name == shown)
     keys('alt+F4')
     answer = poll(lambda: named(application(), 'push button', 'No'), 30)
     check('closing asks whether to keep the changes', answer)

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -142,6 +143,37 @@ TEST_F(DocSafetyTest, FullDiskSaysWhy)
     EXPECT_TRUE(error.endsWith(QStringLiteral("No space left on device"))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Ctrl+S removes only what a killed save of its own left beside the document: other
+// programs' files stay, and so does the new file of a save another process is making.
+TEST_F(DocSafetyTest, SaveKeepsOtherFilesBesideTheDocument)
+{
+    openSample();
+    const QString path = dir.filePath(QStringLiteral("sales.zvk"));
+    ASSERT_TRUE(SaveDocument(path));
+    const QStringList others = {".sales.zvk.swp", ".sales.zvk.bak", ".sales.zvk.k3x9", "sales.zvk~"};
+    for (const QString& name : others)
+        WriteFileBytes(dir.filePath(name), "another program's");
+    const QString killed = dir.filePath(QStringLiteral(".sales.zvk.q1w2e3.zvk18-part"));
+    WriteFileBytes(killed, "killed");
+    const QString running = dir.filePath(QStringLiteral(".sales.zvk.r4t5y6.zvk18-part"));
+    WriteFileBytes(running, "under way");
+    QProcess other;
+    other.start("/usr/bin/flock", {"-x", running, "sh", "-c", "echo held; read line"});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+
+    frame->m_bModified = 1;
+    wnd->Run(ID_FILE_SAVE);
+    EXPECT_EQ(frame->m_bModified, 0);
+    other.write("done\n");
+    ASSERT_TRUE(other.waitForFinished(30000));
+
+    EXPECT_TRUE(FileBytes(path).contains("<SHEET>"));
+    for (const QString& name : others)
+        EXPECT_EQ(FileBytes(dir.filePath(name)), "another program's") << name.toStdString();
+    EXPECT_EQ(FileBytes(running), "under way");
+    EXPECT_FALSE(QFile::exists(killed));
 }
 
 // A name typed without a type is saved with the document's.

@@ -2,11 +2,11 @@
 // bar's editor with real keys: a name left empty or taken by another object of its
 // kind, a date that is no date. The old value stays, in the model, the row, the tab and
 // the explorer, and the document is not marked modified.
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
-#include <memory>
 
 #include "designer/explorerbar.h"
 #include "designerfixture.h"
@@ -14,7 +14,7 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
 #include "model/props/typeregistry.h"
-#include "whenmodal.h"
+#include "boxrecorder.h"
 
 namespace {
 template <typename T>
@@ -54,15 +54,21 @@ protected:
         line->selectAll();
         QTest::keyClick(line, Qt::Key_Delete);
         QTest::keyClicks(line, text);
-        auto said = std::make_shared<QString>();
-        WhenModal<QMessageBox>([said](QMessageBox* box) {
-            *said = box->text();
-            box->accept();
-        }, 50);
+        QStringList said;
+        BoxRecorder boxes(&said);
+        boxes.Start();
         QTest::keyClick(line, Qt::Key_Return);
-        // Past the picker's last try: a box shows at once after the commit or not at all.
-        QTest::qWait(700);
-        return *said;
+        // A refusal's box is queued by the commit, so it comes before this; once this has
+        // run and no box is open, the commit has shown all it will.
+        bool settled = false;
+        QMetaObject::invokeMethod(qApp, [&settled] { settled = true; }, Qt::QueuedConnection);
+        QDeadlineTimer deadline(60000);
+        while (!(settled && !QApplication::activeModalWidget()) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        boxes.Stop();
+        if (!settled)
+            return "not settled";
+        return said.join('|');
     }
     QString rowText(const CBInfoProp* prop) const
     {

@@ -32,7 +32,7 @@ QByteArray contentOf(const QString& path)
 class WorkFolderLockTest : public DesignerFixture {
 protected:
     // A cron run on the same folder that writes its page, sends it (copies it to "sent")
-    // three seconds later and ends; returns once its page is there.
+    // once the test lets it go on, and ends; returns once its page is there.
     void startCron()
     {
         const QString document = dataDir() + "cron.zvk";
@@ -41,7 +41,9 @@ protected:
         cronDocument.write("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
                            "\t<ACT><Name>Hold</Name></ACT>\r\n"
                            "\t<ACT><ActParent>0</ActParent><Name>Send</Name><AType>CMD</AType>"
-                           "<cmd>printf 'cron page' &gt; HTML/Zorvek.htm; sleep 3; cp HTML/Zorvek.htm sent</cmd></ACT>\r\n"
+                           "<cmd>printf 'cron page' &gt; HTML/Zorvek.htm; i=0; "
+                           "while [ ! -e release ] &amp;&amp; [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+                           "cp HTML/Zorvek.htm sent</cmd></ACT>\r\n"
                            "\t<SHEET></SHEET>\r\n</root>\r\n");
         cronDocument.close();
         cron.setProcessEnvironment(CronEnvironment(data.path(), config.path()));
@@ -52,10 +54,21 @@ protected:
         while (contentOf(page()) != "cron page" && !started.hasExpired() && cron.state() != QProcess::NotRunning)
             QThread::msleep(20);
         ASSERT_EQ(contentOf(page()), "cron page") << cron.readAll().toStdString();
+        // The cron run goes on only once the window, waiting for it, says so: the wait
+        // is seen for sure, and the window's timers run meanwhile.
+        QObject::connect(&release, &QTimer::timeout, [this] {
+            if (wnd->statusBar()->currentMessage() != waiting())
+                return;
+            release.stop();
+            QFile mark(dataDir() + "release");
+            released = mark.open(QIODevice::WriteOnly);
+        });
+        release.start(20);
     }
-    // The cron run ended well, having sent its own page.
+    // The window waited for the cron run, which ended well, having sent its own page.
     void expectCronSentItsPage()
     {
+        EXPECT_TRUE(released);
         // Its end may already have been seen while the window waited.
         ASSERT_TRUE(cron.state() == QProcess::NotRunning || cron.waitForFinished(30000));
         EXPECT_EQ(cron.exitCode(), 0) << cron.readAll().toStdString();
@@ -69,6 +82,8 @@ protected:
 
     QTemporaryDir config;
     QProcess cron;
+    QTimer release;
+    bool released = false;
 };
 }
 
@@ -81,16 +96,11 @@ TEST_F(WorkFolderLockTest, SendMailWaitsForTheRunHoldingTheFolder)
     FindPropByName("DefAdrTo", nullptr)->m_strValue = "a@x.org";
     startCron();
 
-    // The window's own timers go on during the wait: it paints, and its status bar says why.
-    QStringList shown;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { shown << wnd->statusBar()->currentMessage(); });
-    watch.start(50);
+    // The window's own timers go on during the wait (one lets the cron run go on once the
+    // status bar says why the window waits).
     frame->OnFileSendMail();
-    watch.stop();
 
     expectCronSentItsPage();
-    EXPECT_GT(shown.count(waiting()), 10) << shown.join('\n').toStdString();
     EXPECT_TRUE(contentOf(dataDir() + "Zorvek18.log").contains(waiting().toUtf8()));
     EXPECT_TRUE(contentOf(page()).contains("Sales report"));
     const QJsonObject sent = ReadMail(smtp, 1);

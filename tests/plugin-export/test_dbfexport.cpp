@@ -5,11 +5,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <shapefil.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "dbfdatabase.h"
 #include "model/app/appfolders.h"
@@ -67,6 +69,18 @@ DbfTable readDbf(const QString& path)
     }
     DBFClose(handle);
     return table;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 QStringList filesIn(const QString& folder)
@@ -206,7 +220,8 @@ TEST_F(DbfExport, AnotherRunHoldingTheWorkFolderKeepsItOut)
 {
     Column(0, "Name", "DBF", "DBFC", "char(10)");
     QProcess holder;
-    holder.start("/usr/bin/flock", {"-x", theApp.m_strDataDir + "HTML.lock", "sh", "-c", "echo held; sleep 30"});
+    // Holds it until it is ended.
+    holder.start("/usr/bin/flock", {"-x", theApp.m_strDataDir + "HTML.lock", "sh", "-c", "echo held; read line"});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     OpenSettings()->setValue("WorkFolderWait", 1);
     Step("DBFFile", {{"SN", "1"}, {"FN", "held"}});
@@ -622,6 +637,44 @@ TEST_F(DbfExport, TheNewTableHasTheOldModeWhileItIsWritten)
     ASSERT_EQ(::stat(QFile::encodeName(target("private.dbf")).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(readDbf(target("private.dbf")).rows, QList<QStringList>{{"secret"}});
+}
+
+// In a folder like /tmp: a link someone else planted under a table's name is replaced,
+// never followed, and lends no mode; through a link of the user's own the link stays and
+// the table it leads to is replaced, keeping its mode. Nothing else is made beside.
+TEST_F(DbfExport, PlantedAndOwnLinks)
+{
+    const QString shared = target("tmp");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_NO_FATAL_FAILURE(write(target("victim"), "the victim's own"));
+    ASSERT_EQ(::chmod(QFile::encodeName(target("victim")).constData(), 0666), 0);
+    ASSERT_NO_FATAL_FAILURE(write(target("mine.dbf"), "old rows"));
+    ASSERT_EQ(::chmod(QFile::encodeName(target("mine.dbf")).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(target("victim"), shared + "/theirs.dbf"));
+    ASSERT_EQ(::lchown(QFile::encodeName(shared + "/theirs.dbf").constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link(target("mine.dbf"), shared + "/mine.dbf"));
+    const mode_t umask = ::umask(022);
+    DbfDatabase db;
+    ASSERT_TRUE(db.Open("Driver={Microsoft dBASE Driver (*.dbf)};DriverID=277;Dbq=" + shared + ";"));
+    for (const char* table : {"theirs.dbf", "mine.dbf"}) {
+        ASSERT_TRUE(db.Execute(QStringLiteral("Create Table [%1] ([Name] char(10))").arg(table))) << db.m_strError.toStdString();
+        ASSERT_TRUE(db.Execute(QStringLiteral("Insert Into [%1] ([Name]) Values('new')").arg(table)))
+            << db.m_strError.toStdString();
+    }
+    ASSERT_TRUE(db.Commit()) << db.m_strError.toStdString();
+    ::umask(umask);
+
+    EXPECT_EQ(bytesOf(target("victim")), "the victim's own");
+    EXPECT_FALSE(QFileInfo(shared + "/theirs.dbf").isSymLink());
+    EXPECT_EQ(readDbf(shared + "/theirs.dbf").rows, QList<QStringList>{{"new"}});
+    EXPECT_EQ(modeOf(shared + "/theirs.dbf"), 0644u);
+    EXPECT_TRUE(QFileInfo(shared + "/mine.dbf").isSymLink());
+    EXPECT_EQ(readDbf(target("mine.dbf")).rows, QList<QStringList>{{"new"}});
+    EXPECT_EQ(modeOf(target("mine.dbf")), 0640u);
+    EXPECT_EQ(modeOf(target("victim")), 0666u);
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"mine.dbf", "theirs.dbf"}));
 }
 
 }  // namespace

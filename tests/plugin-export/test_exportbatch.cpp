@@ -2,12 +2,14 @@
 // writes a dBASE table that a reader of the file format reads back with the query's
 // rows, and changes the sample workbook in place, adding again on a second run, also
 // when two runs change it at once.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "support/cronenv.h"
@@ -128,11 +130,15 @@ TEST_F(ExportBatch, TheSampleAddsToItsWorkbookOnEveryRun)
 }
 
 // Two runs changing one workbook at once, as two cron jobs may: the later waits for the
-// earlier, and the workbook holds what both added.
+// earlier, and the workbook holds what both added. Both are seen waiting for a third
+// change first, so they do overlap, however loaded the machine.
 TEST_F(ExportBatch, TwoRunsAtOnceBothAdd)
 {
     const QString book = work.filePath("regions.xlsx");
     const QString document = sampleChanging(book);
+    QProcess holder;
+    holder.start("/usr/bin/flock", {"-x", work.filePath(".regions.xlsx.lock"), "sh", "-c", "echo held; read line"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
     QProcess runs[2];
     for (int i = 0; i < 2; ++i) {
         runs[i].setProcessEnvironment(CronEnvironment(home.filePath(QString::number(i)), home.filePath("config")));
@@ -140,6 +146,16 @@ TEST_F(ExportBatch, TwoRunsAtOnceBothAdd)
         runs[i].setProcessChannelMode(QProcess::MergedChannels);
         runs[i].start(ZORVEK_PROGRAM_PATH, {document, "-act:Workbook"});
     }
+    const auto waiting = [&](int i) {
+        QFile log(home.filePath(QString::number(i)) + "/Zorvek18.log");
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("is being changed by another run; waiting");
+    };
+    QDeadlineTimer seen(120000);
+    while (!(waiting(0) && waiting(1)) && !seen.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(waiting(0) && waiting(1));
+    holder.write("go\n");
+    ASSERT_TRUE(holder.waitForFinished(30000));
     for (QProcess& run : runs) {
         ASSERT_TRUE(run.waitForFinished(300000));
         EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();

@@ -192,13 +192,21 @@ TEST_F(XlsChange, FailuresKeepTheWorkbook)
     qputenv("TMPDIR", oldTmp);
     ASSERT_EQ(ui.boxes.size(), 2);
     EXPECT_TRUE(ui.boxes[1].contains("Time limit")) << ui.boxes[1].toStdString();
-    // No process of the suite started for that step is left.
-    QThread::msleep(200);
-    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        QByteArray command = bytesOf(processes.next() + "/cmdline");
-        EXPECT_FALSE(command.contains(tmp.path().toUtf8())) << command.replace('\0', ' ').toStdString();
-    }
+    // No process of the suite started for that step is left, once the ones killed are gone.
+    const auto suiteLeft = [&] {
+        QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+        while (processes.hasNext()) {
+            const QString process = processes.next();
+            const QByteArray status = bytesOf(process + "/stat");
+            if (bytesOf(process + "/cmdline").contains(tmp.path().toUtf8()) && !status.contains(") Z "))
+                return process;
+        }
+        return QString();
+    };
+    QDeadlineTimer gone(30000);
+    while (!suiteLeft().isEmpty() && !gone.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(suiteLeft(), QString());
 
     EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
     OpenSettings()->remove("CmdTimeLimit");
@@ -319,7 +327,8 @@ TEST_F(XlsChange, Messages)
     ui.boxes.clear();
     ui.statusTexts.clear();
     QProcess holder;
-    holder.start("/usr/bin/flock", {"-x", path(".book.xlsx.lock"), "sh", "-c", "echo held; sleep 30"});
+    // Holds it until it is ended.
+    holder.start("/usr/bin/flock", {"-x", path(".book.xlsx.lock"), "sh", "-c", "echo held; read line"});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     OpenSettings()->setValue("CmdTimeLimit", 1);
     Change(path("book.xlsx"), "1");
@@ -334,6 +343,16 @@ TEST_F(XlsChange, Messages)
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(waiting.toUtf8()));
+
+    // A link someone else planted under the workbook's name is not followed.
+    ui.boxes.clear();
+    ASSERT_TRUE(QFile::link(path("book.xlsx"), path("planted.xlsx")));
+    ASSERT_EQ(::lchown(QFile::encodeName(path("planted.xlsx")).constData(), 65534, 65534), 0);
+    Change(path("planted.xlsx"), "1");
+    EXPECT_EQ(ui.boxes, QStringList{"The workbook <" + path("planted.xlsx") +
+                                    "> is reached through a link of another user; it is left as it was"});
+    EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
+    QFile::remove(path("planted.xlsx"));
 
     // A FIFO planted under the lock's name fails the change at once.
     ui.boxes.clear();

@@ -4,13 +4,13 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
 
 #include "model/app/appfolders.h"
 #include "model/app/ownfile.h"
+#include "model/app/regularfile.h"
 #include "model/document/textcodec.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
@@ -122,15 +122,9 @@ void BASaveLog(const QString& text, const char*, int line)
     // call to open, one to write, and the time formatted once a second.
     // The folder may be a group's: a link or a FIFO planted under the log's name is
     // neither followed nor waited on.
-    const int file = ::open(QFile::encodeName(LogFilePath()).constData(),
-                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    const int file = OpenRegularFile(QFile::encodeName(LogFilePath()), O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (file < 0)
         return;
-    struct stat info {};
-    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(file);
-        return;
-    }
     constexpr qsizetype kMaxEntry = 256 * 1024;
     // Quoted parts are escaped already; a control or bidi character left in the rest
     // would still hide or reorder what the line shows.

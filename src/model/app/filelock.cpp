@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -9,11 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/app/uiservices.h"
+#include "model/app/regularfile.h"
 
 namespace {
-constexpr int kOpenFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-
 // Read and write for whoever may write the folder of `path`; the umask does not narrow
 // it, or the group's other users could not open the lock at all.
 mode_t sharedMode(const QByteArray& path)
@@ -30,19 +29,19 @@ mode_t sharedMode(const QByteArray& path)
     return mode;
 }
 
-// The open lock file, or -1 with errno set.
+// The open lock file, -1 with errno set, or kNotRegularFile.
 int openLockFile(const QByteArray& path)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        int fd = ::open(path.constData(), kOpenFlags | O_CREAT | O_EXCL, 0600);
+        int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             ::fchmod(fd, sharedMode(path));
             return fd;
         }
-        if (errno != EEXIST)
-            return -1;
-        fd = ::open(path.constData(), kOpenFlags);
-        if (fd >= 0 || errno != ENOENT)
+        if (fd != -1 || errno != EEXIST)
+            return fd;
+        fd = OpenRegularFile(path, O_RDWR);
+        if (fd != -1 || errno != ENOENT)
             return fd;
         // Removed in between by the run that held it: make it anew.
     }
@@ -66,47 +65,51 @@ bool tryLock(int fd)
 }
 }
 
-LockFile::Result LockFile::Take(const QString& path, QDeadlineTimer deadline, int pollMs,
-                                const std::function<void()>& firstWait)
+LockFile::Result LockFile::Take(const QString& path, QDeadlineTimer deadline, int pollMs, const Wait& wait)
 {
     Close();
     m_error.clear();
     const QByteArray name = QFile::encodeName(path);
-    bool told = false;
+    bool replacedBefore = false;
     for (;;) {
-        m_fd = openLockFile(name);
         if (m_fd < 0) {
-            m_error = QStringLiteral("Cannot open the lock file %1: %2").arg(path, qt_error_string(errno));
-            return Failed;
-        }
-        struct stat info{};
-        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            Close();
-            m_error = QStringLiteral("Cannot open the lock file %1: it is not a regular file").arg(path);
-            return Failed;
-        }
-        // One left 0600 by an earlier version would keep the group's other users out.
-        if (const mode_t shared = sharedMode(name); info.st_uid == ::geteuid() && (info.st_mode & shared) != shared)
-            ::fchmod(m_fd, (info.st_mode & 0777) | shared);
-        while (!tryLock(m_fd)) {
-            const int error = errno;
-            if (error != EWOULDBLOCK && error != EINTR) {
-                Close();
-                m_error = QStringLiteral("Cannot lock %1: %2").arg(path, qt_error_string(error));
+            m_fd = openLockFile(name);
+            if (m_fd < 0) {
+                m_error = QStringLiteral("Cannot open the lock file %1: %2")
+                              .arg(path, m_fd == kNotRegularFile ? QStringLiteral("it is not a regular file")
+                                                                  : qt_error_string(errno));
+                m_fd = -1;
                 return Failed;
             }
-            if (deadline.hasExpired()) {
-                Close();
-                return TimedOut;
-            }
-            if (!told && firstWait)
-                firstWait();
-            told = true;
-            Ui().Pause(deadline.isForever() ? pollMs : int(std::clamp<qint64>(deadline.remainingTime(), 1, pollMs)));
+            // One left 0600 by an earlier version would keep the group's other users out.
+            struct stat info{};
+            if (const mode_t shared = sharedMode(name); ::fstat(m_fd, &info) == 0 && info.st_uid == ::geteuid() &&
+                                                      (info.st_mode & shared) != shared)
+                ::fchmod(m_fd, (info.st_mode & 0777) | shared);
         }
-        if (stillNamed(m_fd, name))
-            return Held;
-        Close();
+        bool busy = true;
+        if (tryLock(m_fd)) {
+            if (stillNamed(m_fd, name))
+                return Held;
+            // The run before removed it (or another file came under its name) between the
+            // open and the lock: the file under the name now, at once the first time.
+            Close();
+            busy = replacedBefore;
+            replacedBefore = true;
+        } else if (const int error = errno; error != EWOULDBLOCK && error != EINTR) {
+            Close();
+            m_error = QStringLiteral("Cannot lock %1: %2").arg(path, qt_error_string(error));
+            return Failed;
+        } else {
+            replacedBefore = false;
+        }
+        if (deadline.hasExpired()) {
+            Close();
+            m_error = QStringLiteral("The lock file %1 was not free before the deadline").arg(path);
+            return TimedOut;
+        }
+        if (busy)
+            wait(deadline.isForever() ? pollMs : int(std::clamp<qint64>(deadline.remainingTime(), 1, pollMs)));
     }
 }
 
@@ -115,4 +118,9 @@ void LockFile::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+void SleepingWait(int ms)
+{
+    QThread::msleep(ms);
 }

@@ -14,6 +14,9 @@
 class LockFile {
 public:
     enum Result { Held, TimedOut, Failed };
+    // Passes up to `ms` milliseconds before the next try. The lock does not choose how:
+    // a batch run sleeps, a window goes on painting.
+    using Wait = std::function<void(int ms)>;
 
     LockFile() = default;
     // Lets go of the lock.
@@ -22,9 +25,10 @@ public:
     LockFile& operator=(const LockFile&) = delete;
 
     // Opens `path` (made when missing) and takes its exclusive lock, trying every
-    // `pollMs` until `deadline`. `firstWait` is called once when another run holds it;
-    // meanwhile a window goes on painting. When not held, ErrorString() says why.
-    Result Take(const QString& path, QDeadlineTimer deadline, int pollMs, const std::function<void()>& firstWait = {});
+    // `pollMs` until `deadline`; `wait` is called between the tries, only while another
+    // run holds the lock or its file keeps being replaced. When not held, ErrorString()
+    // says why.
+    Result Take(const QString& path, QDeadlineTimer deadline, int pollMs, const Wait& wait);
     // Lets go of the lock.
     void Close();
     int Handle() const { return m_fd; }
@@ -34,3 +38,6 @@ private:
     int m_fd = -1;
     QString m_error;
 };
+
+// The way of a run without a window: the thread sleeps.
+void SleepingWait(int ms);

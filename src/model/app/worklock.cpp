@@ -28,17 +28,31 @@ QString lockPath(const QString& dataDir)
     return dataDir + QStringLiteral("HTML.lock");
 }
 
-// Takes `lock` for the work folder of `dataDir`, waiting up to `waitSeconds`; `waiting`
-// is told once when another run holds it. Empty when held, else why not; after the wait,
-// ending with `outcome` (what the caller then leaves undone).
-template <typename Waiting>
-QString take(LockFile& lock, const QString& dataDir, int waitSeconds, const QString& outcome, Waiting waiting)
+void sleepingWait(const QString&, int ms)
 {
-    switch (lock.Take(lockPath(dataDir), QDeadlineTimer(qint64(waitSeconds) * 1000), kPollMs, [&] {
-        waiting(QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
-                    .arg(dataDir)
-                    .arg(waitSeconds));
-    })) {
+    SleepingWait(ms);
+}
+
+// How a scope passes its waits; see SetWorkFolderWait.
+WorkFolderWait scopeWait = sleepingWait;
+
+// Takes `lock` for the work folder of `dataDir`, waiting up to `waitSeconds` by `wait`;
+// a wait is logged once (the log is where a cron run's owner looks for who held the
+// folder) and sets `waited`. Empty when held, else why not; after the wait, ending with
+// `outcome` (what the caller then leaves undone).
+QString take(LockFile& lock, const QString& dataDir, int waitSeconds, const QString& outcome, WorkFolderWait wait,
+             bool* waited)
+{
+    const QString why = QStringLiteral("The work folder %1HTML/ is used by another run; waiting up to %2 s")
+                            .arg(dataDir)
+                            .arg(waitSeconds);
+    const auto waitOnce = [&](int ms) {
+        if (!*waited)
+            BASaveLog(why, __FILE__, __LINE__);
+        *waited = true;
+        wait(why, ms);
+    };
+    switch (lock.Take(lockPath(dataDir), QDeadlineTimer(qint64(waitSeconds) * 1000), kPollMs, waitOnce)) {
     case LockFile::Held:
         return {};
     case LockFile::TimedOut:
@@ -59,8 +73,8 @@ QString LockWorkFolder(const QString& dataDir, int waitSeconds)
     if (lockedPath == lockPath(dataDir))
         return {};
     lockedPath.clear();
-    const QString refused = take(lock, dataDir, waitSeconds, QStringLiteral("nothing run"),
-                                 [](const QString& text) { BASaveLog(text, __FILE__, __LINE__); });
+    bool waited = false;
+    const QString refused = take(lock, dataDir, waitSeconds, QStringLiteral("nothing run"), sleepingWait, &waited);
     if (refused.isEmpty())
         lockedPath = lockPath(dataDir);
     return refused;
@@ -72,13 +86,8 @@ WorkFolderScope::WorkFolderScope(const QString& dataDir)
     if (dataDir.isEmpty() || path == lockedPath || path == scopedPath)
         return;
     bool waited = false;
-    // Logged as well: the log is where a cron run's owner looks for who held the folder.
     m_strRefused = take(m_lock, dataDir, WorkFolderWaitSeconds(), QStringLiteral("the work folder was left as it was"),
-                        [&waited](const QString& text) {
-                            Ui().StatusText(text);
-                            BASaveLog(text, __FILE__, __LINE__);
-                            waited = true;
-                        });
+                        scopeWait, &waited);
     if (!m_strRefused.isEmpty()) {
         Ui().StatusText(m_strRefused);
         BASaveLog(m_strRefused, __FILE__, __LINE__);
@@ -99,6 +108,11 @@ bool WriteWorkFolderFile(const QString& name, const QString& text)
 {
     const WorkFolderScope lock(theApp.m_strDataDir);
     return lock.Refused().isEmpty() && BAWriteFile(theApp.m_strHtmlDir + name, text);
+}
+
+void SetWorkFolderWait(WorkFolderWait wait)
+{
+    scopeWait = wait ? wait : sleepingWait;
 }
 
 int WorkFolderWaitSeconds()

@@ -17,7 +17,7 @@ int WorkFolderWaitSeconds();
 // The same lock for one write of the work folder of `dataDir` (the designer's), let go
 // when the scope ends; a process that holds it for good (a batch run) or in a scope
 // around this one takes nothing.
-// While another run holds it, the status bar says so, up to WorkFolderWaitSeconds().
+// It waits up to WorkFolderWaitSeconds() for another run, as SetWorkFolderWait chose.
 class WorkFolderScope {
 public:
     explicit WorkFolderScope(const QString& dataDir);
@@ -32,6 +32,12 @@ private:
     LockFile m_lock;
     QString m_strRefused;
 };
+
+// How a scope passes a wait of up to `ms` for another run; `why` says so. The thread
+// sleeps unless the program chose another way (the designer shows why in its status
+// bar and keeps its window painting). Null puts back sleeping.
+using WorkFolderWait = void (*)(const QString& why, int ms);
+void SetWorkFolderWait(WorkFolderWait wait);
 
 // Writes `text` as the file `name` of the work folder, under its lock (the MDX and tree
 // texts kept there for whoever looks into a query).

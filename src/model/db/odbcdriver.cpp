@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "model/app/bautils.h"
+#include "model/app/regularfile.h"
 #include "model/db/connectionstring.h"
 #include "model/db/dberror.h"
 
@@ -201,14 +202,14 @@ QStringList requireSafeFileDsn(const QString& path)
         throw DbError(QStringLiteral("ODBC"), QStringLiteral("The file data source %1 %2; the connection was refused.")
                                                   .arg(CapQuoted(path, 1024), why));
     };
-    // Not blocking on a FIFO planted there.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    // Not blocking on a FIFO planted there; the manager follows a link, and so does this.
+    const int fd = OpenRegularFile(QFile::encodeName(path), O_RDONLY, 0, LinkRule::Followed);
+    if (fd == -1)
         refuse(QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(strerror(errno)));
     QFile file;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
-        ::close(fd);
+    if (fd == kNotRegularFile || !file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         refuse(QStringLiteral("is not a regular file"));
     }
     // A line of a real file data source is far shorter; the manager would cut a longer one.

@@ -1,43 +1,16 @@
 #include "model/document/xmldocument.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <cstdio>
-#include <unistd.h>
 #include <utility>
 
 #include "model/app/bautils.h"
+#include "model/app/ownfile.h"
 #include "model/document/textcodec.h"
 
 namespace {
-// The name of the file a save of `target` writes first: hidden, beside it.
-QString tempNameFor(const QFileInfo& target)
-{
-    return QLatin1String(".") + target.fileName() + u'.' +
-           QString::number(QRandomGenerator::global()->generate(), 36);
-}
-
-// What a save killed midway left beside `target`: files named as tempNameFor names
-// them, and nothing else.
-void removeLeftTemps(const QFileInfo& target)
-{
-    const QRegularExpression left(QLatin1String("^\\.") +
-                                  QRegularExpression::escape(target.fileName()) +
-                                  QLatin1String("\\.[0-9a-z]{1,7}$"));
-    QDirIterator it(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    while (it.hasNext()) {
-        const QString name = it.next();
-        if (left.match(it.fileName()).hasMatch())
-            QFile::remove(name);
-    }
-}
-
 bool isXmlSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
@@ -418,51 +391,16 @@ bool CXmlDocument::Save(const QString& path)
 {
     m_strError.clear();
     const QByteArray bytes = EncodeCp1251(Generate());
-    QFileInfo target(path);
-    if (target.isSymLink())
-        target.setFile(target.symLinkTarget());
-    const QString finalPath = target.absoluteFilePath();
-
-    // The text goes to a new file beside the target, which replaces the target by
-    // rename only when every byte is on disk.
-    removeLeftTemps(target);
-    QFile temp;
-    for (int attempt = 0;; ++attempt) {
-        temp.setFileName(target.absolutePath() + u'/' + tempNameFor(target));
-        if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            break;
-        if (attempt == 9 || !temp.exists()) {
-            m_strError = temp.errorString();
-            return false;
-        }
+    // A new file beside the document (or the file a link of the user's own leads to)
+    // replaces it by rename only when every byte is on disk; what killed saves left goes
+    // first, never a save still under way.
+    OwnFile file(path, OwnFile::Mode::OfReplaced);
+    file.RemoveLeftovers();
+    if (!file.Open() || !file.Write(bytes) || !file.Commit()) {
+        m_strError = file.ErrorString();
+        return false;
     }
-    if (target.exists())
-        temp.setPermissions(target.permissions());
-    // Unbuffered, so a short write shows here instead of vanishing in a flush. A short
-    // write carries no reason: the write of the rest fails with it (a full disk).
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 wrote = temp.write(bytes.constData() + done, bytes.size() - done);
-        if (wrote <= 0)
-            break;
-        done += wrote;
-    }
-    bool written = done == bytes.size();
-    if (!written)
-        m_strError = temp.errorString();
-    else if (::fsync(temp.handle()) != 0) {
-        m_strError = qt_error_string(errno);
-        written = false;
-    }
-    temp.close();
-    if (written && ::rename(QFile::encodeName(temp.fileName()).constData(),
-                            QFile::encodeName(finalPath).constData()) != 0) {
-        m_strError = qt_error_string(errno);
-        written = false;
-    }
-    if (!written)
-        temp.remove();
-    return written;
+    return true;
 }
 
 QString CXmlDocument::Generate()

@@ -1,5 +1,6 @@
 #include "reportwriters.h"
 
+#include <QFile>
 #include <dlfcn.h>
 #include <optional>
 #include <xlsxwriter.h>
@@ -55,7 +56,7 @@ bool isNumber(const QVariant& value)
 
 }  // namespace
 
-bool WriteReportWorkbook(const QList<ReportLayout>& parts, const QString& path, QString* error)
+bool WriteReportWorkbook(const QList<ReportLayout>& parts, const QString& openAs, const QString& path, QString* error)
 {
     const XlsxApi* xlsx = Xlsx();
     if (!xlsx) {
@@ -63,7 +64,7 @@ bool WriteReportWorkbook(const QList<ReportLayout>& parts, const QString& path, 
                      .arg(path);
         return false;
     }
-    const QByteArray file = path.toUtf8();
+    const QByteArray file = QFile::encodeName(openAs);
     lxw_workbook* book = xlsx->bookNew(file.constData());
     if (!book) {
         *error = QStringLiteral("cannot create the workbook %1").arg(path);

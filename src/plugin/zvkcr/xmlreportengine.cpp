@@ -153,9 +153,9 @@ bool XmlReportJob::writeExport(const QList<ReportLayout>& parts)
     if (!file.Open())
         return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, file.ErrorString()));
     if (m_export.format == EngineExport::Xls) {
-        // The workbook library writes by name.
+        // The workbook library opens its file by name: one that reaches the new file only.
         QString error;
-        if (!WriteReportWorkbook(parts, file.PartialPath(), &error))
+        if (!WriteReportWorkbook(parts, file.DescriptorPath(), m_export.fileName, &error))
             return fail(WriteFailed, error);
     } else if (!file.Write(ReportHtml(parts).toLatin1())) {
         return fail(WriteFailed, QStringLiteral("cannot write %1: %2").arg(m_export.fileName, file.ErrorString()));

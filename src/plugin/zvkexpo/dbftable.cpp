@@ -6,6 +6,9 @@
 #include <QStringEncoder>
 #include <QtEndian>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixeddecimal.h"
 
@@ -37,10 +40,29 @@ QString& shapelibMessage()
     return message;
 }
 
-SAHooks quietHooks()
+// The new file of the table being created.
+thread_local int tableFile = -1;
+
+// shapelib opens a new table by name, twice ("wb", then "rb+"): it gets the file OwnFile
+// made, whatever the name, so nothing planted in the folder meanwhile is ever opened.
+SAFile openTableFile(const char*, const char* access)
+{
+    if (tableFile < 0 || (access[0] == 'w' && ::ftruncate(tableFile, 0) != 0) || ::lseek(tableFile, 0, SEEK_SET) != 0)
+        return nullptr;
+    const int fd = ::fcntl(tableFile, F_DUPFD_CLOEXEC, 0);
+    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb+");
+    if (!file && fd >= 0)
+        ::close(fd);
+    return reinterpret_cast<SAFile>(file);
+}
+
+SAHooks tableHooks()
 {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
+    hooks.FOpen = openTableFile;
+    // It removes the code page file beside a table marked with its code page; none was made.
+    hooks.Remove = [](const char*) { return 0; };
     hooks.Error = [](const char* message) { shapelibMessage() = QString::fromLocal8Bit(message); };
     return hooks;
 }
@@ -70,16 +92,16 @@ QByteArray dbfDate(const QString& text)
 
 // stdio meets a full disk only when it writes out its buffers, which shapelib does not
 // check when it closes a table: the file read back says whether all of it is there.
-bool isComplete(const QString& path, int records, qint64 size)
+bool isComplete(int fd, int records, qint64 size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < size) {
-        shapelibMessage() = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                   : QStringLiteral("the file is incomplete (disk full?)");
+    struct stat info {};
+    char header[8];
+    if (::fstat(fd, &info) != 0) {
+        shapelibMessage() = qt_error_string(errno);
         return false;
     }
-    const QByteArray header = file.read(8);
-    if (header.size() < 8 || qFromLittleEndian<qint32>(header.constData() + 4) != records) {
+    if (info.st_size < size || ::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header) ||
+        qFromLittleEndian<qint32>(header + 4) != records) {
         shapelibMessage() = QStringLiteral("the file is incomplete (disk full?)");
         return false;
     }
@@ -117,14 +139,15 @@ bool DbfTable::Create(const QStringList& columns)
     m_columns = columns;
     m_cut = QList<int>(columns.size(), 0);
     m_lost = QList<int>(columns.size(), 0);
-    // shapelib opens the file by name, the stem it is given plus ".dbf": the new file
-    // made with the old table's mode, which keeps it.
-    if (!m_file.Open(QStringLiteral("dbf")))
+    // The new file made with the old table's mode, which keeps it.
+    if (!m_file.Open())
         return fail(m_file.ErrorString());
-    SAHooks hooks = quietHooks();
-    m_handle = DBFCreateLL(QFile::encodeName(m_file.PartialPath()).constData(), kCodePage, &hooks);
+    SAHooks hooks = tableHooks();
+    tableFile = m_file.Handle();
+    m_handle = DBFCreateLL(QFile::encodeName(m_path).constData(), kCodePage, &hooks);
+    tableFile = -1;
     if (!m_handle)
-        return fail(QStringLiteral("Cannot create file <%1>: %2").arg(m_file.PartialPath(), shapelibMessage()));
+        return fail(QStringLiteral("Cannot create file <%1>: %2").arg(m_path, shapelibMessage()));
     const QDate today = QDate::currentDate();
     DBFSetLastModifiedDate(m_handle, today.year() - 1900, today.month(), today.day());
     return true;
@@ -214,7 +237,7 @@ bool DbfTable::Commit(QStringList* changedTexts)
     }
     DBFClose(m_handle);
     m_handle = nullptr;
-    if (!isComplete(m_file.PartialPath(), records, size))
+    if (!isComplete(m_file.Handle(), records, size))
         return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(m_path, shapelibMessage()));
     if (!m_file.Commit())
         return fail(QStringLiteral("Cannot write the table <%1>: %2").arg(m_path, m_file.ErrorString()));

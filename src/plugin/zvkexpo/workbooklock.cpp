@@ -27,11 +27,15 @@ bool WorkbookLock::Acquire(const QString& workbook, QDeadlineTimer deadline)
     const QFileInfo book(workbook);
     m_path = book.dir().filePath(u'.' + book.fileName() + QStringLiteral(".lock"));
     bool waited = false;
-    const LockFile::Result result = m_lock.Take(m_path, deadline, kPollMs, [&] {
-        const QString text = QStringLiteral("The workbook %1 is being changed by another run; waiting").arg(workbook);
-        Ui().StatusText(text);
-        BASaveLog(text, __FILE__, __LINE__);
+    // A batch run sleeps (its services have no window), the designer's window paints.
+    const LockFile::Result result = m_lock.Take(m_path, deadline, kPollMs, [&](int ms) {
+        if (!waited) {
+            const QString text = QStringLiteral("The workbook %1 is being changed by another run; waiting").arg(workbook);
+            Ui().StatusText(text);
+            BASaveLog(text, __FILE__, __LINE__);
+        }
         waited = true;
+        Ui().Pause(ms);
     });
     if (waited)
         Ui().StatusText(QString());

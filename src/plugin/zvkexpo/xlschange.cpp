@@ -160,38 +160,6 @@ private:
     qint64 m_group = 0;
 };
 
-// Puts `changed` in the place of `workbook`; a full disk or a failure on the way leaves
-// the workbook as it was and nothing beside it.
-bool replace(const QString& workbook, const QString& changed, QString* error)
-{
-    QFile from(changed);
-    if (!from.open(QIODevice::ReadOnly)) {
-        *error = from.errorString();
-        return false;
-    }
-    OwnFile to(workbook, OwnFile::Mode::OfReplaced);
-    if (!to.Open(QFileInfo(workbook).suffix())) {
-        *error = to.ErrorString();
-        return false;
-    }
-    while (!from.atEnd()) {
-        const QByteArray block = from.read(1 << 16);
-        if (block.isEmpty()) {
-            *error = from.errorString();
-            return false;
-        }
-        if (!to.Write(block)) {
-            *error = to.ErrorString();
-            return false;
-        }
-    }
-    if (!to.Commit()) {
-        *error = to.ErrorString();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ChangeXlsFile(CBInfoAct& act, QString* why)
@@ -232,9 +200,17 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     if (key.isEmpty() || mappings.isEmpty())
         return box(QStringLiteral("Incorect Grid Columns prepare!"), why);
 
-    // Through a link the link stays and its workbook changes; runs reaching one workbook
-    // by different names take the same lock.
-    const QString target = QFileInfo(path).canonicalFilePath();
+    // Through a link of the user's own the link stays and its workbook changes; one that
+    // someone else made is not followed. Runs reaching one workbook by different names
+    // take the same lock.
+    int loop = 0;
+    const QString followed = FollowOwnLinks(path, &loop);
+    if (followed.isEmpty() || QFileInfo(followed).isSymLink())
+        return box(QStringLiteral("The workbook <%1> is reached through a link %2; it is left as it was")
+                       .arg(path, followed.isEmpty() ? QStringLiteral("that goes round")
+                                                     : QStringLiteral("of another user")),
+                   why);
+    const QString target = QFileInfo(followed).canonicalFilePath();
     WorkbookLock lock;
     if (!lock.Acquire(target, QDeadlineTimer(CmdTimeLimitMs())))
         return suiteError(QStringLiteral("Workbook locked"), lock.ErrorString(), why);
@@ -263,7 +239,9 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     });
     const int exit = finished ? helper.ExitCode() : -1;
     if (exit == Changed) {
-        if (replace(target, work.filePath(QStringLiteral("changed.") + QFileInfo(target).suffix()), &description)) {
+        // A full disk or a failure on the way leaves the workbook as it was and nothing beside it.
+        if (ReplaceWithCopy(target, work.filePath(QStringLiteral("changed.") + QFileInfo(target).suffix()),
+                            &description)) {
             SetPaneTextStatBar(0, QString());
             return true;
         }
