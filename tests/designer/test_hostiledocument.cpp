@@ -9,50 +9,66 @@
 #include "designerfixture.h"
 #include "model/app/bautils.h"
 
-class HostileDocument : public DesignerFixture {};
+// The sample report, copied with its database into a folder of its own, where a test
+// changes its text before the window opens it with every box closed.
+class HostileDocument : public DesignerFixture {
+protected:
+    void SetUp() override
+    {
+        DesignerFixture::SetUp();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.db"), away.filePath("sales.db")));
+        QFile sample(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"));
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        text = QString::fromLatin1(sample.readAll());
+    }
+
+    void openText()
+    {
+        QFile report(away.filePath("sales.zvk"));
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write(text.toLatin1());
+        report.close();
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->buttons().constFirst()->click();
+        });
+        closer.start(10);
+        QDir::setCurrent(away.path());
+        EXPECT_EQ(frame->SerializeXML(report.fileName(), 0), 1);
+        QCoreApplication::processEvents();
+    }
+
+    static QString logged()
+    {
+        QFile log(LogFilePath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    const QString sqlite = "<DSN>Provider=SQLite;Data Source=sales.db</DSN>";
+    QTemporaryDir away;
+    QString text;
+};
 
 TEST_F(HostileDocument, OpeningItLoadsNoLibraryThroughSqlite)
 {
-    QTemporaryDir away;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.db"), away.filePath("sales.db")));
     const QString library = away.filePath("ext.so");
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_MARKER_LIBRARY), library));
     const QString marker = away.filePath("loaded");
-    QFile sample(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    QString text = QString::fromLatin1(sample.readAll());
-    const QString sqlite = "<DSN>Provider=SQLite;Data Source=sales.db</DSN>";
     const QString odbc = "<DSN>Driver=SQLite3;Database=" + away.filePath("sales.db");
     text.replace(text.indexOf(sqlite), sqlite.size(), odbc + ";LoadExt=" + library + "</DSN>");
     const qsizetype products = text.indexOf("<DS>Products");
     text.replace(text.indexOf(sqlite, products), sqlite.size(), odbc + "</DSN>");
     const qsizetype query = text.indexOf("<Qry>", products);
     text.replace(query, text.indexOf("</Qry>", query) - query, "<Qry>select LOAD_EXTENSION('" + library + "')");
-    QFile report(away.filePath("sales.zvk"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(text.toLatin1());
-    report.close();
-
-    // Every box the opening shows is closed.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->buttons().constFirst()->click();
-    });
-    closer.start(10);
     qputenv("ZORVEK_MARKER_FILE", marker.toUtf8());
-    QDir::setCurrent(away.path());
-    EXPECT_EQ(frame->SerializeXML(report.fileName(), 0), 1);
-    QCoreApplication::processEvents();
+    openText();
     qunsetenv("ZORVEK_MARKER_FILE");
-    closer.stop();
 
     EXPECT_FALSE(QFile::exists(marker)) << "a library was loaded";
     // The log names the data sources (a box may be answered by a wait another test left
     // behind); the others still read their rows.
-    QFile log(LogFilePath());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString logged = QString::fromUtf8(log.readAll());
+    const QString logged = HostileDocument::logged();
     EXPECT_TRUE(logged.contains("Data source <Regions> failed: LoadExt in the connection string")) << logged.toStdString();
     EXPECT_TRUE(logged.contains("Data source <Products> failed: [SQLite]load_extension() is turned off"))
         << logged.toStdString();
@@ -62,14 +78,8 @@ TEST_F(HostileDocument, OpeningItLoadsNoLibraryThroughSqlite)
 // Nor does any query of it write a file while it opens ("VACUUM INTO", "ATTACH").
 TEST_F(HostileDocument, OpeningItWritesNoOtherFile)
 {
-    QTemporaryDir away;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.db"), away.filePath("sales.db")));
     const QString keys = away.filePath("authorized_keys");
     const QString planted = away.filePath("planted.db");
-    QFile sample(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    QString text = QString::fromLatin1(sample.readAll());
-    const QString sqlite = "<DSN>Provider=SQLite;Data Source=sales.db</DSN>";
     const qsizetype products = text.indexOf("<DS>Products");
     text.replace(text.indexOf(sqlite, products), sqlite.size(),
                  "<DSN>Driver=SQLite3;Database=" + away.filePath("sales.db") + "</DSN>");
@@ -77,27 +87,11 @@ TEST_F(HostileDocument, OpeningItWritesNoOtherFile)
     text.replace(regionsQuery, text.indexOf("</Qry>", regionsQuery) - regionsQuery, "<Qry>VACUUM INTO '" + keys + "'");
     const qsizetype query = text.indexOf("<Qry>", text.indexOf("<DS>Products"));
     text.replace(query, text.indexOf("</Qry>", query) - query, "<Qry>attach '" + planted + "' as x");
-    QFile report(away.filePath("sales.zvk"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(text.toLatin1());
-    report.close();
-
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->buttons().constFirst()->click();
-    });
-    closer.start(10);
-    QDir::setCurrent(away.path());
-    EXPECT_EQ(frame->SerializeXML(report.fileName(), 0), 1);
-    QCoreApplication::processEvents();
-    closer.stop();
+    openText();
 
     EXPECT_FALSE(QFile::exists(keys)) << "VACUUM INTO wrote a file";
     EXPECT_FALSE(QFile::exists(planted)) << "ATTACH made a file";
-    QFile log(LogFilePath());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString logged = QString::fromUtf8(log.readAll());
+    const QString logged = HostileDocument::logged();
     const QString refused = "failed: A statement may read and write only the database its connection names";
     EXPECT_TRUE(logged.contains("Data source <Regions> " + refused)) << logged.toStdString();
     EXPECT_TRUE(logged.contains("Data source <Products> " + refused)) << logged.toStdString();
