@@ -11,6 +11,7 @@
 #include "model/app/bautils.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoact.h"
+#include "model/props/typeregistry.h"
 #include "support/filebytes.h"
 #include "support/logtexts.h"
 #include "support/sampledb.h"
@@ -43,6 +44,19 @@ protected:
         DesignerFixture::TearDown();
     }
     QString table(const QString& name) const { return folder.filePath(name); }
+    // A step of `type` appended to the first distribution, "Table".
+    CBInfoAct* addStep(const QString& name, const QString& type)
+    {
+        CBInfoAct* distribution = theApp.m_arActs.value(0);
+        EXPECT_TRUE(distribution && !distribution->m_pParent);
+        auto* step = new CBInfoAct(1);
+        step->m_propName.m_strValue = name;
+        step->m_propType.m_strValue = type;
+        step->m_pParent = distribution;
+        theApp.m_arActs.append(step);
+        return step;
+    }
+    QByteArray pageFile() const { return FileBytes(theApp.m_strHtmlDir + "Zorvek.htm"); }
     // Ctrl+T; the lines of its one box.
     QStringList runEveryDistribution()
     {
@@ -75,7 +89,7 @@ TEST_F(RunStepsTest, AStepOverADataSourceThatFailedUnderF6FailsAndKeepsItsTable)
               (QStringList{QStringLiteral("Distribution <Table>, step <Regions table>: DBF <%1> not written: the data "
                                           "source <Regions> of sheet 1 failed, the table is kept")
                                .arg(table("regions2024.dbf")),
-                           "Distributions finished with failed steps"}));
+                           "Distributions finished with failed steps", "Data sources failed: Regions"}));
     EXPECT_EQ(FileBytes(table("regions2024.dbf")), written);
     const QStringList log = LogTexts();
     EXPECT_TRUE(log.contains("Distributions finished with failed steps")) << log.join('|').toStdString();
@@ -90,7 +104,7 @@ TEST_F(RunStepsTest, AStepOverADataSourceThatFailedUnderF6FailsAndKeepsItsTable)
               (QStringList{QStringLiteral("Distribution <Table>, step <Regions table>: DBF <%1> not written: the data "
                                           "source <Areas> of sheet 1 failed, the table is kept")
                                .arg(table("regions2024.dbf")),
-                           "Distributions finished with failed steps"}));
+                           "Distributions finished with failed steps", "Data sources failed: Areas"}));
 
     // Read whole again, the rows are published.
     WriteFileBytes(folder.filePath("sales.db"), database);
@@ -100,21 +114,71 @@ TEST_F(RunStepsTest, AStepOverADataSourceThatFailedUnderF6FailsAndKeepsItsTable)
 
 TEST_F(RunStepsTest, StepsOfNoKnownTypeFailAndGroupsStillRun)
 {
-    CBInfoAct* distribution = theApp.m_arActs.value(0);
-    ASSERT_TRUE(distribution && !distribution->m_pParent);
-    const auto add = [distribution](const QString& name, const QString& type) {
-        auto* step = new CBInfoAct(1);
-        step->m_propName.m_strValue = name;
-        step->m_propType.m_strValue = type;
-        step->m_pParent = distribution;
-        theApp.m_arActs.append(step);
-    };
-    add("Step 2", QString());
-    add("Step 3", "ChangeODS");
-    add("Step 4", "GRP");
+    addStep("Step 2", QString());
+    addStep("Step 3", "ChangeODS");
+    addStep("Step 4", "GRP");
     EXPECT_EQ(runEveryDistribution(),
               (QStringList{"Distribution <Table>, step <Step 2>: unknown step type <>",
                            "Distribution <Table>, step <Step 3>: unknown step type <ChangeODS>",
                            "Distributions finished with failed steps"}));
     EXPECT_TRUE(QFile::exists(table("regions2024.dbf"))) << "the other steps ran";
+}
+
+// The page a step writes after F6 failed shows what a batch run whose read failed shows
+// for the sheets: none of their rows; the step fails naming the data source and each
+// sheet. The window's own page still shows the rows the sheets kept.
+TEST_F(RunStepsTest, APageStepOverADataSourceThatFailedUnderF6PublishesNoneOfItsRows)
+{
+    addStep("Page", "HTMFile");
+    ASSERT_EQ(runEveryDistribution(), QStringList{"Distributions finished"});
+    ASSERT_TRUE(pageFile().contains(">North<")) << pageFile().toStdString();
+
+    const QByteArray database = FileBytes(folder.filePath("sales.db"));
+    WriteFileBytes(folder.filePath("sales.db"), QByteArray(4096, 'x'));
+    wnd->Run(ID_HTML_REBUILD);
+    ASSERT_TRUE(pageFile().contains(">North<")) << "the window's page is built from the kept rows";
+
+    const QString page = "Distribution <Table>, step <Page>: the data source <Regions> of sheet <%1> failed, the "
+                         "page shows none of its rows";
+    const QStringList lines = runEveryDistribution();
+    EXPECT_EQ(lines.mid(1), (QStringList{page.arg("Regions for the table"), page.arg("Regions for the workbook"),
+                                         "Distributions finished with failed steps", "Data sources failed: Regions"}));
+    EXPECT_FALSE(pageFile().contains(">North<")) << pageFile().toStdString();
+    EXPECT_TRUE(pageFile().contains(">Year<")) << "the rest of the page is written";
+    EXPECT_TRUE(LogTexts().contains("Step Page failed: " + page.arg("Regions for the table").section(": ", 1)))
+        << LogTexts().join('|').toStdString();
+
+    WriteFileBytes(folder.filePath("sales.db"), database);
+    wnd->Run(ID_HTML_REBUILD);
+    EXPECT_EQ(runEveryDistribution(), QStringList{"Distributions finished"});
+    EXPECT_TRUE(pageFile().contains(">North<"));
+}
+
+// A command that fails, or that is refused before it runs, is a line of the box too.
+TEST_F(RunStepsTest, AFailedCommandIsALineOfTheBox)
+{
+    const struct {
+        const char* command;
+        const char* line;
+    } cases[] = {
+        {"echo half; exit 3", "Error CMD: the command failed with exit code 3"},
+        {"echo \\`Year", "Error CMD: a parameter value stands "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        CBInfoAct* step = addStep("Command", "CMD");
+        PrepareNewCombo(&step->m_propType, &step->m_arProps, true);
+        CBInfoProp* command = step->GetPropByName("cmd");
+        ASSERT_NE(command, nullptr);
+        command->m_strValue = QString::fromUtf8(c.command);
+        const QStringList lines = runEveryDistribution();
+        ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Distribution <Table>, step <Command>: ") + c.line))
+            << lines[0].toStdString();
+        EXPECT_EQ(lines[1], "Distributions finished with failed steps");
+        EXPECT_EQ(LogTexts().filter(QString::fromLatin1(c.line)).size(), 1);
+        theApp.m_arActs.removeOne(step);
+        delete step;
+        QFile::remove(LogFilePath());
+    }
 }
