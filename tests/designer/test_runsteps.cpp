@@ -1,6 +1,7 @@
 // Running distributions from the window: a step over a data source whose re-query
 // failed under F6 publishes none of the rows the sheet kept, and a step of no known
-// type fails; the one box at the end names the distribution and step of each line.
+// type fails; the one box at the end names the distribution and step of each line, and
+// the data sources whose last read failed.
 #include <QFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "model/props/typeregistry.h"
 #include "support/filebytes.h"
 #include "support/logtexts.h"
+#include "support/pyserver.h"
 #include "support/sampledb.h"
 
 namespace {
@@ -126,12 +128,22 @@ TEST_F(RunStepsTest, StepsOfNoKnownTypeFailAndGroupsStillRun)
 
 // The page a step writes after F6 failed shows what a batch run whose read failed shows
 // for the sheets: none of their rows; the step fails naming the data source and each
-// sheet. The window's own page still shows the rows the sheets kept.
+// sheet, and so does the upload of that page. The window's own page still shows the rows
+// the sheets kept.
 TEST_F(RunStepsTest, APageStepOverADataSourceThatFailedUnderF6PublishesNoneOfItsRows)
 {
+    PyServer ftp;
+    ASSERT_TRUE(ftp.Start("ftpserver.py", {"report", "report"}));
     addStep("Page", "HTMFile");
-    ASSERT_EQ(runEveryDistribution(), QStringList{"Distributions finished"});
+    CBInfoAct* upload = addStep("Upload", "FTP");
+    PrepareNewCombo(&upload->m_propType, &upload->m_arProps, true);
+    CBInfoProp* server = upload->GetPropByName("Srv");
+    ASSERT_NE(server, nullptr);
+    server->m_strValue = ftp.server();
+    const auto uploaded = [&ftp] { return FileBytes(ftp.folder() + "anon/Zorvek.htm"); };
+    ASSERT_EQ(runEveryDistribution().last(), "Distributions finished");
     ASSERT_TRUE(pageFile().contains(">North<")) << pageFile().toStdString();
+    ASSERT_TRUE(uploaded().contains(">North<"));
 
     const QByteArray database = FileBytes(folder.filePath("sales.db"));
     WriteFileBytes(folder.filePath("sales.db"), QByteArray(4096, 'x'));
@@ -141,17 +153,24 @@ TEST_F(RunStepsTest, APageStepOverADataSourceThatFailedUnderF6PublishesNoneOfIts
     const QString page = "Distribution <Table>, step <Page>: the data source <Regions> of sheet <%1> failed, the "
                          "page shows none of its rows";
     const QStringList lines = runEveryDistribution();
-    EXPECT_EQ(lines.mid(1), (QStringList{page.arg("Regions for the table"), page.arg("Regions for the workbook"),
-                                         "Distributions finished with failed steps", "Data sources failed: Regions"}));
+    const QStringList pageLines = {page.arg("Regions for the table"), page.arg("Regions for the workbook")};
+    EXPECT_EQ(lines.filter("step <Page>"), pageLines) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.filter("step <Upload>: the data source"),
+              QStringList(pageLines).replaceInStrings("step <Page>", "step <Upload>"));
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{"Distributions finished with failed steps", "Data sources failed: Regions"}));
     EXPECT_FALSE(pageFile().contains(">North<")) << pageFile().toStdString();
+    EXPECT_FALSE(uploaded().contains(">North<"));
+    EXPECT_TRUE(uploaded().contains(">Year<")) << uploaded().toStdString();
     EXPECT_TRUE(pageFile().contains(">Year<")) << "the rest of the page is written";
     EXPECT_TRUE(LogTexts().contains("Step Page failed: " + page.arg("Regions for the table").section(": ", 1)))
         << LogTexts().join('|').toStdString();
 
     WriteFileBytes(folder.filePath("sales.db"), database);
     wnd->Run(ID_HTML_REBUILD);
-    EXPECT_EQ(runEveryDistribution(), QStringList{"Distributions finished"});
+    EXPECT_EQ(runEveryDistribution().last(), "Distributions finished");
     EXPECT_TRUE(pageFile().contains(">North<"));
+    EXPECT_TRUE(uploaded().contains(">North<"));
 }
 
 // A command that fails, or that is refused before it runs, is a line of the box too.
@@ -181,4 +200,14 @@ TEST_F(RunStepsTest, AFailedCommandIsALineOfTheBox)
         delete step;
         QFile::remove(LogFilePath());
     }
+}
+
+// The failed reads of a document go with it: the next document's run names none.
+TEST_F(RunStepsTest, ANewDocumentsRunNamesNoFailedReadOfTheOldOne)
+{
+    WriteFileBytes(folder.filePath("sales.db"), QByteArray(4096, 'x'));
+    wnd->Run(ID_HTML_REBUILD);
+    ASSERT_EQ(runEveryDistribution().last(), "Data sources failed: Regions");
+    wnd->Run(ID_FILE_NEW_ZVK);
+    EXPECT_EQ(runEveryDistribution(), QStringList{"Distributions finished"});
 }
