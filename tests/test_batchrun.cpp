@@ -252,7 +252,8 @@ TEST_F(BatchRun, SamplesRunFromTheCheckoutAndFromAnywhere)
 }
 
 // A report whose data cannot be read fails loudly: exit code 1, the data source named in
-// the log, and one line on stderr that says where the log is. The page is still written.
+// the log, and one line on stderr that says where the log is. The page is still written,
+// without the sheets of the failed reads, and its step fails, naming each.
 TEST_F(BatchRun, UnreadableDataSourceFailsTheRun)
 {
     const QString report = home.path() + "/away/sales.zvk";
@@ -263,11 +264,17 @@ TEST_F(BatchRun, UnreadableDataSourceFailsTheRun)
     EXPECT_TRUE(text.contains("Data source <Regions> failed: unable to open database file: sales.db (looked in " +
                               home.path() + "/sales.db, " + home.path() + "/away/sales.db)"))
         << text.toStdString();
+    EXPECT_TRUE(text.contains(": Step Write page failed: the data source <Regions> of sheet <Revenue by region> "
+                              "failed, the page shows none of its rows\n"))
+        << text.toStdString();
+    EXPECT_EQ(text.count(": Step Write page failed: the data source <"), 4) << text.toStdString();
     EXPECT_TRUE(text.contains("*** Stop Zorvek ***"));
-    EXPECT_EQ(output, "Zorvek18: Data sources failed: Regions, Products, Months, Monthly revenue; see " + home.path() +
-                          "/home/Zorvek18.log\n");
+    EXPECT_EQ(output, "Zorvek18: Distribution <Daily> finished with failed steps; Data sources failed: Regions, "
+                      "Products, Months, Monthly revenue; see " +
+                          home.path() + "/home/Zorvek18.log\n");
     EXPECT_EQ(output.count(u'\n'), 1) << output.toStdString();
     EXPECT_TRUE(page().contains("Sales report"));
+    EXPECT_FALSE(page().contains("ZorvekSheet")) << "no sheet's table";
 }
 
 // Start-up writes the options once; a second run leaves the file as it was.
@@ -544,7 +551,9 @@ TEST_F(BatchRun, DocumentLoadsNoLibraryThroughSqlite)
                                 "ODBC driver load the libraries it names; the connection was refused."))
         << logged.toStdString();
     EXPECT_TRUE(logged.contains("Data source <Products> failed: [SQLite]load_extension() is turned off")) << logged.toStdString();
-    EXPECT_EQ(output, "Zorvek18: Data sources failed: Regions, Products; see " + home.path() + "/home/Zorvek18.log\n");
+    EXPECT_EQ(output, "Zorvek18: Distribution <Daily> finished with failed steps; Data sources failed: Regions, "
+                      "Products; see " +
+                          home.path() + "/home/Zorvek18.log\n");
 }
 
 // A document's queries write no file but their database: "VACUUM INTO" would copy a
@@ -581,7 +590,8 @@ TEST_F(BatchRun, DocumentQueriesWriteNoOtherFile)
     EXPECT_TRUE(logged.contains("Data source <Regions> failed: " + refused)) << logged.toStdString();
     EXPECT_TRUE(logged.contains("Data source <Products> failed: " + refused + "[SQLite]not authorized"))
         << logged.toStdString();
-    EXPECT_EQ(output, "Zorvek18: Data sources failed: Regions, Products; see " + home.path() + "/home/Zorvek18.log\n");
+    EXPECT_EQ(output, "Zorvek18: Distribution <Daily> finished with failed steps; Data sources failed: Regions, "
+                      "Products; see " + home.path() + "/home/Zorvek18.log\n");
 }
 
 // A name holding a line break forges no log line, and the one line on stderr stays one.
@@ -600,8 +610,8 @@ TEST_F(BatchRun, NamesWithLineBreaksStayOnTheirLine)
 
     EXPECT_EQ(run({report.fileName(), "-act:Daily"}, home.path()), 1);
     const QString name = "Regions\\n01/01/24 00:00:00 (1) : forged\\t!";
-    EXPECT_EQ(output, "Zorvek18: Data sources failed: " + name + ", Products, Months, Monthly revenue; see " +
-                          home.path() + "/home/Zorvek18.log\n");
+    EXPECT_EQ(output, "Zorvek18: Distribution <Daily> finished with failed steps; Data sources failed: " + name +
+                          ", Products, Months, Monthly revenue; see " + home.path() + "/home/Zorvek18.log\n");
     const QString logged = log();
     EXPECT_TRUE(logged.contains("Data source <" + name + "> failed: ")) << logged.toStdString();
     EXPECT_TRUE(logged.contains("Data sources failed: " + name + ", Products")) << logged.toStdString();
@@ -639,8 +649,8 @@ TEST_F(BatchRun, NamesShowFormatCharactersAndBackslashesEscaped)
     report.close();
 
     EXPECT_EQ(run({report.fileName(), "-act:Daily"}, home.path()), 1);
-    EXPECT_EQ(output, "Zorvek18: Data sources failed: " + shown.join(", ") + ", Monthly revenue; see " + home.path() +
-                          "/home/Zorvek18.log\n");
+    EXPECT_EQ(output, "Zorvek18: Distribution <Daily> finished with failed steps; Data sources failed: " +
+                          shown.join(", ") + ", Monthly revenue; see " + home.path() + "/home/Zorvek18.log\n");
     const QString logged = log();
     for (const QString& name : shown)
         EXPECT_TRUE(logged.contains("Data source <" + name + "> failed: ")) << logged.toStdString();

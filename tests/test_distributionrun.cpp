@@ -161,7 +161,7 @@ TEST_F(DistributionRun, EveryFailureOfAStepReachesItAndTheBoxNamesIt)
                            "Distribution <Nightly>, step <reads>: the data source <Sales> failed",
                            "Distribution <Nightly>, step <Step 4>: unknown step type <Lost>",
                            "Distribution <Other>, step <reads too>: the data source <Sales> failed",
-                           "Distributions finished with failed steps"}));
+                           "Distributions finished with failed steps", "Data sources failed: Sales"}));
     const QStringList log = LogTexts();
     EXPECT_TRUE(log.contains("Data source <Sales> failed: no such table")) << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains("Step reads failed: the data source <Sales> failed")) << log.join('\n').toStdString();

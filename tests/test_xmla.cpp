@@ -590,7 +590,9 @@ TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
                                             home.path() + "/home", home.path(), {document, "-act:Run"});
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-        EXPECT_EQ(run.standardError, "Zorvek18: Data sources failed: Cube; see " + home.path() + "/home/Zorvek18.log\n");
+        EXPECT_EQ(run.standardError, "Zorvek18: Distribution <Run> finished with failed steps; Data sources failed: "
+                                     "Cube; see " +
+                                         home.path() + "/home/Zorvek18.log\n");
         EXPECT_TRUE(run.log.contains("Data source <Cube> failed") && run.log.contains(c.logged))
             << run.log.toStdString();
         EXPECT_TRUE(run.log.contains("*** Stop Zorvek ***"));

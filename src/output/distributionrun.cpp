@@ -51,8 +51,10 @@ bool runStepOfType(CBInfoAct& step, int position)
     if (type == QLatin1String("CMD")) {
         const ShellCommand command = ShellCommandOf(GetPropS(QStringLiteral("cmd"), &step.m_arProps));
         if (!command.refused.isEmpty()) {
-            BASaveLog(QStringLiteral("Error CMD: ") + command.refused + QStringLiteral("; the command was not run"),
-                      __FILE__, __LINE__);
+            const QString why =
+                QStringLiteral("Error CMD: ") + command.refused + QStringLiteral("; the command was not run");
+            BASaveLog(why, __FILE__, __LINE__);
+            KeepForRunBox(why);
             return false;
         }
         return RunCmdStep(command.script, command.values);

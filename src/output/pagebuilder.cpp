@@ -192,6 +192,10 @@ std::optional<PageInputs> InputsOfPage(const CBInfoAct& act, const QList<const C
         const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
         if (SheetPlugIn(sheet, sources.at(i)))
             return std::nullopt;
+        // A page over a failed read is built anew: every build tells the failure, and a
+        // step's page differs from the window's.
+        if (sources.at(i) && DataSourceReadFailed(sources.at(i)->m_propName.m_strValue))
+            return std::nullopt;
         pointer(sheet);
         pointer(sheet->m_pView);
         props(sheet->m_arProps);
@@ -342,6 +346,20 @@ int CBInfoAct::DoExport()
         QString fragment;
         // A plug-in that ran may have changed the data sources.
         const CBInfoDS* ds = plugInRan ? sheet->GetDS() : sources.at(i);
+        if (ds && DataSourceReadFailed(ds->m_propName.m_strValue)) {
+            // A step publishes no rows of a failed read, as a batch run whose read failed
+            // has none to show; the window's own page shows what the sheet kept.
+            const QString failure =
+                QStringLiteral("the data source <%1> of sheet <%2> failed")
+                    .arg(CapQuoted(ds->m_propName.m_strValue), CapQuoted(sheet->m_propName.m_strValue));
+            if (m_pParent) {
+                ReportStepFailure(failure + QStringLiteral(", the page shows none of its rows"));
+                if (layout)
+                    placer.Place(id, QString());
+                continue;
+            }
+            ReportStepFailure(failure);
+        }
         if (IRepPlugIn* plugIn = SheetPlugIn(sheet, ds)) {
             plugInRan = true;
             const int result = plugIn->ExportSheet(sheet, this, &fragment);

@@ -10,6 +10,7 @@
 
 #include "model/app/appfolders.h"
 #include "model/app/bautils.h"
+#include "model/app/runnotes.h"
 
 namespace {
 constexpr qint64 kChunk = 255;
@@ -170,14 +171,22 @@ int CmdTimeLimitMs()
     return (ok && seconds > 0 ? std::min(seconds, INT_MAX / 1000) : 600) * 1000;
 }
 
+namespace {
+// Logged, and a line of the run's box, which names the step.
+bool cmdFailed(const QString& why)
+{
+    BASaveLog(why, __FILE__, __LINE__);
+    KeepForRunBox(why);
+    return false;
+}
+}
+
 bool RunCmdStep(const QString& commandLine, const QProcessEnvironment& variables)
 {
     BARedirector runner;
     if (!runner.Open(commandLine, variables)) {
         runner.m_strOutput.remove(u'\r').remove(u'\n');
-        BASaveLog(QStringLiteral("Error CMD: the command could not be started: ") + CapQuoted(runner.m_strOutput),
-                  __FILE__, __LINE__);
-        return false;
+        return cmdFailed(QStringLiteral("Error CMD: the command could not be started: ") + CapQuoted(runner.m_strOutput));
     }
     const int limit = CmdTimeLimitMs();
     const bool ended = runner.Wait(limit);
@@ -185,21 +194,12 @@ bool RunCmdStep(const QString& commandLine, const QProcessEnvironment& variables
     output.remove(u'\r').remove(u'\n');
     // What a command prints is outside text (cut to its tail already).
     BASaveLog(QStringLiteral("CMD Output: <%1>").arg(CapQuoted(output, output.size())), __FILE__, __LINE__);
-    if (!ended) {
-        BASaveLog(QStringLiteral("Error CMD: time limit of %1 s passed, the command was ended")
-                      .arg(limit / 1000),
-                  __FILE__, __LINE__);
-        return false;
-    }
-    if (runner.m_nExitSignal) {
-        BASaveLog(QStringLiteral("Error CMD: the command was ended by signal %1").arg(runner.m_nExitSignal),
-                  __FILE__, __LINE__);
-        return false;
-    }
-    if (runner.m_nExitCode != 0) {
-        BASaveLog(QStringLiteral("Error CMD: the command failed with exit code %1").arg(runner.m_nExitCode),
-                  __FILE__, __LINE__);
-        return false;
-    }
+    if (!ended)
+        return cmdFailed(
+            QStringLiteral("Error CMD: time limit of %1 s passed, the command was ended").arg(limit / 1000));
+    if (runner.m_nExitSignal)
+        return cmdFailed(QStringLiteral("Error CMD: the command was ended by signal %1").arg(runner.m_nExitSignal));
+    if (runner.m_nExitCode != 0)
+        return cmdFailed(QStringLiteral("Error CMD: the command failed with exit code %1").arg(runner.m_nExitCode));
     return true;
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "crepview.h"
+#include "model/app/datafailures.h"
+#include "model/app/stepfailures.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
 #include "model/objects/binfoact.h"
@@ -327,6 +329,39 @@ TEST_F(ReportEngineTest, BrokenReportsAreReportedAndLeaveTheirPlaceEmpty)
         EXPECT_EQ(pageOf("HTML"), QString()) << c.body;
         EXPECT_EQ(result, 1) << c.body;
     }
+}
+
+// A report that fails is told once, where it fails: inside a step the step fails with its
+// line, and its data source, which read well, is not called failed; outside any step a
+// batch run still fails, through the data source (a window shows its box).
+TEST_F(ReportEngineTest, AFailingReportIsOneFailureOfTheStepItRunsIn)
+{
+    writeReport("<query>SELECT a FROM nowhere</query>");
+    for (const bool batch : {true, false}) {
+        theApp.m_bBatch = batch;
+        ResetDataSourceFailures();
+        ui.boxes.clear();
+        closeView();
+        open(folder.filePath("sales.rpt"));
+        EXPECT_EQ(FailedDataSources(), batch ? QStringList{"Report"} : QStringList()) << batch;
+        EXPECT_EQ(ui.boxes.size(), batch ? 0 : 1) << batch;
+
+        ResetDataSourceFailures();
+        ui.boxes.clear();
+        QStringList failures;
+        {
+            const StepFailureScope step(QStringLiteral("Daily"), QStringLiteral("Page"));
+            EXPECT_EQ(pageOf("HTML"), QString());
+            failures = step.Failures();
+        }
+        ASSERT_EQ(failures.size(), 1) << failures.join('|').toStdString();
+        EXPECT_TRUE(failures[0].contains("no such table: nowhere")) << failures[0].toStdString();
+        EXPECT_TRUE(failures[0].endsWith("(report " + folder.filePath("sales.rpt") + ", sheet <Engine sheet>)"));
+        EXPECT_TRUE(FailedDataSources().isEmpty()) << batch;
+        EXPECT_FALSE(DataSourceReadFailed("Report")) << batch;
+        EXPECT_TRUE(ui.boxes.isEmpty()) << "the run's one box tells it";
+    }
+    theApp.m_bBatch = false;
 }
 
 // The real PostgreSQL driver quotes the host it cannot resolve, user-info and all.

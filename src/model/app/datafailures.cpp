@@ -10,8 +10,8 @@ namespace {
 struct Failures {
     QStringList names;
     QSet<QString> known;
-    // Those whose last read failed.
-    QSet<QString> lastRead;
+    // Those whose last read failed, in the order they failed.
+    QStringList lastRead;
 };
 
 Failures& failures()
@@ -28,7 +28,8 @@ void ReportDataSourceFailure(const QString& dataSource, const QString& reason)
         all.known.insert(dataSource);
         all.names.append(dataSource);
     }
-    all.lastRead.insert(dataSource);
+    if (!all.lastRead.contains(dataSource))
+        all.lastRead.append(dataSource);
     // The reason may quote the connection string.
     BASaveLog(QStringLiteral("Data source <%1> failed: %2").arg(CapQuoted(dataSource), CapQuoted(reason)), __FILE__,
               __LINE__);
@@ -47,7 +48,7 @@ void ResetDataSourceFailures()
 
 void DataSourceReadBegins(const QString& dataSource)
 {
-    failures().lastRead.remove(dataSource);
+    failures().lastRead.removeOne(dataSource);
 }
 
 bool DataSourceReadFailed(const QString& dataSource)
@@ -55,8 +56,14 @@ bool DataSourceReadFailed(const QString& dataSource)
     return failures().lastRead.contains(dataSource);
 }
 
+QStringList DataSourcesWhoseLastReadFailed()
+{
+    return failures().lastRead;
+}
+
 void DataSourceRenamed(const QString& from, const QString& to)
 {
-    if (failures().lastRead.remove(from))
-        failures().lastRead.insert(to);
+    QStringList& lastRead = failures().lastRead;
+    if (const qsizetype at = lastRead.indexOf(from); at >= 0)
+        lastRead[at] = to;
 }

@@ -19,5 +19,7 @@ void DataSourceReadBegins(const QString& dataSource);
 // Whether a part of the data source's last read failed: its sheets show rows of an
 // earlier read, or only some of its rows.
 bool DataSourceReadFailed(const QString& dataSource);
+// Those, in the order they failed.
+QStringList DataSourcesWhoseLastReadFailed();
 // The data source `from` is named `to` from now on; what its last read left goes along.
 void DataSourceRenamed(const QString& from, const QString& to);

@@ -1,6 +1,7 @@
 #include "model/app/runnotes.h"
 
 #include "model/app/bautils.h"
+#include "model/app/datafailures.h"
 #include "model/app/stepfailures.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
@@ -74,7 +75,18 @@ bool RunWithOneBox(const std::function<bool()>& run, const QString& what)
     } else {
         lines << what + QStringLiteral(" finished");
     }
+    // As a batch run ends: what the steps published over came from reads that failed.
+    const QStringList sources = DataSourcesWhoseLastReadFailed();
+    if (!sources.isEmpty()) {
+        QStringList names;
+        for (const QString& source : sources)
+            names << CapQuoted(source);
+        const QString failed = QStringLiteral("Data sources failed: ") + names.join(QStringLiteral(", "));
+        BASaveLog(failed, __FILE__, __LINE__);
+        lines << failed;
+    }
     Ui().StatusText(QString());
-    Ui().MessageBox(lines.join(u'\n'), UiServices::Ok, done ? UiServices::Information : UiServices::Warning);
+    Ui().MessageBox(lines.join(u'\n'), UiServices::Ok,
+                    done && sources.isEmpty() ? UiServices::Information : UiServices::Warning);
     return done;
 }

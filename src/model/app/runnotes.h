@@ -30,6 +30,7 @@ void KeepForRunBox(const QString& text);
 void RunProgress(const QString& text);
 
 // Runs `run`, the distributions `what` names ("Distributions", "Distribution <Daily>"),
-// for the window: one box at the end holds the notes and how the run finished, which
-// the log is told as after a batch run. True when every step succeeded.
+// for the window: one box at the end holds the notes, how the run finished and the data
+// sources whose last read failed, which the log is told as after a batch run. True when
+// every step succeeded.
 bool RunWithOneBox(const std::function<bool()>& run, const QString& what);

@@ -90,15 +90,20 @@ void CCRepView::reportFailure(const QString& text, int line)
 {
     const QString sheet = m_pSheet ? m_pSheet->m_propName.m_strValue : QString();
     const QString what = text + QStringLiteral(" (report %1, sheet <%2>)").arg(m_strReportPath, sheet);
-    // Within a distribution step the step has failed; the page is still built with the
-    // other sheets.
-    ReportStepFailure(what);
+    // Within a distribution step the step has failed, and its line says so; the page is
+    // still built with the other sheets. The report's own connection is the report's:
+    // its data source did not fail.
+    if (!RunningStep().isEmpty()) {
+        ReportStepFailure(what);
+        return;
+    }
     if (!theApp.m_bBatch) {
+        ReportStepFailure(what);
         Ui().MessageBox(what, UiServices::Ok, UiServices::Error);
         return;
     }
-    // Also when the report fails while the document is read, outside any step: the run
-    // must not end as a success.
+    // When the report fails while the document is read, outside any step, the run must
+    // still not end as a success; the page built then keeps the failure too.
     const CBInfoDS* ds = m_pSheet ? m_pSheet->GetDS() : nullptr;
     ReportDataSourceFailure(ds ? ds->m_propName.m_strValue : sheet,
                             what + QStringLiteral(" [crepview.cpp:%1]").arg(line));
