@@ -171,6 +171,7 @@ void CMainWnd::CreateStatusBar()
 void CMainWnd::CreateBars()
 {
     m_wndPropBar = new CPropertyBar;
+    m_wndPropBar->SetSheetTabs(this);
     // Member lists drop down their tree below the value cell.
     CPropertyBar::RegisterCustomItem(KIND_MEMBERS, [](CPropertyBar* bar, CBInfoProp* prop,
                                                       const QRect& cell) {
@@ -234,6 +235,21 @@ int CMainWnd::TabOfView(const CView* view) const
         if (FrameAt(tab)->View() == view)
             return tab;
     return -1;
+}
+
+int CMainWnd::CurrentTab() const
+{
+    return m_tabs->currentIndex();
+}
+
+void CMainWnd::SetCurrentTab(int tab)
+{
+    m_tabs->setCurrentIndex(tab);
+}
+
+void CMainWnd::MoveTab(int from, int to)
+{
+    m_tabs->tabBar()->moveTab(from, to);
 }
 
 CZorvekView* CMainWnd::ReportView() const

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "designer/commands.h"
+#include "designer/sheettabs.h"
 #include "model/app/uiservices.h"
 
 class CBInfoSheet;
@@ -24,7 +25,7 @@ class QLabel;
 class QTabWidget;
 class QToolBar;
 
-class CMainWnd : public QMainWindow {
+class CMainWnd : public QMainWindow, public ISheetTabs {
     Q_OBJECT
 public:
     explicit CMainWnd(CMainFrame* frame);
@@ -42,13 +43,16 @@ public:
 
     // Tabs.
     void AddTab(CChildFrame* frame);
-    CChildFrame* FrameAt(int tab) const;
-    int TabOfView(const CView* view) const;
+    CChildFrame* FrameAt(int tab) const override;
+    int TabOfView(const CView* view) const override;
+    int CurrentTab() const override;
+    void SetCurrentTab(int tab) override;
+    void MoveTab(int from, int to) override;
     CZorvekView* ReportView() const;
     // Closes every tab; the views go, their sheets stay.
     void CloseAllTabs();
     // Closes the tab (no question); its view is deleted.
-    void RemoveTab(int tab);
+    void RemoveTab(int tab) override;
     // The close box of a sheet's tab: asks, then deletes the sheet after its view.
     void CloseSheetTab(int tab);
     void OnTabClicked(int tab);

@@ -1,11 +1,8 @@
 #include "designer/propertyreactions.h"
 
-#include <QTabBar>
-#include <QTabWidget>
-
 #include "designer/childframe.h"
 #include "designer/gridwidget.h"
-#include "designer/mainwnd.h"
+#include "designer/sheettabs.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
@@ -251,24 +248,24 @@ bool swapTemplates(CBInfoProp* prop, PropList* target)
 }
 
 // The view of a sheet whose view type changed: made anew, in the same tab position.
-void recreateView(CMainWnd* wnd, CBInfoSheet* sheet)
+void recreateView(ISheetTabs* tabs, CBInfoSheet* sheet)
 {
-    const int tab = wnd->TabOfView(sheet->m_pView);
+    const int tab = tabs->TabOfView(sheet->m_pView);
     if (tab >= 0)
-        wnd->RemoveTab(tab);
+        tabs->RemoveTab(tab);
     g_pMainFrame->m_pCurSheet = sheet;
     g_pMainFrame->CreateViewDS(sheet);
-    const int added = wnd->TabOfView(sheet->m_pView);
+    const int added = tabs->TabOfView(sheet->m_pView);
     if (tab >= 0 && added >= 0 && added != tab)
-        wnd->Tabs()->tabBar()->moveTab(added, tab);
+        tabs->MoveTab(added, tab);
     if (tab >= 0)
-        wnd->Tabs()->setCurrentIndex(tab);
+        tabs->SetCurrentTab(tab);
 }
 
 // The view on screen hears of every change, whatever object it shows.
-void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
+void tellActiveView(ISheetTabs* tabs, CBInfoProp* prop)
 {
-    const CChildFrame* frame = wnd->FrameAt(wnd->Tabs()->currentIndex());
+    const CChildFrame* frame = tabs->FrameAt(tabs->CurrentTab());
     if (!frame || !frame->View())
         return;
     CBInfoSheet* sheet = frame->Sheet();
@@ -294,7 +291,7 @@ void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
 }
 }
 
-void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QString& oldText)
+void ReactToPropertyChange(ISheetTabs* tabs, char mode, CBInfoProp* prop, const QString& oldText)
 {
     const QString& key = prop->m_strName;
     if (mode == 'P') {
@@ -310,7 +307,7 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
     // The sheet whose row was edited, not the sheet of whatever tab is in front.
     CBInfoSheet* sheet = mode == 'S' ? ownerIn(theApp.m_arSheets, objectOf(prop)) : nullptr;
     if (sheet) {
-        const int tab = wnd ? wnd->TabOfView(sheet->m_pView) : -1;
+        const int tab = tabs ? tabs->TabOfView(sheet->m_pView) : -1;
         if (key == QLatin1String("Name") && tab >= 0)
             Ui().SetTabText(tab, prop->m_strValue);
         else if (key == QLatin1String("cDS") && sheet->m_pView)
@@ -332,14 +329,14 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
     }
 
     if (counts) {
-        if (key == QLatin1String("tpVW") && sheet && g_pMainFrame && wnd)
-            recreateView(wnd, sheet);
+        if (key == QLatin1String("tpVW") && sheet && g_pMainFrame && tabs)
+            recreateView(tabs, sheet);
         if (prop->m_nInstance != 0 && prop->m_pOwner)
             prop = static_cast<CBInfoProp*>(prop->m_pOwner);
         withObject(mode, objectOf(prop), [](auto& found) { found.ShowProp(); });
     }
     if (g_pMainFrame)
         g_pMainFrame->m_bModified = 1;
-    if (wnd)
-        tellActiveView(wnd, prop);
+    if (tabs)
+        tellActiveView(tabs, prop);
 }
