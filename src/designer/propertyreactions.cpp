@@ -100,6 +100,13 @@ void reactToParam(CBInfoProp* prop, const QString& oldText)
             g_pMainFrame->HTMLRebuild();
         return;
     }
+    if (CBInfoPrm* renamed = ownerIn(theApp.m_arPrms, prop->m_pOwner);
+        renamed && prop == &renamed->m_propName) {
+        // Substitution and the value's row know a parameter by its value's title.
+        renamed->m_propValue.m_strTitle = prop->m_strValue;
+        renamed->ShowProp();
+        return;
+    }
     if (prop->m_nInstance == 0 || !prop->m_pOwner)
         return;
     CBInfoPrm* prm = ownerIn(theApp.m_arPrms, objectOf(prop));
@@ -247,18 +254,34 @@ bool swapTemplates(CBInfoProp* prop, PropList* target)
     return counts;
 }
 
-// The view of a sheet whose view type changed: made anew, in the same tab position.
+// Where a new tab of `sheet` belongs: after the report page and the tabs of the sheets
+// before it.
+int tabPlaceOf(const ISheetTabs* tabs, const CBInfoSheet* sheet)
+{
+    int place = 1;
+    for (const CBInfoSheet* other : std::as_const(theApp.m_arSheets)) {
+        if (other == sheet)
+            break;
+        if (tabs->TabOfView(other->m_pView) >= 0)
+            ++place;
+    }
+    return place;
+}
+
+// The view of a sheet made anew: in the same tab position, or where the sheet stands
+// when it had no tab (a chart gets one only once it has a data source).
 void recreateView(ISheetTabs* tabs, CBInfoSheet* sheet)
 {
-    const int tab = tabs->TabOfView(sheet->m_pView);
-    if (tab >= 0)
-        tabs->RemoveTab(tab);
+    const int had = tabs->TabOfView(sheet->m_pView);
+    if (had >= 0)
+        tabs->RemoveTab(had);
+    const int tab = had >= 0 ? had : tabPlaceOf(tabs, sheet);
     g_pMainFrame->m_pCurSheet = sheet;
     g_pMainFrame->CreateViewDS(sheet);
     const int added = tabs->TabOfView(sheet->m_pView);
-    if (tab >= 0 && added >= 0 && added != tab)
+    if (added >= 0 && added != tab)
         tabs->MoveTab(added, tab);
-    if (tab >= 0)
+    if (had >= 0 || added >= 0)
         tabs->SetCurrentTab(tab);
 }
 
@@ -312,6 +335,8 @@ void ReactToPropertyChange(ISheetTabs* tabs, char mode, CBInfoProp* prop, const 
             Ui().SetTabText(tab, prop->m_strValue);
         else if (key == QLatin1String("cDS") && sheet->m_pView)
             sheet->m_pView->Reload();
+        else if (key == QLatin1String("cDS") && tabs && g_pMainFrame && !prop->m_strValue.isEmpty())
+            recreateView(tabs, sheet);
     }
     bool counts = mode == 'D' && reactToDataSource(prop, oldText);
 
