@@ -116,7 +116,7 @@ CMainWnd::~CMainWnd()
 
 void CMainWnd::CreateMenus()
 {
-    const QList<MenuSpec>& menus = MenuSpecs();
+    const QList<TopMenu>& menus = TopMenus();
     for (int i = 0; i < menus.size(); ++i) {
         QMenu* menu = menuBar()->addMenu(menus[i].title);
         m_mapMenuText.insert(QStringLiteral("M%1").arg(i), menus[i].title);
