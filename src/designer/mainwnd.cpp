@@ -171,7 +171,6 @@ void CMainWnd::CreateStatusBar()
 void CMainWnd::CreateBars()
 {
     m_wndPropBar = new CPropertyBar;
-    m_wndPropBar->SetSheetTabs(this);
     // Member lists drop down their tree below the value cell.
     CPropertyBar::RegisterCustomItem(KIND_MEMBERS, [](CPropertyBar* bar, CBInfoProp* prop,
                                                       const QRect& cell) {
@@ -205,6 +204,8 @@ void CMainWnd::CreateTabs()
     connect(m_tabs->tabBar(), &QTabBar::tabMoved, this, &CMainWnd::OnTabMoved);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &CMainWnd::CloseSheetTab);
     setCentralWidget(m_tabs);
+    m_tabStrip = std::make_unique<CSheetTabStrip>(m_tabs);
+    m_wndPropBar->SetSheetTabs(m_tabStrip.get());
 }
 
 void CMainWnd::ConnectCommands()
@@ -224,34 +225,6 @@ void CMainWnd::AddTab(CChildFrame* frame)
         m_tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
 }
 
-CChildFrame* CMainWnd::FrameAt(int tab) const
-{
-    return qobject_cast<CChildFrame*>(m_tabs->widget(tab));
-}
-
-int CMainWnd::TabOfView(const CView* view) const
-{
-    for (int tab = 0; view && tab < m_tabs->count(); ++tab)
-        if (FrameAt(tab)->View() == view)
-            return tab;
-    return -1;
-}
-
-int CMainWnd::CurrentTab() const
-{
-    return m_tabs->currentIndex();
-}
-
-void CMainWnd::SetCurrentTab(int tab)
-{
-    m_tabs->setCurrentIndex(tab);
-}
-
-void CMainWnd::MoveTab(int from, int to)
-{
-    m_tabs->tabBar()->moveTab(from, to);
-}
-
 CZorvekView* CMainWnd::ReportView() const
 {
     for (int tab = 0; tab < m_tabs->count(); ++tab)
@@ -264,15 +237,6 @@ void CMainWnd::CloseAllTabs()
 {
     while (m_tabs->count() > 0)
         RemoveTab(m_tabs->count() - 1);
-}
-
-void CMainWnd::RemoveTab(int tab)
-{
-    CChildFrame* frame = FrameAt(tab);
-    if (!frame)
-        return;
-    m_tabs->removeTab(tab);
-    delete frame;
 }
 
 void CMainWnd::CloseSheetTab(int tab)

@@ -9,8 +9,10 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <memory>
+
 #include "designer/commands.h"
-#include "designer/sheettabs.h"
+#include "designer/sheettabstrip.h"
 #include "model/app/uiservices.h"
 
 class CBInfoSheet;
@@ -25,7 +27,7 @@ class QLabel;
 class QTabWidget;
 class QToolBar;
 
-class CMainWnd : public QMainWindow, public ISheetTabs {
+class CMainWnd : public QMainWindow {
     Q_OBJECT
 public:
     explicit CMainWnd(CMainFrame* frame);
@@ -43,16 +45,13 @@ public:
 
     // Tabs.
     void AddTab(CChildFrame* frame);
-    CChildFrame* FrameAt(int tab) const override;
-    int TabOfView(const CView* view) const override;
-    int CurrentTab() const override;
-    void SetCurrentTab(int tab) override;
-    void MoveTab(int from, int to) override;
+    CChildFrame* FrameAt(int tab) const { return m_tabStrip->FrameInTab(tab); }
+    int TabOfView(const CView* view) const { return m_tabStrip->TabShowing(view); }
     CZorvekView* ReportView() const;
     // Closes every tab; the views go, their sheets stay.
     void CloseAllTabs();
     // Closes the tab (no question); its view is deleted.
-    void RemoveTab(int tab) override;
+    void RemoveTab(int tab) { m_tabStrip->CloseTab(tab); }
     // The close box of a sheet's tab: asks, then deletes the sheet after its view.
     void CloseSheetTab(int tab);
     void OnTabClicked(int tab);
@@ -101,6 +100,7 @@ private:
     CommandTable m_commands;
     QToolBar* m_toolBar = nullptr;
     QTabWidget* m_tabs = nullptr;
+    std::unique_ptr<CSheetTabStrip> m_tabStrip;
     QDockWidget* m_propDock = nullptr;
     QDockWidget* m_explDock = nullptr;
     CPropertyBar* m_wndPropBar = nullptr;

@@ -262,7 +262,7 @@ int tabPlaceOf(const ISheetTabs* tabs, const CBInfoSheet* sheet)
     for (const CBInfoSheet* other : std::as_const(theApp.m_arSheets)) {
         if (other == sheet)
             break;
-        if (tabs->TabOfView(other->m_pView) >= 0)
+        if (tabs->TabShowing(other->m_pView) >= 0)
             ++place;
     }
     return place;
@@ -272,23 +272,23 @@ int tabPlaceOf(const ISheetTabs* tabs, const CBInfoSheet* sheet)
 // when it had no tab (a chart gets one only once it has a data source).
 void recreateView(ISheetTabs* tabs, CBInfoSheet* sheet)
 {
-    const int had = tabs->TabOfView(sheet->m_pView);
+    const int had = tabs->TabShowing(sheet->m_pView);
     if (had >= 0)
-        tabs->RemoveTab(had);
+        tabs->CloseTab(had);
     const int tab = had >= 0 ? had : tabPlaceOf(tabs, sheet);
     g_pMainFrame->m_pCurSheet = sheet;
     g_pMainFrame->CreateViewDS(sheet);
-    const int added = tabs->TabOfView(sheet->m_pView);
+    const int added = tabs->TabShowing(sheet->m_pView);
     if (added >= 0 && added != tab)
-        tabs->MoveTab(added, tab);
+        tabs->PutTabAt(added, tab);
     if (had >= 0 || added >= 0)
-        tabs->SetCurrentTab(tab);
+        tabs->BringTabForward(tab);
 }
 
 // The view on screen hears of every change, whatever object it shows.
 void tellActiveView(ISheetTabs* tabs, CBInfoProp* prop)
 {
-    const CChildFrame* frame = tabs->FrameAt(tabs->CurrentTab());
+    const CChildFrame* frame = tabs->FrameInTab(tabs->FrontTab());
     if (!frame || !frame->View())
         return;
     CBInfoSheet* sheet = frame->Sheet();
@@ -330,7 +330,7 @@ void ReactToPropertyChange(ISheetTabs* tabs, char mode, CBInfoProp* prop, const 
     // The sheet whose row was edited, not the sheet of whatever tab is in front.
     CBInfoSheet* sheet = mode == 'S' ? ownerIn(theApp.m_arSheets, objectOf(prop)) : nullptr;
     if (sheet) {
-        const int tab = tabs ? tabs->TabOfView(sheet->m_pView) : -1;
+        const int tab = tabs ? tabs->TabShowing(sheet->m_pView) : -1;
         if (key == QLatin1String("Name") && tab >= 0)
             Ui().SetTabText(tab, prop->m_strValue);
         else if (key == QLatin1String("cDS") && sheet->m_pView)

@@ -1,7 +1,7 @@
 #pragma once
 // What the property reactions need of the tab strip: the tab of a view, the tab in
-// front, and moving or closing one. The main window offers it; the property bar
-// reaches the tabs through it alone.
+// front, and moving or closing one. The window's strip offers it (sheettabstrip.h);
+// the property bar reaches the tabs through it alone.
 
 class CChildFrame;
 class CView;
@@ -11,11 +11,11 @@ public:
     virtual ~ISheetTabs() = default;
 
     // -1 when `view` has no tab.
-    virtual int TabOfView(const CView* view) const = 0;
-    virtual CChildFrame* FrameAt(int tab) const = 0;
-    virtual int CurrentTab() const = 0;
-    virtual void SetCurrentTab(int tab) = 0;
-    virtual void MoveTab(int from, int to) = 0;
+    virtual int TabShowing(const CView* view) const = 0;
+    virtual CChildFrame* FrameInTab(int tab) const = 0;
+    virtual int FrontTab() const = 0;
+    virtual void BringTabForward(int tab) = 0;
+    virtual void PutTabAt(int from, int to) = 0;
     // Closes the tab (no question); its view is deleted.
-    virtual void RemoveTab(int tab) = 0;
+    virtual void CloseTab(int tab) = 0;
 };
