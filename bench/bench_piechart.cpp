@@ -38,10 +38,10 @@ QByteArray request(int rows, int columns)
             row.append(QString::number((r * 37 + c * 11) % 500 + 20));
         data.append(row);
     }
-    const QJsonObject spec{{"type", 16},        {"stacking", true}, {"showLegend", true},
-                           {"legendFont", font}, {"titleFont", font}, {"axisFont", font},
-                           {"columnLabels", labels}, {"rows", data}};
-    return QJsonDocument(QJsonObject{{"spec", spec},
+    const QJsonObject chart{{"type", 16},        {"stacking", true}, {"showLegend", true},
+                            {"legendFont", font}, {"titleFont", font}, {"axisFont", font},
+                            {"columnLabels", labels}, {"rows", data}};
+    return QJsonDocument(QJsonObject{{"chart", chart},
                                      {"width", 640},
                                      {"height", 480},
                                      {"factor", 4},

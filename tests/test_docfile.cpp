@@ -327,6 +327,10 @@ TEST_F(DocFile, ReadFailuresAreReported)
          "Cannot open XML file %1\nline 4: unclosed element <DS>"},
         {"tail.zvk", "<root/>\r\n<root/>",
          "Cannot open XML file %1\nline 2: element <root> after the root element"},
+        // Another program's file: nothing of it is read, and a save must not replace it.
+        {"config.zvk", "<config><a>important</a></config>", "Cannot open XML file %1\nthe file holds no report"},
+        {"near.zvk", "<root><a>important</a><ds/></root>", "Cannot open XML file %1\nthe file holds no report"},
+        {"rooted.zvk", "<root>text</root>", "Cannot open XML file %1\nthe file holds no report"},
     };
     for (const auto& c : cases) {
         const QString file = path(QString::fromLatin1(c.name));
@@ -340,6 +344,31 @@ TEST_F(DocFile, ReadFailuresAreReported)
         EXPECT_TRUE(frame->m_pDefSheet) << c.name;
         // The document has no file: a save asks where it goes.
         EXPECT_EQ(theApp.m_strDocPath, QString()) << c.name;
+    }
+}
+
+// A report is known by the objects under its root, whatever the root is named; a bare
+// root is the start of one.
+TEST_F(DocFile, ReportsAreKnownByTheirObjects)
+{
+    const struct {
+        const char* bytes;
+        qsizetype sheets;
+    } cases[] = {
+        {"<root/>", 0},
+        {"<root>\r\n\t<SHEET></SHEET>\r\n</root>\r\n", 0},
+        {"<report><SHEET><Name>S</Name><tpVW>GRID</tpVW></SHEET><other/></report>", 1},
+        {"<x><PRMs><Name>P</Name></PRMs></x>", 0},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(QStringLiteral("report.zvk"));
+        write(file, c.bytes);
+        ui.boxes.clear();
+        frame->InitZVK(file);
+        EXPECT_EQ(frame->SerializeXML(file, 0), 1) << c.bytes;
+        EXPECT_EQ(ui.boxes, QStringList()) << c.bytes;
+        EXPECT_EQ(theApp.m_arSheets.size(), c.sheets) << c.bytes;
+        EXPECT_EQ(theApp.m_strDocPath, file) << c.bytes;
     }
 }
 

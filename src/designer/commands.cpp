@@ -4,9 +4,9 @@
 
 #include "model/app/uitext.h"
 
-const QList<CommandSpec>& CommandSpecs()
+const QList<CommandEntry>& CommandEntries()
 {
-    static const QList<CommandSpec> specs = {
+    static const QList<CommandEntry> entries = {
         {ID_FILE_NEW_ZVK, "New Zorvek", {}, "Create a new sheet\nNew Sheet"},
         {ID_FILE_OPEN, "&Open...\tCtrl+O", QKeySequence("Ctrl+O"), "Open an existing document\nOpen"},
         {ID_NEW_SHEET, "&New Sheet\tCtrl+N", QKeySequence("Ctrl+N"), "New sheet\nNew sheet"},
@@ -36,14 +36,14 @@ const QList<CommandSpec>& CommandSpecs()
          "Send the active document through electronic mail\nSend Mail"},
         {ID_SEND_XMAIL, "", QKeySequence("Ctrl+E"), ""},
     };
-    return specs;
+    return entries;
 }
 
-const CommandSpec* FindCommand(int id)
+const CommandEntry* FindCommand(int id)
 {
-    for (const CommandSpec& spec : CommandSpecs())
-        if (spec.id == id)
-            return &spec;
+    for (const CommandEntry& entry : CommandEntries())
+        if (entry.id == id)
+            return &entry;
     return nullptr;
 }
 
@@ -53,9 +53,9 @@ QString ShortName(const QString& prompt)
     return newline < 0 ? prompt : prompt.mid(newline + 1);
 }
 
-const QList<MenuSpec>& MenuSpecs()
+const QList<TopMenu>& TopMenus()
 {
-    static const QList<MenuSpec> menus = {
+    static const QList<TopMenu> menus = {
         {"&File",
          {ID_FILE_NEW_ZVK, ID_FILE_OPEN, ID_NEW_SHEET, ID_COPY_SHEET, ID_SEPARATOR, ID_FILE_SAVE,
           ID_FILE_SAVE_AS, ID_SEPARATOR, ID_PRINT, ID_PRINT_PREVIEW, ID_PRINT_SETUP, ID_SEPARATOR,
@@ -87,23 +87,23 @@ bool HasButtonText(int id)
 
 CommandTable::CommandTable(QObject* owner)
 {
-    for (const CommandSpec& spec : CommandSpecs()) {
-        auto* action = new QAction(spec.text, owner);
-        action->setData(spec.id);
-        action->setShortcut(spec.key);
+    for (const CommandEntry& entry : CommandEntries()) {
+        auto* action = new QAction(entry.text, owner);
+        action->setData(entry.id);
+        action->setShortcut(entry.key);
         // The keys work wherever the focus is in the frame, the bars included.
         action->setShortcutContext(Qt::WindowShortcut);
-        m_actions.insert(spec.id, action);
+        m_actions.insert(entry.id, action);
     }
     Retitle();
 }
 
 void CommandTable::Retitle()
 {
-    for (const CommandSpec& spec : CommandSpecs()) {
-        const QString translated = LTxtById(spec.id);
-        const QString prompt = translated.isEmpty() ? spec.prompt : translated;
-        QAction* action = m_actions.value(spec.id);
+    for (const CommandEntry& entry : CommandEntries()) {
+        const QString translated = LTxtById(entry.id);
+        const QString prompt = translated.isEmpty() ? entry.prompt : translated;
+        QAction* action = m_actions.value(entry.id);
         action->setStatusTip(prompt.section(u'\n', 0, 0));
         action->setToolTip(ShortName(prompt));
         action->setIconText(ShortName(prompt));

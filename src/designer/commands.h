@@ -37,24 +37,25 @@ enum CommandId {
     ID_SEPARATOR = 0,
 };
 
-struct CommandSpec {
+// One row of the command table.
+struct CommandEntry {
     int id;
     QString text;  // menu text; "" for commands reached only by key
     QKeySequence key;
     QString prompt;
 };
 
-const QList<CommandSpec>& CommandSpecs();
-const CommandSpec* FindCommand(int id);
+const QList<CommandEntry>& CommandEntries();
+const CommandEntry* FindCommand(int id);
 // The part of a prompt after "\n": tool tip and tool-bar text.
 QString ShortName(const QString& prompt);
 
 // The menu bar: top-level titles with their command ids (0 a separator).
-struct MenuSpec {
+struct TopMenu {
     QString title;
     QList<int> items;
 };
-const QList<MenuSpec>& MenuSpecs();
+const QList<TopMenu>& TopMenus();
 // Tool-bar buttons in order (0 a separator) and whether a button shows its text.
 const QList<int>& ToolBarButtons();
 bool HasButtonText(int id);

@@ -350,6 +350,14 @@ void CExplorerBar::OnSelChanged(QTreeWidgetItem* node)
         showReportRoot();
     } else if (node == m_hDefRoot) {
         Ui().ShowProps(nullptr, 'P');
+    } else if (IsCategoryRoot(node)) {
+        // A folder has no properties of its own: the bar shows none, rather than keep
+        // another object's.
+        const char mode = node == m_hPrmRoot    ? 'W'
+                          : node == m_hDSRoot    ? 'D'
+                          : node == m_hSheetRoot ? 'S'
+                                                 : 'T';
+        Ui().ShowProps(nullptr, mode);
     } else if (!parent) {
         return;
     } else if (parent == m_hPrmRoot) {

@@ -116,7 +116,7 @@ CMainWnd::~CMainWnd()
 
 void CMainWnd::CreateMenus()
 {
-    const QList<MenuSpec>& menus = MenuSpecs();
+    const QList<TopMenu>& menus = TopMenus();
     for (int i = 0; i < menus.size(); ++i) {
         QMenu* menu = menuBar()->addMenu(menus[i].title);
         m_mapMenuText.insert(QStringLiteral("M%1").arg(i), menus[i].title);
@@ -204,6 +204,8 @@ void CMainWnd::CreateTabs()
     connect(m_tabs->tabBar(), &QTabBar::tabMoved, this, &CMainWnd::OnTabMoved);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &CMainWnd::CloseSheetTab);
     setCentralWidget(m_tabs);
+    m_tabStrip = std::make_unique<CSheetTabStrip>(m_tabs);
+    m_wndPropBar->SetSheetTabs(m_tabStrip.get());
 }
 
 void CMainWnd::ConnectCommands()
@@ -223,19 +225,6 @@ void CMainWnd::AddTab(CChildFrame* frame)
         m_tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
 }
 
-CChildFrame* CMainWnd::FrameAt(int tab) const
-{
-    return qobject_cast<CChildFrame*>(m_tabs->widget(tab));
-}
-
-int CMainWnd::TabOfView(const CView* view) const
-{
-    for (int tab = 0; view && tab < m_tabs->count(); ++tab)
-        if (FrameAt(tab)->View() == view)
-            return tab;
-    return -1;
-}
-
 CZorvekView* CMainWnd::ReportView() const
 {
     for (int tab = 0; tab < m_tabs->count(); ++tab)
@@ -248,15 +237,6 @@ void CMainWnd::CloseAllTabs()
 {
     while (m_tabs->count() > 0)
         RemoveTab(m_tabs->count() - 1);
-}
-
-void CMainWnd::RemoveTab(int tab)
-{
-    CChildFrame* frame = FrameAt(tab);
-    if (!frame)
-        return;
-    m_tabs->removeTab(tab);
-    delete frame;
 }
 
 void CMainWnd::CloseSheetTab(int tab)

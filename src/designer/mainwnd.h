@@ -9,7 +9,10 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <memory>
+
 #include "designer/commands.h"
+#include "designer/sheettabstrip.h"
 #include "model/app/uiservices.h"
 
 class CBInfoSheet;
@@ -42,13 +45,13 @@ public:
 
     // Tabs.
     void AddTab(CChildFrame* frame);
-    CChildFrame* FrameAt(int tab) const;
-    int TabOfView(const CView* view) const;
+    CChildFrame* FrameAt(int tab) const { return m_tabStrip->FrameInTab(tab); }
+    int TabOfView(const CView* view) const { return m_tabStrip->TabShowing(view); }
     CZorvekView* ReportView() const;
     // Closes every tab; the views go, their sheets stay.
     void CloseAllTabs();
     // Closes the tab (no question); its view is deleted.
-    void RemoveTab(int tab);
+    void RemoveTab(int tab) { m_tabStrip->CloseTab(tab); }
     // The close box of a sheet's tab: asks, then deletes the sheet after its view.
     void CloseSheetTab(int tab);
     void OnTabClicked(int tab);
@@ -97,6 +100,7 @@ private:
     CommandTable m_commands;
     QToolBar* m_toolBar = nullptr;
     QTabWidget* m_tabs = nullptr;
+    std::unique_ptr<CSheetTabStrip> m_tabStrip;
     QDockWidget* m_propDock = nullptr;
     QDockWidget* m_explDock = nullptr;
     CPropertyBar* m_wndPropBar = nullptr;

@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "designer/mainwnd.h"
 #include "designer/namecheck.h"
 #include "designer/propertydelegate.h"
 #include "designer/propertyreactions.h"
@@ -349,7 +348,7 @@ void CPropertyBar::OnGridItemChanged(QTreeWidgetItem* item, CBInfoProp* prop)
         }
     }
     ++m_nChanging;
-    ReactToPropertyChange(qobject_cast<CMainWnd*>(window()), m_cMode, prop, oldText);
+    ReactToPropertyChange(m_pTabs, m_cMode, prop, oldText);
     --m_nChanging;
     if (m_nChanging == 0 && m_bRebuildAfterChange) {
         m_bRebuildAfterChange = false;

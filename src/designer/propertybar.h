@@ -25,6 +25,7 @@
 
 #include "model/props/binfoprop.h"
 
+class ISheetTabs;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -53,6 +54,8 @@ public:
     void ShowProps(PropList* props, char mode);
     PropList* ShownProps() const { return m_pProps; }
     char Mode() const { return m_cMode; }
+    // The tabs the reactions follow (the window's); none by default.
+    void SetSheetTabs(ISheetTabs* tabs) { m_pTabs = tabs; }
 
     // The change reactions; `item` null means `prop` was already written (a picker).
     // A name that cannot be is refused (namecheck.h): the old one stays.
@@ -102,6 +105,7 @@ private:
     // The width of the longest label, measured when the list is filled.
     int m_nLabelWidth = 0;
     ComboList* m_pCombos = nullptr;
+    ISheetTabs* m_pTabs = nullptr;
 };
 
 // Turns the row `item` back into its property's text (and m_nValue, m_dwCombo); null

@@ -1,11 +1,8 @@
 #include "designer/propertyreactions.h"
 
-#include <QTabBar>
-#include <QTabWidget>
-
 #include "designer/childframe.h"
 #include "designer/gridwidget.h"
-#include "designer/mainwnd.h"
+#include "designer/sheettabs.h"
 #include "model/app/datafailures.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
@@ -102,6 +99,13 @@ void reactToParam(CBInfoProp* prop, const QString& oldText)
                 theApp.m_arPlugIns.at(prm->m_nPlugIn)->OnPrmValChanged(prop);
         if (g_pMainFrame)
             g_pMainFrame->HTMLRebuild();
+        return;
+    }
+    if (CBInfoPrm* renamed = ownerIn(theApp.m_arPrms, prop->m_pOwner);
+        renamed && prop == &renamed->m_propName) {
+        // Substitution and the value's row know a parameter by its value's title.
+        renamed->m_propValue.m_strTitle = prop->m_strValue;
+        renamed->ShowProp();
         return;
     }
     if (prop->m_nInstance == 0 || !prop->m_pOwner)
@@ -252,25 +256,41 @@ bool swapTemplates(CBInfoProp* prop, PropList* target)
     return counts;
 }
 
-// The view of a sheet whose view type changed: made anew, in the same tab position.
-void recreateView(CMainWnd* wnd, CBInfoSheet* sheet)
+// Where a new tab of `sheet` belongs: after the report page and the tabs of the sheets
+// before it.
+int tabPlaceOf(const ISheetTabs* tabs, const CBInfoSheet* sheet)
 {
-    const int tab = wnd->TabOfView(sheet->m_pView);
-    if (tab >= 0)
-        wnd->RemoveTab(tab);
+    int place = 1;
+    for (const CBInfoSheet* other : std::as_const(theApp.m_arSheets)) {
+        if (other == sheet)
+            break;
+        if (tabs->TabShowing(other->m_pView) >= 0)
+            ++place;
+    }
+    return place;
+}
+
+// The view of a sheet made anew: in the same tab position, or where the sheet stands
+// when it had no tab (a chart gets one only once it has a data source).
+void recreateView(ISheetTabs* tabs, CBInfoSheet* sheet)
+{
+    const int had = tabs->TabShowing(sheet->m_pView);
+    if (had >= 0)
+        tabs->CloseTab(had);
+    const int tab = had >= 0 ? had : tabPlaceOf(tabs, sheet);
     g_pMainFrame->m_pCurSheet = sheet;
     g_pMainFrame->CreateViewDS(sheet);
-    const int added = wnd->TabOfView(sheet->m_pView);
-    if (tab >= 0 && added >= 0 && added != tab)
-        wnd->Tabs()->tabBar()->moveTab(added, tab);
-    if (tab >= 0)
-        wnd->Tabs()->setCurrentIndex(tab);
+    const int added = tabs->TabShowing(sheet->m_pView);
+    if (added >= 0 && added != tab)
+        tabs->PutTabAt(added, tab);
+    if (had >= 0 || added >= 0)
+        tabs->BringTabForward(tab);
 }
 
 // The view on screen hears of every change, whatever object it shows.
-void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
+void tellActiveView(ISheetTabs* tabs, CBInfoProp* prop)
 {
-    const CChildFrame* frame = wnd->FrameAt(wnd->Tabs()->currentIndex());
+    const CChildFrame* frame = tabs->FrameInTab(tabs->FrontTab());
     if (!frame || !frame->View())
         return;
     CBInfoSheet* sheet = frame->Sheet();
@@ -296,7 +316,7 @@ void tellActiveView(CMainWnd* wnd, CBInfoProp* prop)
 }
 }
 
-void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QString& oldText)
+void ReactToPropertyChange(ISheetTabs* tabs, char mode, CBInfoProp* prop, const QString& oldText)
 {
     const QString& key = prop->m_strName;
     if (mode == 'P') {
@@ -312,11 +332,13 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
     // The sheet whose row was edited, not the sheet of whatever tab is in front.
     CBInfoSheet* sheet = mode == 'S' ? ownerIn(theApp.m_arSheets, objectOf(prop)) : nullptr;
     if (sheet) {
-        const int tab = wnd ? wnd->TabOfView(sheet->m_pView) : -1;
+        const int tab = tabs ? tabs->TabShowing(sheet->m_pView) : -1;
         if (key == QLatin1String("Name") && tab >= 0)
             Ui().SetTabText(tab, prop->m_strValue);
         else if (key == QLatin1String("cDS") && sheet->m_pView)
             sheet->m_pView->Reload();
+        else if (key == QLatin1String("cDS") && tabs && g_pMainFrame && !prop->m_strValue.isEmpty())
+            recreateView(tabs, sheet);
     }
     bool counts = mode == 'D' && reactToDataSource(prop, oldText);
 
@@ -334,14 +356,14 @@ void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QSt
     }
 
     if (counts) {
-        if (key == QLatin1String("tpVW") && sheet && g_pMainFrame && wnd)
-            recreateView(wnd, sheet);
+        if (key == QLatin1String("tpVW") && sheet && g_pMainFrame && tabs)
+            recreateView(tabs, sheet);
         if (prop->m_nInstance != 0 && prop->m_pOwner)
             prop = static_cast<CBInfoProp*>(prop->m_pOwner);
         withObject(mode, objectOf(prop), [](auto& found) { found.ShowProp(); });
     }
     if (g_pMainFrame)
         g_pMainFrame->m_bModified = 1;
-    if (wnd)
-        tellActiveView(wnd, prop);
+    if (tabs)
+        tellActiveView(tabs, prop);
 }

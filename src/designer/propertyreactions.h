@@ -5,7 +5,8 @@
 #include <QString>
 
 class CBInfoProp;
-class CMainWnd;
+class ISheetTabs;
 
-// `prop` has its new text, `oldText` the text before; `mode` is the bar's mode.
-void ReactToPropertyChange(CMainWnd* wnd, char mode, CBInfoProp* prop, const QString& oldText);
+// `prop` has its new text, `oldText` the text before; `mode` is the bar's mode. `tabs`
+// null: no tab strip follows (a bar on its own).
+void ReactToPropertyChange(ISheetTabs* tabs, char mode, CBInfoProp* prop, const QString& oldText);

@@ -2,6 +2,7 @@
 // print preview has it on its page.
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "designer/commands.h"
@@ -79,4 +80,41 @@ TEST_F(ChartTabTest, PrintPreviewHasTheChartOnItsPage)
     });
     wnd->Run(ID_PRINT_PREVIEW);
     EXPECT_EQ(pages, 1);
+}
+
+// A new sheet made a chart before it has a data source has no tab, as the chart module
+// wants; choosing its data source brings the tab, in the sheet's place among the tabs.
+class NewChartTest : public DesignerFixture {};
+
+TEST_F(NewChartTest, ADataSourceBringsTheTabOfAChartThatHadNone)
+{
+    openSample();
+    QApplication::setActiveWindow(wnd.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wnd.get()));
+    QTest::keyClick(wnd.get(), Qt::Key_N, Qt::ControlModifier);
+    CBInfoSheet* chart = theApp.m_arSheets.last();
+    ASSERT_EQ(shown(), &chart->m_arProps);
+    ASSERT_TRUE(chart->m_propDS.m_strValue.isEmpty());
+    edit(&chart->m_propView, comboTitle(LIST_VIEW_TYPES, "CHART"));
+    ASSERT_EQ(chart->m_propView.m_strValue, "CHART");
+    EXPECT_EQ(chart->m_pView, nullptr);
+    EXPECT_EQ(tabs()->count(), theApp.m_arSheets.size());
+
+    // A sheet after it, with its tab.
+    QTest::keyClick(wnd.get(), Qt::Key_N, Qt::ControlModifier);
+    const CBInfoSheet* after = theApp.m_arSheets.last();
+    ASSERT_NE(after, chart);
+    EXPECT_EQ(tabs()->tabText(tabs()->count() - 1), after->m_propName.m_strValue);
+
+    chart->ShowProp();
+    QCoreApplication::processEvents();
+    edit(&chart->m_propDS, comboTitle(LIST_DS_NAMES, "Monthly revenue"));
+    ASSERT_EQ(chart->m_propDS.m_strValue, "Monthly revenue");
+    ASSERT_NE(chart->m_pView, nullptr);
+    const int tab = wnd->TabOfView(chart->m_pView);
+    EXPECT_EQ(tab, tabs()->count() - 2);
+    EXPECT_EQ(tabs()->tabText(tab), chart->m_propName.m_strValue);
+    EXPECT_EQ(tabs()->currentIndex(), tab);
+    EXPECT_EQ(tabs()->count(), theApp.m_arSheets.size() + 1);
+    EXPECT_GE(ColourCount(wnd->FrameAt(tab)->ViewWidget()->grab().toImage()), 4) << "the chart is drawn";
 }

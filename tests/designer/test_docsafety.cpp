@@ -91,6 +91,60 @@ TEST_F(DocSafetyTest, UnreadDocumentIsNeverSavedOverItsFile)
     }
 }
 
+// Another program's XML file opened as a report is not read as one: the box says so,
+// and Ctrl+S asks where to save instead of writing over it. The empty report the
+// program writes itself still opens, and Ctrl+S writes it back in place.
+TEST_F(DocSafetyTest, AFileThatHoldsNoReportIsNeverSavedOverIt)
+{
+    const QString empty = dir.filePath(QStringLiteral("empty.zvk"));
+    frame->InitZVK(empty);
+    ASSERT_TRUE(SaveDocument(empty));
+    const struct {
+        const char* how;
+        QString path;
+        QByteArray bytes;  // empty: the file as the program wrote it
+        bool report;
+    } cases[] = {
+        {"another root", dir.filePath(QStringLiteral("other.zvk")), "<config><a>important</a></config>", false},
+        {"another root, empty", dir.filePath(QStringLiteral("bare.zvk")), "<config/>", false},
+        {"the root, nothing of a report", dir.filePath(QStringLiteral("near.zvk")),
+         "<root>\r\n\t<a>important</a>\r\n</root>\r\n", false},
+        {"the program's empty report", empty, {}, true},
+    };
+    for (const auto& c : cases) {
+        QApplication::setActiveWindow(wnd.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wnd.get()));
+        if (!c.bytes.isEmpty())
+            WriteFileBytes(c.path, c.bytes);
+        const QByteArray before = FileBytes(c.path);
+        frame->m_bModified = 0;
+        QString error;
+        ReadNextBox(&error, QMessageBox::Ok);
+        int opened = 0;
+        AnswerNextFileDialog(c.path, &opened);
+        QTest::keyClick(wnd.get(), Qt::Key_O, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, 1) << c.how;
+        if (c.report) {
+            EXPECT_EQ(error, QString()) << c.how;
+            EXPECT_EQ(theApp.m_strDocPath, c.path) << c.how;
+        } else {
+            EXPECT_EQ(error, QStringLiteral("Cannot open XML file %1\nthe file holds no report").arg(c.path))
+                << c.how;
+            EXPECT_EQ(theApp.m_strDocPath, QString()) << c.how;
+        }
+
+        // Unasked, a save goes to the file only when it was a report.
+        int dialogs = 0;
+        AnswerNextFileDialog(QString(), &dialogs);
+        QApplication::setActiveWindow(wnd.get());
+        QTest::keyClick(wnd.get(), Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs, c.report ? 0 : 1) << c.how;
+        EXPECT_EQ(FileBytes(c.path), before) << c.how;
+    }
+}
+
 // No to the save question, then a cancelled Open dialog: the document stays, and so
 // does its changed mark, so leaving it later asks again.
 TEST_F(DocSafetyTest, NoBeforeACancelledOpenKeepsTheChangesMarked)

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "designer/explorerbar.h"
@@ -94,6 +95,26 @@ TEST_F(ExplorerTest, SelectionShowsTheObjectAndBringsItsTabForward)
     select(bar()->m_hDefRoot);
     EXPECT_EQ(wnd->PropBar()->Mode(), 'P');
     EXPECT_EQ(shown(), &theApp.m_arOptions);
+}
+
+// A folder has no properties of its own: clicked, it leaves the bar empty instead of
+// showing the object clicked before.
+TEST_F(ExplorerTest, AFolderLeavesNoOtherObjectsPropertiesInTheBar)
+{
+    const auto click = [this](QTreeWidgetItem* node) {
+        tree()->scrollToItem(node);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center());
+        QCoreApplication::processEvents();
+    };
+    tree()->expandAll();
+    for (QTreeWidgetItem* folder : {bar()->m_hPrmRoot, bar()->m_hDSRoot, bar()->m_hSheetRoot, bar()->m_hDistRoot}) {
+        click(bar()->m_hDSRoot->child(1));
+        ASSERT_EQ(shown(), &theApp.m_arDSs[1]->m_arProps);
+        click(folder);
+        EXPECT_EQ(tree()->currentItem(), folder) << folder->text(0).toStdString();
+        EXPECT_EQ(shown(), nullptr) << folder->text(0).toStdString();
+        EXPECT_EQ(wnd->PropBar()->Grid()->topLevelItemCount(), 0) << folder->text(0).toStdString();
+    }
 }
 
 TEST_F(ExplorerTest, MenusOfferOnlyWhatRunsSomething)

@@ -1,7 +1,8 @@
 // The real program: a batch run maps no window libraries (a grid-only one not even the
 // graphics libraries, though every plug-in is loaded), a start without a display
 // explains itself, and under a virtual X server with a window manager the designer
-// opens and saves the samples and keeps unsaved work when it is asked to close.
+// opens and saves the samples, keeps unsaved work when it is asked to close, and has
+// the keys again as soon as the layout editor closes.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -327,4 +328,57 @@ TEST(Program, DesignerStartWaitsForARunningBatchRun)
     designer.terminate();
     if (!designer.waitForFinished(30000))
         designer.kill();
+}
+
+// The layout editor left by Escape (after No to saving a change) gives the keys back to
+// the main window at once: Ctrl+O opens a file without a click first.
+TEST(Program, MainWindowTakesTheKeysAfterTheLayoutEditorUnderXvfb)
+{
+    QTemporaryDir home;
+    for (const char* name : {"sales.zvk", "sales.db", "sales.cube"})
+        ASSERT_TRUE(QFile::copy(kExamples + "/" + name, home.path() + "/" + name));
+    XSession x;
+    ASSERT_TRUE(x.Start({home.path() + "/sales.zvk"}, home.path(), environment(home)));
+    const unsigned long window = x.Window("^sales\\.zvk - Zorvek18$");
+    ASSERT_NE(window, 0u);
+    const struct {
+        const char* how;
+        bool clicked;
+        bool changed;
+        bool activateQuestion;
+    } ways[] = {{"unchanged", false, false, false},
+                {"clicked, unchanged", true, false, false},
+                {"changed, No in the box", true, true, true},
+                {"changed, No", true, true, false}};
+    // The window manager's choice after a question is a race: each way runs a few times.
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& way : ways) {
+            x.Keys(window, {"F4"});
+            const unsigned long editor = x.Window("^HTML Document$");
+            ASSERT_NE(editor, 0u) << way.how;
+            if (way.clicked)
+                x.Click(editor, 500, 400);
+            if (way.changed)
+                x.Type(editor, "changed ");
+            x.Keys(editor, {"Escape"});
+            if (way.changed) {
+                const unsigned long question = x.Box("^Zorvek18$");
+                ASSERT_NE(question, 0u) << way.how;
+                if (way.activateQuestion)
+                    x.Keys(question, {"n"});
+                else
+                    x.Press({"n"});
+            }
+            ASSERT_TRUE(x.Gone("^HTML Document$")) << way.how;
+            EXPECT_TRUE(x.BecomesActive(window)) << way.how;
+            x.Press({"ctrl+o"});
+            const unsigned long open = x.Box("^Open$");
+            ASSERT_NE(open, 0u) << way.how;
+            x.Keys(open, {"Escape"});
+            ASSERT_TRUE(x.Gone("^Open$")) << way.how;
+        }
+    }
+    ASSERT_TRUE(x.Close(window));
+    EXPECT_TRUE(x.Finished());
+    EXPECT_EQ(x.ExitCode(), 0);
 }

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "designer/propertybar.h"
+#include "designer/sheettabs.h"
 #include "designer/propertyvalues.h"
 #include "designerfixture.h"
 #include "whenmodal.h"
@@ -440,4 +441,43 @@ TEST_F(PropertyBarTest, ParameterEditsByKeysOnTheSample)
         ASSERT_NE(bar()->ItemOf(&prm->m_propValue), nullptr) << c.label;
         EXPECT_EQ(bar()->ItemOf(&prm->m_propValue)->text(1), c.value) << c.label;
     }
+}
+
+// A bar of its own, outside the window: its reactions reach the tabs only through the
+// strip it is given, and without one they follow none.
+TEST_F(PropertyBarTest, ABarOutsideTheWindowReachesTheTabsThroughItsStrip)
+{
+    struct RecordingTabs : ISheetTabs {
+        mutable QList<const CView*> asked;
+        mutable int fronts = 0;
+        int TabShowing(const CView* view) const override
+        {
+            asked << view;
+            return -1;
+        }
+        CChildFrame* FrameInTab(int) const override { return nullptr; }
+        int FrontTab() const override { return ++fronts, -1; }
+        void BringTabForward(int) override {}
+        void PutTabAt(int, int) override {}
+        void CloseTab(int) override {}
+    };
+    openSample();
+    CBInfoSheet* sheet = theApp.m_arSheets[0];
+    const QString tabText = tabs()->tabText(1);
+    CPropertyBar alone;
+    const auto rename = [&](const QString& name) {
+        alone.ShowProps(&sheet->m_arProps, 'S');
+        alone.CommitValue(alone.ItemOf(&sheet->m_propName), name);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet->m_propName.m_strValue, name);
+    };
+    rename("Without a strip");
+
+    RecordingTabs strip;
+    alone.SetSheetTabs(&strip);
+    rename("With a strip");
+    EXPECT_EQ(strip.asked, QList<const CView*>{sheet->m_pView});
+    EXPECT_EQ(strip.fronts, 1);
+    // The window's own tabs were never touched.
+    EXPECT_EQ(tabs()->tabText(1), tabText);
 }

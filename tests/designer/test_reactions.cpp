@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "designer/explorerbar.h"
@@ -11,7 +13,9 @@
 #include "designer/propertybar.h"
 #include "designer/propertyvalues.h"
 #include "gui/drawvalues.h"
+#include "boxrecorder.h"
 #include "designerfixture.h"
+#include "model/expr/substitution.h"
 #include "model/app/appfolders.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfods.h"
@@ -28,6 +32,23 @@ protected:
         openSampleUnmodified();
     }
     CPropertyBar* bar() const { return wnd->PropBar(); }
+    // Types `text` over the value of `prop`'s row, as the user does, and commits it.
+    void typeInto(const CBInfoProp* prop, const QString& text)
+    {
+        QTreeWidget* grid = bar()->Grid();
+        QTreeWidgetItem* row = bar()->ItemOf(prop);
+        ASSERT_NE(row, nullptr);
+        grid->scrollToItem(row);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                           QPoint(grid->columnWidth(0) + 10, grid->visualItemRect(row).center().y()));
+        QCoreApplication::processEvents();
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
     static QStringList keys(const PropList& list)
     {
         QStringList names;
@@ -356,4 +377,40 @@ TEST_F(ReactionsTest, ADataSourceListParameterResetsTheChoicesThatDependOnTheSou
     EXPECT_EQ(column->m_strValue, "");
     EXPECT_EQ(filter->m_strValue, "");
     SetUiServices(designerUi.get());
+}
+
+// A parameter renamed in the bar answers to its new name at once: a query naming it runs
+// on F6, its value's rows bear it, and the old name no longer substitutes.
+TEST_F(ReactionsTest, ARenamedParameterAnswersToItsNewNameAtOnce)
+{
+    CBInfoPrm* year = nullptr;
+    for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
+        if (prm->m_propName.m_strValue == "Year")
+            year = prm;
+    ASSERT_NE(year, nullptr);
+    year->ShowProp();
+    QCoreApplication::processEvents();
+    typeInto(&year->m_propName, "Yr");
+    ASSERT_EQ(year->m_propName.m_strValue, "Yr");
+    // The rows are made anew once the change is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->ItemOf(&year->m_propValue)->text(0) == "Yr"; }));
+
+    for (CBInfoDS* ds : std::as_const(theApp.m_arDSs))
+        ds->m_propQuery.m_strValue.replace("`Year", "`Yr");
+    QStringList boxes;
+    BoxRecorder recorder(&boxes);
+    recorder.Start();
+    QApplication::setActiveWindow(wnd.get());
+    QTest::keyClick(wnd.get(), Qt::Key_F6);
+    recorder.Stop();
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_GT(theApp.m_arDSs[0]->GetDSRowCount(), 0);
+    EXPECT_EQ(DSetParam("`Yr"), "2024");
+    EXPECT_EQ(DSetParam("`Year"), "`Year");
+
+    frame->m_pDefSheet->ShowProp();
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* row = bar()->ItemOf(&year->m_propValue);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(0), "Yr");
 }

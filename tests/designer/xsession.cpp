@@ -130,6 +130,23 @@ void XSession::Keys(unsigned long window, const QStringList& keys)
     xdotool(QStringList{"key", "--clearmodifiers", "--delay", "100"} + keys);
 }
 
+void XSession::Click(unsigned long window, int x, int y)
+{
+    xdotool({"windowactivate", "--sync", QString::number(window)});
+    xdotool({"mousemove", "--window", QString::number(window), QString::number(x), QString::number(y)});
+    xdotool({"click", "1"});
+}
+
+void XSession::Press(const QStringList& keys)
+{
+    xdotool(QStringList{"key", "--clearmodifiers", "--delay", "100"} + keys);
+}
+
+bool XSession::BecomesActive(unsigned long window)
+{
+    return waitFor([&] { return xdotool({"getactivewindow"}).toULong() == window; });
+}
+
 void XSession::Type(unsigned long window, const QString& text)
 {
     xdotool({"windowactivate", "--sync", QString::number(window)});

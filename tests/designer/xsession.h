@@ -28,6 +28,12 @@ public:
     bool Gone(const QString& caption);
     // Activates `window` and presses `keys` (xdotool key names, such as "ctrl+s").
     void Keys(unsigned long window, const QStringList& keys);
+    // Activates `window` and clicks its point (`x`, `y`) with the left button.
+    void Click(unsigned long window, int x, int y);
+    // Presses `keys` where the focus is, as a user does without clicking first.
+    void Press(const QStringList& keys);
+    // True once the window manager has `window` active.
+    bool BecomesActive(unsigned long window);
     // Activates `window` and types `text`.
     void Type(unsigned long window, const QString& text);
     // The close request of the window manager's close button.

@@ -255,12 +255,12 @@ TEST_F(ChartTest, FontValuesAreReadPartByPart)
     for (const Case& c : cases) {
         CBInfoProp font(nullptr, 0, "FT", "", "", 0, KIND_FONT, 0, 0, 1, -1);
         font.m_strValue = c.value;
-        ChartFontSpec spec;
-        CChartView::ParseFontProp(&font, &spec);
-        EXPECT_EQ(spec.face, c.face) << c.value;
-        EXPECT_EQ(spec.size, c.size) << c.value;
-        EXPECT_EQ(spec.style, c.style) << c.value;
-        EXPECT_EQ(spec.effect, c.effect) << c.value;
+        ChartFont parsed;
+        CChartView::ParseFontProp(&font, &parsed);
+        EXPECT_EQ(parsed.face, c.face) << c.value;
+        EXPECT_EQ(parsed.size, c.size) << c.value;
+        EXPECT_EQ(parsed.style, c.style) << c.value;
+        EXPECT_EQ(parsed.effect, c.effect) << c.value;
     }
 }
 
@@ -447,11 +447,11 @@ struct LaidOutChart {
     std::unique_ptr<QChart> chart;
 };
 
-LaidOutChart layOut(const ChartSpec& spec)
+LaidOutChart layOut(const ChartRequest& request)
 {
     LaidOutChart out;
     QGraphicsScene scene;
-    QChart* chart = BuildChart(spec);
+    QChart* chart = BuildChart(request);
     scene.addItem(chart);
     chart->setGeometry(QRectF(0, 0, 640, 480));
     for (int pass = 0; pass < 2; ++pass) {
@@ -490,13 +490,13 @@ int inkRuns(const QImage& image, int top, int bottom, int left, int right)
 TEST(ChartLabels, RowLabelsAreThinnedToWhatFits)
 {
     for (int rows : {6, 12, 300, 3000}) {
-        ChartSpec spec;
-        spec.type = 1;
-        spec.axisFont = {"Arial CYR", 0, 0, 9};
-        spec.columnLabels = {"Units"};
+        ChartRequest request;
+        request.type = 1;
+        request.axisFont = {"Arial CYR", 0, 0, 9};
+        request.columnLabels = {"Units"};
         for (int r = 1; r <= rows; ++r)
-            spec.rows << QStringList{QString("Row %1").arg(r), QString::number(r % 17 + 3)};
-        const LaidOutChart laid = layOut(spec);
+            request.rows << QStringList{QString("Row %1").arg(r), QString::number(r % 17 + 3)};
+        const LaidOutChart laid = layOut(request);
         const int marks = inkRuns(laid.image, int(laid.plot.bottom()) + 8, laid.image.height(),
                                   int(laid.plot.left()) - 20, int(laid.plot.right()) + 20);
         auto* axis = qobject_cast<QCategoryAxis*>(laid.chart->axes(Qt::Horizontal).value(0));
@@ -522,14 +522,14 @@ TEST(ChartLabels, RowLabelsAreThinnedToWhatFits)
 // colour in every pie, and the legend names each row once.
 TEST(ChartPies, EachPieIsNamedAndOneLegendServesThemAll)
 {
-    ChartSpec spec;
-    spec.type = 16;
-    spec.axisFont = spec.legendFont = {"Arial CYR", 0, 0, 9};
-    spec.columnLabels = {"North", "South", "West"};
+    ChartRequest request;
+    request.type = 16;
+    request.axisFont = request.legendFont = {"Arial CYR", 0, 0, 9};
+    request.columnLabels = {"North", "South", "West"};
     for (int r = 1; r <= 4; ++r)  // equal columns: equal pies
-        spec.rows << QStringList{QString("Row %1").arg(r), QString::number(r * 10),
+        request.rows << QStringList{QString("Row %1").arg(r), QString::number(r * 10),
                                  QString::number(r * 10), QString::number(r * 10)};
-    const LaidOutChart laid = layOut(spec);
+    const LaidOutChart laid = layOut(request);
     const QRectF plot = laid.plot;
     const qreal radius = 0.8 / 3 * qMin(plot.width(), plot.height()) / 2;
     QList<QRgb> first;
@@ -564,12 +564,12 @@ TEST(ChartPies, EachPieIsNamedAndOneLegendServesThemAll)
 TEST(ChartPies, TheLegendShowsItsRowsInVisibleColours)
 {
     for (int rows : {2, 4, 300, 10000}) {
-        ChartSpec spec;
-        spec.type = 16;
-        spec.columnLabels = {"Units"};
+        ChartRequest request;
+        request.type = 16;
+        request.columnLabels = {"Units"};
         for (int r = 1; r <= rows; ++r)
-            spec.rows << QStringList{QString("Row %1").arg(r), QString::number(r % 17 + 3)};
-        const LaidOutChart laid = layOut(spec);
+            request.rows << QStringList{QString("Row %1").arg(r), QString::number(r % 17 + 3)};
+        const LaidOutChart laid = layOut(request);
         const QList<QLegendMarker*> markers = laid.chart->legend()->markers();
         ASSERT_GE(markers.size(), qMin(rows, 20)) << rows;
         EXPECT_LE(markers.size(), 100) << rows;

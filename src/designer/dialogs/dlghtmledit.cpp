@@ -279,6 +279,10 @@ bool DlgHtmlEditRun(QWidget* parent)
     if (!dialog.OnInitDialog())
         return false;
     const bool saved = dialog.exec() == QDialog::Accepted;
+    // A question asked on the way out may leave the window manager with nothing active:
+    // the keys go to the window that opened the editor.
+    if (parent)
+        parent->window()->activateWindow();
     // The page text showed a base file that was not taken.
     if (!saved && dialog.BaseFileShown() && g_pMainFrame)
         g_pMainFrame->UpdateHTML();

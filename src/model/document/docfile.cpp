@@ -37,6 +37,23 @@ bool isDocumentStepType(const CBInfoProp* prop, const QString& value)
            (value == QLatin1String("HTML") || value == QLatin1String("HTMFile"));
 }
 
+// A report: its root holds one of the objects a report is made of; or it is the bare
+// root element a report starts as. Another XML file is not the program's to replace.
+bool holdsReport(const CXmlElement* root)
+{
+    static const QLatin1String objects[] = {QLatin1String("DS"), QLatin1String("DSs"),
+                                            QLatin1String("ACT"), QLatin1String("SHEET"),
+                                            QLatin1String("PRM"), QLatin1String("PRMs")};
+    if (root->m_listChildren.isEmpty())
+        return root->m_strName == kRoot && root->m_strData.isEmpty() &&
+               root->m_strAttributes.isEmpty();
+    return std::any_of(root->m_listChildren.cbegin(), root->m_listChildren.cend(),
+                       [](const CXmlElement* child) {
+                           return std::find(std::begin(objects), std::end(objects),
+                                            child->m_strName) != std::end(objects);
+                       });
+}
+
 bool sameKey(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -247,16 +264,22 @@ int CMainFrame::ReadDocument(const QString& given)
         return 0;
     }
     m_xmlDoc.Clear();
-    const bool loaded = m_xmlDoc.Load(path);
-    if (!loaded) {
+    bool loaded = m_xmlDoc.Load(path);
+    // Nothing of another XML file is read: its root holds no object of a report.
+    CXmlElement* root = m_xmlDoc.GetRootElement();
+    if (loaded && !holdsReport(root)) {
+        Ui().MessageBox(QStringLiteral("Cannot open XML file %1").arg(path) +
+                        QStringLiteral("\nthe file holds no report"));
+        loaded = false;
+    } else if (!loaded) {
         Ui().MessageBox(QStringLiteral("Cannot open XML file %1").arg(path) + u'\n' +
                         m_xmlDoc.ErrorString());
-        // What was read is not the file: a save must not replace it unasked, so the
-        // document has no file and its first save asks where to go.
-        theApp.m_strDocPath.clear();
     }
+    // What was read is not the file: a save must not replace it unasked, so the
+    // document has no file and its first save asks where to go.
+    if (!loaded)
+        theApp.m_strDocPath.clear();
 
-    CXmlElement* root = m_xmlDoc.GetRootElement();
     std::optional<ComboLookupScope> comboLookup(std::in_place);
     for (CXmlElement* child = m_xmlDoc.GetFirstChild(root); child;
          child = m_xmlDoc.GetNextChild(root)) {

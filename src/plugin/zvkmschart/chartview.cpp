@@ -24,8 +24,8 @@ constexpr int kSupersample = 4;
 constexpr QSize kHeadlessClient(640, 480);
 
 using MakeViewFn = QWidget* (*)();
-using ShowFn = void (*)(QWidget*, const ChartSpec*);
-using RenderFn = void (*)(const ChartSpec*, QSize, int, QSize, bool, QByteArray*);
+using ShowFn = void (*)(QWidget*, const ChartRequest*);
+using RenderFn = void (*)(const ChartRequest*, QSize, int, QSize, bool, QByteArray*);
 using FitsFn = bool (*)(QSize);
 using PictureFn = std::shared_ptr<QImage> (*)(const QByteArray*);
 using AppendPictureFn = bool (*)(const QImage*, const CView*, const QString*, QString*);
@@ -56,7 +56,7 @@ qint64 cellNumber(QString text, int scale)
 
 CChartView::CChartView(CZorvekDoc* doc) : m_pDoc(doc)
 {
-    for (ChartFontSpec* font : {&m_Chart.legendFont, &m_Chart.titleFont, &m_Chart.axisFont})
+    for (ChartFont* font : {&m_Chart.legendFont, &m_Chart.titleFont, &m_Chart.axisFont})
         font->face = QStringLiteral("Arial CYR");
 }
 
@@ -201,7 +201,7 @@ void CChartView::ApplyProp(CBInfoProp* prop, int refill)
     refresh();
 }
 
-void CChartView::ParseFontProp(const CBInfoProp* prop, ChartFontSpec* font)
+void CChartView::ParseFontProp(const CBInfoProp* prop, ChartFont* font)
 {
     const QString& value = prop->m_strValue;
     const qsizetype comma = value.indexOf(u',');
@@ -246,7 +246,7 @@ QByteArray CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
     // No widgets in this process: the picture program draws it.
     QProcess program;
     program.start(theApp.m_strAppDir + QStringLiteral("zvkchartpic"), {});
-    const QJsonObject request{{"spec", ChartSpecToJson(m_Chart)},
+    const QJsonObject request{{"chart", ChartRequestToJson(m_Chart)},
                               {"width", client.width()},
                               {"height", client.height()},
                               {"factor", kSupersample},

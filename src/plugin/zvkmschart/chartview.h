@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "chartspec.h"
+#include "chartrequest.h"
 #include "model/objects/view.h"
 
 class CBInfoDS;
@@ -39,7 +39,7 @@ public:
     int OnRefreshDS(quintptr, quintptr);
     void FillChart();
     void ApplyProp(CBInfoProp* prop, int refill);
-    static void ParseFontProp(const CBInfoProp* prop, ChartFontSpec* font);
+    static void ParseFontProp(const CBInfoProp* prop, ChartFont* font);
     // The picture as the page gets it: m_nPicWidth wide with the view's aspect ratio,
     // drawn four times as large and resampled; for "png" opaque white is transparent.
     // Null when the chart was never filled or a side comes out below one pixel. Made by
@@ -51,7 +51,7 @@ public:
 
     IRepPlugIn* m_pPlugIn = nullptr;
     CBInfoSheet* m_pSheet = nullptr;
-    ChartSpec m_Chart;  // what the chart shows
+    ChartRequest m_Chart;  // what the chart shows
     QList<QStringList> m_lstRows;
     CBInfoDS* m_pDS = nullptr;
     QList<int> m_arCols;
@@ -66,7 +66,7 @@ private:
     QByteArray drawPicture(QSize client, QSize size, bool clearWhite);
 
     struct PictureRequest {
-        ChartSpec chart;
+        ChartRequest chart;
         QSize client;
         QSize size;
         bool clearWhite = false;

@@ -46,14 +46,14 @@ QString drawnText(const QString& text, qsizetype length)
 
 // Faces named with a character-set suffix ("Arial CYR") are the plain face here:
 // fontconfig knows the family, and every face holds every script it has.
-QFont toFont(const ChartFontSpec& spec)
+QFont toFont(const ChartFont& given)
 {
-    QFont font(FaceFamily(spec.face));
-    font.setPointSizeF(qMax(1.0f, spec.size));
-    font.setBold(spec.style & 1);
-    font.setItalic(spec.style & 2);
-    font.setStrikeOut(spec.effect & 0x100);
-    font.setUnderline(spec.effect & 0x200);
+    QFont font(FaceFamily(given.face));
+    font.setPointSizeF(qMax(1.0f, given.size));
+    font.setBold(given.style & 1);
+    font.setItalic(given.style & 2);
+    font.setStrikeOut(given.effect & 0x100);
+    font.setUnderline(given.effect & 0x200);
     return font;
 }
 
@@ -64,14 +64,14 @@ struct Table {
     QList<QList<double>> columns;  // [column][row]
 };
 
-Table tableOf(const ChartSpec& spec)
+Table tableOf(const ChartRequest& request)
 {
     Table table;
-    const qsizetype columns = spec.columnLabels.size();
-    for (const QString& name : spec.columnLabels)
+    const qsizetype columns = request.columnLabels.size();
+    for (const QString& name : request.columnLabels)
         table.names << drawnText(name, kMaxLabelLength);
     table.columns.resize(columns);
-    for (const QStringList& row : spec.rows) {
+    for (const QStringList& row : request.rows) {
         table.categories << drawnText(row.value(0), kMaxLabelLength);
         for (qsizetype c = 0; c < columns; ++c)
             table.columns[c] << row.value(c + 1).toDouble();
@@ -446,34 +446,34 @@ void addFootnote(QChart* chart, const QString& text, const QFont& font)
 
 }  // namespace
 
-QChart* BuildChart(const ChartSpec& spec)
+QChart* BuildChart(const ChartRequest& request)
 {
     auto* chart = new QChart;
-    chart->setBackgroundBrush(QColor::fromRgb(spec.backdrop));
+    chart->setBackgroundBrush(QColor::fromRgb(request.backdrop));
     chart->setBackgroundPen(Qt::NoPen);
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setTitle(drawnText(spec.title, kMaxTitleLength));
-    chart->setTitleFont(toFont(spec.titleFont));
-    chart->legend()->setVisible(spec.showLegend);
+    chart->setTitle(drawnText(request.title, kMaxTitleLength));
+    chart->setTitleFont(toFont(request.titleFont));
+    chart->legend()->setVisible(request.showLegend);
     chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setFont(toFont(spec.legendFont));
-    const Table table = tableOf(spec);
-    const ChartShape shape = ChartShapeOf(spec.type);
+    chart->legend()->setFont(toFont(request.legendFont));
+    const Table table = tableOf(request);
+    const ChartShape shape = ChartShapeOf(request.type);
     if (!table.columns.isEmpty() && !table.categories.isEmpty()) {
         if (shape == ChartShape::Pies)
-            addPies(chart, table, toFont(spec.axisFont));
+            addPies(chart, table, toFont(request.axisFont));
         else
-            addXY(chart, table, shape, spec.stacking);
+            addXY(chart, table, shape, request.stacking);
     }
     for (QAbstractAxis* axis : chart->axes())
-        axis->setLabelsFont(toFont(spec.axisFont));
-    if (!spec.footnote.isEmpty())
-        addFootnote(chart, spec.footnote, toFont(spec.titleFont));
+        axis->setLabelsFont(toFont(request.axisFont));
+    if (!request.footnote.isEmpty())
+        addFootnote(chart, request.footnote, toFont(request.titleFont));
     return chart;
 }
 
-QImage RenderChart(const ChartSpec& spec, QSize client, int factor)
+QImage RenderChart(const ChartRequest& request, QSize client, int factor)
 {
     if (client.width() <= 0 || client.height() <= 0 || factor <= 0)
         return {};
@@ -488,7 +488,7 @@ QImage RenderChart(const ChartSpec& spec, QSize client, int factor)
     image.setDotsPerMeterY(3780);
     image.fill(Qt::transparent);
     QGraphicsScene scene;
-    QChart* chart = BuildChart(spec);
+    QChart* chart = BuildChart(request);
     scene.addItem(chart);
     chart->setGeometry(QRectF(QPointF(0, 0), client));
     // The chart lays itself out on posted events, as it would before its first paint;

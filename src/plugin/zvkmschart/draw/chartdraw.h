@@ -5,13 +5,13 @@
 #include <QImage>
 #include <QSize>
 
-#include "chartspec.h"
+#include "chartrequest.h"
 
 class QChart;
 
-// A new chart that shows `spec`; the caller owns it.
-QChart* BuildChart(const ChartSpec& spec);
-// `spec` laid out at `client` and drawn `factor` times as large, anti-aliased, at 96 dpi,
+// A new chart that shows `request`; the caller owns it.
+QChart* BuildChart(const ChartRequest& request);
+// `request` laid out at `client` and drawn `factor` times as large, anti-aliased, at 96 dpi,
 // premultiplied; less enlarged where the picture bounds (gui/picturebounds.h) need it.
 // A null image when a side is not positive or the image cannot be had.
-QImage RenderChart(const ChartSpec& spec, QSize client, int factor);
+QImage RenderChart(const ChartRequest& request, QSize client, int factor);

@@ -1,5 +1,5 @@
 // Draws one chart for a run without a window, whose process has no widget library:
-// reads {"spec", "width", "height", "factor", "pictureWidth", "pictureHeight",
+// reads {"chart", "width", "height", "factor", "pictureWidth", "pictureHeight",
 // "clearWhite"} as JSON on stdin, draws the chart large and resamples it here, and
 // writes the page's picture on stdout as raw pixels (see chartpixels.h). Passing the
 // large picture back took most of a chart's time.
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
         return 1;
     const QJsonObject request = QJsonDocument::fromJson(in.readAll()).object();
-    QImage large = RenderChart(ChartSpecFromJson(request["spec"].toObject()),
+    QImage large = RenderChart(ChartRequestFromJson(request["chart"].toObject()),
                                QSize(request["width"].toInt(), request["height"].toInt()),
                                request["factor"].toInt());
     if (large.isNull())

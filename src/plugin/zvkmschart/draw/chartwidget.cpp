@@ -1,5 +1,5 @@
 // The widget half of the chart view, a module of its own that only a window opens:
-// the chart in its tab, redrawn from the view's spec, and pictures drawn in place.
+// the chart in its tab, redrawn from the view's chart request, and pictures drawn in place.
 #include <QChartView>
 
 #include "chartdraw.h"
@@ -13,22 +13,22 @@ extern "C" __attribute__((visibility("default"))) QWidget* ZvkChartMakeView()
 }
 
 extern "C" __attribute__((visibility("default"))) void ZvkChartShow(QWidget* widget,
-                                                                    const ChartSpec* spec)
+                                                                    const ChartRequest* request)
 {
     auto* view = qobject_cast<QChartView*>(widget);
     if (!view)
         return;
     QChart* old = view->chart();
-    view->setChart(BuildChart(*spec));
+    view->setChart(BuildChart(*request));
     delete old;
 }
 
 // The page's picture as the picture program gives it (chartpixels.h); empty when it
 // was not drawn.
 extern "C" __attribute__((visibility("default"))) void
-ZvkChartRender(const ChartSpec* spec, QSize client, int factor, QSize size, bool clearWhite,
+ZvkChartRender(const ChartRequest* request, QSize client, int factor, QSize size, bool clearWhite,
                QByteArray* raw)
 {
-    QImage large = RenderChart(*spec, client, factor);
+    QImage large = RenderChart(*request, client, factor);
     *raw = large.isNull() ? QByteArray() : RawPicture(FinishPicture(std::move(large), size, clearWhite));
 }

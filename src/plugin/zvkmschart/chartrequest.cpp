@@ -1,4 +1,4 @@
-#include "chartspec.h"
+#include "chartrequest.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -16,14 +16,14 @@ bool hasCharsetFaces(const QString& family)
                                [&](const char* name) { return family == QLatin1String(name); });
 }
 
-QJsonObject fontToJson(const ChartFontSpec& font)
+QJsonObject fontToJson(const ChartFont& font)
 {
     return {{"face", font.face}, {"style", font.style}, {"effect", font.effect}, {"size", font.size}};
 }
 
-ChartFontSpec fontFromJson(const QJsonValue& json)
+ChartFont fontFromJson(const QJsonValue& json)
 {
-    ChartFontSpec font;
+    ChartFont font;
     font.face = json["face"].toString();
     font.style = quint16(json["style"].toInt());
     font.effect = quint16(json["effect"].toInt());
@@ -51,43 +51,43 @@ QString FaceFamily(const QString& face)
     return face;
 }
 
-QJsonObject ChartSpecToJson(const ChartSpec& spec)
+QJsonObject ChartRequestToJson(const ChartRequest& request)
 {
     QJsonArray rows;
-    for (const QStringList& row : spec.rows)
+    for (const QStringList& row : request.rows)
         rows.append(QJsonArray::fromStringList(row));
-    return {{"type", spec.type},
-            {"stacking", spec.stacking},
-            {"showLegend", spec.showLegend},
-            {"title", spec.title},
-            {"footnote", spec.footnote},
-            {"backdrop", qint64(spec.backdrop)},
-            {"legendFont", fontToJson(spec.legendFont)},
-            {"titleFont", fontToJson(spec.titleFont)},
-            {"axisFont", fontToJson(spec.axisFont)},
-            {"columnLabels", QJsonArray::fromStringList(spec.columnLabels)},
+    return {{"type", request.type},
+            {"stacking", request.stacking},
+            {"showLegend", request.showLegend},
+            {"title", request.title},
+            {"footnote", request.footnote},
+            {"backdrop", qint64(request.backdrop)},
+            {"legendFont", fontToJson(request.legendFont)},
+            {"titleFont", fontToJson(request.titleFont)},
+            {"axisFont", fontToJson(request.axisFont)},
+            {"columnLabels", QJsonArray::fromStringList(request.columnLabels)},
             {"rows", rows}};
 }
 
-ChartSpec ChartSpecFromJson(const QJsonObject& json)
+ChartRequest ChartRequestFromJson(const QJsonObject& json)
 {
-    ChartSpec spec;
-    spec.type = json["type"].toInt(spec.type);
-    spec.stacking = json["stacking"].toBool();
-    spec.showLegend = json["showLegend"].toBool();
-    spec.title = json["title"].toString();
-    spec.footnote = json["footnote"].toString();
-    spec.backdrop = quint32(json["backdrop"].toInteger(0xffffffff));
-    spec.legendFont = fontFromJson(json["legendFont"]);
-    spec.titleFont = fontFromJson(json["titleFont"]);
-    spec.axisFont = fontFromJson(json["axisFont"]);
+    ChartRequest request;
+    request.type = json["type"].toInt(request.type);
+    request.stacking = json["stacking"].toBool();
+    request.showLegend = json["showLegend"].toBool();
+    request.title = json["title"].toString();
+    request.footnote = json["footnote"].toString();
+    request.backdrop = quint32(json["backdrop"].toInteger(0xffffffff));
+    request.legendFont = fontFromJson(json["legendFont"]);
+    request.titleFont = fontFromJson(json["titleFont"]);
+    request.axisFont = fontFromJson(json["axisFont"]);
     for (const QJsonValue& label : json["columnLabels"].toArray())
-        spec.columnLabels << label.toString();
+        request.columnLabels << label.toString();
     for (const QJsonValue& row : json["rows"].toArray()) {
         QStringList texts;
         for (const QJsonValue& text : row.toArray())
             texts << text.toString();
-        spec.rows << texts;
+        request.rows << texts;
     }
-    return spec;
+    return request;
 }

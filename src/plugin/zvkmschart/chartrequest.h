@@ -7,27 +7,27 @@
 #include <QString>
 #include <QStringList>
 
-struct ChartFontSpec {
+struct ChartFont {
     QString face;
     quint16 style = 0;   // 1 bold, 2 italic
     quint16 effect = 0;  // 0x100 strike-through, 0x200 underline
     float size = 10;     // points
-    bool operator==(const ChartFontSpec&) const = default;
+    bool operator==(const ChartFont&) const = default;
 };
 
-struct ChartSpec {
+struct ChartRequest {
     int type = 14;  // "CT"
     bool stacking = true;
     bool showLegend = true;
     QString title;
     QString footnote;
     quint32 backdrop = 0xffffffff;  // as QRgb
-    ChartFontSpec legendFont;
-    ChartFontSpec titleFont;  // the title's and the footnote's
-    ChartFontSpec axisFont;
+    ChartFont legendFont;
+    ChartFont titleFont;  // the title's and the footnote's
+    ChartFont axisFont;
     QStringList columnLabels;  // one per value column
     QList<QStringList> rows;   // label, then one value text per column
-    bool operator==(const ChartSpec&) const = default;
+    bool operator==(const ChartRequest&) const = default;
 };
 
 // `face` as named for the character set `charset` ("Arial" and 204: "Arial CYR"); faces
@@ -37,5 +37,5 @@ QString FaceWithCharset(const QString& face, int charset);
 QString FaceFamily(const QString& face);
 
 // The form in which a batch run hands a chart to the drawing process.
-QJsonObject ChartSpecToJson(const ChartSpec& spec);
-ChartSpec ChartSpecFromJson(const QJsonObject& json);
+QJsonObject ChartRequestToJson(const ChartRequest& request);
+ChartRequest ChartRequestFromJson(const QJsonObject& json);
