@@ -371,3 +371,57 @@ TEST(HtmlEdit, HugeLayoutTextsComeBackWhole)
         EXPECT_TRUE(back.contains(c.kept)) << back.size();
     }
 }
+
+// A part appended to the page reads as if the whole page's text were read again with
+// the part after it, whether the page was changed since it was read (read whole) or
+// not (the part read alone after the page's frame): layouts with and without a body,
+// a document type, a comment before the root, an open element at the end; parts of
+// text, blanks, whole pages, head elements, unclosed elements, places for later parts.
+TEST(HtmlEdit, AppendedPartsReadAsTheWholePageReadAgain)
+{
+    const QString layouts[] = {
+        "<HTML><HEAD><TITLE>t</TITLE></HEAD>\n<BODY>\n<DIV id=ZorvekSheet0></DIV>\n<P>x<BR>\n</P>\n</BODY></HTML>",
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<HTML><BODY>\n"
+        "<DIV id=ZorvekSheet0></DIV>\n</BODY></HTML>\n",
+        "<!DOCTYPE html><html><body><div id=ZorvekSheet0></div></body></html>",
+        "<!-- saved -->\n<HTML><BODY><DIV id=ZorvekSheet0></DIV></BODY></HTML><!-- end -->",
+        "<H1>Title</H1>\n<DIV id=ZorvekSheet0></DIV>\n<P>Unclosed <B>text",
+        "Text first <DIV id=ZorvekSheet0></DIV>",
+        "<FRAMESET><FRAME src=a.htm></FRAMESET>",
+        "<HTML><BODY><TABLE><TR><TD id=ZorvekSheet0>cell</TD></TR></TABLE></BODY></HTML>",
+        "",
+    };
+    const QString parts[] = {
+        "<TABLE id=\"ZorvekSheet1\"><TR><TD>1 &amp; 2</TD></TR></TABLE>\n",
+        "plain text &lt;b&gt; and more",
+        "   \n  ",
+        "<HTML><HEAD><STYLE>p {}</STYLE></HEAD><BODY bgcolor=red><P>page</P></BODY></HTML>",
+        "<DIV>open <SPAN>element",
+        "<META name=x content=y><TITLE>late</TITLE>text after head",
+        "<!-- note --><DIV id=ZorvekSheet2></DIV>",
+        "\n<TABLE><TR><TD>\u00a0x</TD></TR></TABLE>",
+        "<P>one</P>two<P>three",
+    };
+    for (const QString& layout : layouts) {
+        for (const bool placeFirst : {false, true}) {
+            CHTMLEdit appended;
+            CHTMLEdit reread;
+            appended.SetDocumentHTML(layout);
+            reread.SetDocumentHTML(layout);
+            if (placeFirst) {
+                const QString grid = "<TABLE id=\"ZorvekSheet0\"><TR><TD>g</TD></TR></TABLE>\n";
+                appended.PlaceHTML("ZorvekSheet0", grid);
+                reread.PlaceHTML("ZorvekSheet0", grid);
+            }
+            for (const QString& part : parts) {
+                appended.AppendToPage(part);
+                reread.SetDocumentHTML(reread.GetDocumentHTML() + part);
+                ASSERT_EQ(appended.GetDocumentHTML(), reread.GetDocumentHTML())
+                    << "layout: " << layout.toStdString() << "\npart: " << part.toStdString() << "\nplaced first: " << placeFirst;
+                // A place in an appended part takes a later part.
+                const QString later = "<B>later</B>";
+                ASSERT_EQ(appended.PlaceHTML("ZorvekSheet2", later), reread.PlaceHTML("ZorvekSheet2", later));
+            }
+        }
+    }
+}

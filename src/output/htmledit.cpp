@@ -104,19 +104,39 @@ void UpperCaseTagNames(xmlDoc* doc)
     }
 }
 
+// The first character that is not a blank, or 0.
+char FirstNonBlank(const QByteArray& text)
+{
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')
+            return c;
+    }
+    return 0;
+}
+
 // A part, or a page that starts with text, is read as body content: libxml2 would
-// otherwise wrap leading text in a paragraph no browser makes.
-xmlDoc* Parse(const QString& html, bool part)
+// otherwise wrap leading text in a paragraph no browser makes. With `dict`, the names
+// and short texts of the tree are that dictionary's, so its nodes may move into the
+// document that owns it.
+xmlDoc* Parse(QByteArray text, bool part, xmlDict* dict = nullptr)
 {
     static std::once_flag init;
     std::call_once(init, [] { xmlInitParser(); });
-    QByteArray text = html.toUtf8();
     if (text.isEmpty() && !part)
         return nullptr;
-    const QByteArray lead = text.trimmed();
-    if (part || (!lead.isEmpty() && !lead.startsWith('<')))
+    const char lead = FirstNonBlank(text);
+    if (part || (lead != 0 && lead != '<'))
         text.prepend("<BODY>");
-    xmlDoc* doc = htmlReadMemory(text.constData(), int(text.size()), nullptr, "UTF-8", kParseOptions);
+    htmlParserCtxtPtr context = htmlNewParserCtxt();
+    if (!context)
+        return nullptr;
+    if (dict) {
+        xmlDictFree(context->dict);
+        context->dict = dict;
+        xmlDictReference(dict);
+    }
+    xmlDoc* doc = htmlCtxtReadMemory(context, text.constData(), int(text.size()), nullptr, "UTF-8", kParseOptions);
+    htmlFreeParserCtxt(context);
     if (doc)
         UpperCaseTagNames(doc);
     return doc;
@@ -294,13 +314,15 @@ void WriteEnd(QByteArray& out, const xmlNode* node)
     out += '>';
 }
 
-QByteArray Serialize(const xmlDoc* doc)
+// The document's text; the elements that `hollow` names are written without their content.
+template <typename Hollow>
+QByteArray Serialize(const xmlDoc* doc, Hollow hollow)
 {
     QByteArray out;
     const xmlNode* node = doc->children;
     while (node) {
         WriteStart(out, node);
-        if (HasEndTag(node) && node->children) {
+        if (HasEndTag(node) && node->children && !hollow(node)) {
             node = node->children;
             continue;
         }
@@ -320,16 +342,66 @@ QByteArray Serialize(const xmlDoc* doc)
     return out;
 }
 
-// The nodes of a part, copied into `doc`: what a browser inserts for the text, the
+QByteArray Serialize(const xmlDoc* doc)
+{
+    return Serialize(doc, [](const xmlNode*) { return false; });
+}
+
+// Takes `node` out of its document into `doc`, which shares its dictionary.
+xmlNode* MoveToDocument(xmlNode* node, xmlDoc* doc)
+{
+    xmlUnlinkNode(node);
+    xmlSetTreeDoc(node, doc);
+    return node;
+}
+
+// The nodes of a part, moved into `doc`: what a browser inserts for the text, the
 // HTML, HEAD and BODY wrappers of a whole page dropped.
 void CollectPart(xmlNode* first, xmlDoc* doc, QList<xmlNode*>& nodes)
 {
-    for (xmlNode* node = first; node; node = node->next) {
+    for (xmlNode* node = first; node;) {
+        xmlNode* next = node->next;
         if (IsElement(node, "HTML") || IsElement(node, "HEAD") || IsElement(node, "BODY"))
             CollectPart(node->children, doc, nodes);
         else if (node->type != XML_DTD_NODE)
-            nodes += xmlDocCopyNode(node, doc, 1);
+            nodes += MoveToDocument(node, doc);
+        node = next;
     }
+}
+
+// Calls `visit` for `top` and every element under it, in document order; walks
+// without recursion, as NextNode does.
+template <typename Visit>
+void ForEachElement(xmlNode* top, Visit visit)
+{
+    for (xmlNode* node = top; node;) {
+        if (node->type == XML_ELEMENT_NODE) {
+            visit(node);
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != top && !node->next)
+            node = node->parent;
+        node = node == top ? nullptr : node->next;
+    }
+}
+
+qsizetype ChildCount(const xmlNode* parent)
+{
+    qsizetype count = 0;
+    for (const xmlNode* child = parent->children; child; child = child->next)
+        ++count;
+    return count;
+}
+
+// The BODY that ends the document's HTML root element, as NormalizeDocument leaves it.
+xmlNode* FinalBody(xmlDoc* doc)
+{
+    xmlNode* root = xmlDocGetRootElement(doc);
+    xmlNode* last = IsElement(root, "HTML") ? xmlGetLastChild(root) : nullptr;
+    return IsElement(last, "BODY") ? last : nullptr;
 }
 
 // --- CSS text, as far as rules by selector and their declarations go ---
@@ -636,7 +708,10 @@ bool CHTMLEdit::SetDocumentHTML(const QString& html)
 {
     if (m_pDoc)
         xmlFreeDoc(m_pDoc);
-    m_pDoc = Parse(html, false);
+    m_ids.clear();
+    m_idsIndexed = false;
+    m_changedSinceRead = false;
+    m_pDoc = Parse(html.toUtf8(), false);
     if (!m_pDoc)
         return html.isEmpty();
     NormalizeDocument(m_pDoc);
@@ -645,7 +720,108 @@ bool CHTMLEdit::SetDocumentHTML(const QString& html)
 
 QString CHTMLEdit::GetDocumentHTML() const
 {
-    return m_pDoc ? QString::fromUtf8(Serialize(m_pDoc)) : QString();
+    return QString::fromUtf8(GetDocumentUtf8());
+}
+
+QByteArray CHTMLEdit::GetDocumentUtf8() const
+{
+    return m_pDoc ? Serialize(m_pDoc) : QByteArray();
+}
+
+void CHTMLEdit::AppendToPage(const QString& html)
+{
+    const QByteArray text = html.toUtf8();
+    if (m_changedSinceRead || !AppendAfterFrame(text))
+        SetDocumentHTML(GetDocumentHTML() + html);
+}
+
+// The frame is read alone and with `html` after it: what the second has more is what
+// `html` adds. False, with the document as it was, when the frames do not have the
+// shape that shows it (a root HTML element ending with its BODY, the body's content
+// all new).
+bool CHTMLEdit::AppendAfterFrame(const QByteArray& html)
+{
+    xmlNode* body = m_pDoc ? FinalBody(m_pDoc) : nullptr;
+    if (!body)
+        return false;
+    const xmlNode* root = body->parent;
+    const auto docNode = reinterpret_cast<xmlNode*>(m_pDoc);
+    const QByteArray frame = Serialize(m_pDoc, [&](const xmlNode* node) {
+        return node == body || (node->parent == docNode && node != root);
+    });
+    const qsizetype rootChildren = ChildCount(root);
+    const qsizetype docChildren = ChildCount(docNode);
+    const auto sameFrame = [&](xmlDoc* doc) {
+        xmlNode* read = doc ? FinalBody(doc) : nullptr;
+        return read && ChildCount(read->parent) == rootChildren &&
+            ChildCount(reinterpret_cast<xmlNode*>(doc)) >= docChildren;
+    };
+    xmlDoc* alone = Parse(frame, false, m_pDoc->dict);
+    if (alone)
+        NormalizeDocument(alone);
+    const bool frameReadsSame = sameFrame(alone) && !FinalBody(alone)->children &&
+        ChildCount(reinterpret_cast<xmlNode*>(alone)) == docChildren;
+    if (alone)
+        xmlFreeDoc(alone);
+    if (!frameReadsSame)
+        return false;
+    xmlDoc* with = Parse(frame + html, false, m_pDoc->dict);
+    if (with)
+        NormalizeDocument(with);
+    if (!sameFrame(with)) {
+        if (with)
+            xmlFreeDoc(with);
+        return false;
+    }
+    QList<xmlNode*> added;
+    for (xmlNode* node = FinalBody(with)->children; node; node = node->next)
+        added += node;
+    qsizetype index = 0;
+    QList<xmlNode*> addedAtEnd;
+    for (xmlNode* node = with->children; node; node = node->next) {
+        if (index++ >= docChildren)
+            addedAtEnd += node;
+    }
+    for (xmlNode* node : std::as_const(added)) {
+        MoveToDocument(node, m_pDoc);
+        if (m_idsIndexed)
+            IndexIds(node);
+        xmlAddChild(body, node);
+    }
+    for (xmlNode* node : std::as_const(addedAtEnd)) {
+        MoveToDocument(node, m_pDoc);
+        if (m_idsIndexed)
+            IndexIds(node);
+        xmlAddChild(docNode, node);
+    }
+    xmlFreeDoc(with);
+    return true;
+}
+
+void CHTMLEdit::IndexIds(xmlNode* top)
+{
+    ForEachElement(top, [this](xmlNode* element) {
+        const QByteArray id = AttrValue(element, "id");
+        const QByteArray name = AttrValue(element, "name");
+        if (!id.isEmpty())
+            m_ids[id] += element;
+        if (!name.isEmpty() && name != id)
+            m_ids[name] += element;
+    });
+}
+
+void CHTMLEdit::ForgetIds(xmlNode* top)
+{
+    ForEachElement(top, [this](xmlNode* element) {
+        for (const char* attribute : {"id", "name"}) {
+            const auto found = m_ids.find(AttrValue(element, attribute));
+            if (found == m_ids.end())
+                continue;
+            found->removeAll(element);
+            if (found->isEmpty())
+                m_ids.erase(found);
+        }
+    });
 }
 
 long CHTMLEdit::GetTagElements(const QString& tag, QList<cHtmlElement>& elements) const
@@ -653,6 +829,10 @@ long CHTMLEdit::GetTagElements(const QString& tag, QList<cHtmlElement>& elements
     elements.clear();
     if (!m_pDoc)
         return 0;
+    // The elements may be changed: the index and the text read no longer tell.
+    m_changedSinceRead = true;
+    m_idsIndexed = false;
+    m_ids.clear();
     const QByteArray name = tag.toUtf8().toUpper();
     for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
         if (IsElement(node, name.constData()))
@@ -666,26 +846,31 @@ int CHTMLEdit::PlaceHTML(const QString& id, const std::optional<QString>& html)
     // An empty id would match every element that has none.
     if (!m_pDoc || id.isEmpty())
         return 0;
-    const QByteArray key = id.toUtf8();
-    QList<xmlNode*> found;
-    for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
-        if (node->type == XML_ELEMENT_NODE && (AttrValue(node, "id") == key || AttrValue(node, "name") == key))
-            found += node;
+    if (!m_idsIndexed) {
+        for (xmlNode* node = m_pDoc->children; node; node = node->next)
+            IndexIds(node);
+        m_idsIndexed = true;
     }
+    const QByteArray key = id.toUtf8();
+    const QList<xmlNode*> found = m_ids.value(key);
+    if (found.isEmpty())
+        return 0;
+    m_changedSinceRead = true;
     // An element inside another one found goes with the outer one.
     QList<xmlNode*> outer;
-    for (xmlNode* node : std::as_const(found)) {
+    for (xmlNode* node : found) {
         bool inside = false;
         for (xmlNode* up = node->parent; up && !IsDocument(up) && !inside; up = up->parent)
             inside = found.contains(up);
         if (!inside)
             outer += node;
     }
+    const QByteArray text = html ? html->toUtf8() : QByteArray();
     for (xmlNode* element : std::as_const(outer)) {
         const QString size = InlineSize(element);
         QList<xmlNode*> part;
         if (html) {
-            if (xmlDoc* doc = Parse(*html, true)) {
+            if (xmlDoc* doc = Parse(text, true, m_pDoc->dict)) {
                 CollectPart(doc->children, m_pDoc, part);
                 xmlFreeDoc(doc);
             }
@@ -704,6 +889,10 @@ int CHTMLEdit::PlaceHTML(const QString& id, const std::optional<QString>& html)
                 xmlNewProp(div, X("style"), X(size.toUtf8().constData()));
             part += div;
         }
+        ForgetIds(element);
+        // Indexed before they are added: a text node may be merged into its neighbour.
+        for (xmlNode* node : std::as_const(part))
+            IndexIds(node);
         for (xmlNode* node : std::as_const(part))
             xmlAddPrevSibling(element, node);
         xmlUnlinkNode(element);
@@ -716,6 +905,7 @@ CHtmlEditor::cHtmlStyleSheet CHTMLEdit::GetStyleSheet()
 {
     if (!m_pDoc)
         return cHtmlStyleSheet();
+    m_changedSinceRead = true;
     xmlNode* head = nullptr;
     for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
         if (IsElement(node, "STYLE"))

@@ -16,6 +16,8 @@
 // and STYLE text verbatim. Nothing is indented or re-flowed, and no URL is escaped:
 // a picture path must still name its file when the page is read again.
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -23,6 +25,7 @@
 
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlDict;
 class CHTMLEdit;
 
 namespace CHtmlEditor {
@@ -89,6 +92,8 @@ public:
     // not make a document of a non-empty text.
     bool SetDocumentHTML(const QString& html);
     QString GetDocumentHTML() const;
+    // The same text in UTF-8: no copy of a large page in UTF-16.
+    QByteArray GetDocumentUtf8() const;
     // Loading is synchronous: the document is complete when SetDocumentHTML returns.
     // Kept so the callers' load-and-wait sequence reads as it should.
     bool WaitComplete() const { return true; }
@@ -98,13 +103,31 @@ public:
     // Replaces every element whose id or name is `id` by `html`, or, without html, by
     // an empty DIV of that id; the placeholder's inline width and height stay on the
     // part. Returns the number of elements found: 0 means nothing was placed.
+    // Elements are found through an index of ids and names, so placing every part of a
+    // page costs the page once.
     int PlaceHTML(const QString& id, const std::optional<QString>& html);
+    // The document that SetDocumentHTML(GetDocumentHTML() + html) makes: `html` read as
+    // the text after the whole page. The page is read again only when it was changed
+    // since it was read (a part placed, an element or style sheet handed out): a text
+    // read back from an unchanged document reads the same, so `html` alone is read,
+    // after the page's frame (its text without the body's content), which leaves the
+    // parser where the whole page would.
+    void AppendToPage(const QString& html);
     // The first embedded style sheet; one is added to the HEAD when there is none.
     // Empty when the document has no HEAD.
     CHtmlEditor::cHtmlStyleSheet GetStyleSheet();
 
 private:
+    bool AppendAfterFrame(const QByteArray& html);
+    void IndexIds(_xmlNode* top);
+    void ForgetIds(_xmlNode* top);
+
     _xmlDoc* m_pDoc = nullptr;
+    // Elements by id and by name, built at the first placement after a read. Mutable:
+    // the elements GetTagElements hands out may change them.
+    mutable QHash<QByteArray, QList<_xmlNode*>> m_ids;
+    mutable bool m_idsIndexed = false;
+    mutable bool m_changedSinceRead = false;
 };
 
 // Copies the value that follows `prefix` (up to the next ';') in the CSS text `rules`

@@ -126,11 +126,12 @@ QString PageHead(const QString& styles)
 }
 
 // Where the parts of the page go: appended to the encoded page, or placed into the
-// layout document, whose text then becomes the layout's page text.
+// layout document. A part the layout has no place for goes to the end of the page: it
+// is read after the page's text, which is the layout's own text until a part is placed.
 class PagePlacer {
 public:
-    PagePlacer(QByteArray& page, QString& layoutPage, CHTMLEdit* layout)
-        : m_page(page), m_layoutPage(layoutPage), m_pLayout(layout)
+    PagePlacer(QByteArray& page, const QString& layoutText, CHTMLEdit* layout)
+        : m_page(page), m_layoutText(layoutText), m_pLayout(layout)
     {
     }
 
@@ -140,21 +141,41 @@ public:
             AppendCp1251(fragment, &m_page);
             return;
         }
-        // A part the layout has no place for goes to the end of the page.
         if (m_pLayout->PlaceHTML(id, fragment) == 0) {
-            m_layoutPage += fragment;
-            m_pLayout->SetDocumentHTML(m_layoutPage);
-            m_pLayout->WaitComplete();
+            if (m_placed) {
+                m_pLayout->AppendToPage(fragment);
+            } else {
+                m_pLayout->SetDocumentHTML(m_layoutText + fragment);
+                m_pLayout->WaitComplete();
+            }
         }
-        m_layoutPage = m_pLayout->GetDocumentHTML();
+        m_placed = true;
     }
+    bool Placed() const { return m_placed; }
 
 private:
     QByteArray& m_page;
-    QString& m_layoutPage;
+    const QString& m_layoutText;
     CHTMLEdit* m_pLayout;
+    bool m_placed = false;
 };
 
+// The windows-1251 bytes of a UTF-8 page, decoded a piece at a time: no copy of the
+// whole page in UTF-16. Pieces end before a lead byte, so none splits a character.
+QByteArray Cp1251OfUtf8(const QByteArray& utf8)
+{
+    constexpr qsizetype kPiece = 1 << 20;
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (qsizetype at = 0; at < utf8.size();) {
+        qsizetype end = std::min(at + kPiece, utf8.size());
+        while (end < utf8.size() && (uchar(utf8.at(end)) & 0xC0) == 0x80)
+            ++end;
+        AppendCp1251(QString::fromUtf8(utf8.constData() + at, end - at), &out);
+        at = end;
+    }
+    return out;
+}
 
 // What a built page depends on: the objects, every property of them, the grids as
 // they are loaded and the substituted captions. Null for a page that depends on more
@@ -264,7 +285,7 @@ int CBInfoAct::DoExport()
     QByteArray& page = frame.m_strHTML.Bytes();
     page.clear();
     const PageFailureScope failures(frame.m_lstPageFailures);
-    QString layoutPage;
+    QString layoutText;
     const QString type = m_propType.m_strValue;
     const bool htmType = type.startsWith(QLatin1String("HTM"));
     const QString path = theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm");
@@ -302,11 +323,11 @@ int CBInfoAct::DoExport()
         frame.m_pDefSheet ? frame.m_pDefSheet->GetPropByName(QStringLiteral("HTMLayout")) : nullptr;
     if (layoutProp && !layoutProp->m_strValue.isEmpty()) {
         layout = &document.emplace();
-        layoutPage = layoutProp->m_strValue;
-        layout->SetDocumentHTML(layoutPage);
+        layoutText = layoutProp->m_strValue;
+        layout->SetDocumentHTML(layoutText);
         layout->WaitComplete();
     }
-    PagePlacer placer(page, layoutPage, layout);
+    PagePlacer placer(page, layoutText, layout);
     bool onlyGrids = !layout;
     const int actPlugIn = OwnerPlugIn(m_propType);
 
@@ -380,9 +401,14 @@ int CBInfoAct::DoExport()
     // escaped): a page of grid tables alone is not searched. Both are ASCII, the same
     // in the encoded page.
     if (layout) {
-        layoutPage.remove(kGenerator);
-        if (!htmType)
-            page = EncodeCp1251(layoutPage);
+        // The layout's own text while nothing was placed.
+        if (!htmType && placer.Placed()) {
+            QByteArray text = layout->GetDocumentUtf8();
+            text.replace(kGenerator.toUtf8(), QByteArray());
+            page = Cp1251OfUtf8(text);
+        } else if (!htmType) {
+            page = EncodeCp1251(QString(layoutText).remove(kGenerator));
+        }
     } else if (!onlyGrids) {
         page.replace(kGenerator.toLatin1(), QByteArray());
     }
@@ -391,7 +417,11 @@ int CBInfoAct::DoExport()
 
     if (layout) {
         GridStyles(layout);
-        page = EncodeCp1251(layout->GetDocumentHTML());
+        const QByteArray text = layout->GetDocumentUtf8();
+        // The tree goes before the page is encoded: not both beside the text.
+        document.reset();
+        layout = nullptr;
+        page = Cp1251OfUtf8(text);
     } else if (framed) {
         page.append("</BODY></HTML>");
     } else if (styles = GridStyles(nullptr);
