@@ -425,3 +425,45 @@ TEST(HtmlEdit, AppendedPartsReadAsTheWholePageReadAgain)
         }
     }
 }
+
+// Many values set in one edit make the style text that setting them one by one makes:
+// rules to change, rules to add, repeated selectors, values with strings and
+// parentheses, texts that end oddly or hold at-rules, and values that could change
+// the text's shape.
+TEST(HtmlEdit, RuleValuesSetAtOnceAsOneByOne)
+{
+    const QString styles[] = {
+        "",
+        ".sh0 {color: red}",
+        "<!--\n.sh0 { font: 8pt Arial; border-width: 2 }\n.sgo0 {background-color:#fff;}\n-->",
+        ".sh0 {a:b}\n.sh0 {font: 1pt x; font: 2pt y}\n/* end */ ",
+        "@media print { .sh0 {color: red} }\n.sh1 {x:y}",
+        ".sh0 {color: red} trailing",
+        ".sh0 {color: \"unclosed}",
+        "p { content: \"a;b\" } .sh0{}",
+    };
+    const QList<CHtmlEditor::StyleRuleValue> valueLists[] = {
+        {{".sh0", 10, "10pt \"Arial\""}, {".sh0", 3, "1"}, {".sgo0", 0, "#c0c0c0"}, {".sh1", 11,
+          "progid:DXImageTransform.Microsoft.Gradient(gradientType=1,startColorStr=#c0c0c0)"},
+         {".sh1", 4, "outset"}, {".sh0", 3, "2"}},
+        {{".sge5", 9, "underline"}, {".sge5", 9, "none"}},
+        {{".sh0", 10, "8pt 'Times;New'"}, {".sh0", 0, "red; color: blue"}, {".sh0", 0, "x}"}},
+        {{".sh0", 5, "unknown code"}, {".sh0", 0, "(open"}},
+    };
+    for (const QString& style : styles) {
+        for (const auto& values : valueLists) {
+            const QString page = "<HTML><HEAD><STYLE>" + style + "</STYLE></HEAD><BODY></BODY></HTML>";
+            CHTMLEdit atOnce;
+            CHTMLEdit oneByOne;
+            atOnce.SetDocumentHTML(page);
+            oneByOne.SetDocumentHTML(page);
+            atOnce.GetStyleSheet().SetOrAddRuleProperties(values);
+            cHtmlStyleSheet sheet = oneByOne.GetStyleSheet();
+            for (const auto& v : values) {
+                if (!sheet.SetRuleProperty(v.selector, v.property, v.value))
+                    sheet.AddRule(v.selector, v.property, v.value);
+            }
+            EXPECT_EQ(atOnce.GetDocumentHTML(), oneByOne.GetDocumentHTML()) << style.toStdString();
+        }
+    }
+}

@@ -628,6 +628,62 @@ void SetFirstStyle(xmlNode* element, const QString& style)
     element->properties = attr;
 }
 
+// Sets the property in the declarations of `body` (a rule's text between its braces),
+// as SetRuleProperty does in the whole style text: the last declaration of that name
+// takes the value, or one is appended.
+void SetInRuleBody(QString& body, const QString& name, const QString& value)
+{
+    const QList<CssDeclaration> declarations = ParseDeclarations(body, 0, body.size());
+    for (qsizetype d = declarations.size() - 1; d >= 0; --d) {
+        if (declarations[d].name.compare(name, Qt::CaseInsensitive) == 0) {
+            body.replace(declarations[d].valueBegin, declarations[d].valueEnd - declarations[d].valueBegin, value);
+            return;
+        }
+    }
+    qsizetype at = body.size();
+    while (at > 0 && body.at(at - 1).isSpace())
+        --at;
+    QString declaration = name + u':' + value;
+    if (at > 0)
+        declaration.prepend(body.at(at - 1) == u';' ? QStringLiteral(" ") : QStringLiteral("; "));
+    body.insert(at, declaration);
+}
+
+// True when `value`, put in a rule, leaves every rule and declaration of the text where
+// they were: no brace, backslash or comment, strings closed, parentheses balanced and no
+// ';' outside them.
+bool KeepsCssShape(const QString& value)
+{
+    int parens = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'"' || c == u'\'') {
+            const qsizetype close = value.indexOf(c, i + 1);
+            if (close < 0 || QStringView(value).mid(i, close - i).contains(u'\\'))
+                return false;
+            i = close;
+        } else if (c == u'{' || c == u'}' || c == u'\\' || (c == u'/' && value.mid(i + 1, 1) == u"*")) {
+            return false;
+        } else if (c == u'(') {
+            ++parens;
+        } else if (c == u')' && --parens < 0) {
+            return false;
+        } else if (c == u';' && parens == 0) {
+            return false;
+        }
+    }
+    return parens == 0;
+}
+
+bool IsPlainSelector(const QString& selector)
+{
+    for (const QChar c : selector) {
+        if (!(c.isLetterOrNumber() || c == u'.' || c == u'#' || c == u'-' || c == u'_'))
+            return false;
+    }
+    return !selector.isEmpty();
+}
+
 } // namespace
 
 QString cHtmlElement::GetTagName() const
@@ -678,6 +734,60 @@ bool cHtmlStyleSheet::SetRuleProperty(const QString& selector, int property, con
         return true;
     }
     return false;
+}
+
+void cHtmlStyleSheet::SetOrAddRuleProperties(const QList<StyleRuleValue>& values)
+{
+    if (!m_pStyle || values.isEmpty())
+        return;
+    // The text as pieces: what lies before each rule's body, the bodies, and what
+    // follows the last one. Values that keep the text's shape change only their
+    // rule's body, so the pieces stay what a new reading would make of the text, as
+    // long as the text ends with a closed rule and nothing but blanks and comments.
+    const QString css = StyleText(m_pStyle);
+    const QList<CssRule> rules = ParseRules(css);
+    QStringList before;
+    QStringList bodies;
+    QHash<QString, qsizetype> lastRule;
+    qsizetype done = 0;
+    for (const CssRule& rule : rules) {
+        before << css.mid(done, rule.bodyBegin - done);
+        bodies << css.mid(rule.bodyBegin, rule.bodyEnd - rule.bodyBegin);
+        lastRule.insert(rule.selector, bodies.size() - 1);
+        done = rule.bodyEnd;
+    }
+    QString after = css.mid(done);
+    bool piecewise = rules.isEmpty() ? CleanCss(after).isEmpty()
+                                     : after.startsWith(u'}') && CleanCss(after.mid(1)).isEmpty();
+    for (const StyleRuleValue& v : values)
+        piecewise = piecewise && !PropertyName(v.property).isEmpty() && KeepsCssShape(v.value) &&
+            IsPlainSelector(v.selector);
+    if (!piecewise) {
+        for (const StyleRuleValue& v : values) {
+            if (!SetRuleProperty(v.selector, v.property, v.value))
+                AddRule(v.selector, v.property, v.value);
+        }
+        return;
+    }
+    bool endsWithNewline = css.isEmpty() || css.endsWith(u'\n');
+    for (const StyleRuleValue& v : values) {
+        const QString name = PropertyName(v.property);
+        if (const auto rule = lastRule.constFind(v.selector); rule != lastRule.cend()) {
+            SetInRuleBody(bodies[*rule], name, v.value);
+            continue;
+        }
+        if (!endsWithNewline)
+            after += u'\n';
+        before << after + v.selector + " {";
+        bodies << name + u':' + v.value;
+        after = QStringLiteral("}\n");
+        endsWithNewline = true;
+        lastRule.insert(v.selector, bodies.size() - 1);
+    }
+    QString text;
+    for (qsizetype r = 0; r < bodies.size(); ++r)
+        text += before[r] + bodies[r];
+    SetStyleText(m_pStyle, text + after);
 }
 
 void cHtmlStyleSheet::AddRule(const QString& selector, int property, const QString& value)
@@ -920,15 +1030,19 @@ CHtmlEditor::cHtmlStyleSheet CHTMLEdit::GetStyleSheet()
     return cHtmlStyleSheet(style);
 }
 
-void SetStyleRuleProp(CHtmlEditor::cHtmlStyleSheet sheet, const QString& selector,
-                      const QString& rules, const QString& prefix, int property)
+std::optional<QString> StyleRuleValueAfter(const QString& rules, const QString& prefix)
 {
     const qsizetype at = rules.indexOf(prefix);
     if (at < 0)
-        return;
+        return std::nullopt;
     const qsizetype begin = at + prefix.size();
     const qsizetype end = rules.indexOf(u';', begin);
-    const QString value = rules.mid(begin, end < 0 ? -1 : end - begin).trimmed();
-    if (!sheet.SetRuleProperty(selector, property, value))
-        sheet.AddRule(selector, property, value);
+    return rules.mid(begin, end < 0 ? -1 : end - begin).trimmed();
+}
+
+void SetStyleRuleProp(CHtmlEditor::cHtmlStyleSheet sheet, const QString& selector,
+                      const QString& rules, const QString& prefix, int property)
+{
+    if (const std::optional<QString> value = StyleRuleValueAfter(rules, prefix))
+        sheet.SetOrAddRuleProperties({{selector, property, *value}});
 }

@@ -40,6 +40,13 @@ enum StyleProperty {
     Filter = 11,
 };
 
+// A value for the property of the rule of a selector.
+struct StyleRuleValue {
+    QString selector;
+    int property;
+    QString value;
+};
+
 // One element of a CHTMLEdit document. It stays valid until the document is loaded
 // again or the element is replaced by CHTMLEdit::PlaceHTML.
 class cHtmlElement {
@@ -70,6 +77,10 @@ public:
     bool SetRuleProperty(const QString& selector, int property, const QString& value);
     // Appends a rule for `selector` holding only that property.
     void AddRule(const QString& selector, int property, const QString& value);
+    // Each value in order as SetRuleProperty sets it, or AddRule adds it where
+    // SetRuleProperty finds no rule; the text is read and written once, so a page of
+    // thousands of grids does not read its rules thousands of times.
+    void SetOrAddRuleProperties(const QList<StyleRuleValue>& values);
 
 private:
     friend class ::CHTMLEdit;
@@ -130,8 +141,10 @@ private:
     mutable bool m_changedSinceRead = false;
 };
 
-// Copies the value that follows `prefix` (up to the next ';') in the CSS text `rules`
-// into the sheet's rule for `selector`, adding the rule when there is none. Without
-// the prefix in `rules` nothing happens.
+// The value that follows `prefix` (up to the next ';') in the CSS text `rules`; none
+// without the prefix in `rules`.
+std::optional<QString> StyleRuleValueAfter(const QString& rules, const QString& prefix);
+// Copies StyleRuleValueAfter(rules, prefix) into the sheet's rule for `selector`,
+// adding the rule when there is none. Without the prefix in `rules` nothing happens.
 void SetStyleRuleProp(CHtmlEditor::cHtmlStyleSheet sheet, const QString& selector,
                       const QString& rules, const QString& prefix, int property);

@@ -65,9 +65,9 @@ void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, Out* out, qsi
         grid->MakeHTML(out, true, position);
 }
 
-// Copies the values of a grid sheet's rules into the layout's rules of the same
-// selectors, so the layout keeps its own rules and only these values follow the grid.
-void CopyGridStyles(CHtmlEditor::cHtmlStyleSheet styleSheet, const QString& rules, qsizetype sheet)
+// The values of a grid sheet's rules that the layout's rules of the same selectors
+// take, so the layout keeps its own rules and only these values follow the grid.
+void CollectGridStyles(QList<CHtmlEditor::StyleRuleValue>& values, const QString& rules, qsizetype sheet)
 {
     static const struct {
         const char* prefix;
@@ -89,16 +89,20 @@ void CopyGridStyles(CHtmlEditor::cHtmlStyleSheet styleSheet, const QString& rule
         const qsizetype begin = at + selector.size() + 2;
         const qsizetype end = rules.indexOf(u'}', begin);
         const QString body = rules.mid(begin, end < 0 ? -1 : end - begin);
-        for (const auto& copied : kCopied)
-            SetStyleRuleProp(styleSheet, selector, body, QLatin1String(copied.prefix), copied.property);
+        for (const auto& copied : kCopied) {
+            if (const std::optional<QString> value = StyleRuleValueAfter(body, QLatin1String(copied.prefix)))
+                values.append({selector, copied.property, *value});
+        }
     }
 }
 
 // The rules of every grid sheet, invisible ones too; with a layout, their values are
-// also copied into the layout's rules of the same selectors.
+// also copied into the layout's rules of the same selectors, all in one edit.
 QString GridStyles(CHTMLEdit* layout)
 {
     QString styles;
+    std::optional<CHtmlEditor::cHtmlStyleSheet> styleSheet;
+    QList<CHtmlEditor::StyleRuleValue> values;
     for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
         const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
         const auto* grid = dynamic_cast<const CGridView*>(sheet->m_pView);
@@ -106,11 +110,15 @@ QString GridStyles(CHTMLEdit* layout)
             continue;
         const QString rules = grid->MakeCSS(int(i));
         if (layout) {
-            if (const CHtmlEditor::cHtmlStyleSheet styleSheet = layout->GetStyleSheet(); !styleSheet.IsEmpty())
-                CopyGridStyles(styleSheet, rules, i);
+            if (!styleSheet)
+                styleSheet = layout->GetStyleSheet();
+            if (!styleSheet->IsEmpty())
+                CollectGridStyles(values, rules, i);
         }
         styles += rules;
     }
+    if (styleSheet)
+        styleSheet->SetOrAddRuleProperties(values);
     return styles;
 }
 
