@@ -467,3 +467,46 @@ TEST(HtmlEdit, RuleValuesSetAtOnceAsOneByOne)
         }
     }
 }
+
+// A large part is held as its text and written as its nodes would write it: the page
+// reads the same as when the part is made nodes (which handing out elements does), and
+// an id inside it still takes a later part. Parts of attributes with and without
+// values, entities, scripts, comments, whole pages, wrappers inside elements, unclosed
+// elements, text outside elements and what follows a closed page.
+TEST(HtmlEdit, LargePartsWriteAsTheirNodes)
+{
+    const QString pad = "<DIV class=pad>" + QString(70 * 1024, u'x') + "</DIV>";
+    const QString parts[] = {
+        "<TABLE id=\"ZorvekSheet0\" border=1 style=\"color:red\"><TR><TD nowrap align=\"right\" title=\"\">"
+        "1 &amp; 2&nbsp;&lt;3&gt; &#1046; \u00a0 \"q\" &unknown;</TD><td Checked>x</td></TR></TABLE>",
+        "text first <B>bold</B> <SCRIPT>if (a < b && c > d) {}</SCRIPT><STYLE>p { color: red }</STYLE>",
+        "<!-- note --><?php echo 1 ?><BR><IMG src=\"a b.png\" alt=x><P>para<P>next",
+        "<HTML><HEAD><TITLE>t</TITLE><META name=x></HEAD><BODY bgcolor=red><H1 id=Inner>h</H1></BODY></HTML>",
+        "<DIV><BODY>inner body</BODY><HTML>inner html</HTML></DIV><SPAN name=\"ZorvekSheet9\">s</SPAN>",
+        "<DIV>open <SPAN>element <TABLE><TR><TD>cell",
+        "<HTML><BODY><P>page</P></BODY></HTML><P>after the page</P><!-- after -->",
+        "<P style=\"width:1px\" STYLE=\"x\">two styles</P>",
+    };
+    const QString layouts[] = {
+        "<HTML><HEAD><STYLE>.a {}</STYLE></HEAD><BODY><DIV id=ZorvekSheet0 style=\"WIDTH: 50%; height:10px\">"
+        "</DIV><P>x</P><DIV id=Later></DIV></BODY></HTML>",
+        "<HTML><BODY><TABLE><TR><TD id=ZorvekSheet0>cell</TD></TR></TABLE></BODY></HTML>",
+    };
+    for (const QString& layout : layouts) {
+        for (const QString& part : parts) {
+            CHTMLEdit held;
+            CHTMLEdit nodes;
+            held.SetDocumentHTML(layout);
+            nodes.SetDocumentHTML(layout);
+            ASSERT_EQ(held.PlaceHTML("ZorvekSheet0", part + pad), 1);
+            ASSERT_EQ(nodes.PlaceHTML("ZorvekSheet0", part + pad), 1);
+            QList<cHtmlElement> elements;
+            nodes.GetTagElements("P", elements);
+            EXPECT_EQ(held.GetDocumentHTML(), nodes.GetDocumentHTML()) << part.toStdString();
+            for (const char* id : {"Inner", "ZorvekSheet9", "ZorvekSheet0", "Later"}) {
+                EXPECT_EQ(held.PlaceHTML(id, "<I>later</I>"), nodes.PlaceHTML(id, "<I>later</I>")) << id;
+                EXPECT_EQ(held.GetDocumentHTML(), nodes.GetDocumentHTML()) << part.toStdString() << id;
+            }
+        }
+    }
+}

@@ -1,6 +1,8 @@
 #include "output/htmledit.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <QByteArray>
@@ -314,14 +316,16 @@ void WriteEnd(QByteArray& out, const xmlNode* node)
     out += '>';
 }
 
-// The document's text; the elements that `hollow` names are written without their content.
-template <typename Hollow>
-QByteArray Serialize(const xmlDoc* doc, Hollow hollow)
+// The document's text; the elements that `hollow` names are written without their
+// content, and `written` writes the nodes it knows (true) in place of WriteStart.
+template <typename Hollow, typename Written>
+QByteArray Serialize(const xmlDoc* doc, Hollow hollow, Written written)
 {
     QByteArray out;
     const xmlNode* node = doc->children;
     while (node) {
-        WriteStart(out, node);
+        if (!written(out, node))
+            WriteStart(out, node);
         if (HasEndTag(node) && node->children && !hollow(node)) {
             node = node->children;
             continue;
@@ -342,9 +346,211 @@ QByteArray Serialize(const xmlDoc* doc, Hollow hollow)
     return out;
 }
 
-QByteArray Serialize(const xmlDoc* doc)
+// --- a part's text written as its nodes would write it, without making them ---
+
+// Parts at least this large are held as text: a grid of thousands of cells.
+constexpr qsizetype kHeldPartSize = 64 * 1024;
+
+// What the parser's events of a part tell: the ids and names of the elements
+// CollectPart would keep, whether one is a style sheet, and whether the events come in
+// the order of those nodes (not so when something follows the closed root element,
+// which libxml2 hangs elsewhere in the tree). With `out`, the text of those nodes is
+// written there, the first element given `size` as its style as SetFirstStyle does.
+struct PartEvents {
+    QByteArray* out = nullptr;
+    QByteArray size;
+    QList<QByteArray> keys;
+    bool style = false;
+    bool inOrder = true;
+    bool rootSeen = false;
+    bool sized = false;
+    QList<bool> dropped;     // per open element: a wrapper CollectPart drops
+    QList<QByteArray> open;  // the open elements' names, in upper case
+};
+
+bool IsWrapperName(const xmlChar* name)
 {
-    return Serialize(doc, [](const xmlNode*) { return false; });
+    return !xmlStrcasecmp(name, X("html")) || !xmlStrcasecmp(name, X("head")) || !xmlStrcasecmp(name, X("body"));
+}
+
+QByteArray UpperName(const xmlChar* name)
+{
+    QByteArray upper(C(name));
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+// Outside every element CollectPart keeps.
+bool AtTopOfPart(const PartEvents& part)
+{
+    return std::all_of(part.dropped.cbegin(), part.dropped.cend(), [](bool dropped) { return dropped; });
+}
+
+void AppendEscapedBytes(QByteArray& out, const xmlChar* text, int length, bool attribute)
+{
+    const QByteArray bytes(C(text), length);
+    AppendEscaped(out, X(bytes.constData()), attribute);
+}
+
+void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
+{
+    auto& part = *static_cast<PartEvents*>(context);
+    if (part.open.isEmpty()) {
+        part.inOrder = part.inOrder && !part.rootSeen;
+        part.rootSeen = true;
+    }
+    const bool top = AtTopOfPart(part);
+    const bool dropped = top && IsWrapperName(name);
+    part.dropped << dropped;
+    part.open << UpperName(name);
+    if (dropped)
+        return;
+    part.style = part.style || !xmlStrcasecmp(name, X("style"));
+    // The values the tree's attributes hold: a boolean attribute without one holds its name.
+    QList<std::pair<const xmlChar*, const xmlChar*>> attributes;
+    for (const xmlChar** a = atts; a && a[0]; a += 2)
+        attributes.append(std::pair<const xmlChar*, const xmlChar*>(a[0], !a[1] && htmlIsBooleanAttr(a[0]) ? a[0] : a[1]));
+    for (const char* key : {"id", "name"}) {
+        for (const auto& [attribute, value] : attributes) {
+            if (xmlStrcasecmp(attribute, X(key)) == 0) {
+                if (value && *value)
+                    part.keys << QByteArray(C(value));
+                break;
+            }
+        }
+    }
+    if (!part.out)
+        return;
+    QByteArray& out = *part.out;
+    out += '<';
+    out += part.open.last();
+    const bool sized = top && !part.sized && !part.size.isEmpty();
+    part.sized = part.sized || top;
+    bool styleLeft = false;
+    if (sized) {
+        out += " style=\"";
+        AppendEscaped(out, X(part.size.constData()), true);
+        out += '"';
+    }
+    for (const auto& [attribute, value] : attributes) {
+        if (sized && !styleLeft && xmlStrcasecmp(attribute, X("style")) == 0) {
+            styleLeft = true;
+            continue;
+        }
+        out += ' ';
+        out += C(attribute);
+        if (!value)
+            continue;
+        out += "=\"";
+        AppendEscaped(out, value, true);
+        out += '"';
+    }
+    out += '>';
+}
+
+void OnEndElement(void* context, const xmlChar* name)
+{
+    auto& part = *static_cast<PartEvents*>(context);
+    if (part.open.isEmpty())
+        return;
+    const QByteArray upper = part.open.takeLast();
+    if (part.dropped.takeLast() || !part.out)
+        return;
+    const htmlElemDesc* desc = htmlTagLookup(name);
+    if (desc && desc->empty)
+        return;
+    *part.out += "</" + upper + '>';
+}
+
+void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
+{
+    // Text outside every element has no node to go to.
+    if (part.open.isEmpty() || !part.out)
+        return;
+    const QByteArray& parent = part.open.last();
+    if (verbatim || (!part.dropped.last() && (parent == "SCRIPT" || parent == "STYLE")))
+        part.out->append(C(text), length);
+    else
+        AppendEscapedBytes(*part.out, text, length, false);
+}
+
+void OnCharacters(void* context, const xmlChar* text, int length)
+{
+    OnText(*static_cast<PartEvents*>(context), text, length, false);
+}
+
+void OnCData(void* context, const xmlChar* text, int length)
+{
+    OnText(*static_cast<PartEvents*>(context), text, length, true);
+}
+
+void OnComment(void* context, const xmlChar* text)
+{
+    auto& part = *static_cast<PartEvents*>(context);
+    if (part.open.isEmpty()) {
+        part.inOrder = false;
+        return;
+    }
+    if (!part.out)
+        return;
+    *part.out += "<!--";
+    if (text)
+        *part.out += C(text);
+    *part.out += "-->";
+}
+
+void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
+{
+    auto& part = *static_cast<PartEvents*>(context);
+    if (part.open.isEmpty()) {
+        part.inOrder = false;
+        return;
+    }
+    if (!part.out)
+        return;
+    *part.out += "<?";
+    *part.out += C(target);
+    if (data) {
+        *part.out += ' ';
+        *part.out += C(data);
+    }
+    *part.out += '>';
+}
+
+// Reads `text` (a part after "<BODY>") as Parse does, into the events of `part`.
+void ReadPartEvents(const QByteArray& text, PartEvents& part)
+{
+    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(text.constData(), int(text.size()));
+    if (!context)
+        return;
+    xmlSAXHandler* sax = context->sax;
+    sax->internalSubset = nullptr;
+    sax->externalSubset = nullptr;
+    sax->startDocument = nullptr;
+    sax->endDocument = nullptr;
+    sax->startElement = OnStartElement;
+    sax->endElement = OnEndElement;
+    sax->characters = OnCharacters;
+    sax->ignorableWhitespace = [](void*, const xmlChar*, int) {};
+    sax->cdataBlock = OnCData;
+    sax->comment = OnComment;
+    sax->processingInstruction = OnProcessingInstruction;
+    sax->reference = nullptr;
+    context->userData = &part;
+    htmlCtxtUseOptions(context, kParseOptions);
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
+        xmlSwitchToEncoding(context, utf8);
+        if (context->input->encoding)
+            xmlFree(const_cast<xmlChar*>(context->input->encoding));
+        context->input->encoding = xmlStrdup(X("UTF-8"));
+    }
+    htmlParseDocument(context);
+    if (context->myDoc)
+        xmlFreeDoc(context->myDoc);
+    htmlFreeParserCtxt(context);
 }
 
 // Takes `node` out of its document into `doc`, which shares its dictionary.
@@ -369,23 +575,30 @@ void CollectPart(xmlNode* first, xmlDoc* doc, QList<xmlNode*>& nodes)
     }
 }
 
-// Calls `visit` for `top` and every element under it, in document order; walks
-// without recursion, as NextNode does.
+// Calls `visit` for `top` and every node under it, in document order; walks without
+// recursion, as NextNode does.
 template <typename Visit>
-void ForEachElement(xmlNode* top, Visit visit)
+void ForEachNode(xmlNode* top, Visit visit)
 {
     for (xmlNode* node = top; node;) {
-        if (node->type == XML_ELEMENT_NODE) {
-            visit(node);
-            if (node->children) {
-                node = node->children;
-                continue;
-            }
+        visit(node);
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
         }
         while (node != top && !node->next)
             node = node->parent;
         node = node == top ? nullptr : node->next;
     }
+}
+
+template <typename Visit>
+void ForEachElement(xmlNode* top, Visit visit)
+{
+    ForEachNode(top, [&](xmlNode* node) {
+        if (node->type == XML_ELEMENT_NODE)
+            visit(node);
+    });
 }
 
 qsizetype ChildCount(const xmlNode* parent)
@@ -684,6 +897,26 @@ bool IsPlainSelector(const QString& selector)
     return !selector.isEmpty();
 }
 
+// The nodes of a part read from `text`, moved into `doc`; with `size`, the first
+// element's style is that size.
+QList<xmlNode*> PartNodes(const QByteArray& text, xmlDoc* doc, const QString& size)
+{
+    QList<xmlNode*> part;
+    if (xmlDoc* read = Parse(text, true, doc->dict)) {
+        CollectPart(read->children, doc, part);
+        xmlFreeDoc(read);
+    }
+    if (!size.isEmpty()) {
+        for (xmlNode* node : std::as_const(part)) {
+            if (node->type == XML_ELEMENT_NODE) {
+                SetFirstStyle(node, size);
+                break;
+            }
+        }
+    }
+    return part;
+}
+
 } // namespace
 
 QString cHtmlElement::GetTagName() const
@@ -821,6 +1054,8 @@ bool CHTMLEdit::SetDocumentHTML(const QString& html)
     m_ids.clear();
     m_idsIndexed = false;
     m_changedSinceRead = false;
+    m_held.clear();
+    m_heldKeys.clear();
     m_pDoc = Parse(html.toUtf8(), false);
     if (!m_pDoc)
         return html.isEmpty();
@@ -835,7 +1070,75 @@ QString CHTMLEdit::GetDocumentHTML() const
 
 QByteArray CHTMLEdit::GetDocumentUtf8() const
 {
-    return m_pDoc ? Serialize(m_pDoc) : QByteArray();
+    return Text(nullptr);
+}
+
+// The document's text; without the content of `hollowBody` and of the elements after
+// the root, when given (a page's frame).
+QByteArray CHTMLEdit::Text(const xmlNode* hollowBody) const
+{
+    if (!m_pDoc)
+        return QByteArray();
+    const auto docNode = reinterpret_cast<const xmlNode*>(m_pDoc);
+    const xmlNode* root = hollowBody ? hollowBody->parent : nullptr;
+    return Serialize(
+        m_pDoc,
+        [&](const xmlNode* node) {
+            return hollowBody && (node == hollowBody || (node->parent == docNode && node != root));
+        },
+        [this](QByteArray& out, const xmlNode* node) {
+            const auto held = m_held.constFind(const_cast<xmlNode*>(node));
+            if (held == m_held.cend())
+                return false;
+            PartEvents part;
+            part.out = &out;
+            part.size = held->size;
+            ReadPartEvents(held->text, part);
+            return true;
+        });
+}
+
+// A comment node that stands in for the part, registered with what it holds; null
+// when its events do not come in the order of its nodes.
+xmlNode* CHTMLEdit::HoldPart(const QByteArray& text, const QString& size)
+{
+    PartEvents part;
+    ReadPartEvents(text, part);
+    if (!part.inOrder)
+        return nullptr;
+    xmlNode* standIn = xmlNewDocComment(m_pDoc, X(""));
+    m_held.insert(standIn, {text, size.toUtf8(), part.keys, part.style});
+    for (const QByteArray& key : std::as_const(part.keys))
+        m_heldKeys[key] += standIn;
+    return standIn;
+}
+
+// The held part's nodes in place of its stand-in, as PlaceHTML would have placed them.
+void CHTMLEdit::Unfold(xmlNode* standIn) const
+{
+    const HeldPart held = m_held.take(standIn);
+    for (const QByteArray& key : held.keys) {
+        QList<xmlNode*>& standIns = m_heldKeys[key];
+        standIns.removeAll(standIn);
+        if (standIns.isEmpty())
+            m_heldKeys.remove(key);
+    }
+    const QList<xmlNode*> part = PartNodes(held.text.mid(6), m_pDoc, QString::fromUtf8(held.size));
+    auto* self = const_cast<CHTMLEdit*>(this);
+    for (xmlNode* node : std::as_const(part)) {
+        if (m_idsIndexed)
+            self->IndexIds(node);
+    }
+    for (xmlNode* node : std::as_const(part))
+        xmlAddPrevSibling(standIn, node);
+    xmlUnlinkNode(standIn);
+    xmlFreeNode(standIn);
+}
+
+void CHTMLEdit::UnfoldAll() const
+{
+    while (!m_held.isEmpty())
+        Unfold(m_held.cbegin().key());
 }
 
 void CHTMLEdit::AppendToPage(const QString& html)
@@ -856,9 +1159,7 @@ bool CHTMLEdit::AppendAfterFrame(const QByteArray& html)
         return false;
     const xmlNode* root = body->parent;
     const auto docNode = reinterpret_cast<xmlNode*>(m_pDoc);
-    const QByteArray frame = Serialize(m_pDoc, [&](const xmlNode* node) {
-        return node == body || (node->parent == docNode && node != root);
-    });
+    const QByteArray frame = Text(body);
     const qsizetype rootChildren = ChildCount(root);
     const qsizetype docChildren = ChildCount(docNode);
     const auto sameFrame = [&](xmlDoc* doc) {
@@ -922,6 +1223,20 @@ void CHTMLEdit::IndexIds(xmlNode* top)
 
 void CHTMLEdit::ForgetIds(xmlNode* top)
 {
+    if (!m_held.isEmpty()) {
+        QList<xmlNode*> standIns;
+        ForEachNode(top, [&](xmlNode* node) {
+            if (m_held.contains(node))
+                standIns += node;
+        });
+        for (xmlNode* standIn : std::as_const(standIns)) {
+            for (const QByteArray& key : m_held.take(standIn).keys) {
+                m_heldKeys[key].removeAll(standIn);
+                if (m_heldKeys[key].isEmpty())
+                    m_heldKeys.remove(key);
+            }
+        }
+    }
     ForEachElement(top, [this](xmlNode* element) {
         for (const char* attribute : {"id", "name"}) {
             const auto found = m_ids.find(AttrValue(element, attribute));
@@ -941,6 +1256,7 @@ long CHTMLEdit::GetTagElements(const QString& tag, QList<cHtmlElement>& elements
         return 0;
     // The elements may be changed: the index and the text read no longer tell.
     m_changedSinceRead = true;
+    UnfoldAll();
     m_idsIndexed = false;
     m_ids.clear();
     const QByteArray name = tag.toUtf8().toUpper();
@@ -962,6 +1278,8 @@ int CHTMLEdit::PlaceHTML(const QString& id, const std::optional<QString>& html)
         m_idsIndexed = true;
     }
     const QByteArray key = id.toUtf8();
+    for (xmlNode* standIn : m_heldKeys.value(key))
+        Unfold(standIn);
     const QList<xmlNode*> found = m_ids.value(key);
     if (found.isEmpty())
         return 0;
@@ -975,29 +1293,23 @@ int CHTMLEdit::PlaceHTML(const QString& id, const std::optional<QString>& html)
         if (!inside)
             outer += node;
     }
-    const QByteArray text = html ? html->toUtf8() : QByteArray();
+    QByteArray text = html ? html->toUtf8() : QByteArray();
+    const bool large = text.size() >= kHeldPartSize;
+    if (large)
+        text.prepend("<BODY>");
     for (xmlNode* element : std::as_const(outer)) {
         const QString size = InlineSize(element);
         QList<xmlNode*> part;
-        if (html) {
-            if (xmlDoc* doc = Parse(text, true, m_pDoc->dict)) {
-                CollectPart(doc->children, m_pDoc, part);
-                xmlFreeDoc(doc);
-            }
-            if (!size.isEmpty()) {
-                for (xmlNode* node : std::as_const(part)) {
-                    if (node->type == XML_ELEMENT_NODE) {
-                        SetFirstStyle(node, size);
-                        break;
-                    }
-                }
-            }
-        } else {
+        if (!html) {
             xmlNode* div = xmlNewDocNode(m_pDoc, nullptr, X("DIV"), nullptr);
             xmlNewProp(div, X("id"), X(key.constData()));
             if (!size.isEmpty())
                 xmlNewProp(div, X("style"), X(size.toUtf8().constData()));
             part += div;
+        } else if (xmlNode* standIn = large ? HoldPart(text, size) : nullptr) {
+            part += standIn;
+        } else {
+            part = PartNodes(large ? text.mid(6) : text, m_pDoc, size);
         }
         ForgetIds(element);
         // Indexed before they are added: a text node may be merged into its neighbour.
@@ -1017,11 +1329,21 @@ CHtmlEditor::cHtmlStyleSheet CHTMLEdit::GetStyleSheet()
         return cHtmlStyleSheet();
     m_changedSinceRead = true;
     xmlNode* head = nullptr;
-    for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
-        if (IsElement(node, "STYLE"))
-            return cHtmlStyleSheet(node);
-        if (!head && IsElement(node, "HEAD"))
-            head = node;
+    // A held part that has a style sheet is looked into where it stands, and the
+    // search starts again.
+    for (bool unfolded = true; unfolded;) {
+        unfolded = false;
+        head = nullptr;
+        for (xmlNode* node = m_pDoc->children; node && !unfolded; node = NextNode(node)) {
+            if (const auto held = m_held.constFind(node); held != m_held.cend() && held->style) {
+                Unfold(node);
+                unfolded = true;
+            } else if (IsElement(node, "STYLE")) {
+                return cHtmlStyleSheet(node);
+            } else if (!head && IsElement(node, "HEAD")) {
+                head = node;
+            }
+        }
     }
     if (!head)
         return cHtmlStyleSheet();

@@ -129,9 +129,24 @@ public:
     CHtmlEditor::cHtmlStyleSheet GetStyleSheet();
 
 private:
+    // A large part is held as its text until the page is written, where it is written
+    // as its nodes would be: a comment node stands in for it, so the tree never holds a
+    // large grid. It becomes nodes when something looks into it (an id it holds, its
+    // style sheet, the elements handed out).
+    struct HeldPart {
+        QByteArray text;  // after "<BODY>", as parts are read
+        QByteArray size;  // the placeholder's size, for the part's first element
+        QList<QByteArray> keys;
+        bool style = false;
+    };
+
     bool AppendAfterFrame(const QByteArray& html);
     void IndexIds(_xmlNode* top);
     void ForgetIds(_xmlNode* top);
+    QByteArray Text(const _xmlNode* hollowBody) const;
+    _xmlNode* HoldPart(const QByteArray& text, const QString& size);
+    void Unfold(_xmlNode* standIn) const;
+    void UnfoldAll() const;
 
     _xmlDoc* m_pDoc = nullptr;
     // Elements by id and by name, built at the first placement after a read. Mutable:
@@ -139,6 +154,8 @@ private:
     mutable QHash<QByteArray, QList<_xmlNode*>> m_ids;
     mutable bool m_idsIndexed = false;
     mutable bool m_changedSinceRead = false;
+    mutable QHash<_xmlNode*, HeldPart> m_held;
+    mutable QHash<QByteArray, QList<_xmlNode*>> m_heldKeys;
 };
 
 // The value that follows `prefix` (up to the next ';') in the CSS text `rules`; none
