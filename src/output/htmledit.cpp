@@ -364,8 +364,9 @@ struct PartEvents {
     bool inOrder = true;
     bool rootSeen = false;
     bool sized = false;
-    QList<bool> dropped;     // per open element: a wrapper CollectPart drops
-    QList<QByteArray> open;  // the open elements' names, in upper case
+    QList<bool> dropped;          // per open element: a wrapper CollectPart drops
+    QList<const xmlChar*> open;   // the open elements' names, the parser's
+    QHash<const xmlChar*, bool> withEndTag;  // by the parser's name, looked up once
 };
 
 bool IsWrapperName(const xmlChar* name)
@@ -373,14 +374,11 @@ bool IsWrapperName(const xmlChar* name)
     return !xmlStrcasecmp(name, X("html")) || !xmlStrcasecmp(name, X("head")) || !xmlStrcasecmp(name, X("body"));
 }
 
-QByteArray UpperName(const xmlChar* name)
+// As UpperCaseTagNames writes it.
+void AppendUpperName(QByteArray& out, const xmlChar* name)
 {
-    QByteArray upper(C(name));
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return upper;
+    for (const xmlChar* c = name; *c; ++c)
+        out += char(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
 }
 
 // Outside every element CollectPart keeps.
@@ -405,18 +403,16 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
     const bool top = AtTopOfPart(part);
     const bool dropped = top && IsWrapperName(name);
     part.dropped << dropped;
-    part.open << UpperName(name);
+    part.open << name;
     if (dropped)
         return;
     part.style = part.style || !xmlStrcasecmp(name, X("style"));
-    // The values the tree's attributes hold: a boolean attribute without one holds its name.
-    QList<std::pair<const xmlChar*, const xmlChar*>> attributes;
-    for (const xmlChar** a = atts; a && a[0]; a += 2)
-        attributes.append(std::pair<const xmlChar*, const xmlChar*>(a[0], !a[1] && htmlIsBooleanAttr(a[0]) ? a[0] : a[1]));
+    // The value the tree's attribute holds: a boolean attribute without one holds its name.
+    const auto valueOf = [](const xmlChar** a) { return !a[1] && htmlIsBooleanAttr(a[0]) ? a[0] : a[1]; };
     for (const char* key : {"id", "name"}) {
-        for (const auto& [attribute, value] : attributes) {
-            if (xmlStrcasecmp(attribute, X(key)) == 0) {
-                if (value && *value)
+        for (const xmlChar** a = atts; a && a[0]; a += 2) {
+            if (xmlStrcasecmp(a[0], X(key)) == 0) {
+                if (const xmlChar* value = valueOf(a); value && *value)
                     part.keys << QByteArray(C(value));
                 break;
             }
@@ -426,7 +422,7 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
         return;
     QByteArray& out = *part.out;
     out += '<';
-    out += part.open.last();
+    AppendUpperName(out, name);
     const bool sized = top && !part.sized && !part.size.isEmpty();
     part.sized = part.sized || top;
     bool styleLeft = false;
@@ -435,13 +431,14 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
         AppendEscaped(out, X(part.size.constData()), true);
         out += '"';
     }
-    for (const auto& [attribute, value] : attributes) {
-        if (sized && !styleLeft && xmlStrcasecmp(attribute, X("style")) == 0) {
+    for (const xmlChar** a = atts; a && a[0]; a += 2) {
+        if (sized && !styleLeft && xmlStrcasecmp(a[0], X("style")) == 0) {
             styleLeft = true;
             continue;
         }
         out += ' ';
-        out += C(attribute);
+        out += C(a[0]);
+        const xmlChar* value = valueOf(a);
         if (!value)
             continue;
         out += "=\"";
@@ -456,13 +453,19 @@ void OnEndElement(void* context, const xmlChar* name)
     auto& part = *static_cast<PartEvents*>(context);
     if (part.open.isEmpty())
         return;
-    const QByteArray upper = part.open.takeLast();
+    part.open.removeLast();
     if (part.dropped.takeLast() || !part.out)
         return;
-    const htmlElemDesc* desc = htmlTagLookup(name);
-    if (desc && desc->empty)
+    auto withEndTag = part.withEndTag.find(name);
+    if (withEndTag == part.withEndTag.end()) {
+        const htmlElemDesc* desc = htmlTagLookup(name);
+        withEndTag = part.withEndTag.insert(name, !(desc && desc->empty));
+    }
+    if (!*withEndTag)
         return;
-    *part.out += "</" + upper + '>';
+    *part.out += "</";
+    AppendUpperName(*part.out, name);
+    *part.out += '>';
 }
 
 void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
@@ -470,8 +473,8 @@ void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
     // Text outside every element has no node to go to.
     if (part.open.isEmpty() || !part.out)
         return;
-    const QByteArray& parent = part.open.last();
-    if (verbatim || (!part.dropped.last() && (parent == "SCRIPT" || parent == "STYLE")))
+    const xmlChar* parent = part.open.last();
+    if (verbatim || (!part.dropped.last() && (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))))
         part.out->append(C(text), length);
     else
         AppendEscapedBytes(*part.out, text, length, false);
