@@ -10,27 +10,13 @@
 #include <mutex>
 
 #include "model/document/mainframe.h"
+#include "output/heldpart.h"
+#include "output/htmltext.h"
 
 using namespace CHtmlEditor;
+using namespace HtmlText;
 
 namespace {
-
-// The text arrives decoded, so a META charset in it must not re-decode it; the
-// parser recovers from anything, says nothing and never fetches. Texts over ten
-// million characters are kept whole, not cut there.
-constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
-                              | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC
-                              | XML_PARSE_HUGE;
-
-const xmlChar* X(const char* text)
-{
-    return reinterpret_cast<const xmlChar*>(text);
-}
-
-const char* C(const xmlChar* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
 
 bool IsDocument(const xmlNode* node)
 {
@@ -191,36 +177,6 @@ void NormalizeDocument(xmlDoc* doc)
     }
 }
 
-void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute)
-{
-    for (const xmlChar* p = text; *p; ++p) {
-        switch (*p) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += attribute ? "<" : "&lt;";
-            break;
-        case '>':
-            out += attribute ? ">" : "&gt;";
-            break;
-        case '"':
-            out += attribute ? "&quot;" : "\"";
-            break;
-        case 0xC2:
-            if (p[1] == 0xA0) {
-                out += "&nbsp;";
-                ++p;
-                break;
-            }
-            out += char(*p);
-            break;
-        default:
-            out += char(*p);
-        }
-    }
-}
-
 bool HasEndTag(const xmlNode* node)
 {
     if (node->type != XML_ELEMENT_NODE)
@@ -346,215 +302,8 @@ QByteArray Serialize(const xmlDoc* doc, Hollow hollow, Written written)
     return out;
 }
 
-// --- a part's text written as its nodes would write it, without making them ---
-
 // Parts at least this large are held as text: a grid of thousands of cells.
 constexpr qsizetype kHeldPartSize = 64 * 1024;
-
-// What the parser's events of a part tell: the ids and names of the elements
-// CollectPart would keep, whether one is a style sheet, and whether the events come in
-// the order of those nodes (not so when something follows the closed root element,
-// which libxml2 hangs elsewhere in the tree). With `out`, the text of those nodes is
-// written there, the first element given `size` as its style as SetFirstStyle does.
-struct PartEvents {
-    QByteArray* out = nullptr;
-    QByteArray size;
-    QList<QByteArray> keys;
-    bool style = false;
-    bool inOrder = true;
-    bool rootSeen = false;
-    bool sized = false;
-    QList<bool> dropped;          // per open element: a wrapper CollectPart drops
-    QList<const xmlChar*> open;   // the open elements' names, the parser's
-    QHash<const xmlChar*, bool> withEndTag;  // by the parser's name, looked up once
-};
-
-bool IsWrapperName(const xmlChar* name)
-{
-    return !xmlStrcasecmp(name, X("html")) || !xmlStrcasecmp(name, X("head")) || !xmlStrcasecmp(name, X("body"));
-}
-
-// As UpperCaseTagNames writes it.
-void AppendUpperName(QByteArray& out, const xmlChar* name)
-{
-    for (const xmlChar* c = name; *c; ++c)
-        out += char(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
-}
-
-// Outside every element CollectPart keeps.
-bool AtTopOfPart(const PartEvents& part)
-{
-    return std::all_of(part.dropped.cbegin(), part.dropped.cend(), [](bool dropped) { return dropped; });
-}
-
-void AppendEscapedBytes(QByteArray& out, const xmlChar* text, int length, bool attribute)
-{
-    const QByteArray bytes(C(text), length);
-    AppendEscaped(out, X(bytes.constData()), attribute);
-}
-
-void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
-{
-    auto& part = *static_cast<PartEvents*>(context);
-    if (part.open.isEmpty()) {
-        part.inOrder = part.inOrder && !part.rootSeen;
-        part.rootSeen = true;
-    }
-    const bool top = AtTopOfPart(part);
-    const bool dropped = top && IsWrapperName(name);
-    part.dropped << dropped;
-    part.open << name;
-    if (dropped)
-        return;
-    part.style = part.style || !xmlStrcasecmp(name, X("style"));
-    // The value the tree's attribute holds: a boolean attribute without one holds its name.
-    const auto valueOf = [](const xmlChar** a) { return !a[1] && htmlIsBooleanAttr(a[0]) ? a[0] : a[1]; };
-    for (const char* key : {"id", "name"}) {
-        for (const xmlChar** a = atts; a && a[0]; a += 2) {
-            if (xmlStrcasecmp(a[0], X(key)) == 0) {
-                if (const xmlChar* value = valueOf(a); value && *value)
-                    part.keys << QByteArray(C(value));
-                break;
-            }
-        }
-    }
-    if (!part.out)
-        return;
-    QByteArray& out = *part.out;
-    out += '<';
-    AppendUpperName(out, name);
-    const bool sized = top && !part.sized && !part.size.isEmpty();
-    part.sized = part.sized || top;
-    bool styleLeft = false;
-    if (sized) {
-        out += " style=\"";
-        AppendEscaped(out, X(part.size.constData()), true);
-        out += '"';
-    }
-    for (const xmlChar** a = atts; a && a[0]; a += 2) {
-        if (sized && !styleLeft && xmlStrcasecmp(a[0], X("style")) == 0) {
-            styleLeft = true;
-            continue;
-        }
-        out += ' ';
-        out += C(a[0]);
-        const xmlChar* value = valueOf(a);
-        if (!value)
-            continue;
-        out += "=\"";
-        AppendEscaped(out, value, true);
-        out += '"';
-    }
-    out += '>';
-}
-
-void OnEndElement(void* context, const xmlChar* name)
-{
-    auto& part = *static_cast<PartEvents*>(context);
-    if (part.open.isEmpty())
-        return;
-    part.open.removeLast();
-    if (part.dropped.takeLast() || !part.out)
-        return;
-    auto withEndTag = part.withEndTag.find(name);
-    if (withEndTag == part.withEndTag.end()) {
-        const htmlElemDesc* desc = htmlTagLookup(name);
-        withEndTag = part.withEndTag.insert(name, !(desc && desc->empty));
-    }
-    if (!*withEndTag)
-        return;
-    *part.out += "</";
-    AppendUpperName(*part.out, name);
-    *part.out += '>';
-}
-
-void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
-{
-    // Text outside every element has no node to go to.
-    if (part.open.isEmpty() || !part.out)
-        return;
-    const xmlChar* parent = part.open.last();
-    if (verbatim || (!part.dropped.last() && (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))))
-        part.out->append(C(text), length);
-    else
-        AppendEscapedBytes(*part.out, text, length, false);
-}
-
-void OnCharacters(void* context, const xmlChar* text, int length)
-{
-    OnText(*static_cast<PartEvents*>(context), text, length, false);
-}
-
-void OnCData(void* context, const xmlChar* text, int length)
-{
-    OnText(*static_cast<PartEvents*>(context), text, length, true);
-}
-
-void OnComment(void* context, const xmlChar* text)
-{
-    auto& part = *static_cast<PartEvents*>(context);
-    if (part.open.isEmpty()) {
-        part.inOrder = false;
-        return;
-    }
-    if (!part.out)
-        return;
-    *part.out += "<!--";
-    if (text)
-        *part.out += C(text);
-    *part.out += "-->";
-}
-
-void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
-{
-    auto& part = *static_cast<PartEvents*>(context);
-    if (part.open.isEmpty()) {
-        part.inOrder = false;
-        return;
-    }
-    if (!part.out)
-        return;
-    *part.out += "<?";
-    *part.out += C(target);
-    if (data) {
-        *part.out += ' ';
-        *part.out += C(data);
-    }
-    *part.out += '>';
-}
-
-// Reads `text` (a part after "<BODY>") as Parse does, into the events of `part`.
-void ReadPartEvents(const QByteArray& text, PartEvents& part)
-{
-    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(text.constData(), int(text.size()));
-    if (!context)
-        return;
-    xmlSAXHandler* sax = context->sax;
-    sax->internalSubset = nullptr;
-    sax->externalSubset = nullptr;
-    sax->startDocument = nullptr;
-    sax->endDocument = nullptr;
-    sax->startElement = OnStartElement;
-    sax->endElement = OnEndElement;
-    sax->characters = OnCharacters;
-    sax->ignorableWhitespace = [](void*, const xmlChar*, int) {};
-    sax->cdataBlock = OnCData;
-    sax->comment = OnComment;
-    sax->processingInstruction = OnProcessingInstruction;
-    sax->reference = nullptr;
-    context->userData = &part;
-    htmlCtxtUseOptions(context, kParseOptions);
-    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
-        xmlSwitchToEncoding(context, utf8);
-        if (context->input->encoding)
-            xmlFree(const_cast<xmlChar*>(context->input->encoding));
-        context->input->encoding = xmlStrdup(X("UTF-8"));
-    }
-    htmlParseDocument(context);
-    if (context->myDoc)
-        xmlFreeDoc(context->myDoc);
-    htmlFreeParserCtxt(context);
-}
 
 // Takes `node` out of its document into `doc`, which shares its dictionary.
 xmlNode* MoveToDocument(xmlNode* node, xmlDoc* doc)
@@ -1093,10 +842,7 @@ QByteArray CHTMLEdit::Text(const xmlNode* hollowBody) const
             const auto held = m_held.constFind(const_cast<xmlNode*>(node));
             if (held == m_held.cend())
                 return false;
-            PartEvents part;
-            part.out = &out;
-            part.size = held->size;
-            ReadPartEvents(held->text, part);
+            WritePart(out, held->text, held->size);
             return true;
         });
 }
@@ -1105,8 +851,7 @@ QByteArray CHTMLEdit::Text(const xmlNode* hollowBody) const
 // when its events do not come in the order of its nodes.
 xmlNode* CHTMLEdit::HoldPart(const QByteArray& text, const QString& size)
 {
-    PartEvents part;
-    ReadPartEvents(text, part);
+    const PartSummary part = SummarizePart(text);
     if (!part.inOrder)
         return nullptr;
     xmlNode* standIn = xmlNewDocComment(m_pDoc, X(""));

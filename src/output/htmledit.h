@@ -25,7 +25,6 @@
 
 struct _xmlDoc;
 struct _xmlNode;
-struct _xmlDict;
 class CHTMLEdit;
 
 namespace CHtmlEditor {
