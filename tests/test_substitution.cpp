@@ -338,6 +338,16 @@ TEST_F(SubstitutionTest, MarkersExpandAsThePassesInListOrderDo)
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join(u'|').toStdString();
 }
 
+// A long title is found as a short one is (and costs no set of all its beginnings).
+TEST_F(SubstitutionTest, LongTitlesAreFound)
+{
+    const QString title(200000, u'T');
+    addParam(title, QStringLiteral("long"));
+    addParam(title.left(100000), QStringLiteral("half"));
+    EXPECT_EQ(DSetParam(u'`' + title + QStringLiteral(" `") + title.left(100000) + u'x'),
+              QStringLiteral("long halfx"));
+}
+
 // Each value names the next parameter twice: the text would double forty times. It is
 // refused, said once in a box that names a parameter, and the run's step fails.
 TEST_F(SubstitutionTest, ValuesThatGrowWithoutEndAreRefused)

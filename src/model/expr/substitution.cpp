@@ -104,26 +104,38 @@ public:
         }
         m_lengths = QList<qsizetype>(lengths.begin(), lengths.end());
         std::sort(m_lengths.begin(), m_lengths.end());
-        for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
-            if (it.key().contains(u'`'))
-                m_onePass = false;
-            for (qsizetype k = 0; k < it.key().size(); ++k) {
-                const QString prefix = it.key().left(k);
-                m_prefixes.insert(prefix);
-                if (m_params.contains(prefix))
-                    m_extended.insert(prefix);
-            }
+        // Sorted, the titles that begin with a title follow it.
+        m_sorted = m_params.keys();
+        std::sort(m_sorted.begin(), m_sorted.end());
+        m_onePass = m_maxLength <= 256;
+        for (const QString& title : std::as_const(m_sorted)) {
+            m_onePass = m_onePass && !title.contains(u'`');
+            for (qsizetype k = 0; m_onePass && k < title.size(); ++k)
+                m_prefixes.insert(title.left(k));
         }
     }
 
     bool IsTitle(QStringView text) const { return m_params.contains(raw(text)); }
     // The parameters of that title, in list order.
     QList<qsizetype> Params(QStringView title) const { return m_params.value(raw(title)); }
-    // True when a longer title starts with `title` and starts at `at` in `text`: there
-    // the marker of P1 is only the beginning of the marker of P10.
-    bool LongerAt(QStringView text, qsizetype at, const QString& title) const
+    // The characters that follow `title` in the longer titles that begin with it.
+    QString Followers(const QString& title) const
     {
-        if (!m_extended.contains(title))
+        QString followers;
+        auto longer = std::upper_bound(m_sorted.cbegin(), m_sorted.cend(), title);
+        for (; longer != m_sorted.cend() && longer->startsWith(title); ++longer) {
+            if (!followers.contains(longer->at(title.size())))
+                followers += longer->at(title.size());
+        }
+        return followers;
+    }
+    // True when a longer title starts with `title` and starts at `at` in `text`: there
+    // the marker of P1 is only the beginning of the marker of P10. `followers` are the
+    // title's Followers.
+    bool LongerAt(QStringView text, qsizetype at, const QString& title, const QString& followers) const
+    {
+        const qsizetype next = at + title.size();
+        if (next >= text.size() || !followers.contains(text.at(next)))
             return false;
         for (const qsizetype length : m_lengths) {
             if (length > title.size() && at + length <= text.size() && IsTitle(text.mid(at, length)))
@@ -146,15 +158,17 @@ public:
         return text.size() < m_maxLength && m_prefixes.contains(raw(text));
     }
     const QList<qsizetype>& Lengths() const { return m_lengths; }
-    // The one pass needs titles without backticks and prefix sets of a sensible size.
-    bool AllowsOnePass() const { return m_onePass && m_maxLength <= 256; }
+    // The one pass needs titles without backticks, short enough for a set of their
+    // beginnings.
+    bool AllowsOnePass() const { return m_onePass; }
 
 private:
     static QString raw(QStringView text) { return QString::fromRawData(text.data(), text.size()); }
 
     QHash<QString, QList<qsizetype>> m_params;
-    QSet<QString> m_prefixes;  // every title's shorter beginnings, the empty one too
-    QSet<QString> m_extended;  // titles that longer ones start with
+    QSet<QString> m_prefixes;  // every title's shorter beginnings, the empty one too,
+                               // when the one pass is allowed
+    QStringList m_sorted;
     QList<qsizetype> m_lengths;
     qsizetype m_maxLength = 0;
     bool m_onePass = true;
@@ -195,6 +209,7 @@ void substituteInPasses(QString& text, const Substitution& run, qsizetype from, 
         QString value = valueOf(prop);
         if (place)
             value = place(expandValue(value, run, i + 1));
+        const QString followers = run.titles.Followers(prop->m_strTitle);
         // Copied once, markers replaced on the way: a text of 100,000 markers is not
         // moved for each of them.
         QString out;
@@ -202,7 +217,7 @@ void substituteInPasses(QString& text, const Substitution& run, qsizetype from, 
         qsizetype done = 0;
         for (; at >= 0; at = text.indexOf(key, at)) {
             const qsizetype next = at + key.size();
-            if (!run.titles.LongerAt(text, at + 1, prop->m_strTitle)) {
+            if (!run.titles.LongerAt(text, at + 1, prop->m_strTitle, followers)) {
                 append(out, QStringView(text).mid(done, at - done), run, prop->m_strTitle);
                 append(out, value, run, prop->m_strTitle);
                 done = next;
