@@ -243,7 +243,7 @@ public:
     // meet the text that follows it.
     QString Expand(const QString& text, qsizetype from, bool value, const ValuePlacer& place = {})
     {
-        const QList<Marker> markers = Find(text, from, value);
+        const QList<Marker> markers = Find(text, from, value, bool(place));
         QHash<qsizetype, QString> placed;
         if (place) {
             // Placed in list order, each parameter whose marker the passes would meet.
@@ -277,7 +277,8 @@ private:
         QList<qsizetype> met;   // the parameters whose pass finds its key there
     };
 
-    QList<Marker> Find(const QString& text, qsizetype from, bool value) const
+    // With `placing`, each marker's `met` as well.
+    QList<Marker> Find(const QString& text, qsizetype from, bool value, bool placing) const
     {
         QList<Marker> markers;
         for (qsizetype at = text.indexOf(u'`'); at >= 0;) {
@@ -295,7 +296,7 @@ private:
                     }
                 }
             }
-            for (const qsizetype length : m_run.titles.Lengths()) {
+            for (const qsizetype length : placing ? m_run.titles.Lengths() : QList<qsizetype>()) {
                 if (length > span.size() || !m_run.titles.IsTitle(span.left(length)))
                     continue;
                 for (const qsizetype i : m_run.titles.Params(span.left(length))) {
