@@ -402,6 +402,11 @@ TEST(HtmlEdit, AppendedPartsReadAsTheWholePageReadAgain)
         "\n<TABLE><TR><TD>\u00a0x</TD></TR></TABLE>",
         "<P>one</P>two<P>three",
     };
+    // Large parts too, which the page may hold as their text.
+    QStringList allParts(std::begin(parts), std::end(parts));
+    const QString pad = "<DIV>" + QString(70 * 1024, u'x') + "</DIV>";
+    for (const QString& part : parts)
+        allParts << part + pad << pad + part;
     for (const QString& layout : layouts) {
         for (const bool placeFirst : {false, true}) {
             CHTMLEdit appended;
@@ -413,11 +418,12 @@ TEST(HtmlEdit, AppendedPartsReadAsTheWholePageReadAgain)
                 appended.PlaceHTML("ZorvekSheet0", grid);
                 reread.PlaceHTML("ZorvekSheet0", grid);
             }
-            for (const QString& part : parts) {
+            for (const QString& part : std::as_const(allParts)) {
                 appended.AppendToPage(part);
                 reread.SetDocumentHTML(reread.GetDocumentHTML() + part);
                 ASSERT_EQ(appended.GetDocumentHTML(), reread.GetDocumentHTML())
-                    << "layout: " << layout.toStdString() << "\npart: " << part.toStdString() << "\nplaced first: " << placeFirst;
+                    << "layout: " << layout.toStdString() << "\npart: " << part.left(200).toStdString()
+                    << "\nplaced first: " << placeFirst;
                 // A place in an appended part takes a later part.
                 const QString later = "<B>later</B>";
                 ASSERT_EQ(appended.PlaceHTML("ZorvekSheet2", later), reread.PlaceHTML("ZorvekSheet2", later));

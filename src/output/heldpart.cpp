@@ -12,12 +12,14 @@ using namespace HtmlText;
 
 namespace {
 
-// What the parser's events of a part tell: the ids and names of the elements
-// CollectPart would keep, whether one is a style sheet, and whether the events come in
-// the order of those nodes (not so when something follows the closed root element,
-// which libxml2 hangs elsewhere in the tree). With `out`, the text of those nodes is
+// The PartSummary of a part's events; with `out`, the text of the part's nodes is
 // written there, the first element given `size` as its style as SetFirstStyle does.
+// The nodes are those the document keeps of a part: HTML, HEAD and BODY wrappers
+// dropped, a DOCTYPE left out, text outside every element lost. Events of the first
+// `skip` bytes (a page's frame) are not the part's.
 struct PartEvents {
+    htmlParserCtxtPtr context = nullptr;
+    qsizetype skip = 0;
     QByteArray* out = nullptr;
     QByteArray size;
     QList<QByteArray> keys;
@@ -29,6 +31,13 @@ struct PartEvents {
     QList<const xmlChar*> open;   // the open elements' names, the parser's
     QHash<const xmlChar*, bool> withEndTag;  // by the parser's name, looked up once
 };
+
+// True once the parser has read past the bytes that are not the part's.
+bool PastSkipped(const PartEvents& part)
+{
+    const xmlParserInputPtr input = part.context->input;
+    return qsizetype(input->consumed) + (input->cur - input->base) > part.skip;
+}
 
 bool IsWrapperName(const xmlChar* name)
 {
@@ -57,6 +66,8 @@ void AppendEscapedBytes(QByteArray& out, const xmlChar* text, int length, bool a
 void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
 {
     auto& part = *static_cast<PartEvents*>(context);
+    if (!PastSkipped(part))
+        return;
     if (part.open.isEmpty()) {
         part.inOrder = part.inOrder && !part.rootSeen;
         part.rootSeen = true;
@@ -112,6 +123,8 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
 void OnEndElement(void* context, const xmlChar* name)
 {
     auto& part = *static_cast<PartEvents*>(context);
+    if (!PastSkipped(part))
+        return;
     if (part.open.isEmpty())
         return;
     part.open.removeLast();
@@ -132,7 +145,7 @@ void OnEndElement(void* context, const xmlChar* name)
 void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
 {
     // Text outside every element has no node to go to.
-    if (part.open.isEmpty() || !part.out)
+    if (part.open.isEmpty() || !part.out || !PastSkipped(part))
         return;
     const xmlChar* parent = part.open.last();
     if (verbatim || (!part.dropped.last() && (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))))
@@ -154,6 +167,8 @@ void OnCData(void* context, const xmlChar* text, int length)
 void OnComment(void* context, const xmlChar* text)
 {
     auto& part = *static_cast<PartEvents*>(context);
+    if (!PastSkipped(part))
+        return;
     if (part.open.isEmpty()) {
         part.inOrder = false;
         return;
@@ -169,6 +184,8 @@ void OnComment(void* context, const xmlChar* text)
 void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
 {
     auto& part = *static_cast<PartEvents*>(context);
+    if (!PastSkipped(part))
+        return;
     if (part.open.isEmpty()) {
         part.inOrder = false;
         return;
@@ -204,6 +221,7 @@ void ReadPartEvents(const QByteArray& text, PartEvents& part)
     sax->processingInstruction = OnProcessingInstruction;
     sax->reference = nullptr;
     context->userData = &part;
+    part.context = context;
     htmlCtxtUseOptions(context, kParseOptions);
     if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
         xmlSwitchToEncoding(context, utf8);
@@ -219,16 +237,18 @@ void ReadPartEvents(const QByteArray& text, PartEvents& part)
 
 } // namespace
 
-PartSummary SummarizePart(const QByteArray& text)
+PartSummary SummarizePart(const QByteArray& text, qsizetype skip)
 {
     PartEvents part;
+    part.skip = skip;
     ReadPartEvents(text, part);
     return {part.keys, part.style, part.inOrder};
 }
 
-void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size)
+void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip)
 {
     PartEvents part;
+    part.skip = skip;
     part.out = &out;
     part.size = size;
     ReadPartEvents(text, part);

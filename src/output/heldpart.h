@@ -1,7 +1,9 @@
 #pragma once
 // A part of the editable HTML document held as its text: what its nodes would hold and
 // the text they would write, read from the parser's events without making the nodes.
-// `text` is the part after "<BODY>", as the document reads parts.
+// `text` is the part after "<BODY>", as the document reads a part it places, or after
+// the page's frame, as it reads a part appended to the page; then the first `skip`
+// bytes (the frame) are read but are not the part's.
 
 #include <QByteArray>
 #include <QList>
@@ -14,7 +16,7 @@ struct PartSummary {
     bool inOrder = true;
 };
 
-PartSummary SummarizePart(const QByteArray& text);
+PartSummary SummarizePart(const QByteArray& text, qsizetype skip = 0);
 // Appends the text the part's nodes write when placed, the first element given `size`
 // as its style (nothing without one), as the document writes them.
-void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size);
+void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip = 0);

@@ -842,20 +842,20 @@ QByteArray CHTMLEdit::Text(const xmlNode* hollowBody) const
             const auto held = m_held.constFind(const_cast<xmlNode*>(node));
             if (held == m_held.cend())
                 return false;
-            WritePart(out, held->text, held->size);
+            WritePart(out, held->text, held->size, held->skip);
             return true;
         });
 }
 
 // A comment node that stands in for the part, registered with what it holds; null
 // when its events do not come in the order of its nodes.
-xmlNode* CHTMLEdit::HoldPart(const QByteArray& text, const QString& size)
+xmlNode* CHTMLEdit::HoldPart(const QByteArray& text, qsizetype skip, const QString& size)
 {
-    const PartSummary part = SummarizePart(text);
+    const PartSummary part = SummarizePart(text, skip);
     if (!part.inOrder)
         return nullptr;
     xmlNode* standIn = xmlNewDocComment(m_pDoc, X(""));
-    m_held.insert(standIn, {text, size.toUtf8(), part.keys, part.style});
+    m_held.insert(standIn, {text, skip, size.toUtf8(), part.keys, part.style});
     for (const QByteArray& key : std::as_const(part.keys))
         m_heldKeys[key] += standIn;
     return standIn;
@@ -871,7 +871,18 @@ void CHTMLEdit::Unfold(xmlNode* standIn) const
         if (standIns.isEmpty())
             m_heldKeys.remove(key);
     }
-    const QList<xmlNode*> part = PartNodes(held.text.mid(6), m_pDoc, QString::fromUtf8(held.size));
+    QList<xmlNode*> part;
+    if (!held.skip) {
+        part = PartNodes(held.text.mid(6), m_pDoc, QString::fromUtf8(held.size));
+    } else if (xmlDoc* read = Parse(held.text, false, m_pDoc->dict)) {
+        // An appended part: the body's content of its frame read with it.
+        NormalizeDocument(read);
+        if (xmlNode* body = FinalBody(read)) {
+            while (xmlNode* node = body->children)
+                part += MoveToDocument(node, m_pDoc);
+        }
+        xmlFreeDoc(read);
+    }
     auto* self = const_cast<CHTMLEdit*>(this);
     for (xmlNode* node : std::as_const(part)) {
         if (m_idsIndexed)
@@ -924,6 +935,14 @@ bool CHTMLEdit::AppendAfterFrame(const QByteArray& html)
         xmlFreeDoc(alone);
     if (!frameReadsSame)
         return false;
+    // A large part read after a root element that comes first goes into the body, as
+    // its nodes would: it may be held.
+    if (html.size() >= kHeldPartSize && m_pDoc->children == root) {
+        if (xmlNode* standIn = HoldPart(frame + html, frame.size(), QString())) {
+            xmlAddChild(body, standIn);
+            return true;
+        }
+    }
     xmlDoc* with = Parse(frame + html, false, m_pDoc->dict);
     if (with)
         NormalizeDocument(with);
@@ -1054,7 +1073,7 @@ int CHTMLEdit::PlaceHTML(const QString& id, const std::optional<QString>& html)
             if (!size.isEmpty())
                 xmlNewProp(div, X("style"), X(size.toUtf8().constData()));
             part += div;
-        } else if (xmlNode* standIn = large ? HoldPart(text, size) : nullptr) {
+        } else if (xmlNode* standIn = large ? HoldPart(text, 0, size) : nullptr) {
             part += standIn;
         } else {
             part = PartNodes(large ? text.mid(6) : text, m_pDoc, size);

@@ -133,8 +133,9 @@ private:
     // large grid. It becomes nodes when something looks into it (an id it holds, its
     // style sheet, the elements handed out).
     struct HeldPart {
-        QByteArray text;  // after "<BODY>", as parts are read
-        QByteArray size;  // the placeholder's size, for the part's first element
+        QByteArray text;     // after "<BODY>" (placed) or after the page's frame (appended)
+        qsizetype skip = 0;  // the frame's size, for an appended part
+        QByteArray size;     // the placeholder's size, for the part's first element
         QList<QByteArray> keys;
         bool style = false;
     };
@@ -143,7 +144,7 @@ private:
     void IndexIds(_xmlNode* top);
     void ForgetIds(_xmlNode* top);
     QByteArray Text(const _xmlNode* hollowBody) const;
-    _xmlNode* HoldPart(const QByteArray& text, const QString& size);
+    _xmlNode* HoldPart(const QByteArray& text, qsizetype skip, const QString& size);
     void Unfold(_xmlNode* standIn) const;
     void UnfoldAll() const;
 
