@@ -23,94 +23,16 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
+#include "benchrun.h"
 #include "model/document/textcodec.h"
 #include "samplequeries.h"
-
-extern char** environ;
 
 namespace {
 const QString kProgram = QStringLiteral(ZORVEK_PROGRAM_PATH);
 const QString kExamples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
 const QString kQuery = QStringLiteral("select * from sales");
-
-struct Run {
-    double ms = -1;     // best time
-    double cpuMs = -1;  // best processor time (user and system), which a busy machine
-                        // stretches less than the time on the clock
-    long peakKiB = 0;   // largest ru_maxrss of the runs
-};
-
-double cpuMilliseconds(const rusage& usage)
-{
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-double now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Runs `argv` in `folder` with `env` added, stdin from `input` (or /dev/null) and
-// stdout to `output` (or /dev/null); the best time of `runs` and the largest peak.
-Run spawnBest(const QStringList& argv, const QString& folder, const QStringList& env, int runs,
-              const QString& input = QString(), const QString& output = QString())
-{
-    QList<QByteArray> args;
-    for (const QString& a : argv)
-        args << a.toLocal8Bit();
-    std::vector<char*> cargs;
-    for (QByteArray& a : args)
-        cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    QList<QByteArray> envs;
-    for (char** e = environ; *e; ++e)
-        envs << QByteArray(*e);
-    for (const QString& e : env)
-        envs << e.toLocal8Bit();
-    std::vector<char*> cenv;
-    for (QByteArray& e : envs)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-
-    Run best;
-    best.ms = best.cpuMs = 1e12;
-    const QByteArray in = (input.isEmpty() ? QStringLiteral("/dev/null") : input).toLocal8Bit();
-    const QByteArray out = (output.isEmpty() ? QStringLiteral("/dev/null") : output).toLocal8Bit();
-    const QByteArray dir = folder.toLocal8Bit();
-    for (int i = 0; i < runs; ++i) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
-        const double start = now();
-        pid_t pid = 0;
-        const int failed = posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed)
-            return Run{};
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s failed (status %d)\n", cargs[0], status);
-            return Run{};
-        }
-        best.ms = std::min(best.ms, now() - start);
-        best.cpuMs = std::min(best.cpuMs, cpuMilliseconds(usage));
-        best.peakKiB = std::max(best.peakKiB, long(usage.ru_maxrss));
-    }
-    return best;
-}
 
 bool makeDatabase(const QString& path, int rows)
 {
@@ -168,17 +90,6 @@ bool makeDocument(const QString& path, const QString& database)
         "</root>\r\n").arg(database, kQuery);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(EncodeCp1251(text)) > 0;
-}
-
-QStringList programEnv(const QString& home)
-{
-    // A private runtime folder, as a cron job's session has.
-    const QString runtime = home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return {QStringLiteral("ZORVEK_HOME=") + home,
-            QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/config"),
-            QStringLiteral("XDG_RUNTIME_DIR=") + runtime};
 }
 
 bool pageCase(const QString& root, int rows, int runs)

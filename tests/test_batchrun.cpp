@@ -5,12 +5,14 @@
 #include <QJsonDocument>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +140,48 @@ TEST_F(BatchRun, CubeKpisWithoutGoalOrTrendAreAllListed)
     const qsizetype volume = html.indexOf("Volume&nbsp;");
     EXPECT_TRUE(revenue > 0 && revenue < margin && margin < volume) << html.toStdString();
     EXPECT_FALSE(html.contains("KPI_Path")) << "the hidden columns show";
+}
+
+// Forty parameters, each value naming the next one twice: the query would double forty
+// times. Within an address space a real report fits in, the run refuses the text,
+// names the parameter on its one stderr line, logs its stop and exits 1.
+TEST_F(BatchRun, ParametersThatGrowWithoutEndFailTheRunNamingOne)
+{
+    const QString folder = home.path() + "/doubling";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(CreateSqliteFile(folder + "/data.db", {"create table t (x integer)"}));
+    QString document = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n<root>\n"
+                       "<DS>D<Name>D</Name><tpDS>SQL</tpDS><DSN>Provider=SQLite;Data Source=data.db</DSN>"
+                       "<Qry>select 1 as x -- `A1</Qry></DS>\n"
+                       "<ACT>Run<Name>Run</Name></ACT>\n"
+                       "<ACT>Page<ActParent>0</ActParent><Name>Page</Name><AType>HTMFile</AType></ACT>\n<SHEET>";
+    QString prms;
+    for (int i = 1; i <= 40; ++i) {
+        document += QStringLiteral("<PrmVal>`A%1`A%1</PrmVal>").arg(i + 1);
+        prms += QStringLiteral("<PRM>A%1<Name>A%1</Name><PrmVal>`A%2`A%2</PrmVal><bVis>0</bVis></PRM>\n").arg(i).arg(i + 1);
+    }
+    document += "</SHEET>\n<SHEET>S<Name>S</Name><cDS>D</cDS><tpVW>GRID</tpVW><bVis>1</bVis></SHEET>\n" + prms + "</root>\n";
+    QFile file(folder + "/doubling.zvk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(document.toLatin1());
+    file.close();
+
+    QProcess program;
+    program.setChildProcessModifier([] {
+        const rlimit limit{rlim_t(1536) << 20, rlim_t(1536) << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    program.setProcessEnvironment(CronEnvironment(home.path() + "/home", home.path() + "/config"));
+    program.setWorkingDirectory(folder);
+    program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {folder + "/doubling.zvk", "-act:Run"});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Zorvek18: Parameter <A\\d+> grows the text past 16777216 more characters; "
+                                   "the text is not used; [^\\n]*\\n$").match(errors).hasMatch())
+        << errors.toStdString();
+    EXPECT_TRUE(log().endsWith(": *** Stop Zorvek ***\n\n\n")) << log().toStdString();
 }
 
 TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)

@@ -371,3 +371,148 @@ TEST(HtmlEdit, HugeLayoutTextsComeBackWhole)
         EXPECT_TRUE(back.contains(c.kept)) << back.size();
     }
 }
+
+// A part appended to the page reads as if the whole page's text were read again with
+// the part after it, whether the page was changed since it was read (read whole) or
+// not (the part read alone after the page's frame): layouts with and without a body,
+// a document type, a comment before the root, an open element at the end; parts of
+// text, blanks, whole pages, head elements, unclosed elements, places for later parts.
+TEST(HtmlEdit, AppendedPartsReadAsTheWholePageReadAgain)
+{
+    const QString layouts[] = {
+        "<HTML><HEAD><TITLE>t</TITLE></HEAD>\n<BODY>\n<DIV id=ZorvekSheet0></DIV>\n<P>x<BR>\n</P>\n</BODY></HTML>",
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<HTML><BODY>\n"
+        "<DIV id=ZorvekSheet0></DIV>\n</BODY></HTML>\n",
+        "<!DOCTYPE html><html><body><div id=ZorvekSheet0></div></body></html>",
+        "<!-- saved -->\n<HTML><BODY><DIV id=ZorvekSheet0></DIV></BODY></HTML><!-- end -->",
+        "<H1>Title</H1>\n<DIV id=ZorvekSheet0></DIV>\n<P>Unclosed <B>text",
+        "Text first <DIV id=ZorvekSheet0></DIV>",
+        "<FRAMESET><FRAME src=a.htm></FRAMESET>",
+        "<HTML><BODY><TABLE><TR><TD id=ZorvekSheet0>cell</TD></TR></TABLE></BODY></HTML>",
+        "",
+    };
+    const QString parts[] = {
+        "<TABLE id=\"ZorvekSheet1\"><TR><TD>1 &amp; 2</TD></TR></TABLE>\n",
+        "plain text &lt;b&gt; and more",
+        "   \n  ",
+        "<HTML><HEAD><STYLE>p {}</STYLE></HEAD><BODY bgcolor=red><P>page</P></BODY></HTML>",
+        "<DIV>open <SPAN>element",
+        "<META name=x content=y><TITLE>late</TITLE>text after head",
+        "<!-- note --><DIV id=ZorvekSheet2></DIV>",
+        "\n<TABLE><TR><TD>\u00a0x</TD></TR></TABLE>",
+        "<P>one</P>two<P>three",
+    };
+    // Large parts too, which the page may hold as their text.
+    QStringList allParts(std::begin(parts), std::end(parts));
+    const QString pad = "<DIV>" + QString(70 * 1024, u'x') + "</DIV>";
+    for (const QString& part : parts)
+        allParts << part + pad << pad + part;
+    for (const QString& layout : layouts) {
+        for (const bool placeFirst : {false, true}) {
+            CHTMLEdit appended;
+            CHTMLEdit reread;
+            appended.SetDocumentHTML(layout);
+            reread.SetDocumentHTML(layout);
+            if (placeFirst) {
+                const QString grid = "<TABLE id=\"ZorvekSheet0\"><TR><TD>g</TD></TR></TABLE>\n";
+                appended.PlaceHTML("ZorvekSheet0", grid);
+                reread.PlaceHTML("ZorvekSheet0", grid);
+            }
+            for (const QString& part : std::as_const(allParts)) {
+                appended.AppendToPage(part);
+                reread.SetDocumentHTML(reread.GetDocumentHTML() + part);
+                ASSERT_EQ(appended.GetDocumentHTML(), reread.GetDocumentHTML())
+                    << "layout: " << layout.toStdString() << "\npart: " << part.left(200).toStdString()
+                    << "\nplaced first: " << placeFirst;
+                // A place in an appended part takes a later part.
+                const QString later = "<B>later</B>";
+                ASSERT_EQ(appended.PlaceHTML("ZorvekSheet2", later), reread.PlaceHTML("ZorvekSheet2", later));
+            }
+        }
+    }
+}
+
+// Many values set in one edit make the style text that setting them one by one makes:
+// rules to change, rules to add, repeated selectors, values with strings and
+// parentheses, texts that end oddly or hold at-rules, and values that could change
+// the text's shape.
+TEST(HtmlEdit, RuleValuesSetAtOnceAsOneByOne)
+{
+    const QString styles[] = {
+        "",
+        ".sh0 {color: red}",
+        "<!--\n.sh0 { font: 8pt Arial; border-width: 2 }\n.sgo0 {background-color:#fff;}\n-->",
+        ".sh0 {a:b}\n.sh0 {font: 1pt x; font: 2pt y}\n/* end */ ",
+        "@media print { .sh0 {color: red} }\n.sh1 {x:y}",
+        ".sh0 {color: red} trailing",
+        ".sh0 {color: \"unclosed}",
+        "p { content: \"a;b\" } .sh0{}",
+    };
+    const QList<CHtmlEditor::StyleRuleValue> valueLists[] = {
+        {{".sh0", 10, "10pt \"Arial\""}, {".sh0", 3, "1"}, {".sgo0", 0, "#c0c0c0"}, {".sh1", 11,
+          "progid:DXImageTransform.Microsoft.Gradient(gradientType=1,startColorStr=#c0c0c0)"},
+         {".sh1", 4, "outset"}, {".sh0", 3, "2"}},
+        {{".sge5", 9, "underline"}, {".sge5", 9, "none"}},
+        {{".sh0", 10, "8pt 'Times;New'"}, {".sh0", 0, "red; color: blue"}, {".sh0", 0, "x}"}},
+        {{".sh0", 5, "unknown code"}, {".sh0", 0, "(open"}},
+    };
+    for (const QString& style : styles) {
+        for (const auto& values : valueLists) {
+            const QString page = "<HTML><HEAD><STYLE>" + style + "</STYLE></HEAD><BODY></BODY></HTML>";
+            CHTMLEdit atOnce;
+            CHTMLEdit oneByOne;
+            atOnce.SetDocumentHTML(page);
+            oneByOne.SetDocumentHTML(page);
+            atOnce.GetStyleSheet().SetOrAddRuleProperties(values);
+            cHtmlStyleSheet sheet = oneByOne.GetStyleSheet();
+            for (const auto& v : values) {
+                if (!sheet.SetRuleProperty(v.selector, v.property, v.value))
+                    sheet.AddRule(v.selector, v.property, v.value);
+            }
+            EXPECT_EQ(atOnce.GetDocumentHTML(), oneByOne.GetDocumentHTML()) << style.toStdString();
+        }
+    }
+}
+
+// A large part is held as its text and written as its nodes would write it: the page
+// reads the same as when the part is made nodes (which handing out elements does), and
+// an id inside it still takes a later part. Parts of attributes with and without
+// values, entities, scripts, comments, whole pages, wrappers inside elements, unclosed
+// elements, text outside elements and what follows a closed page.
+TEST(HtmlEdit, LargePartsWriteAsTheirNodes)
+{
+    const QString pad = "<DIV class=pad>" + QString(70 * 1024, u'x') + "</DIV>";
+    const QString parts[] = {
+        "<TABLE id=\"ZorvekSheet0\" border=1 style=\"color:red\"><TR><TD nowrap align=\"right\" title=\"\">"
+        "1 &amp; 2&nbsp;&lt;3&gt; &#1046; \u00a0 \"q\" &unknown;</TD><td Checked>x</td></TR></TABLE>",
+        "text first <B>bold</B> <SCRIPT>if (a < b && c > d) {}</SCRIPT><STYLE>p { color: red }</STYLE>",
+        "<!-- note --><?php echo 1 ?><BR><IMG src=\"a b.png\" alt=x><P>para<P>next",
+        "<HTML><HEAD><TITLE>t</TITLE><META name=x></HEAD><BODY bgcolor=red><H1 id=Inner>h</H1></BODY></HTML>",
+        "<DIV><BODY>inner body</BODY><HTML>inner html</HTML></DIV><SPAN name=\"ZorvekSheet9\">s</SPAN>",
+        "<DIV>open <SPAN>element <TABLE><TR><TD>cell",
+        "<HTML><BODY><P>page</P></BODY></HTML><P>after the page</P><!-- after -->",
+        "<P style=\"width:1px\" STYLE=\"x\">two styles</P>",
+    };
+    const QString layouts[] = {
+        "<HTML><HEAD><STYLE>.a {}</STYLE></HEAD><BODY><DIV id=ZorvekSheet0 style=\"WIDTH: 50%; height:10px\">"
+        "</DIV><P>x</P><DIV id=Later></DIV></BODY></HTML>",
+        "<HTML><BODY><TABLE><TR><TD id=ZorvekSheet0>cell</TD></TR></TABLE></BODY></HTML>",
+    };
+    for (const QString& layout : layouts) {
+        for (const QString& part : parts) {
+            CHTMLEdit held;
+            CHTMLEdit nodes;
+            held.SetDocumentHTML(layout);
+            nodes.SetDocumentHTML(layout);
+            ASSERT_EQ(held.PlaceHTML("ZorvekSheet0", part + pad), 1);
+            ASSERT_EQ(nodes.PlaceHTML("ZorvekSheet0", part + pad), 1);
+            QList<cHtmlElement> elements;
+            nodes.GetTagElements("P", elements);
+            EXPECT_EQ(held.GetDocumentHTML(), nodes.GetDocumentHTML()) << part.toStdString();
+            for (const char* id : {"Inner", "ZorvekSheet9", "ZorvekSheet0", "Later"}) {
+                EXPECT_EQ(held.PlaceHTML(id, "<I>later</I>"), nodes.PlaceHTML(id, "<I>later</I>")) << id;
+                EXPECT_EQ(held.GetDocumentHTML(), nodes.GetDocumentHTML()) << part.toStdString() << id;
+            }
+        }
+    }
+}

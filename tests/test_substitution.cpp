@@ -1,10 +1,15 @@
 #include <QDateTime>
+#include <QRegularExpression>
+#include <cstring>
+#include <optional>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "model/objects/binfoprm.h"
 #include "model/objects/binfosheet.h"
 #include "model/document/mainframe.h"
 #include "model/expr/substitution.h"
+#include "model/app/stepfailures.h"
 #include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
 #include "support/qtprint.h"
@@ -238,4 +243,137 @@ TEST_F(SubstitutionTest, FixedDateMarkers)
     EXPECT_EQ(DSetParam("#Дата#|#Период_начало#|#Период_конец#"),
               "'20240515'|'20240515'|'20240515'");
 }
+}
+
+namespace {
+// The substitution as it was first written, pass by pass in list order, each key found
+// by a scan of the whole text and checked against every longer title: the reference
+// that the one-pass substitution must match.
+struct ReferenceParam {
+    QString title;
+    QString value;
+};
+
+QString ReferenceExpand(QString text, const QList<ReferenceParam>& params, qsizetype from,
+                        const ValuePlacer& place)
+{
+    for (qsizetype i = from; i < params.size(); ++i) {
+        const QString key = u'`' + params[i].title;
+        qsizetype at = text.indexOf(key);
+        if (at < 0)
+            continue;
+        QString value = params[i].value;
+        value.replace(u'[', u'\'').replace(u']', u'\'');
+        if (place)
+            value = place(ReferenceExpand(value, params, i + 1, {}));
+        QString out;
+        qsizetype done = 0;
+        for (; at >= 0; at = text.indexOf(key, at)) {
+            const qsizetype next = at + key.size();
+            bool longer = false;
+            for (const ReferenceParam& other : params)
+                longer = longer || (other.title.size() > params[i].title.size() &&
+                                    other.title.startsWith(params[i].title) &&
+                                    QStringView(text).mid(at + 1).startsWith(other.title));
+            if (!longer) {
+                out += QStringView(text).mid(done, at - done);
+                out += value;
+                done = next;
+            }
+            at = next;
+        }
+        out += QStringView(text).mid(done);
+        text = out;
+    }
+    return text;
+}
+
+QString RandomText(std::mt19937& random, const char* alphabet, int maxLength)
+{
+    const int length = int(random() % unsigned(maxLength + 1));
+    const size_t letters = std::strlen(alphabet);
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QChar(alphabet[random() % letters]);
+    return text;
+}
+}
+
+// Random titles that begin one another, repeat, or hold a backtick, values that name
+// other parameters, brackets and stray backticks: the result and the values placed, in
+// their order, are the reference's.
+TEST_F(SubstitutionTest, MarkersExpandAsThePassesInListOrderDo)
+{
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 4000; ++round) {
+        qDeleteAll(params);
+        params.clear();
+        if (frame.m_pDefSheet)
+            frame.m_pDefSheet->m_arProps.clear();
+        QList<ReferenceParam> reference;
+        const int count = 1 + int(random() % 6);
+        const bool backtickTitles = round % 10 == 0;
+        for (int p = 0; p < count; ++p) {
+            QString title = RandomText(random, backtickTitles ? "AB1`" : "AB1", 3);
+            if (title.isEmpty())
+                title = QStringLiteral("A");
+            const QString value = RandomText(random, "AB1``x[]", 7);
+            addParam(title, value);
+            reference.append({title, value});
+        }
+        const QString text = RandomText(random, "AB1``x ", 14);
+        ASSERT_EQ(DSetParam(text), ReferenceExpand(text, reference, 0, {})) << "round " << round;
+
+        QStringList placed;
+        QStringList expected;
+        const auto placeInto = [](QStringList& list) {
+            return [&list](const QString& value) {
+                list << value;
+                return QStringLiteral("<%1>").arg(list.size() - 1);
+            };
+        };
+        const QString result = DSetParamPlacing(text, placeInto(placed), ParseDateExpr);
+        ASSERT_EQ(result, ReferenceExpand(text, reference, 0, placeInto(expected))) << "round " << round;
+        ASSERT_EQ(placed, expected) << "round " << round;
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.boxes.join(u'|').toStdString();
+}
+
+// A long title is found as a short one is (and costs no set of all its beginnings).
+TEST_F(SubstitutionTest, LongTitlesAreFound)
+{
+    const QString title(200000, u'T');
+    addParam(title, QStringLiteral("long"));
+    addParam(title.left(100000), QStringLiteral("half"));
+    EXPECT_EQ(DSetParam(u'`' + title + QStringLiteral(" `") + title.left(100000) + u'x'),
+              QStringLiteral("long halfx"));
+}
+
+// Each value names the next parameter twice: the text would double forty times. It is
+// refused, said once in a box that names a parameter, and the run's step fails.
+TEST_F(SubstitutionTest, ValuesThatGrowWithoutEndAreRefused)
+{
+    for (int i = 1; i <= 40; ++i)
+        addParam(QStringLiteral("A%1").arg(i), QStringLiteral("`A%1`A%1").arg(i + 1));
+    std::optional<StepFailureScope> step(std::in_place);
+    EXPECT_EQ(DSetParam(QStringLiteral("select `A1")), QString());
+    EXPECT_EQ(DSetParam(QStringLiteral("select `A1")), QString());
+    EXPECT_EQ(ui.boxes.size(), 1) << ui.boxes.join(u'|').toStdString();
+    EXPECT_EQ(DSetParamPlacing(QStringLiteral("`A1"), [](const QString&) { return QString(); }, ParseDateExpr),
+              QString());
+    const QStringList refused = TakeRefusedSubstitutions();
+    ASSERT_FALSE(refused.isEmpty());
+    for (const QString& why : refused)
+        EXPECT_TRUE(QRegularExpression("^Parameter <A\\d+> grows the text past 16777216 more characters; "
+                                       "the text is not used$").match(why).hasMatch())
+            << why.toStdString();
+    EXPECT_EQ(refused, ui.boxes);
+    EXPECT_TRUE(TakeRefusedSubstitutions().isEmpty());
+    EXPECT_EQ(step->Failures().size(), 3);
+    step.reset();
+
+    // Twenty doublings stay within the limit: a large text, but a real one.
+    ui.boxes.clear();
+    EXPECT_EQ(DSetParam(QStringLiteral("`A20")).size(), (1 << 21) * 4);
+    EXPECT_TRUE(ui.boxes.isEmpty());
 }

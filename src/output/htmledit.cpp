@@ -1,6 +1,8 @@
 #include "output/htmledit.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <QByteArray>
@@ -8,27 +10,13 @@
 #include <mutex>
 
 #include "model/document/mainframe.h"
+#include "output/heldpart.h"
+#include "output/htmltext.h"
 
 using namespace CHtmlEditor;
+using namespace HtmlText;
 
 namespace {
-
-// The text arrives decoded, so a META charset in it must not re-decode it; the
-// parser recovers from anything, says nothing and never fetches. Texts over ten
-// million characters are kept whole, not cut there.
-constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
-                              | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC
-                              | XML_PARSE_HUGE;
-
-const xmlChar* X(const char* text)
-{
-    return reinterpret_cast<const xmlChar*>(text);
-}
-
-const char* C(const xmlChar* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
 
 bool IsDocument(const xmlNode* node)
 {
@@ -104,19 +92,39 @@ void UpperCaseTagNames(xmlDoc* doc)
     }
 }
 
+// The first character that is not a blank, or 0.
+char FirstNonBlank(const QByteArray& text)
+{
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r')
+            return c;
+    }
+    return 0;
+}
+
 // A part, or a page that starts with text, is read as body content: libxml2 would
-// otherwise wrap leading text in a paragraph no browser makes.
-xmlDoc* Parse(const QString& html, bool part)
+// otherwise wrap leading text in a paragraph no browser makes. With `dict`, the names
+// and short texts of the tree are that dictionary's, so its nodes may move into the
+// document that owns it.
+xmlDoc* Parse(QByteArray text, bool part, xmlDict* dict = nullptr)
 {
     static std::once_flag init;
     std::call_once(init, [] { xmlInitParser(); });
-    QByteArray text = html.toUtf8();
     if (text.isEmpty() && !part)
         return nullptr;
-    const QByteArray lead = text.trimmed();
-    if (part || (!lead.isEmpty() && !lead.startsWith('<')))
+    const char lead = FirstNonBlank(text);
+    if (part || (lead != 0 && lead != '<'))
         text.prepend("<BODY>");
-    xmlDoc* doc = htmlReadMemory(text.constData(), int(text.size()), nullptr, "UTF-8", kParseOptions);
+    htmlParserCtxtPtr context = htmlNewParserCtxt();
+    if (!context)
+        return nullptr;
+    if (dict) {
+        xmlDictFree(context->dict);
+        context->dict = dict;
+        xmlDictReference(dict);
+    }
+    xmlDoc* doc = htmlCtxtReadMemory(context, text.constData(), int(text.size()), nullptr, "UTF-8", kParseOptions);
+    htmlFreeParserCtxt(context);
     if (doc)
         UpperCaseTagNames(doc);
     return doc;
@@ -166,36 +174,6 @@ void NormalizeDocument(xmlDoc* doc)
             xmlAddPrevSibling(root->children, newHead);
         else
             xmlAddChild(root, newHead);
-    }
-}
-
-void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute)
-{
-    for (const xmlChar* p = text; *p; ++p) {
-        switch (*p) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += attribute ? "<" : "&lt;";
-            break;
-        case '>':
-            out += attribute ? ">" : "&gt;";
-            break;
-        case '"':
-            out += attribute ? "&quot;" : "\"";
-            break;
-        case 0xC2:
-            if (p[1] == 0xA0) {
-                out += "&nbsp;";
-                ++p;
-                break;
-            }
-            out += char(*p);
-            break;
-        default:
-            out += char(*p);
-        }
     }
 }
 
@@ -294,13 +272,17 @@ void WriteEnd(QByteArray& out, const xmlNode* node)
     out += '>';
 }
 
-QByteArray Serialize(const xmlDoc* doc)
+// The document's text; the elements that `hollow` names are written without their
+// content, and `written` writes the nodes it knows (true) in place of WriteStart.
+template <typename Hollow, typename Written>
+QByteArray Serialize(const xmlDoc* doc, Hollow hollow, Written written)
 {
     QByteArray out;
     const xmlNode* node = doc->children;
     while (node) {
-        WriteStart(out, node);
-        if (HasEndTag(node) && node->children) {
+        if (!written(out, node))
+            WriteStart(out, node);
+        if (HasEndTag(node) && node->children && !hollow(node)) {
             node = node->children;
             continue;
         }
@@ -320,16 +302,71 @@ QByteArray Serialize(const xmlDoc* doc)
     return out;
 }
 
-// The nodes of a part, copied into `doc`: what a browser inserts for the text, the
+// Parts at least this large are held as text: a grid of thousands of cells.
+constexpr qsizetype kHeldPartSize = 64 * 1024;
+
+// Takes `node` out of its document into `doc`, which shares its dictionary.
+xmlNode* MoveToDocument(xmlNode* node, xmlDoc* doc)
+{
+    xmlUnlinkNode(node);
+    xmlSetTreeDoc(node, doc);
+    return node;
+}
+
+// The nodes of a part, moved into `doc`: what a browser inserts for the text, the
 // HTML, HEAD and BODY wrappers of a whole page dropped.
 void CollectPart(xmlNode* first, xmlDoc* doc, QList<xmlNode*>& nodes)
 {
-    for (xmlNode* node = first; node; node = node->next) {
+    for (xmlNode* node = first; node;) {
+        xmlNode* next = node->next;
         if (IsElement(node, "HTML") || IsElement(node, "HEAD") || IsElement(node, "BODY"))
             CollectPart(node->children, doc, nodes);
         else if (node->type != XML_DTD_NODE)
-            nodes += xmlDocCopyNode(node, doc, 1);
+            nodes += MoveToDocument(node, doc);
+        node = next;
     }
+}
+
+// Calls `visit` for `top` and every node under it, in document order; walks without
+// recursion, as NextNode does.
+template <typename Visit>
+void ForEachNode(xmlNode* top, Visit visit)
+{
+    for (xmlNode* node = top; node;) {
+        visit(node);
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node != top && !node->next)
+            node = node->parent;
+        node = node == top ? nullptr : node->next;
+    }
+}
+
+template <typename Visit>
+void ForEachElement(xmlNode* top, Visit visit)
+{
+    ForEachNode(top, [&](xmlNode* node) {
+        if (node->type == XML_ELEMENT_NODE)
+            visit(node);
+    });
+}
+
+qsizetype ChildCount(const xmlNode* parent)
+{
+    qsizetype count = 0;
+    for (const xmlNode* child = parent->children; child; child = child->next)
+        ++count;
+    return count;
+}
+
+// The BODY that ends the document's HTML root element, as NormalizeDocument leaves it.
+xmlNode* FinalBody(xmlDoc* doc)
+{
+    xmlNode* root = xmlDocGetRootElement(doc);
+    xmlNode* last = IsElement(root, "HTML") ? xmlGetLastChild(root) : nullptr;
+    return IsElement(last, "BODY") ? last : nullptr;
 }
 
 // --- CSS text, as far as rules by selector and their declarations go ---
@@ -556,6 +593,82 @@ void SetFirstStyle(xmlNode* element, const QString& style)
     element->properties = attr;
 }
 
+// Sets the property in the declarations of `body` (a rule's text between its braces),
+// as SetRuleProperty does in the whole style text: the last declaration of that name
+// takes the value, or one is appended.
+void SetInRuleBody(QString& body, const QString& name, const QString& value)
+{
+    const QList<CssDeclaration> declarations = ParseDeclarations(body, 0, body.size());
+    for (qsizetype d = declarations.size() - 1; d >= 0; --d) {
+        if (declarations[d].name.compare(name, Qt::CaseInsensitive) == 0) {
+            body.replace(declarations[d].valueBegin, declarations[d].valueEnd - declarations[d].valueBegin, value);
+            return;
+        }
+    }
+    qsizetype at = body.size();
+    while (at > 0 && body.at(at - 1).isSpace())
+        --at;
+    QString declaration = name + u':' + value;
+    if (at > 0)
+        declaration.prepend(body.at(at - 1) == u';' ? QStringLiteral(" ") : QStringLiteral("; "));
+    body.insert(at, declaration);
+}
+
+// True when `value`, put in a rule, leaves every rule and declaration of the text where
+// they were: no brace, backslash or comment, strings closed, parentheses balanced and no
+// ';' outside them.
+bool KeepsCssShape(const QString& value)
+{
+    int parens = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'"' || c == u'\'') {
+            const qsizetype close = value.indexOf(c, i + 1);
+            if (close < 0 || QStringView(value).mid(i, close - i).contains(u'\\'))
+                return false;
+            i = close;
+        } else if (c == u'{' || c == u'}' || c == u'\\' || (c == u'/' && value.mid(i + 1, 1) == u"*")) {
+            return false;
+        } else if (c == u'(') {
+            ++parens;
+        } else if (c == u')' && --parens < 0) {
+            return false;
+        } else if (c == u';' && parens == 0) {
+            return false;
+        }
+    }
+    return parens == 0;
+}
+
+bool IsPlainSelector(const QString& selector)
+{
+    for (const QChar c : selector) {
+        if (!(c.isLetterOrNumber() || c == u'.' || c == u'#' || c == u'-' || c == u'_'))
+            return false;
+    }
+    return !selector.isEmpty();
+}
+
+// The nodes of a part read from `text`, moved into `doc`; with `size`, the first
+// element's style is that size.
+QList<xmlNode*> PartNodes(const QByteArray& text, xmlDoc* doc, const QString& size)
+{
+    QList<xmlNode*> part;
+    if (xmlDoc* read = Parse(text, true, doc->dict)) {
+        CollectPart(read->children, doc, part);
+        xmlFreeDoc(read);
+    }
+    if (!size.isEmpty()) {
+        for (xmlNode* node : std::as_const(part)) {
+            if (node->type == XML_ELEMENT_NODE) {
+                SetFirstStyle(node, size);
+                break;
+            }
+        }
+    }
+    return part;
+}
+
 } // namespace
 
 QString cHtmlElement::GetTagName() const
@@ -608,6 +721,60 @@ bool cHtmlStyleSheet::SetRuleProperty(const QString& selector, int property, con
     return false;
 }
 
+void cHtmlStyleSheet::SetOrAddRuleProperties(const QList<StyleRuleValue>& values)
+{
+    if (!m_pStyle || values.isEmpty())
+        return;
+    // The text as pieces: what lies before each rule's body, the bodies, and what
+    // follows the last one. Values that keep the text's shape change only their
+    // rule's body, so the pieces stay what a new reading would make of the text, as
+    // long as the text ends with a closed rule and nothing but blanks and comments.
+    const QString css = StyleText(m_pStyle);
+    const QList<CssRule> rules = ParseRules(css);
+    QStringList before;
+    QStringList bodies;
+    QHash<QString, qsizetype> lastRule;
+    qsizetype done = 0;
+    for (const CssRule& rule : rules) {
+        before << css.mid(done, rule.bodyBegin - done);
+        bodies << css.mid(rule.bodyBegin, rule.bodyEnd - rule.bodyBegin);
+        lastRule.insert(rule.selector, bodies.size() - 1);
+        done = rule.bodyEnd;
+    }
+    QString after = css.mid(done);
+    bool piecewise = rules.isEmpty() ? CleanCss(after).isEmpty()
+                                     : after.startsWith(u'}') && CleanCss(after.mid(1)).isEmpty();
+    for (const StyleRuleValue& v : values)
+        piecewise = piecewise && !PropertyName(v.property).isEmpty() && KeepsCssShape(v.value) &&
+            IsPlainSelector(v.selector);
+    if (!piecewise) {
+        for (const StyleRuleValue& v : values) {
+            if (!SetRuleProperty(v.selector, v.property, v.value))
+                AddRule(v.selector, v.property, v.value);
+        }
+        return;
+    }
+    bool endsWithNewline = css.isEmpty() || css.endsWith(u'\n');
+    for (const StyleRuleValue& v : values) {
+        const QString name = PropertyName(v.property);
+        if (const auto rule = lastRule.constFind(v.selector); rule != lastRule.cend()) {
+            SetInRuleBody(bodies[*rule], name, v.value);
+            continue;
+        }
+        if (!endsWithNewline)
+            after += u'\n';
+        before << after + v.selector + " {";
+        bodies << name + u':' + v.value;
+        after = QStringLiteral("}\n");
+        endsWithNewline = true;
+        lastRule.insert(v.selector, bodies.size() - 1);
+    }
+    QString text;
+    for (qsizetype r = 0; r < bodies.size(); ++r)
+        text += before[r] + bodies[r];
+    SetStyleText(m_pStyle, text + after);
+}
+
 void cHtmlStyleSheet::AddRule(const QString& selector, int property, const QString& value)
 {
     const QString name = PropertyName(property);
@@ -636,7 +803,12 @@ bool CHTMLEdit::SetDocumentHTML(const QString& html)
 {
     if (m_pDoc)
         xmlFreeDoc(m_pDoc);
-    m_pDoc = Parse(html, false);
+    m_ids.clear();
+    m_idsIndexed = false;
+    m_changedSinceRead = false;
+    m_held.clear();
+    m_heldKeys.clear();
+    m_pDoc = Parse(html.toUtf8(), false);
     if (!m_pDoc)
         return html.isEmpty();
     NormalizeDocument(m_pDoc);
@@ -645,7 +817,203 @@ bool CHTMLEdit::SetDocumentHTML(const QString& html)
 
 QString CHTMLEdit::GetDocumentHTML() const
 {
-    return m_pDoc ? QString::fromUtf8(Serialize(m_pDoc)) : QString();
+    return QString::fromUtf8(GetDocumentUtf8());
+}
+
+QByteArray CHTMLEdit::GetDocumentUtf8() const
+{
+    return Text(nullptr);
+}
+
+// The document's text; without the content of `hollowBody` and of the elements after
+// the root, when given (a page's frame).
+QByteArray CHTMLEdit::Text(const xmlNode* hollowBody) const
+{
+    if (!m_pDoc)
+        return QByteArray();
+    const auto docNode = reinterpret_cast<const xmlNode*>(m_pDoc);
+    const xmlNode* root = hollowBody ? hollowBody->parent : nullptr;
+    return Serialize(
+        m_pDoc,
+        [&](const xmlNode* node) {
+            return hollowBody && (node == hollowBody || (node->parent == docNode && node != root));
+        },
+        [this](QByteArray& out, const xmlNode* node) {
+            const auto held = m_held.constFind(const_cast<xmlNode*>(node));
+            if (held == m_held.cend())
+                return false;
+            WritePart(out, held->text, held->size, held->skip);
+            return true;
+        });
+}
+
+// A comment node that stands in for the part, registered with what it holds; null
+// when its events do not come in the order of its nodes.
+xmlNode* CHTMLEdit::HoldPart(const QByteArray& text, qsizetype skip, const QString& size)
+{
+    const PartSummary part = SummarizePart(text, skip);
+    if (!part.inOrder)
+        return nullptr;
+    xmlNode* standIn = xmlNewDocComment(m_pDoc, X(""));
+    m_held.insert(standIn, {text, skip, size.toUtf8(), part.keys, part.style});
+    for (const QByteArray& key : std::as_const(part.keys))
+        m_heldKeys[key] += standIn;
+    return standIn;
+}
+
+// The held part's nodes in place of its stand-in, as PlaceHTML would have placed them.
+void CHTMLEdit::Unfold(xmlNode* standIn) const
+{
+    const HeldPart held = m_held.take(standIn);
+    for (const QByteArray& key : held.keys) {
+        QList<xmlNode*>& standIns = m_heldKeys[key];
+        standIns.removeAll(standIn);
+        if (standIns.isEmpty())
+            m_heldKeys.remove(key);
+    }
+    QList<xmlNode*> part;
+    if (!held.skip) {
+        part = PartNodes(held.text.mid(6), m_pDoc, QString::fromUtf8(held.size));
+    } else if (xmlDoc* read = Parse(held.text, false, m_pDoc->dict)) {
+        // An appended part: the body's content of its frame read with it.
+        NormalizeDocument(read);
+        if (xmlNode* body = FinalBody(read)) {
+            while (xmlNode* node = body->children)
+                part += MoveToDocument(node, m_pDoc);
+        }
+        xmlFreeDoc(read);
+    }
+    auto* self = const_cast<CHTMLEdit*>(this);
+    for (xmlNode* node : std::as_const(part)) {
+        if (m_idsIndexed)
+            self->IndexIds(node);
+    }
+    for (xmlNode* node : std::as_const(part))
+        xmlAddPrevSibling(standIn, node);
+    xmlUnlinkNode(standIn);
+    xmlFreeNode(standIn);
+}
+
+void CHTMLEdit::UnfoldAll() const
+{
+    while (!m_held.isEmpty())
+        Unfold(m_held.cbegin().key());
+}
+
+void CHTMLEdit::AppendToPage(const QString& html)
+{
+    const QByteArray text = html.toUtf8();
+    if (m_changedSinceRead || !AppendAfterFrame(text))
+        SetDocumentHTML(GetDocumentHTML() + html);
+}
+
+// The frame is read alone and with `html` after it: what the second has more is what
+// `html` adds. False, with the document as it was, when the frames do not have the
+// shape that shows it (a root HTML element ending with its BODY, the body's content
+// all new).
+bool CHTMLEdit::AppendAfterFrame(const QByteArray& html)
+{
+    xmlNode* body = m_pDoc ? FinalBody(m_pDoc) : nullptr;
+    if (!body)
+        return false;
+    const xmlNode* root = body->parent;
+    const auto docNode = reinterpret_cast<xmlNode*>(m_pDoc);
+    const QByteArray frame = Text(body);
+    const qsizetype rootChildren = ChildCount(root);
+    const qsizetype docChildren = ChildCount(docNode);
+    const auto sameFrame = [&](xmlDoc* doc) {
+        xmlNode* read = doc ? FinalBody(doc) : nullptr;
+        return read && ChildCount(read->parent) == rootChildren &&
+            ChildCount(reinterpret_cast<xmlNode*>(doc)) >= docChildren;
+    };
+    xmlDoc* alone = Parse(frame, false, m_pDoc->dict);
+    if (alone)
+        NormalizeDocument(alone);
+    const bool frameReadsSame = sameFrame(alone) && !FinalBody(alone)->children &&
+        ChildCount(reinterpret_cast<xmlNode*>(alone)) == docChildren;
+    if (alone)
+        xmlFreeDoc(alone);
+    if (!frameReadsSame)
+        return false;
+    // A large part read after a root element that comes first goes into the body, as
+    // its nodes would: it may be held.
+    if (html.size() >= kHeldPartSize && m_pDoc->children == root) {
+        if (xmlNode* standIn = HoldPart(frame + html, frame.size(), QString())) {
+            xmlAddChild(body, standIn);
+            return true;
+        }
+    }
+    xmlDoc* with = Parse(frame + html, false, m_pDoc->dict);
+    if (with)
+        NormalizeDocument(with);
+    if (!sameFrame(with)) {
+        if (with)
+            xmlFreeDoc(with);
+        return false;
+    }
+    QList<xmlNode*> added;
+    for (xmlNode* node = FinalBody(with)->children; node; node = node->next)
+        added += node;
+    qsizetype index = 0;
+    QList<xmlNode*> addedAtEnd;
+    for (xmlNode* node = with->children; node; node = node->next) {
+        if (index++ >= docChildren)
+            addedAtEnd += node;
+    }
+    for (xmlNode* node : std::as_const(added)) {
+        MoveToDocument(node, m_pDoc);
+        if (m_idsIndexed)
+            IndexIds(node);
+        xmlAddChild(body, node);
+    }
+    for (xmlNode* node : std::as_const(addedAtEnd)) {
+        MoveToDocument(node, m_pDoc);
+        if (m_idsIndexed)
+            IndexIds(node);
+        xmlAddChild(docNode, node);
+    }
+    xmlFreeDoc(with);
+    return true;
+}
+
+void CHTMLEdit::IndexIds(xmlNode* top)
+{
+    ForEachElement(top, [this](xmlNode* element) {
+        const QByteArray id = AttrValue(element, "id");
+        const QByteArray name = AttrValue(element, "name");
+        if (!id.isEmpty())
+            m_ids[id] += element;
+        if (!name.isEmpty() && name != id)
+            m_ids[name] += element;
+    });
+}
+
+void CHTMLEdit::ForgetIds(xmlNode* top)
+{
+    if (!m_held.isEmpty()) {
+        QList<xmlNode*> standIns;
+        ForEachNode(top, [&](xmlNode* node) {
+            if (m_held.contains(node))
+                standIns += node;
+        });
+        for (xmlNode* standIn : std::as_const(standIns)) {
+            for (const QByteArray& key : m_held.take(standIn).keys) {
+                m_heldKeys[key].removeAll(standIn);
+                if (m_heldKeys[key].isEmpty())
+                    m_heldKeys.remove(key);
+            }
+        }
+    }
+    ForEachElement(top, [this](xmlNode* element) {
+        for (const char* attribute : {"id", "name"}) {
+            const auto found = m_ids.find(AttrValue(element, attribute));
+            if (found == m_ids.end())
+                continue;
+            found->removeAll(element);
+            if (found->isEmpty())
+                m_ids.erase(found);
+        }
+    });
 }
 
 long CHTMLEdit::GetTagElements(const QString& tag, QList<cHtmlElement>& elements) const
@@ -653,6 +1021,11 @@ long CHTMLEdit::GetTagElements(const QString& tag, QList<cHtmlElement>& elements
     elements.clear();
     if (!m_pDoc)
         return 0;
+    // The elements may be changed: the index and the text read no longer tell.
+    m_changedSinceRead = true;
+    UnfoldAll();
+    m_idsIndexed = false;
+    m_ids.clear();
     const QByteArray name = tag.toUtf8().toUpper();
     for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
         if (IsElement(node, name.constData()))
@@ -666,44 +1039,49 @@ int CHTMLEdit::PlaceHTML(const QString& id, const std::optional<QString>& html)
     // An empty id would match every element that has none.
     if (!m_pDoc || id.isEmpty())
         return 0;
-    const QByteArray key = id.toUtf8();
-    QList<xmlNode*> found;
-    for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
-        if (node->type == XML_ELEMENT_NODE && (AttrValue(node, "id") == key || AttrValue(node, "name") == key))
-            found += node;
+    if (!m_idsIndexed) {
+        for (xmlNode* node = m_pDoc->children; node; node = node->next)
+            IndexIds(node);
+        m_idsIndexed = true;
     }
+    const QByteArray key = id.toUtf8();
+    for (xmlNode* standIn : m_heldKeys.value(key))
+        Unfold(standIn);
+    const QList<xmlNode*> found = m_ids.value(key);
+    if (found.isEmpty())
+        return 0;
+    m_changedSinceRead = true;
     // An element inside another one found goes with the outer one.
     QList<xmlNode*> outer;
-    for (xmlNode* node : std::as_const(found)) {
+    for (xmlNode* node : found) {
         bool inside = false;
         for (xmlNode* up = node->parent; up && !IsDocument(up) && !inside; up = up->parent)
             inside = found.contains(up);
         if (!inside)
             outer += node;
     }
+    QByteArray text = html ? html->toUtf8() : QByteArray();
+    const bool large = text.size() >= kHeldPartSize;
+    if (large)
+        text.prepend("<BODY>");
     for (xmlNode* element : std::as_const(outer)) {
         const QString size = InlineSize(element);
         QList<xmlNode*> part;
-        if (html) {
-            if (xmlDoc* doc = Parse(*html, true)) {
-                CollectPart(doc->children, m_pDoc, part);
-                xmlFreeDoc(doc);
-            }
-            if (!size.isEmpty()) {
-                for (xmlNode* node : std::as_const(part)) {
-                    if (node->type == XML_ELEMENT_NODE) {
-                        SetFirstStyle(node, size);
-                        break;
-                    }
-                }
-            }
-        } else {
+        if (!html) {
             xmlNode* div = xmlNewDocNode(m_pDoc, nullptr, X("DIV"), nullptr);
             xmlNewProp(div, X("id"), X(key.constData()));
             if (!size.isEmpty())
                 xmlNewProp(div, X("style"), X(size.toUtf8().constData()));
             part += div;
+        } else if (xmlNode* standIn = large ? HoldPart(text, 0, size) : nullptr) {
+            part += standIn;
+        } else {
+            part = PartNodes(large ? text.mid(6) : text, m_pDoc, size);
         }
+        ForgetIds(element);
+        // Indexed before they are added: a text node may be merged into its neighbour.
+        for (xmlNode* node : std::as_const(part))
+            IndexIds(node);
         for (xmlNode* node : std::as_const(part))
             xmlAddPrevSibling(element, node);
         xmlUnlinkNode(element);
@@ -716,12 +1094,23 @@ CHtmlEditor::cHtmlStyleSheet CHTMLEdit::GetStyleSheet()
 {
     if (!m_pDoc)
         return cHtmlStyleSheet();
+    m_changedSinceRead = true;
     xmlNode* head = nullptr;
-    for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
-        if (IsElement(node, "STYLE"))
-            return cHtmlStyleSheet(node);
-        if (!head && IsElement(node, "HEAD"))
-            head = node;
+    // A held part that has a style sheet is looked into where it stands, and the
+    // search starts again.
+    for (bool unfolded = true; unfolded;) {
+        unfolded = false;
+        head = nullptr;
+        for (xmlNode* node = m_pDoc->children; node && !unfolded; node = NextNode(node)) {
+            if (const auto held = m_held.constFind(node); held != m_held.cend() && held->style) {
+                Unfold(node);
+                unfolded = true;
+            } else if (IsElement(node, "STYLE")) {
+                return cHtmlStyleSheet(node);
+            } else if (!head && IsElement(node, "HEAD")) {
+                head = node;
+            }
+        }
     }
     if (!head)
         return cHtmlStyleSheet();
@@ -730,15 +1119,19 @@ CHtmlEditor::cHtmlStyleSheet CHTMLEdit::GetStyleSheet()
     return cHtmlStyleSheet(style);
 }
 
-void SetStyleRuleProp(CHtmlEditor::cHtmlStyleSheet sheet, const QString& selector,
-                      const QString& rules, const QString& prefix, int property)
+std::optional<QString> StyleRuleValueAfter(const QString& rules, const QString& prefix)
 {
     const qsizetype at = rules.indexOf(prefix);
     if (at < 0)
-        return;
+        return std::nullopt;
     const qsizetype begin = at + prefix.size();
     const qsizetype end = rules.indexOf(u';', begin);
-    const QString value = rules.mid(begin, end < 0 ? -1 : end - begin).trimmed();
-    if (!sheet.SetRuleProperty(selector, property, value))
-        sheet.AddRule(selector, property, value);
+    return rules.mid(begin, end < 0 ? -1 : end - begin).trimmed();
+}
+
+void SetStyleRuleProp(CHtmlEditor::cHtmlStyleSheet sheet, const QString& selector,
+                      const QString& rules, const QString& prefix, int property)
+{
+    if (const std::optional<QString> value = StyleRuleValueAfter(rules, prefix))
+        sheet.SetOrAddRuleProperties({{selector, property, *value}});
 }

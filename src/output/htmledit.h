@@ -16,6 +16,8 @@
 // and STYLE text verbatim. Nothing is indented or re-flowed, and no URL is escaped:
 // a picture path must still name its file when the page is read again.
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -35,6 +37,13 @@ enum StyleProperty {
     TextDecoration = 9,
     Font = 10,
     Filter = 11,
+};
+
+// A value for the property of the rule of a selector.
+struct StyleRuleValue {
+    QString selector;
+    int property;
+    QString value;
 };
 
 // One element of a CHTMLEdit document. It stays valid until the document is loaded
@@ -67,6 +76,10 @@ public:
     bool SetRuleProperty(const QString& selector, int property, const QString& value);
     // Appends a rule for `selector` holding only that property.
     void AddRule(const QString& selector, int property, const QString& value);
+    // Each value in order as SetRuleProperty sets it, or AddRule adds it where
+    // SetRuleProperty finds no rule; the text is read and written once, so a page of
+    // thousands of grids does not read its rules thousands of times.
+    void SetOrAddRuleProperties(const QList<StyleRuleValue>& values);
 
 private:
     friend class ::CHTMLEdit;
@@ -89,6 +102,8 @@ public:
     // not make a document of a non-empty text.
     bool SetDocumentHTML(const QString& html);
     QString GetDocumentHTML() const;
+    // The same text in UTF-8: no copy of a large page in UTF-16.
+    QByteArray GetDocumentUtf8() const;
     // Loading is synchronous: the document is complete when SetDocumentHTML returns.
     // Kept so the callers' load-and-wait sequence reads as it should.
     bool WaitComplete() const { return true; }
@@ -98,17 +113,55 @@ public:
     // Replaces every element whose id or name is `id` by `html`, or, without html, by
     // an empty DIV of that id; the placeholder's inline width and height stay on the
     // part. Returns the number of elements found: 0 means nothing was placed.
+    // Elements are found through an index of ids and names, so placing every part of a
+    // page costs the page once.
     int PlaceHTML(const QString& id, const std::optional<QString>& html);
+    // The document that SetDocumentHTML(GetDocumentHTML() + html) makes: `html` read as
+    // the text after the whole page. The page is read again only when it was changed
+    // since it was read (a part placed, an element or style sheet handed out): a text
+    // read back from an unchanged document reads the same, so `html` alone is read,
+    // after the page's frame (its text without the body's content), which leaves the
+    // parser where the whole page would.
+    void AppendToPage(const QString& html);
     // The first embedded style sheet; one is added to the HEAD when there is none.
     // Empty when the document has no HEAD.
     CHtmlEditor::cHtmlStyleSheet GetStyleSheet();
 
 private:
+    // A large part is held as its text until the page is written, where it is written
+    // as its nodes would be: a comment node stands in for it, so the tree never holds a
+    // large grid. It becomes nodes when something looks into it (an id it holds, its
+    // style sheet, the elements handed out).
+    struct HeldPart {
+        QByteArray text;     // after "<BODY>" (placed) or after the page's frame (appended)
+        qsizetype skip = 0;  // the frame's size, for an appended part
+        QByteArray size;     // the placeholder's size, for the part's first element
+        QList<QByteArray> keys;
+        bool style = false;
+    };
+
+    bool AppendAfterFrame(const QByteArray& html);
+    void IndexIds(_xmlNode* top);
+    void ForgetIds(_xmlNode* top);
+    QByteArray Text(const _xmlNode* hollowBody) const;
+    _xmlNode* HoldPart(const QByteArray& text, qsizetype skip, const QString& size);
+    void Unfold(_xmlNode* standIn) const;
+    void UnfoldAll() const;
+
     _xmlDoc* m_pDoc = nullptr;
+    // Elements by id and by name, built at the first placement after a read. Mutable:
+    // the elements GetTagElements hands out may change them.
+    mutable QHash<QByteArray, QList<_xmlNode*>> m_ids;
+    mutable bool m_idsIndexed = false;
+    mutable bool m_changedSinceRead = false;
+    mutable QHash<_xmlNode*, HeldPart> m_held;
+    mutable QHash<QByteArray, QList<_xmlNode*>> m_heldKeys;
 };
 
-// Copies the value that follows `prefix` (up to the next ';') in the CSS text `rules`
-// into the sheet's rule for `selector`, adding the rule when there is none. Without
-// the prefix in `rules` nothing happens.
+// The value that follows `prefix` (up to the next ';') in the CSS text `rules`; none
+// without the prefix in `rules`.
+std::optional<QString> StyleRuleValueAfter(const QString& rules, const QString& prefix);
+// Copies StyleRuleValueAfter(rules, prefix) into the sheet's rule for `selector`,
+// adding the rule when there is none. Without the prefix in `rules` nothing happens.
 void SetStyleRuleProp(CHtmlEditor::cHtmlStyleSheet sheet, const QString& selector,
                       const QString& rules, const QString& prefix, int property);

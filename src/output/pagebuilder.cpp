@@ -65,9 +65,9 @@ void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, Out* out, qsi
         grid->MakeHTML(out, true, position);
 }
 
-// Copies the values of a grid sheet's rules into the layout's rules of the same
-// selectors, so the layout keeps its own rules and only these values follow the grid.
-void CopyGridStyles(CHtmlEditor::cHtmlStyleSheet styleSheet, const QString& rules, qsizetype sheet)
+// The values of a grid sheet's rules that the layout's rules of the same selectors
+// take, so the layout keeps its own rules and only these values follow the grid.
+void CollectGridStyles(QList<CHtmlEditor::StyleRuleValue>& values, const QString& rules, qsizetype sheet)
 {
     static const struct {
         const char* prefix;
@@ -89,16 +89,20 @@ void CopyGridStyles(CHtmlEditor::cHtmlStyleSheet styleSheet, const QString& rule
         const qsizetype begin = at + selector.size() + 2;
         const qsizetype end = rules.indexOf(u'}', begin);
         const QString body = rules.mid(begin, end < 0 ? -1 : end - begin);
-        for (const auto& copied : kCopied)
-            SetStyleRuleProp(styleSheet, selector, body, QLatin1String(copied.prefix), copied.property);
+        for (const auto& copied : kCopied) {
+            if (const std::optional<QString> value = StyleRuleValueAfter(body, QLatin1String(copied.prefix)))
+                values.append({selector, copied.property, *value});
+        }
     }
 }
 
 // The rules of every grid sheet, invisible ones too; with a layout, their values are
-// also copied into the layout's rules of the same selectors.
+// also copied into the layout's rules of the same selectors, all in one edit.
 QString GridStyles(CHTMLEdit* layout)
 {
     QString styles;
+    std::optional<CHtmlEditor::cHtmlStyleSheet> styleSheet;
+    QList<CHtmlEditor::StyleRuleValue> values;
     for (qsizetype i = 0; i < theApp.m_arSheets.size(); ++i) {
         const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
         const auto* grid = dynamic_cast<const CGridView*>(sheet->m_pView);
@@ -106,11 +110,15 @@ QString GridStyles(CHTMLEdit* layout)
             continue;
         const QString rules = grid->MakeCSS(int(i));
         if (layout) {
-            if (const CHtmlEditor::cHtmlStyleSheet styleSheet = layout->GetStyleSheet(); !styleSheet.IsEmpty())
-                CopyGridStyles(styleSheet, rules, i);
+            if (!styleSheet)
+                styleSheet = layout->GetStyleSheet();
+            if (!styleSheet->IsEmpty())
+                CollectGridStyles(values, rules, i);
         }
         styles += rules;
     }
+    if (styleSheet)
+        styleSheet->SetOrAddRuleProperties(values);
     return styles;
 }
 
@@ -126,11 +134,12 @@ QString PageHead(const QString& styles)
 }
 
 // Where the parts of the page go: appended to the encoded page, or placed into the
-// layout document, whose text then becomes the layout's page text.
+// layout document. A part the layout has no place for goes to the end of the page: it
+// is read after the page's text, which is the layout's own text until a part is placed.
 class PagePlacer {
 public:
-    PagePlacer(QByteArray& page, QString& layoutPage, CHTMLEdit* layout)
-        : m_page(page), m_layoutPage(layoutPage), m_pLayout(layout)
+    PagePlacer(QByteArray& page, const QString& layoutText, CHTMLEdit* layout)
+        : m_page(page), m_layoutText(layoutText), m_pLayout(layout)
     {
     }
 
@@ -140,21 +149,41 @@ public:
             AppendCp1251(fragment, &m_page);
             return;
         }
-        // A part the layout has no place for goes to the end of the page.
         if (m_pLayout->PlaceHTML(id, fragment) == 0) {
-            m_layoutPage += fragment;
-            m_pLayout->SetDocumentHTML(m_layoutPage);
-            m_pLayout->WaitComplete();
+            if (m_placed) {
+                m_pLayout->AppendToPage(fragment);
+            } else {
+                m_pLayout->SetDocumentHTML(m_layoutText + fragment);
+                m_pLayout->WaitComplete();
+            }
         }
-        m_layoutPage = m_pLayout->GetDocumentHTML();
+        m_placed = true;
     }
+    bool Placed() const { return m_placed; }
 
 private:
     QByteArray& m_page;
-    QString& m_layoutPage;
+    const QString& m_layoutText;
     CHTMLEdit* m_pLayout;
+    bool m_placed = false;
 };
 
+// The windows-1251 bytes of a UTF-8 page, decoded a piece at a time: no copy of the
+// whole page in UTF-16. Pieces end before a lead byte, so none splits a character.
+QByteArray Cp1251OfUtf8(const QByteArray& utf8)
+{
+    constexpr qsizetype kPiece = 1 << 20;
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (qsizetype at = 0; at < utf8.size();) {
+        qsizetype end = std::min(at + kPiece, utf8.size());
+        while (end < utf8.size() && (uchar(utf8.at(end)) & 0xC0) == 0x80)
+            ++end;
+        AppendCp1251(QString::fromUtf8(utf8.constData() + at, end - at), &out);
+        at = end;
+    }
+    return out;
+}
 
 // What a built page depends on: the objects, every property of them, the grids as
 // they are loaded and the substituted captions. Null for a page that depends on more
@@ -263,7 +292,7 @@ int CBInfoAct::DoExport()
     QByteArray& page = frame.m_strHTML.Bytes();
     page.clear();
     const PageFailureScope failures(frame.m_lstPageFailures);
-    QString layoutPage;
+    QString layoutText;
     const QString type = m_propType.m_strValue;
     const bool htmType = type.startsWith(QLatin1String("HTM"));
     const QString path = theApp.m_strHtmlDir + QStringLiteral("Zorvek.htm");
@@ -301,11 +330,11 @@ int CBInfoAct::DoExport()
         frame.m_pDefSheet ? frame.m_pDefSheet->GetPropByName(QStringLiteral("HTMLayout")) : nullptr;
     if (layoutProp && !layoutProp->m_strValue.isEmpty()) {
         layout = &document.emplace();
-        layoutPage = layoutProp->m_strValue;
-        layout->SetDocumentHTML(layoutPage);
+        layoutText = layoutProp->m_strValue;
+        layout->SetDocumentHTML(layoutText);
         layout->WaitComplete();
     }
-    PagePlacer placer(page, layoutPage, layout);
+    PagePlacer placer(page, layoutText, layout);
     bool onlyGrids = !layout;
     const int actPlugIn = OwnerPlugIn(m_propType);
 
@@ -393,9 +422,14 @@ int CBInfoAct::DoExport()
     // escaped): a page of grid tables alone is not searched. Both are ASCII, the same
     // in the encoded page.
     if (layout) {
-        layoutPage.remove(kGenerator);
-        if (!htmType)
-            page = EncodeCp1251(layoutPage);
+        // The layout's own text while nothing was placed.
+        if (!htmType && placer.Placed()) {
+            QByteArray text = layout->GetDocumentUtf8();
+            text.replace(kGenerator.toUtf8(), QByteArray());
+            page = Cp1251OfUtf8(text);
+        } else if (!htmType) {
+            page = EncodeCp1251(QString(layoutText).remove(kGenerator));
+        }
     } else if (!onlyGrids) {
         page.replace(kGenerator.toLatin1(), QByteArray());
     }
@@ -404,7 +438,11 @@ int CBInfoAct::DoExport()
 
     if (layout) {
         GridStyles(layout);
-        page = EncodeCp1251(layout->GetDocumentHTML());
+        const QByteArray text = layout->GetDocumentUtf8();
+        // The tree goes before the page is encoded: not both beside the text.
+        document.reset();
+        layout = nullptr;
+        page = Cp1251OfUtf8(text);
     } else if (framed) {
         page.append("</BODY></HTML>");
     } else if (styles = GridStyles(nullptr);

@@ -10,6 +10,7 @@
 #include "model/app/bautils.h"
 #include "model/app/datafailures.h"
 #include "model/document/docpath.h"
+#include "model/expr/substitution.h"
 #include "model/db/dbrecordset.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
@@ -70,7 +71,10 @@ QString runBatch(CMainFrame& frame, const CommandLine& line)
     if (!line.actName.isEmpty() && !hasDistribution(line.actName))
         return QStringLiteral("No distribution named <%1> in the document").arg(CapQuoted(line.actName));
     QStringList failed;
-    if (!frame.DoAct(line.actName))
+    const bool done = frame.DoAct(line.actName);
+    // The cause first: a refused text fails the steps and data sources that use it.
+    failed << TakeRefusedSubstitutions();
+    if (!done)
         failed << (line.actName.isEmpty()
                        ? QStringLiteral("Distributions finished with failed steps")
                        : QStringLiteral("Distribution <%1> finished with failed steps").arg(CapQuoted(line.actName)));

@@ -4,6 +4,7 @@
 // options and the clock.
 
 #include <QDateTime>
+#include <QStringList>
 #include <functional>
 
 // `text` with every marker replaced: `Name (parameter value), ~date(expr)~ and
@@ -16,6 +17,12 @@ using ValuePlacer = std::function<QString(const QString& value)>;
 // each date marker from its expression.
 QString DSetParamPlacing(const QString& text, const ValuePlacer& place,
                          const std::function<QString(const QString& expression)>& date);
+// A text that parameter values would grow by more than 16 Mi characters is refused:
+// the substitution gives an empty text, the step that is running fails, and the reason,
+// naming the parameter, is said once (a box in the designer, the log in batch runs).
+// The reasons of the texts refused since the last call, each once; the list starts
+// empty again.
+QStringList TakeRefusedSubstitutions();
 // The date that `expression` describes, formatted ("'%Y%m%d'" unless "f=" gives one).
 QString ParseDateExpr(const QString& expression);
 

@@ -1,0 +1,35 @@
+#include "output/htmltext.h"
+
+namespace HtmlText {
+
+void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute)
+{
+    for (const xmlChar* p = text; *p; ++p) {
+        switch (*p) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += attribute ? "<" : "&lt;";
+            break;
+        case '>':
+            out += attribute ? ">" : "&gt;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case 0xC2:
+            if (p[1] == 0xA0) {
+                out += "&nbsp;";
+                ++p;
+                break;
+            }
+            out += char(*p);
+            break;
+        default:
+            out += char(*p);
+        }
+    }
+}
+
+} // namespace HtmlText
