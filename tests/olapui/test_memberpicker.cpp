@@ -40,7 +40,9 @@ protected:
     {
         QStringList lines;
         const auto walk = [&](auto&& self, QTreeWidgetItem* item, int depth) -> void {
-            lines << QString(depth * 2, u' ') + (item->checkState(0) == Qt::Checked ? "[x] " : "") + item->text(0);
+            const Qt::CheckState state = item->checkState(0);
+            lines << QString(depth * 2, u' ') +
+                         (state == Qt::Checked ? "[x] " : state == Qt::PartiallyChecked ? "[-] " : "") + item->text(0);
             for (int i = 0; i < item->childCount(); ++i)
                 self(self, item->child(i), depth + 1);
         };
@@ -94,8 +96,7 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
     // A click on a check box only checks; a row chosen from the keyboard is only
     // selected; Enter takes the checked members, also on the level's row.
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Year")));
-    EXPECT_EQ(Lines(popup), (QStringList{"Year", "  [x] 2022", "  2023", "  [x] 2024"}));
+    EXPECT_EQ(Lines(popup), (QStringList{"[-] Year", "  [x] 2022", "  2023", "  [x] 2024"}));
     EXPECT_EQ(OpenMemberDropDown(item), popup);
     QTest::keyClick(popup, Qt::Key_Down);
     EXPECT_EQ(popup->currentItem()->text(0), "2022");
@@ -118,7 +119,7 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
 
     // Esc closes without a change; the next popup shows the set.
     popup = Open(item);
-    EXPECT_EQ(Lines(popup), (QStringList{"Year", "  [x] 2022", "  2023", "  [x] 2024"}));
+    EXPECT_EQ(Lines(popup), (QStringList{"[-] Year", "  [x] 2022", "  2023", "  [x] 2024"}));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
     QTest::keyClick(popup, Qt::Key_Escape);
     EXPECT_EQ(OpenMemberDropDown(item), nullptr);
@@ -129,7 +130,6 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
     // A leaf chosen with the mouse takes the choice at once: every member, no set.
     popup = Open(item);
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Year")));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, Find(popup, "2024")));
     EXPECT_EQ(OpenMemberDropDown(item), nullptr);
     EXPECT_EQ(changed.size(), 2);
@@ -172,7 +172,6 @@ TEST_F(MemberPicker, FilterMembers)
     CCustomTreeCtrl* popup = Open(ItemOf("MDXF"));
     for (const char* country : {"Austria", "Poland", "Portugal", "Russia", "Spain"})
         QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, country)));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Country")));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, Find(popup, "Norway")));
     EXPECT_EQ(ds->GetPropByName("MDXF")->m_strDefault, "[Region].[Geography].[Country].&[Norway]");
     EXPECT_EQ(ds->m_propQuery.m_strValue,
@@ -231,7 +230,6 @@ TEST_F(MemberPicker, OpensFromThePropertyBar)
     EXPECT_EQ(Lines(popup).size(), 7);
     for (const char* country : {"Austria", "Poland", "Portugal", "Russia"})
         QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, country)));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Country")));
     frame->m_bModified = 0;
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, Find(popup, "Spain")));
     QTest::qWait(50);

@@ -206,8 +206,11 @@ void CCustomTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 MemberTree::Item CCustomTreeCtrl::InsertItem(const QString& text, Item parent)
 {
     auto* item = new QTreeWidgetItem(QStringList{text});
-    if (HasCheckBoxes())
+    if (HasCheckBoxes()) {
+        // A level's box checks or clears its members and shows whether some are checked.
+        item->setFlags(item->flags() | Qt::ItemIsAutoTristate);
         item->setCheckState(0, Qt::Unchecked);
+    }
     if (parent)
         treeItem(parent)->addChild(item);
     else
