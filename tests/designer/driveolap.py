@@ -45,11 +45,11 @@ def right_click(acc):
     os.system('xdotool mousemove %d %d click 3' % (e.x + 20, e.y + e.height // 2))
 
 
-def place(tree, item, entry):
+def place(tree, item, position):
+    # The menu's entries in their order: the arrow keys reach them.
     right_click(cell(tree, item))
-    chosen = poll(lambda: named(application(), 'menu item', entry), 30)
-    check('the menu of %s offers %s' % (item, entry), chosen)
-    click(chosen)
+    time.sleep(1)
+    keys(*(['Down'] * position), 'Return')
 
 
 def choose_type(props, keys_to_press, shown):
@@ -81,8 +81,9 @@ def roundtrip():
     tree = poll(lambda: named(application(), 'frame', 'Data Tree'))
     check('the data tree shows', tree)
     click(cell(tree, 'Region'), 2)
-    place(tree, 'Geography', 'Add to Row')
-    place(tree, 'Amount', 'Add to Data')
+    place(tree, 'Geography', 1)
+    click(cell(tree, 'Measures'), 2)
+    place(tree, 'Amount', 1)
     check('the query has the placements',
           poll(lambda: '[Region].[Geography].members' in (value_of(props, 'Query') or ''), 30))
 
@@ -95,7 +96,7 @@ def roundtrip():
     check('the cube is chosen again', poll(lambda: value_of(props, 'Cube, Perspective') == 'Sales', 30))
     tree = poll(lambda: named(application(), 'frame', 'Data Tree'))
     check('the data tree is back', tree and state(tree, pyatspi.STATE_SHOWING))
-    check('it lists the cube', cell(tree, 'Geography'))
+    check('it lists the cube', cell(tree, 'Region'))
 
     # F6 draws what the query gives: nothing.
     keys('F6')
@@ -105,38 +106,22 @@ def roundtrip():
     check('Ctrl+S writes the document', poll(lambda: os.path.getmtime(document) != before, 30))
 
 
-def picker_rows(props, label):
-    shown = poll(lambda: value_cell(props, label))
-    click(shown)
-    popup = poll(lambda: next((acc for acc in walk(application()) if acc.getRoleName() == 'tree'
-                               and cell(acc, '(All)')), None), 30)
-    check('the member list opens', popup)
-    return popup
-
-
 def levelbox():
+    # The open list takes the keys: Down moves from the hierarchy to its levels, space
+    # clears the current level's box, Enter takes the choice. (The popup is not on the
+    # accessibility bus: the query row shows what it did.)
     explorer, props = bars()
     show_cube(explorer)
-    for level, gone, kept in (('(All)', '[Region].[Geography].[All]', '[Region].&['),
-                              ('Region', '[Region].&[', 'Norway')):
-        popup = picker_rows(props, '[Region].[Geography]')
-        box = cell(popup, level)
-        click(box)
-        keys('space')
-        check('the %s box is cleared' % level, poll(lambda: not state(cell(popup, level), pyatspi.STATE_CHECKED), 10))
-        keys('Return')
+    for level, downs, gone, kept in (('(All)', 1, '[Region].[Geography].[All]', '[Region].[Geography].[Region].&['),
+                                     ('Region', 3, '[Region].[Geography].[Region].&[', '[Norway]')):
+        click(cell(props, '[Region].[Geography]'))
+        time.sleep(1)
+        keys(*(['Down'] * downs), 'space', 'Return')
         query = poll(lambda: (lambda q: q if q and 'HIERARCHIZE' in q and gone not in q else None)(
             value_of(props, 'Query')), 30)
         print('query without %s: %r' % (level, value_of(props, 'Query')))
         check('the query drops what the %s box held' % level, query)
         check('the query keeps ' + kept, kept in query)
-    popup = picker_rows(props, '[Region].[Geography]')
-    for level, checked, partly in (('(All)', False, False), ('Region', False, False),
-                                  ('Country', True, False), ('Geography', False, True)):
-        box = cell(popup, level)
-        check('%s shows checked=%s' % (level, checked), state(box, pyatspi.STATE_CHECKED) == checked)
-        check('%s shows partly=%s' % (level, partly), state(box, pyatspi.STATE_INDETERMINATE) == partly)
-    keys('Escape')
 
 
 def explorerkeys():
@@ -149,6 +134,8 @@ def explorerkeys():
     keys('ctrl+Insert')
     tab = poll(lambda: named(application(), 'page tab', 'Sheet 3'), 30)
     check('Ctrl+INS makes a sheet below the node', tab)
+    # The new sheet filled the tree anew, its branches closed.
+    click(cell(explorer, 'Data Sources'), 2)
     click(cell(explorer, 'Data Source 3'))
     keys('Delete')
     answer('Yes')

@@ -1,6 +1,7 @@
 #include "model/app/bautils.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -147,8 +148,12 @@ QString boxQuoted(const QString& text)
 QString header(const char* sourceFile, int line)
 {
     QString file = QString::fromUtf8(sourceFile);
-    if (file.startsWith(QLatin1String(ZORVEK_SOURCE_PREFIX)))
-        file.remove(0, qsizetype(sizeof(ZORVEK_SOURCE_PREFIX) - 1));
+    if (file.startsWith(QLatin1String("../")))
+        file = QStringLiteral(ZORVEK_BUILD_ROOT "/") + file;
+    file = QDir::cleanPath(file);
+    const QString root = QDir::cleanPath(QStringLiteral(ZORVEK_SOURCE_ROOT)) + u'/';
+    if (file.startsWith(root))
+        file.remove(0, root.size());
     return QStringLiteral("COM Error (in file=%1; line=%2)").arg(file).arg(line);
 }
 
