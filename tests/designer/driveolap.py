@@ -9,8 +9,8 @@
 #   errorbox                 the box of a data source that cannot connect
 #   print <page> <grid>      Ctrl+P into PDF files: the report page, then the grid tab
 import os
+import subprocess
 import sys
-import time
 
 import pyatspi
 
@@ -45,16 +45,27 @@ def right_click(acc):
     os.system('xdotool mousemove %d %d click 3' % (e.x + 20, e.y + e.height // 2))
 
 
+def windows():
+    return len(subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(designer.pid)],
+                              capture_output=True, text=True).stdout.split())
+
+
+def opens(act, what):
+    # Menus and popups are windows of their own (the bus does not list them).
+    shown = windows()
+    act()
+    check(what + ' opens', poll(lambda: windows() > shown, 30))
+
+
 def place(tree, item, position):
     # The menu's entries in their order: the arrow keys reach them.
-    right_click(cell(tree, item))
-    time.sleep(1)
+    opens(lambda: right_click(cell(tree, item)), 'the menu of ' + item)
     keys(*(['Down'] * position), 'Return')
 
 
 def choose_type(props, keys_to_press, shown):
+    # The double-click opens the list's editor before the program reads the keys.
     click(poll(lambda: value_cell(props, 'Type')), 2)
-    time.sleep(0.5)
     keys(*keys_to_press)
     check('the type shows ' + shown, poll(lambda: value_of(props, 'Type') == shown, 30))
 
@@ -114,8 +125,7 @@ def levelbox():
     show_cube(explorer)
     for level, downs, gone, kept in (('(All)', 1, '[Region].[Geography].[All]', '[Region].[Geography].[Region].&['),
                                      ('Region', 3, '[Region].[Geography].[Region].&[', '[Norway]')):
-        click(cell(props, '[Region].[Geography]'))
-        time.sleep(1)
+        opens(lambda: click(cell(props, '[Region].[Geography]')), 'the member list')
         keys(*(['Down'] * downs), 'space', 'Return')
         query = poll(lambda: (lambda q: q if q and 'HIERARCHIZE' in q and gone not in q else None)(
             value_of(props, 'Query')), 30)
@@ -140,12 +150,15 @@ def explorerkeys():
     keys('Delete')
     answer('Yes')
     check('DEL deletes the node', poll(lambda: named(explorer, 'table cell', 'Data Source 3') is None, 30))
-    # Where the menu offers nothing, the keys do nothing.
+    # Where the menu offers nothing, the keys do nothing: the keys after them find the
+    # tree as it was, and no box in the way.
     click(cell(explorer, 'HTML'))
     keys('Delete', 'Insert')
-    time.sleep(1)
+    click(cell(explorer, 'KPIs'))
+    keys('Insert')
+    check('INS works again', cell(explorer, 'Data Source 3'))
     check('no box for DEL on the page node', named(application(), 'push button', 'Yes') is None)
-    check('the tree is as it was', named(explorer, 'table cell', 'Data Source 3') is None)
+    check('nothing else came', named(explorer, 'table cell', 'Data Source 4') is None)
 
 
 def errorbox():
@@ -172,7 +185,7 @@ def print_to(path):
     type_text(path)
     click(poll(lambda: named(dialog, 'push button', 'Print')))
     check('the file is written: ' + path, poll(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60))
-    time.sleep(1)
+    check('the dialog is gone', poll(lambda: named(application(), 'dialog', 'Print') is None, 60))
 
 
 def printing():
