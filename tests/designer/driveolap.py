@@ -42,7 +42,7 @@ def state(acc, which):
 
 def right_click(acc):
     e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    os.system('xdotool mousemove %d %d click 3' % (e.x + 20, e.y + e.height // 2))
+    subprocess.run(['xdotool', 'mousemove', str(e.x + 20), str(e.y + e.height // 2), 'click', '3'], check=True)
 
 
 def windows():
