@@ -9,8 +9,10 @@
 #include "model/db/dbrecordset.h"
 #include "model/olap/datatree.h"
 #include "model/objects/view.h"
+#include "model/app/datafailures.h"
 #include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
+#include "support/logtexts.h"
 #include "support/memorycellset.h"
 
 namespace {
@@ -236,10 +238,13 @@ TEST_F(OlapDataSource, EmptyQueryGivesAClosedCellSetAndReloadsTheViews)
     theApp.m_arDSs << &ds;
     theApp.m_arSheets << &bound << &noView << &other << &boundToo;
 
-    ASSERT_EQ(open(QString()), 1);
+    // Sheets show it: no query is data the report lost, logged by its name.
+    ASSERT_EQ(open(QString()), 0);
     ASSERT_NE(ds.m_pData, nullptr);
     EXPECT_TRUE(provider.queries.isEmpty());
     EXPECT_EQ(reloadedViews, (QList<CView*>{&viewA, &viewB}));
+    EXPECT_EQ(FailedDataSources(), QStringList{"Cube"});
+    EXPECT_TRUE(LogTexts().contains("Data source <Cube> failed: the query is empty"));
     EXPECT_EQ(ui.madeTreeBars, QList<CDStreeBar*>{ds.m_pTreeBar});
     EXPECT_EQ(ds.GetDSRowCount(), 0);
     EXPECT_EQ(ds.GetDSColCount(), 0);

@@ -215,9 +215,11 @@ TEST_F(GridLoadOlap, ColumnsOnlyAndEmptyQuery)
     EXPECT_EQ(grid->GetRowCount(), 2);
     EXPECT_EQ(Row(*grid, 1), (QStringList{"1.5", "x"}));
 
-    Open("");
+    // No query, no rows (the data source reports that it has none).
+    ds->m_propQuery.m_strValue.clear();
+    ds->OpenRSDS();
     view->Reload();
-    EXPECT_EQ(Row(*grid, 1), (QStringList{"1.5", "x"}));
+    EXPECT_EQ(grid->GetRowCount(), 0);
 }
 
 // A result of fifty thousand columns: each header finds or makes its column object,

@@ -1,12 +1,15 @@
 #include "designer/explorerbar.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "model/app/runnotes.h"
 #include "model/app/uiservices.h"
@@ -151,6 +154,7 @@ CExplorerBar::CExplorerBar(QWidget* parent) : QWidget(parent)
             SetImage(node, IMG_FOLDER);
     });
     connect(m_wndTree, &QTreeWidget::customContextMenuRequested, this, &CExplorerBar::OnContextMenu);
+    m_wndTree->installEventFilter(this);
 }
 
 QTreeWidgetItem* CExplorerBar::AddNode(QTreeWidgetItem* parent, const QString& text, int image,
@@ -419,6 +423,40 @@ QMenu* CExplorerBar::MenuFor(QTreeWidgetItem* node)
         return nullptr;
     }
     return menu;
+}
+
+namespace {
+// The command a key names in the node menu; 0 for any other key.
+int commandOfKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Delete && modifiers == Qt::NoModifier)
+        return CExplorerBar::CMD_DELETE;
+    if (key->key() == Qt::Key_Insert && modifiers == Qt::NoModifier)
+        return CExplorerBar::CMD_NEW;
+    if (key->key() == Qt::Key_Insert && modifiers == Qt::ControlModifier)
+        return CExplorerBar::CMD_NEW_CHILD;
+    return 0;
+}
+}
+
+bool CExplorerBar::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (watched != m_wndTree || !key)
+        return QWidget::eventFilter(watched, event);
+    const int id = commandOfKey(static_cast<QKeyEvent*>(event));
+    // Only where the node's menu offers the command, as it shows it.
+    const std::unique_ptr<QMenu> menu(id ? MenuFor(m_wndTree->currentItem()) : nullptr);
+    const bool offered = menu && std::any_of(menu->actions().cbegin(), menu->actions().cend(),
+                                             [id](const QAction* action) { return action->data().toInt() == id; });
+    if (!offered)
+        return QWidget::eventFilter(watched, event);
+    // Claimed before any shortcut of the window (Ctrl+INS copies elsewhere).
+    event->accept();
+    if (event->type() == QEvent::KeyPress)
+        OnCommand(id);
+    return true;
 }
 
 void CExplorerBar::OnContextMenu(const QPoint& pos)

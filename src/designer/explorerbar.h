@@ -54,6 +54,12 @@ public:
     void OnCommand(int id);
 
     QTreeWidget* Tree() const { return m_wndTree; }
+
+protected:
+    // The keys the node menu names (DEL, INS, Ctrl+INS) run its entries.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
     QTreeWidgetItem* m_hHtmlRoot = nullptr;
     QTreeWidgetItem* m_hPrmRoot = nullptr;
     QTreeWidgetItem* m_hDSRoot = nullptr;

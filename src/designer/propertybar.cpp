@@ -275,11 +275,7 @@ void CPropertyBar::SetItemValue(QTreeWidgetItem* item, const QVariant& value)
         shown = TextOfColor(value.value<QColor>());
         item->setData(1, Qt::DecorationRole, swatch(value.value<QColor>()));
         break;
-    case KIND_FONT: {
-        const QFont font = value.value<QFont>();
-        shown = QStringLiteral("%1, %2").arg(font.family()).arg(font.pointSizeF());
-        break;
-    }
+    case KIND_FONT: shown = ShownFont(value.value<QFont>()); break;
     case KIND_DATE:
         shown = TextOfDate(value.toDateTime(), IsTimeOnly(item->data(1, DataRole).value<quintptr>()));
         break;

@@ -144,6 +144,38 @@ bool removeMdxProps(CBInfoDS* ds)
     return removed;
 }
 
+// "Use MDX Query ?" (`bQ`) says who writes the query: the user, or the placements,
+// which build it when the data source opens again.
+void applyQueryMode(CBInfoDS* ds, const CBInfoProp* bQ)
+{
+    const bool byHand = bQ->m_nValue != 0;
+    ds->m_propQuery.m_nFlags = byHand ? ds->m_propQuery.m_nFlags & ~PROP_READONLY
+                                      : ds->m_propQuery.m_nFlags | PROP_READONLY;
+    const qsizetype at = ds->m_arProps.indexOf(bQ);
+    for (qsizetype i = at + 1; at >= 0 && i < ds->m_arProps.size(); ++i) {
+        CBInfoProp* after = ds->m_arProps.at(i);
+        after->m_nFlags = byHand ? after->m_nFlags | PROP_READONLY : after->m_nFlags & ~PROP_READONLY;
+    }
+    if (!byHand && !ds->m_propQuery.m_strValue.isEmpty()) {
+        Ui().MessageBox(QStringLiteral("Clear Query!"));
+        ds->m_propQuery.m_strValue.clear();
+    }
+    ds->OpenRSDS();
+}
+
+// Once the new type's own properties are in place, the query is what that type makes
+// of it, so that the bar, F6 and the saved file agree; an OLAP source opens again,
+// which brings back its cube list and data tree.
+void followNewType(CBInfoDS* ds)
+{
+    if (!ds)
+        return;
+    if (const CBInfoProp* bQ = ds->GetPropByName(QStringLiteral("bQ")))
+        applyQueryMode(ds, bQ);
+    else
+        ds->m_propQuery.m_nFlags &= ~PROP_READONLY;
+}
+
 // Step by step as a data source's key asks; true when the change counts.
 bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
 {
@@ -196,19 +228,7 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
         return removed;
     }
     if (key == QLatin1String("bQ")) {
-        const bool byHand = prop->m_nValue != 0;
-        ds->m_propQuery.m_nFlags = byHand ? ds->m_propQuery.m_nFlags & ~PROP_READONLY
-                                          : ds->m_propQuery.m_nFlags | PROP_READONLY;
-        const qsizetype at = ds->m_arProps.indexOf(prop);
-        for (qsizetype i = at + 1; at >= 0 && i < ds->m_arProps.size(); ++i) {
-            CBInfoProp* after = ds->m_arProps.at(i);
-            after->m_nFlags = byHand ? after->m_nFlags | PROP_READONLY : after->m_nFlags & ~PROP_READONLY;
-        }
-        if (!byHand && !ds->m_propQuery.m_strValue.isEmpty()) {
-            Ui().MessageBox(QStringLiteral("Clear Query!"));
-            ds->m_propQuery.m_strValue.clear();
-        }
-        ds->OpenRSDS();
+        applyQueryMode(ds, prop);
         return true;
     }
     if (key == QLatin1String("nCube")) {
@@ -354,6 +374,8 @@ void ReactToPropertyChange(ISheetTabs* tabs, char mode, CBInfoProp* prop, const 
         PropList* target = mode == 'S' ? (sheet ? &sheet->m_arProps : nullptr) : listOf(mode, object);
         counts = swapTemplates(prop, target) || counts;
     }
+    if (mode == 'D' && key == QLatin1String("tpDS"))
+        followNewType(ownerIn(theApp.m_arDSs, object));
 
     if (counts) {
         if (key == QLatin1String("tpVW") && sheet && g_pMainFrame && tabs)

@@ -71,6 +71,23 @@ QString TextOfFont(const QFont& font, int charset)
         .arg(charset);
 }
 
+QString ShownFont(const QFont& font)
+{
+    QStringList parts{font.family(), QString::number(font.pointSizeF())};
+    QStringList style;
+    if (font.weight() >= QFont::Bold)
+        style << QStringLiteral("Bold");
+    if (font.italic())
+        style << QStringLiteral("Italic");
+    if (font.underline())
+        style << QStringLiteral("Underline");
+    if (font.strikeOut())
+        style << QStringLiteral("Strikeout");
+    if (!style.isEmpty())
+        parts << style.join(u' ');
+    return parts.join(QStringLiteral(", "));
+}
+
 QString InstalledFace(const QString& face)
 {
     return QFontInfo(QFont(face)).family();

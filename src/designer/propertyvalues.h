@@ -16,6 +16,8 @@ QString TextOfColor(const QColor& color);
 QFont FontOfText(const QString& text, int* charset);
 // All four fields, each followed by a comma; the style starts with "B" or "-".
 QString TextOfFont(const QFont& font, int charset);
+// What the property bar shows of a font: "Arial, 14, Bold Italic".
+QString ShownFont(const QFont& font);
 // The installed face that fontconfig gives for `face`, as the page renderer picks it.
 QString InstalledFace(const QString& face);
 

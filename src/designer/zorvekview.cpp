@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QPrinter>
 
+#include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 
 CZorvekView::CZorvekView(QWidget* parent) : QWebEngineView(parent)
@@ -20,7 +21,23 @@ void CZorvekView::PrintTo(QPrinter* printer)
 {
     // The engine prints asynchronously; the preview wants the pages now.
     QEventLoop loop;
-    connect(this, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-    print(printer);
+    bool printed = false;
+    const auto finished = [&](bool success) {
+        printed = success;
+        loop.quit();
+    };
+    const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+    if (file.isEmpty()) {
+        connect(this, &QWebEngineView::printFinished, &loop, finished);
+        print(printer);
+    } else {
+        connect(this, &QWebEngineView::pdfPrintingFinished, &loop,
+                [&](const QString&, bool success) { finished(success); });
+        printToPdf(file, printer->pageLayout(), printer->pageRanges());
+    }
     loop.exec();
+    if (!printed)
+        Ui().MessageBox(file.isEmpty() ? QStringLiteral("The page was not printed")
+                                       : QStringLiteral("Cannot print to file ") + file + QStringLiteral(" !"),
+                        UiServices::Ok, UiServices::Error);
 }

@@ -17,6 +17,7 @@ public:
     void RefreshHTML();
     void Reload() override { RefreshHTML(); }
     QWidget* Widget() override { return this; }
-    // Prints the page and returns when it is done.
+    // Prints the page and returns when it is done. A PDF file gets the engine's own
+    // PDF, its text as text; a printer or a preview gets the engine's pictures of the pages.
     void PrintTo(QPrinter* printer);
 };

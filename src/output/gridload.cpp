@@ -163,8 +163,13 @@ void CGridBase::LoadData()
         m_bOLAP = false;
     } else if (type == u"OLAP") {
         m_pCellSet = dynamic_cast<CADOMDCellSet*>(m_pDS->m_pData);
-        if (!m_pCellSet || !m_pCellSet->IsOpen() || m_pCellSet->m_strQuery.isEmpty())
+        // No query (nothing placed yet), no rows: the grid shows what the query gives.
+        if (!m_pCellSet || !m_pCellSet->IsOpen() || m_pCellSet->m_strQuery.isEmpty()) {
+            m_pCellSet = nullptr;
+            DeleteAllItems();
+            Ui().StructureChanged({StructureChange::ColumnsReloaded, m_pSheet});
             return;
+        }
         m_bOLAP = true;
     } else if (type == u"KPI") {
         m_bOLAP = false;

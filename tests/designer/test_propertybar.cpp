@@ -97,6 +97,16 @@ TEST_F(PropertyBarTest, EveryKindTurnsBackIntoItsText)
     struck.setUnderline(true);
     struck.setStrikeOut(true);
     EXPECT_EQ(roundTrip(font, struck), "Arial,120,-US,204,");
+    // The row shows the face, the size in points and the style.
+    EXPECT_EQ(bar()->ItemOf(font)->text(1), "Arial, 12, Underline Strikeout");
+    roundTrip(font, shownValue(face));
+    EXPECT_EQ(bar()->ItemOf(font)->text(1), "Arial, 1");
+    QFont bold = shownValue(face).value<QFont>();
+    bold.setPointSizeF(14);
+    bold.setBold(true);
+    bold.setItalic(true);
+    roundTrip(font, bold);
+    EXPECT_EQ(bar()->ItemOf(font)->text(1), "Arial, 14, Bold Italic");
 
     QTreeWidgetItem* box = bar()->ItemOf(check);
     ASSERT_NE(box, nullptr);

@@ -58,6 +58,20 @@ protected:
     }
 };
 
+namespace {
+// The window's services, with boxes recorded instead of shown.
+class BoxlessUi : public DesignerUi {
+public:
+    using DesignerUi::DesignerUi;
+    Answer MessageBox(const QString& text, Buttons, Icon, Answer byDefault) override
+    {
+        boxes << text;
+        return byDefault;
+    }
+    QStringList boxes;
+};
+}
+
 TEST_F(ReactionsTest, RenamingASheetRetitlesItsTabAndNode)
 {
     CBInfoSheet* sheet = theApp.m_arSheets[1];
@@ -92,6 +106,8 @@ TEST_F(ReactionsTest, RenamingADataSourceRewritesItsListEntryAndTheSheetsUsingIt
 
 TEST_F(ReactionsTest, ATypeChangeSwapsTheTemplateCopiesAndTheBarShowsThem)
 {
+    BoxlessUi boxless(wnd.get());
+    SetUiServices(&boxless);
     CBInfoDS* ds = theApp.m_arDSs[0];
     ds->ShowProp();
     edit(&ds->m_propType, comboTitle(LIST_DS_TYPES, "OLAP"));
@@ -104,6 +120,7 @@ TEST_F(ReactionsTest, ATypeChangeSwapsTheTemplateCopiesAndTheBarShowsThem)
     edit(&ds->m_propType, comboTitle(LIST_DS_TYPES, "SQL"));
     EXPECT_EQ(keys(ds->m_arProps), QStringList({"Name", "tpDS", "DSN", "Qry"}));
     EXPECT_EQ(bar()->Grid()->topLevelItem(0)->childCount(), 4);
+    SetUiServices(designerUi.get());
 }
 
 TEST_F(ReactionsTest, ChoosingTheSameTypeAgainGivesFreshDefaults)
@@ -146,20 +163,6 @@ TEST_F(ReactionsTest, AnOptionIsSavedAndChangesNoDocument)
     EXPECT_EQ(OpenSettings()->value("DefSrvMail").toString(), "mail.example.org");
 }
 
-namespace {
-// The window's services, with boxes recorded instead of shown.
-class BoxlessUi : public DesignerUi {
-public:
-    using DesignerUi::DesignerUi;
-    Answer MessageBox(const QString& text, Buttons, Icon, Answer byDefault) override
-    {
-        boxes << text;
-        return byDefault;
-    }
-    QStringList boxes;
-};
-}
-
 TEST_F(ReactionsTest, UseMdxQueryMovesReadOnlyBetweenTheQueryAndTheCubeChoices)
 {
     BoxlessUi boxless(wnd.get());
@@ -172,20 +175,30 @@ TEST_F(ReactionsTest, UseMdxQueryMovesReadOnlyBetweenTheQueryAndTheCubeChoices)
     const qsizetype at = ds->m_arProps.indexOf(byHand);
     ASSERT_LT(at + 1, ds->m_arProps.size());
     CBInfoProp* after = ds->m_arProps.at(at + 1);
+    // The new type builds its query from the placements ("bQ" starts at 0): the SQL
+    // text goes, as the bar, F6 and the saved file will all have it.
+    EXPECT_TRUE(ds->m_propQuery.IsReadOnly());
+    EXPECT_EQ(boxless.boxes.count("Clear Query!"), 1);
+    EXPECT_TRUE(ds->m_propQuery.m_strValue.isEmpty());
 
     edit(byHand, true);
     EXPECT_EQ(byHand->m_strValue, "1");
     EXPECT_FALSE(ds->m_propQuery.IsReadOnly());
     EXPECT_TRUE(after->IsReadOnly());
-    EXPECT_FALSE(ds->m_propQuery.m_strValue.isEmpty());
+    ds->m_propQuery.m_strValue = QStringLiteral("Select typed by hand");
 
     edit(byHand, false);
     EXPECT_TRUE(ds->m_propQuery.IsReadOnly());
     EXPECT_FALSE(after->IsReadOnly());
-    EXPECT_TRUE(boxless.boxes.contains("Clear Query!"));
+    EXPECT_EQ(boxless.boxes.count("Clear Query!"), 2);
     EXPECT_TRUE(ds->m_propQuery.m_strValue.isEmpty());
     ASSERT_NE(bar()->ItemOf(&ds->m_propQuery), nullptr);
     EXPECT_FALSE(bar()->ItemOf(&ds->m_propQuery)->flags() & Qt::ItemIsEditable);
+
+    // Another type types its query by hand again.
+    edit(&ds->m_propType, comboTitle(LIST_DS_TYPES, "SQL"));
+    EXPECT_FALSE(ds->m_propQuery.IsReadOnly());
+    EXPECT_TRUE(bar()->ItemOf(&ds->m_propQuery)->flags() & Qt::ItemIsEditable);
     SetUiServices(designerUi.get());
 }
 

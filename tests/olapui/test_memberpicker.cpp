@@ -40,7 +40,9 @@ protected:
     {
         QStringList lines;
         const auto walk = [&](auto&& self, QTreeWidgetItem* item, int depth) -> void {
-            lines << QString(depth * 2, u' ') + (item->checkState(0) == Qt::Checked ? "[x] " : "") + item->text(0);
+            const Qt::CheckState state = item->checkState(0);
+            lines << QString(depth * 2, u' ') +
+                         (state == Qt::Checked ? "[x] " : state == Qt::PartiallyChecked ? "[-] " : "") + item->text(0);
             for (int i = 0; i < item->childCount(); ++i)
                 self(self, item->child(i), depth + 1);
         };
@@ -94,8 +96,7 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
     // A click on a check box only checks; a row chosen from the keyboard is only
     // selected; Enter takes the checked members, also on the level's row.
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Year")));
-    EXPECT_EQ(Lines(popup), (QStringList{"Year", "  [x] 2022", "  2023", "  [x] 2024"}));
+    EXPECT_EQ(Lines(popup), (QStringList{"[-] Year", "  [x] 2022", "  2023", "  [x] 2024"}));
     EXPECT_EQ(OpenMemberDropDown(item), popup);
     QTest::keyClick(popup, Qt::Key_Down);
     EXPECT_EQ(popup->currentItem()->text(0), "2022");
@@ -118,7 +119,7 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
 
     // Esc closes without a change; the next popup shows the set.
     popup = Open(item);
-    EXPECT_EQ(Lines(popup), (QStringList{"Year", "  [x] 2022", "  2023", "  [x] 2024"}));
+    EXPECT_EQ(Lines(popup), (QStringList{"[-] Year", "  [x] 2022", "  2023", "  [x] 2024"}));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
     QTest::keyClick(popup, Qt::Key_Escape);
     EXPECT_EQ(OpenMemberDropDown(item), nullptr);
@@ -129,7 +130,6 @@ TEST_F(MemberPicker, WritesTheMemberSetTheModelExpects)
     // A leaf chosen with the mouse takes the choice at once: every member, no set.
     popup = Open(item);
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "2023")));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Year")));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, Find(popup, "2024")));
     EXPECT_EQ(OpenMemberDropDown(item), nullptr);
     EXPECT_EQ(changed.size(), 2);
@@ -172,7 +172,6 @@ TEST_F(MemberPicker, FilterMembers)
     CCustomTreeCtrl* popup = Open(ItemOf("MDXF"));
     for (const char* country : {"Austria", "Poland", "Portugal", "Russia", "Spain"})
         QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, country)));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Country")));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, Find(popup, "Norway")));
     EXPECT_EQ(ds->GetPropByName("MDXF")->m_strDefault, "[Region].[Geography].[Country].&[Norway]");
     EXPECT_EQ(ds->m_propQuery.m_strValue,
@@ -231,7 +230,6 @@ TEST_F(MemberPicker, OpensFromThePropertyBar)
     EXPECT_EQ(Lines(popup).size(), 7);
     for (const char* country : {"Austria", "Poland", "Portugal", "Russia"})
         QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, country)));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Country")));
     frame->m_bModified = 0;
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, TextOf(popup, Find(popup, "Spain")));
     QTest::qWait(50);
@@ -248,5 +246,63 @@ TEST_F(MemberPicker, OpensFromThePropertyBar)
     ASSERT_TRUE(query);
     EXPECT_TRUE(ds->m_propQuery.m_strValue.contains("[Spain]"));
     EXPECT_EQ(query->data(1, CPropertyBar::ValueRole).toString(), ds->m_propQuery.m_strValue);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// A level's box checks or clears its members; the box of a level or hierarchy with only
+// some members checked shows so when the list opens again.
+TEST_F(MemberPicker, LevelBoxesCheckTheirMembers)
+{
+    Place(CDataTreeDock::ID_ADD_ROW, {"Dimensions", "Region", "Geography"});
+    Place(CDataTreeDock::ID_ADD_DATA, {"Sales", "Measures", "Amount"});
+    CBInfoProp* prop = ds->GetPropByName("MDXR");
+    CCustomTreeCtrl* popup = Open(ItemOf("MDXR"));
+    EXPECT_EQ(Lines(popup).mid(0, 5), (QStringList{"[x] Geography", "  [x] (All)", "    [x] All", "  [x] Country",
+                                                   "    [x] Austria"}));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "(All)")));
+    popup->expandAll();
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Region")));
+    EXPECT_EQ(Lines(popup).mid(0, 4), (QStringList{"[-] Geography", "  (All)", "    All", "  [x] Country"}));
+    EXPECT_TRUE(Lines(popup).contains("    Central (Austria)")) << Lines(popup).join('|').toStdString();
+    QTest::keyClick(popup, Qt::Key_Return);
+    const QString countries = prop->m_strDefault;
+    EXPECT_FALSE(countries.contains("[All]")) << countries.toStdString();
+    EXPECT_FALSE(countries.contains("[Region].&[")) << countries.toStdString();
+    EXPECT_EQ(countries.count("[Country].&["), 6) << countries.toStdString();
+    EXPECT_TRUE(ds->m_propQuery.m_strValue.contains(countries)) << ds->m_propQuery.m_strValue.toStdString();
+    QTest::qWait(20);
+
+    popup = Open(ItemOf("MDXR"));
+    EXPECT_EQ(Lines(popup).mid(0, 4), (QStringList{"[-] Geography", "  (All)", "    All", "  [x] Country"}));
+    EXPECT_TRUE(Lines(popup).contains("  Region"));
+    // A partly checked level's box checks all of it.
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, CheckBoxOf(popup, Find(popup, "Geography")));
+    EXPECT_EQ(Lines(popup).mid(0, 2), (QStringList{"[x] Geography", "  [x] (All)"}));
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_EQ(prop->m_strDefault, countries);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// Members whose names repeat show where they belong; the list is as tall as its rows
+// when the screen has the room.
+TEST_F(MemberPicker, MembersShowWhereTheyBelong)
+{
+    Place(CDataTreeDock::ID_ADD_ROW, {"Dimensions", "Time", "Calendar", "Month"});
+    CCustomTreeCtrl* months = Open(ItemOf("MDXR"));
+    const QStringList lines = Lines(months);
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{"[x] Month", "  [x] Jan (2022, Q1)", "  [x] Feb (2022, Q1)"}));
+    EXPECT_TRUE(lines.contains("  [x] Dec (2024, Q4)")) << lines.join('|').toStdString();
+    QTest::keyClick(months, Qt::Key_Escape);
+    QTest::qWait(20);
+
+    Place(CDataTreeDock::ID_ADD_ROW, {"Dimensions", "Time", "Calendar", "Month"});
+    Place(CDataTreeDock::ID_ADD_COLUMNS, {"Dimensions", "Time", "Calendar"});
+    CCustomTreeCtrl* calendar = Open(ItemOf("MDXC"));
+    EXPECT_TRUE(Lines(calendar).contains("    [x] Q3 (2023)")) << Lines(calendar).join('|').toStdString();
+    const QRect room = calendar->screen()->availableGeometry();
+    EXPECT_GT(calendar->height(), 200);
+    EXPECT_LE(calendar->geometry().bottom(), room.bottom());
+    EXPECT_EQ(calendar->geometry().top(), grid->mapToGlobal(QPoint(0, 40)).y());
+    QTest::keyClick(calendar, Qt::Key_Escape);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }

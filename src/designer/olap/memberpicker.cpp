@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
 
@@ -25,6 +27,25 @@ QHash<const CMDXDimItem*, CCustomTreeCtrl*>& openPopups()
 void forgetPopup(const CCustomTreeCtrl* popup)
 {
     openPopups().removeIf([popup](const auto& entry) { return entry.value() == popup; });
+}
+
+// Below the cell at `below`, as tall as every row of `popup` open, as the screen allows
+// (above the cell, whose top is `cellTop`, when there is more room there); at least the
+// usual height.
+QRect popupRect(const CCustomTreeCtrl* popup, const QPoint& below, int width, int cellTop)
+{
+    const QScreen* screen = QGuiApplication::screenAt(below);
+    const QRect room = screen ? screen->availableGeometry() : QRect(below, QSize(width, kPopupHeight));
+    popup->ensurePolished();
+    const int row = qMax(popup->sizeHintForRow(0), popup->fontMetrics().height() + 2);
+    const int rows = qMax(kPopupHeight, popup->GetCount() * row + 2 * popup->frameWidth() +
+                                            popup->horizontalScrollBar()->sizeHint().height());
+    const int downward = room.bottom() + 1 - below.y();
+    const int upward = cellTop - room.top();
+    if (rows <= downward || downward >= upward)
+        return QRect(below.x(), below.y(), width, qMin(rows, qMax(downward, kPopupHeight)));
+    const int height = qMin(rows, upward);
+    return QRect(below.x(), cellTop - height, width, height);
 }
 
 QTreeWidgetItem* treeItem(MemberTree::Item item)
@@ -206,8 +227,11 @@ void CCustomTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 MemberTree::Item CCustomTreeCtrl::InsertItem(const QString& text, Item parent)
 {
     auto* item = new QTreeWidgetItem(QStringList{text});
-    if (HasCheckBoxes())
+    if (HasCheckBoxes()) {
+        // A level's box checks or clears its members and shows whether some are checked.
+        item->setFlags(item->flags() | Qt::ItemIsAutoTristate);
         item->setCheckState(0, Qt::Unchecked);
+    }
     if (parent)
         treeItem(parent)->addChild(item);
     else
@@ -288,13 +312,12 @@ CCustomTreeCtrl* ShowMemberDropDown(CMDXDimItem* item, QWidget* grid, const QRec
 {
     if (CCustomTreeCtrl* open = OpenMemberDropDown(item))
         return open;
-    QRect rect(cell.left() - cell.width(), cell.top() + cell.height(), 2 * cell.width(), kPopupHeight);
-    rect.moveTopLeft(grid->mapToGlobal(rect.topLeft()));
+    const QPoint below = grid->mapToGlobal(QPoint(cell.left() - cell.width(), cell.top() + cell.height()));
     // Owned by the window: the grid may rebuild itself while the choice is taken.
     auto* popup = new CCustomTreeCtrl(item, std::move(changed), grid->window());
     popup->setFont(grid->font());
-    popup->setGeometry(rect);
     RunReported([&] { FillMemberList(popup, *item, false); });
+    popup->setGeometry(popupRect(popup, below, 2 * cell.width(), grid->mapToGlobal(cell.topLeft()).y()));
     popup->show();
     popup->setFocus(Qt::PopupFocusReason);
     return popup;

@@ -1,6 +1,7 @@
 #include "model/app/bautils.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -164,17 +165,39 @@ QString CapQuoted(const QString& text, qsizetype max)
 }
 
 namespace {
-void report(const QString& message)
+// `forBox` is shown in a box, `forLog` logged in batch mode.
+void report(const QString& forBox, const QString& forLog)
 {
     if (theApp.m_bBatch)
-        BASaveLog(QStringLiteral("BAError: ") + message, __FILE__, __LINE__);
+        BASaveLog(QStringLiteral("BAError: ") + forLog, __FILE__, __LINE__);
     else
-        Ui().MessageBox(message, UiServices::Ok, UiServices::Error);
+        Ui().MessageBox(forBox, UiServices::Ok, UiServices::Error);
+}
+
+// Outside text as a box shows it: its line breaks and tabs as they are, other control
+// characters escaped; the log keeps a report on its own lines (CapQuoted).
+QString boxQuoted(const QString& text)
+{
+    QStringList lines = capped(text, 4096).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
+    for (QString& line : lines) {
+        QStringList pieces = line.split(u'\t');
+        for (QString& piece : pieces)
+            piece = EscapedControls(piece);
+        line = pieces.join(u'\t');
+    }
+    return lines.join(u'\n');
 }
 
 QString header(const char* sourceFile, int line)
 {
-    return QStringLiteral("COM Error (in file=%1; line=%2)").arg(QString::fromUtf8(sourceFile)).arg(line);
+    QString file = QString::fromUtf8(sourceFile);
+    if (file.startsWith(QLatin1String("../")))
+        file = QStringLiteral(ZORVEK_BUILD_ROOT "/") + file;
+    file = QDir::cleanPath(file);
+    const QString root = QDir::cleanPath(QStringLiteral(ZORVEK_SOURCE_ROOT)) + u'/';
+    if (file.startsWith(root))
+        file.remove(0, root.size());
+    return QStringLiteral("COM Error (in file=%1; line=%2)").arg(file).arg(line);
 }
 
 // The caller quotes (and so caps) what in the text is outside input.
@@ -188,17 +211,22 @@ QString withText(QString message, const QString& text)
 
 void BAError(unsigned long code, const char* sourceFile, int line, const QString& text)
 {
-    const QString message = header(sourceFile, line) + QStringLiteral("\nErrorMessage = ") +
-                            QString::fromLocal8Bit(std::strerror(int(code)));
-    report(withText(message, text));
+    const QString message = withText(header(sourceFile, line) + QStringLiteral("\nErrorMessage = ") +
+                                         QString::fromLocal8Bit(std::strerror(int(code))),
+                                     text);
+    report(message, message);
 }
 
 void BAError(const BAErrorInfo& error, const char* sourceFile, int line, const QString& text)
 {
-    // Drivers quote what they were given, connection strings included.
-    const QString message = header(sourceFile, line) + QStringLiteral("\nSource = ") + CapQuoted(error.source) +
-                            QStringLiteral("\nDescription = ") + CapQuoted(error.description);
-    report(withText(message, text));
+    // Drivers quote what they were given, connection strings included, and may break
+    // their descriptions into lines.
+    const auto message = [&](QString (*quoted)(const QString&)) {
+        return withText(header(sourceFile, line) + QStringLiteral("\nSource = ") + quoted(error.source) +
+                            QStringLiteral("\nDescription = ") + quoted(error.description),
+                        text);
+    };
+    report(message(boxQuoted), message([](const QString& outside) { return CapQuoted(outside); }));
 }
 
 namespace {

@@ -18,6 +18,17 @@
 #include "model/app/zorvekapp.h"
 #include "model/app/repplugin.h"
 
+namespace {
+// A sheet shows the data source: a query it lacks is data the report lost.
+bool shownBySheet(const CBInfoDS* ds)
+{
+    for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
+        if (sheet->GetDS() == ds)
+            return true;
+    return false;
+}
+}
+
 int CBInfoDS::OpenConnectDS(bool openResult)
 {
     WaitCursorScope wait;
@@ -125,12 +136,23 @@ int CBInfoDS::OpenRSDS()
             return 0;
         }
         m_pData = cellSet.release();
+        // The tree shows the cube even before anything is placed; restoring the
+        // placements of a document opens the data source again, with their query.
         m_pTreeBar->FillTree(this);
         for (CBInfoSheet* sheet : theApp.m_arSheets) {
             if (sheet->m_pView && sheet->GetDS() == this)
                 sheet->m_pView->Reload();
         }
+        if (m_propQuery.m_strValue.isEmpty() && shownBySheet(this)) {
+            ReportDataSourceFailure(m_propName.m_strValue, QStringLiteral("the query is empty"));
+            return 0;
+        }
         return 1;
+    }
+    // A KPI report names its cube in the query.
+    if (type == QLatin1String("KPI") && m_propQuery.m_strValue.isEmpty() && shownBySheet(this)) {
+        ReportDataSourceFailure(m_propName.m_strValue, QStringLiteral("the query is empty"));
+        return 0;
     }
     return 1;
 }

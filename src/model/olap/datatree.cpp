@@ -14,6 +14,8 @@ namespace {
 // At most this many measures are shown, and this many members offered in a picker.
 constexpr int kMaxMeasures = 11;
 constexpr int kMaxMembers = 101;
+// The members read of each level above, to name where a member belongs.
+constexpr int kMaxAncestors = 10000;
 
 QString hex8(quintptr handle)
 {
@@ -310,10 +312,22 @@ void CDStreeBar::fillMemberItems(MemberTree* popup, CDStreeNode* node, MemberTre
     if (hasChildren || node->m_nType != CDStreeNode::Level || !m_pDS || !m_pDS->m_pDB)
         return;
 
+    // Names repeat across the members above ("Jan" of every year): each shows where it
+    // belongs, from the levels above it in its hierarchy.
+    QStringList levelsAbove;
+    for (const DataTreeItem* sibling : std::as_const(node->m_hItem->m_pParent->m_arChildren)) {
+        if (sibling == node->m_hItem)
+            break;
+        if (sibling->m_pNode && sibling->m_pNode->m_nType == CDStreeNode::Level)
+            levelsAbove << sibling->m_pNode->m_strUniqueName;
+    }
     OlapCatalog catalog(m_pDS->m_pDB);
     for (const OlapObject& member : catalog.Members(m_strCube, node->m_strUniqueName, kMaxMembers)) {
-        DataTreeItem* item = insertItem(member.name, DataTreeItem::Leaf, node->m_hItem);
-        addItem(addNode(CDStreeNode::Member, member.name, member.uniqueName, item));
+        const QStringList above = catalog.Ancestors(m_strCube, levelsAbove, member, kMaxAncestors);
+        const QString caption =
+            above.isEmpty() ? member.name : member.name + QStringLiteral(" (") + above.join(QStringLiteral(", ")) + u')';
+        DataTreeItem* item = insertItem(caption, DataTreeItem::Leaf, node->m_hItem);
+        addItem(addNode(CDStreeNode::Member, caption, member.uniqueName, item));
     }
     dataChanged();
 }

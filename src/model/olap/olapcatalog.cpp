@@ -10,27 +10,15 @@ enum { CubeName = 2 };
 enum { DimensionName = 3, DimensionUniqueName = 4 };
 enum { HierarchyDimension = 3, HierarchyName = 4, HierarchyUniqueName = 5 };
 enum { LevelHierarchy = 4, LevelName = 5, LevelUniqueName = 6 };
-enum { MemberLevel = 5, MemberName = 8, MemberUniqueName = 9 };
+enum { MemberLevel = 5, MemberName = 8, MemberUniqueName = 9, MemberType = 10, MemberParent = 15 };
+// MEMBER_TYPE of a hierarchy's "All" member.
+constexpr int kMemberAll = 2;
 
 QString field(const QVariantList& row, int column)
 {
     return row.value(column).toString();
 }
 
-// The rows of `table` for `cube` whose column `parent` holds `parentName`, at most `limit` (when not -1).
-QList<OlapObject> objects(const DbTable& table, const QString& cube, int parent,
-                          const QString& parentName, int name, int uniqueName, int limit)
-{
-    QList<OlapObject> found;
-    for (const QVariantList& row : table.rows) {
-        if (limit >= 0 && found.size() >= limit)
-            break;
-        if (field(row, CubeName) != cube || field(row, parent) != parentName)
-            continue;
-        found.append({field(row, name), field(row, uniqueName)});
-    }
-    return found;
-}
 }
 
 QStringList OlapCatalog::Cubes()
@@ -53,7 +41,7 @@ QList<OlapObject> OlapCatalog::children(const QString& schema, const QString& cu
         QHash<QString, QList<OlapObject>> byParent;
         for (const QVariantList& row : m_pDB->OpenSchema(schema, {QVariant(), QVariant(), cube}).rows) {
             if (field(row, CubeName) == cube)
-                byParent[parent >= 0 ? field(row, parent) : QString()].append({field(row, name), field(row, uniqueName)});
+                byParent[parent >= 0 ? field(row, parent) : QString()].append({field(row, name), field(row, uniqueName), QString(), false});
         }
         found = m_children.insert(key, byParent);
     }
@@ -80,5 +68,40 @@ QList<OlapObject> OlapCatalog::Members(const QString& cube, const QString& level
     // Members are asked for by level: a whole cube's members can be many.
     const DbTable rows =
         m_pDB->OpenSchema(kSchemaMembers, {QVariant(), QVariant(), cube, QVariant(), QVariant(), level});
-    return objects(rows, cube, MemberLevel, level, MemberName, MemberUniqueName, limit);
+    QList<OlapObject> found;
+    for (const QVariantList& row : rows.rows) {
+        if (limit >= 0 && found.size() >= limit)
+            break;
+        if (field(row, CubeName) != cube || field(row, MemberLevel) != level)
+            continue;
+        found.append({field(row, MemberName), field(row, MemberUniqueName), field(row, MemberParent),
+                      row.value(MemberType).toInt() == kMemberAll});
+    }
+    return found;
+}
+
+QStringList OlapCatalog::Ancestors(const QString& cube, const QStringList& levelsAbove, const OlapObject& member,
+                                   int limit)
+{
+    QStringList names;
+    QString parent = member.parentUniqueName;
+    // From the nearest level up: each step finds the parent among its level's members.
+    for (qsizetype l = levelsAbove.size() - 1; l >= 0 && !parent.isEmpty(); --l) {
+        auto known = m_levelMembers.constFind(levelsAbove[l]);
+        if (known == m_levelMembers.constEnd())
+            known = m_levelMembers.insert(levelsAbove[l], Members(cube, levelsAbove[l], limit));
+        const OlapObject* found = nullptr;
+        for (const OlapObject& above : *known) {
+            if (above.uniqueName == parent) {
+                found = &above;
+                break;
+            }
+        }
+        if (!found)
+            break;
+        if (!found->all)
+            names.prepend(found->name);
+        parent = found->parentUniqueName;
+    }
+    return names;
 }

@@ -17,6 +17,9 @@ class DbConnection;
 struct OlapObject {
     QString name;
     QString uniqueName;
+    // Members only: the member above, empty at the top; whether it is a hierarchy's "All".
+    QString parentUniqueName;
+    bool all = false;
 };
 
 class OlapCatalog {
@@ -32,6 +35,10 @@ public:
     QList<OlapObject> Levels(const QString& cube, const QString& hierarchy);
     // The members on the level with unique name `level`, at most `limit` of them.
     QList<OlapObject> Members(const QString& cube, const QString& level, int limit);
+    // The names of the members above `member` of `level`, from the top down, "All" left out
+    // ("2023", "Q1" for a month): where a member belongs when its name repeats. The levels
+    // above are read once each, at most `limit` members of each.
+    QStringList Ancestors(const QString& cube, const QStringList& levelsAbove, const OlapObject& member, int limit);
 
 private:
     // The objects of `schema` in `cube` whose column `parent` (when not -1) holds
@@ -40,6 +47,7 @@ private:
                                int name, int uniqueName);
 
     DbConnection* m_pDB;
+    QHash<QString, QList<OlapObject>> m_levelMembers;  // by level, for Ancestors
     std::optional<QStringList> m_cubes;
     QHash<QString, QHash<QString, QList<OlapObject>>> m_children;  // by schema and cube, then parent
 };
