@@ -1,5 +1,8 @@
 #include "model/db/cellset.h"
 
+#include <climits>
+#include <cstring>
+
 #include "model/db/connectionstring.h"
 #include "model/db/dberror.h"
 
@@ -25,6 +28,138 @@ QString hierarchyOf(const QString& uniqueName)
     const qsizetype cut = uniqueName.lastIndexOf(QLatin1String("]."));
     return cut > 0 ? uniqueName.left(cut + 1) : uniqueName;
 }
+}
+
+void CellSetAxis::AddPosition()
+{
+    m_positions.append(m_textEnds.size() / 2);
+}
+
+void CellSetAxis::AddMember(QStringView caption, QStringView uniqueName)
+{
+    m_texts.append(caption);
+    m_textEnds.append(m_texts.size());
+    m_texts.append(uniqueName);
+    m_textEnds.append(m_texts.size());
+}
+
+qsizetype CellSetAxis::MemberCount(qsizetype position) const
+{
+    const qsizetype end = position + 1 < m_positions.size() ? m_positions[position + 1] : m_textEnds.size() / 2;
+    return end - m_positions[position];
+}
+
+QString CellSetAxis::text(qsizetype index) const
+{
+    const qsizetype start = index ? m_textEnds[index - 1] : 0;
+    return m_texts.mid(start, m_textEnds[index] - start);
+}
+
+void CellSetCells::Add(qsizetype ordinal, const QVariant& value, QStringView formattedValue)
+{
+    m_ordinals.append(ordinal);
+    m_starts.append(m_texts.size());
+    qint64 number = 0;
+    Kind kind = Other;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        kind = Bool;
+        number = value.toBool();
+        break;
+    case QMetaType::Int:
+        kind = Int;
+        number = value.toInt();
+        break;
+    case QMetaType::LongLong:
+        kind = LongLong;
+        number = value.toLongLong();
+        break;
+    case QMetaType::Double: {
+        kind = Double;
+        const double real = value.toDouble();
+        std::memcpy(&number, &real, sizeof number);
+        break;
+    }
+    case QMetaType::QString: {
+        kind = Text;
+        const QString text = value.toString();
+        m_texts.append(text);
+        number = text.size();
+        break;
+    }
+    default:
+        if (!value.isValid()) {
+            kind = Empty;
+        } else if (IsDbNull(value)) {
+            kind = Null;
+        } else {
+            number = m_others.size();
+            m_others.append(value);
+        }
+    }
+    m_kinds.append(kind);
+    m_values.append(number);
+    m_texts.append(formattedValue);
+}
+
+void CellSetCells::Finish(qsizetype count)
+{
+    m_index = QList<qint32>(count, -1);
+    for (qsizetype cell = 0; cell < m_ordinals.size(); ++cell)
+        m_index[m_ordinals[cell]] = qint32(cell);
+    m_ordinals = {};
+}
+
+void CellSetCells::NarrowIntegers()
+{
+    for (qsizetype cell = 0; cell < m_kinds.size(); ++cell) {
+        if (m_kinds[cell] == LongLong && m_values[cell] >= INT_MIN && m_values[cell] <= INT_MAX)
+            m_kinds[cell] = Int;
+    }
+}
+
+QStringView CellSetCells::region(qsizetype cell) const
+{
+    const qsizetype end = cell + 1 < m_starts.size() ? m_starts[cell + 1] : m_texts.size();
+    return QStringView(m_texts).mid(m_starts[cell], end - m_starts[cell]);
+}
+
+QVariant CellSetCells::Value(qsizetype ordinal) const
+{
+    const qint32 cell = m_index[ordinal];
+    if (cell < 0)
+        return QVariant();
+    const qint64 number = m_values[cell];
+    switch (m_kinds[cell]) {
+    case Empty:
+        return QVariant();
+    case Null:
+        return DbNull();
+    case Bool:
+        return bool(number);
+    case Int:
+        return int(number);
+    case LongLong:
+        return qlonglong(number);
+    case Double: {
+        double real = 0;
+        std::memcpy(&real, &number, sizeof real);
+        return real;
+    }
+    case Text:
+        return region(cell).left(number).toString();
+    case Other:
+        break;
+    }
+    return m_others[number];
+}
+
+QString CellSetCells::FormattedValue(qsizetype ordinal) const
+{
+    const qint32 cell = m_index[ordinal];
+    if (cell < 0)
+        return QString();
+    return region(cell).mid(m_kinds[cell] == Text ? m_values[cell] : 0).toString();
 }
 
 void AddCellSetProvider(const QString& prefix, CellSetProvider* provider)
@@ -67,23 +202,26 @@ DbTable FlattenCellSet(const CellSetData& data)
     DbTable table;
     const CellSetAxis noAxis;
     const CellSetAxis& columns = data.axes.isEmpty() ? noAxis : data.axes[0];
+    const CellSetAxis& rows = data.axes.size() > 1 ? data.axes[1] : noAxis;
     const bool hasRows = data.axes.size() > 1;
-    const qsizetype headers = hasRows && !data.axes[1].isEmpty() ? data.axes[1][0].size() : 0;
+    const qsizetype headers = hasRows && rows.PositionCount() ? rows.MemberCount(0) : 0;
     for (qsizetype m = 0; m < headers; ++m)
-        table.fields << hierarchyOf(data.axes[1][0][m].uniqueName) + QStringLiteral(".[MEMBER_CAPTION]");
-    for (const CellSetPosition& position : columns) {
+        table.fields << hierarchyOf(rows.MemberUniqueName(0, m)) + QStringLiteral(".[MEMBER_CAPTION]");
+    for (qsizetype p = 0; p < columns.PositionCount(); ++p) {
         QStringList names;
-        for (const CellSetMember& member : position)
-            names << member.uniqueName;
+        for (qsizetype m = 0; m < columns.MemberCount(p); ++m)
+            names << columns.MemberUniqueName(p, m);
         table.fields << names.join(u'.');
     }
-    const qsizetype rowCount = hasRows ? data.axes[1].size() : 1;
+    const qsizetype rowCount = hasRows ? rows.PositionCount() : 1;
     for (qsizetype r = 0; r < rowCount; ++r) {
         QVariantList row;
         for (qsizetype m = 0; m < headers; ++m)
-            row << data.axes[1][r].value(m).caption;
-        for (qsizetype c = 0; c < columns.size(); ++c)
-            row << data.cells.value(r * columns.size() + c).value;
+            row << (m < rows.MemberCount(r) ? rows.MemberCaption(r, m) : QString());
+        for (qsizetype c = 0; c < columns.PositionCount(); ++c) {
+            const qsizetype ordinal = r * columns.PositionCount() + c;
+            row << (ordinal < data.cells.size() ? data.cells.Value(ordinal) : QVariant());
+        }
         table.rows << row;
     }
     return table;
@@ -146,50 +284,52 @@ int CADOMDCellSet::PositionCount(int axis) const
     if (axis < 0 || axis >= m_data.axes.size())
         throw DbError(kSource, QStringLiteral("Axis %1 is not in the cell set (%2 axes).")
                                    .arg(axis).arg(m_data.axes.size()));
-    return int(m_data.axes[axis].size());
+    return int(m_data.axes[axis].PositionCount());
 }
 
 int CADOMDCellSet::MemberCount(int axis, int position) const
 {
     if (position < 0 || position >= PositionCount(axis))
         throw DbError(kSource, QStringLiteral("Position %1 is not on axis %2 (%3 positions).")
-                                   .arg(position).arg(axis).arg(m_data.axes[axis].size()));
-    return int(m_data.axes[axis][position].size());
+                                   .arg(position).arg(axis).arg(m_data.axes[axis].PositionCount()));
+    return int(m_data.axes[axis].MemberCount(position));
 }
 
-const CellSetMember& CADOMDCellSet::member(int axis, int position, int index) const
+void CADOMDCellSet::requireMember(int axis, int position, int index) const
 {
     if (index < 0 || index >= MemberCount(axis, position))
         throw DbError(kSource, QStringLiteral("Member %1 is not in position %2 of axis %3.")
                                    .arg(index).arg(position).arg(axis));
-    return m_data.axes[axis][position][index];
 }
 
 QString CADOMDCellSet::MemberCaption(int axis, int position, int index) const
 {
-    return member(axis, position, index).caption;
+    requireMember(axis, position, index);
+    return m_data.axes[axis].MemberCaption(position, index);
 }
 
 QString CADOMDCellSet::MemberUniqueName(int axis, int position, int index) const
 {
-    return member(axis, position, index).uniqueName;
+    requireMember(axis, position, index);
+    return m_data.axes[axis].MemberUniqueName(position, index);
 }
 
-const CellSetCell& CADOMDCellSet::cell(int ordinal) const
+void CADOMDCellSet::requireCell(int ordinal) const
 {
     requireOpen();
     if (ordinal < 0 || ordinal >= m_data.cells.size())
         throw DbError(kSource, QStringLiteral("Cell %1 is not in the cell set (%2 cells).")
                                    .arg(ordinal).arg(m_data.cells.size()));
-    return m_data.cells[ordinal];
 }
 
 QVariant CADOMDCellSet::CellValue(int ordinal) const
 {
-    return cell(ordinal).value;
+    requireCell(ordinal);
+    return m_data.cells.Value(ordinal);
 }
 
 QString CADOMDCellSet::CellFormattedValue(int ordinal) const
 {
-    return cell(ordinal).formattedValue;
+    requireCell(ordinal);
+    return m_data.cells.FormattedValue(ordinal);
 }

@@ -2,9 +2,19 @@
 
 #include "model/db/dberror.h"
 
+namespace {
+constexpr qsizetype kPiece = qsizetype(1) << 20;
+}
+
 QXmlStreamReader::TokenType XmlaReader::readNext()
 {
-    const QXmlStreamReader::TokenType token = m_xml.readNext();
+    QXmlStreamReader::TokenType token = m_xml.readNext();
+    while (token == QXmlStreamReader::Invalid && m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+           m_given < m_answer.size()) {
+        m_xml.addData(m_answer.mid(m_given, kPiece));
+        m_given += kPiece;
+        token = m_xml.readNext();
+    }
     if (token == QXmlStreamReader::StartElement && ++m_depth > kXmlaMaxDepth)
         throw DbError(QStringLiteral("XMLA"),
                       QStringLiteral("The answer of the XMLA server nests its elements deeper than %1 levels (line %2).")

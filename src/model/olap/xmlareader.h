@@ -1,7 +1,8 @@
 #pragma once
 // A pull reader over an XMLA server's answer that holds its nesting to kXmlaMaxDepth
 // levels: elements deeper than that throw DbError. Texts that span child elements are
-// read without recursion, so no answer reaches the stack's end.
+// read without recursion, so no answer reaches the stack's end. The answer is handed
+// to the XML reader a piece at a time, which then holds no decoded copy of all of it.
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +13,7 @@ inline constexpr int kXmlaMaxDepth = 256;
 
 class XmlaReader {
 public:
-    explicit XmlaReader(const QByteArray& answer) : m_xml(answer) {}
+    explicit XmlaReader(const QByteArray& answer) : m_answer(answer) {}
 
     // As QXmlStreamReader's, counting the levels.
     QXmlStreamReader::TokenType readNext();
@@ -30,6 +31,8 @@ public:
     QXmlStreamAttributes attributes() const { return m_xml.attributes(); }
 
 private:
+    QByteArray m_answer;
+    qsizetype m_given = 0;  // of m_answer, to m_xml
     QXmlStreamReader m_xml;
     int m_depth = 0;
 };
