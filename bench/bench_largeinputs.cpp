@@ -431,8 +431,10 @@ bool answersCases(const QString& root, const QString& program)
     QDir().mkpath(folder + QStringLiteral("/config"));
     const QString cells34 = folder + QStringLiteral("/cells34.xml"), cells30 = folder + QStringLiteral("/cells30.xml");
     const QString wide = folder + QStringLiteral("/tuple.xml"), empty = folder + QStringLiteral("/empty.xml");
+    const QString rows = folder + QStringLiteral("/rows.xml");
     std::printf("writing the answers...\n");
     if (!writeCellsAnswer(cells34, 340, 10000) || !writeCellsAnswer(cells30, 300, 10000) ||
+        !writeCellsAnswer(rows, 1, 1500000) ||
         !writeTupleAnswer(wide, 2000000,
                           [](qsizetype i) {
                               return "<Member Hierarchy=\"[H" + QByteArray::number(i) + "]\"><UName>[H" +
@@ -456,8 +458,9 @@ bool answersCases(const QString& root, const QString& program)
         {"answer of 3.4M cells (no layout)", cells34, false, false, "99999"},
         {"answer of 3M cells, no layout", cells30, false, false, "99999"},
         {"answer of 3M cells, HTML layout", cells30, true, false, "99999"},
-        {"tuple of 2M members", wide, false, false, "M1999999"},
-        {"answer of 22M empty members", empty, false, true, "more than"},
+        {"1.5M rows of a member each, and cells", rows, false, false, "[Item] 1499999"},
+        {"tuple of 2M members", wide, false, true, "more than 256 members"},
+        {"answer of 22M empty members", empty, false, true, "more than 256 members"},
     };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZORVEK_HOME"), folder + QStringLiteral("/home"));
@@ -480,8 +483,8 @@ bool answersCases(const QString& root, const QString& program)
         const bool found = page.open(QIODevice::ReadOnly) && page.readAll().contains(c.needle);
         const bool right = run.ended && run.exitCode == (c.refused ? 1 : 0) && found;
         const bool small = run.peakKb <= kAnswerPeakGoalKb;
-        std::printf("%-40s %8.0f ms, processor %8.0f ms, peak %6ld MB, %s%s%s\n", c.name, run.ms, run.cpuMs,
-                    run.peakKb / 1024, c.refused ? "refused" : "published", right ? "" : " WRONG OUTCOME",
+        std::printf("%-40s %8.0f ms, processor %8.0f ms, peak %6ld MB, exit %d%s%s\n", c.name, run.ms, run.cpuMs,
+                    run.peakKb / 1024, run.exitCode, right ? "" : c.refused ? " NOT REFUSED" : " NOT PUBLISHED",
                     small ? "" : " TOO MUCH MEMORY");
         ok = ok && right && small;
     }
