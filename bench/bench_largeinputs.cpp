@@ -11,7 +11,8 @@
 //   - cube definitions of 20,000, 40,000 and 80,000 measures, and of 40,000 dimensions
 //     and 40,000 KPIs;
 //   - answers of an XMLA server: 3.4 million cells, 3 million cells with and without an
-//     HTML layout, a tuple of 2 million members, 22 million empty members (refused);
+//     HTML layout, 1.5 million rows, 100,000 columns, and beyond the limits a tuple of
+//     2 million members and one of 22 million empty members;
 //     these give their peak memory too ("bench_largeinputs answers [program]" runs them
 //     alone, with another build's program when given).
 // Each run is timed from start to exit, on the clock and in processor time (user and
@@ -431,10 +432,10 @@ bool answersCases(const QString& root, const QString& program)
     QDir().mkpath(folder + QStringLiteral("/config"));
     const QString cells34 = folder + QStringLiteral("/cells34.xml"), cells30 = folder + QStringLiteral("/cells30.xml");
     const QString wide = folder + QStringLiteral("/tuple.xml"), empty = folder + QStringLiteral("/empty.xml");
-    const QString rows = folder + QStringLiteral("/rows.xml");
+    const QString rows = folder + QStringLiteral("/rows.xml"), columns = folder + QStringLiteral("/columns.xml");
     std::printf("writing the answers...\n");
     if (!writeCellsAnswer(cells34, 340, 10000) || !writeCellsAnswer(cells30, 300, 10000) ||
-        !writeCellsAnswer(rows, 1, 1500000) ||
+        !writeCellsAnswer(rows, 1, 1500000) || !writeCellsAnswer(columns, 100000, 40) ||
         !writeTupleAnswer(wide, 2000000,
                           [](qsizetype i) {
                               return "<Member Hierarchy=\"[H" + QByteArray::number(i) + "]\"><UName>[H" +
@@ -459,6 +460,7 @@ bool answersCases(const QString& root, const QString& program)
         {"answer of 3M cells, no layout", cells30, false, false, "99999"},
         {"answer of 3M cells, HTML layout", cells30, true, false, "99999"},
         {"1.5M rows of a member each, and cells", rows, false, false, "[Item] 1499999"},
+        {"100,000 columns by 40 rows", columns, false, false, "[Measures] 99999"},
         {"tuple of 2M members", wide, false, true, "more than 256 members"},
         {"answer of 22M empty members", empty, false, true, "more than 256 members"},
     };

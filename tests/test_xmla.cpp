@@ -589,6 +589,10 @@ TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
          {"", executeAnswer("<Axes><Axis name=\"Axis1\"><Tuples><Tuple><Member/><Member/></Tuple><Tuple><Member/>"
                             "</Tuple></Tuples></Axis></Axes>")},
          "The XMLA server sent tuples of 2 and 1 members on Axis1."},
+        {"100,001 columns",
+         {"", executeAnswer("<Axes><Axis name=\"Axis0\"><Tuples>" + QStringLiteral("<Tuple/>").repeated(100001) +
+                            "</Tuples></Axis></Axes>")},
+         "The cell set is too wide: more than 100000 positions on Axis0 (columns)."},
         {"endless", {"", endless.left(endless.indexOf("<CellData>") + 10)},
          "The answer of the XMLA server " + server.Url() + " is larger than 256 MB, more than any real result; it was "
          "not read further."},

@@ -359,6 +359,10 @@ void readAxes(XmlaReader& xml, QList<CellSetAxis>* axes, CellSetBudget* budget)
             while (xml.readNextStartElement()) {
                 if (is(xml, "Tuple")) {
                     budget->Take();
+                    if (number == 0 && axis.PositionCount() == kXmlaMaxColumns)
+                        throw DbError(kSource, QStringLiteral("The cell set is too wide: more than %1 positions on "
+                                                              "Axis0 (columns).")
+                                                   .arg(kXmlaMaxColumns));
                     readTuple(xml, name, &axis, budget);
                     // One member per hierarchy of the axis.
                     const qsizetype last = axis.PositionCount() - 1;

@@ -12,10 +12,12 @@
 // What a cell set's answer may hold, with kXmlaMaxAnswerBytes and kXmlaMaxDepth: within
 // them a run stays below 1.5 GB, and no real result comes near them. Cells are those the
 // axes make (sent or not); a tuple holds one member per hierarchy on its axis, so every
-// tuple of an axis holds as many.
+// tuple of an axis holds as many. A position on columns is a grid column with its
+// settings object, the costliest item.
 inline constexpr qsizetype kXmlaMaxCells = 5000000;
 inline constexpr qsizetype kXmlaMaxCellSetItems = 5000000;  // cells, tuples and members together
 inline constexpr qsizetype kXmlaMaxTupleMembers = 256;
+inline constexpr qsizetype kXmlaMaxColumns = 100000;  // positions on axis 0
 
 // A Discover answer in the tabular format: `columns` first, in that order, then any
 // further columns the server sends, in the order it declares them. A column a row
