@@ -11,7 +11,7 @@
 //   - cube definitions of 20,000, 40,000 and 80,000 measures, and of 40,000 dimensions
 //     and 40,000 KPIs;
 //   - answers of an XMLA server: 3.4 million cells, 3 million cells with and without an
-//     HTML layout, 1.5 million rows, 100,000 columns, and beyond the limits a tuple of
+//     HTML layout, 1.2 million rows, 100,000 columns, and beyond the limits a tuple of
 //     2 million members and one of 22 million empty members;
 //     these give their peak memory too ("bench_largeinputs answers [program]" runs them
 //     alone, with another build's program when given).
@@ -435,7 +435,7 @@ bool answersCases(const QString& root, const QString& program)
     const QString rows = folder + QStringLiteral("/rows.xml"), columns = folder + QStringLiteral("/columns.xml");
     std::printf("writing the answers...\n");
     if (!writeCellsAnswer(cells34, 340, 10000) || !writeCellsAnswer(cells30, 300, 10000) ||
-        !writeCellsAnswer(rows, 1, 1500000) || !writeCellsAnswer(columns, 100000, 40) ||
+        !writeCellsAnswer(rows, 1, 1200000) || !writeCellsAnswer(columns, 100000, 40) ||
         !writeTupleAnswer(wide, 2000000,
                           [](qsizetype i) {
                               return "<Member Hierarchy=\"[H" + QByteArray::number(i) + "]\"><UName>[H" +
@@ -459,7 +459,7 @@ bool answersCases(const QString& root, const QString& program)
         {"answer of 3.4M cells (no layout)", cells34, false, false, "99999"},
         {"answer of 3M cells, no layout", cells30, false, false, "99999"},
         {"answer of 3M cells, HTML layout", cells30, true, false, "99999"},
-        {"1.5M rows of a member each, and cells", rows, false, false, "[Item] 1499999"},
+        {"1.2M rows of a member each, and cells", rows, false, false, "[Item] 1199999"},
         {"100,000 columns by 40 rows", columns, false, false, "[Measures] 99999"},
         {"tuple of 2M members", wide, false, true, "more than 256 members"},
         {"answer of 22M empty members", empty, false, true, "more than 256 members"},

@@ -589,6 +589,8 @@ TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
          {"", executeAnswer("<Axes><Axis name=\"Axis1\"><Tuples><Tuple><Member/><Member/></Tuple><Tuple><Member/>"
                             "</Tuple></Tuples></Axis></Axes>")},
          "The XMLA server sent tuples of 2 and 1 members on Axis1."},
+        {"caption of 1,048,577 characters", {"", executeAnswer(tuple.arg(QString(1048577, u'x')))},
+         "The answer of the XMLA server holds a text longer than 1048576 characters (line 8)."},
         {"100,001 columns",
          {"", executeAnswer("<Axes><Axis name=\"Axis0\"><Tuples>" + QStringLiteral("<Tuple/>").repeated(100001) +
                             "</Tuples></Axis></Axes>")},

@@ -1,6 +1,7 @@
 #include "model/olap/xmlahttp.h"
 
 #include "model/app/curlapi.h"
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -10,12 +11,24 @@ namespace {
 const QString kSource = QStringLiteral("XMLA");
 constexpr int kCurlConnectTimeout = 300;  // seconds, libcurl's limit where none is set
 
+struct Answer {
+    CURL* curl;
+    QByteArray* body;
+};
+
 // Anything but the size given stops the transfer.
 size_t collect(char* data, size_t size, size_t count, void* target)
 {
-    auto* body = static_cast<QByteArray*>(target);
+    const Answer& answer = *static_cast<Answer*>(target);
+    QByteArray* body = answer.body;
     if (size * count > size_t(kXmlaMaxAnswerBytes - body->size()))
         return 0;
+    // Made once at the size announced: a large answer grown step by step is copied as
+    // it grows, and held twice while it is.
+    curl_off_t length = -1;
+    if (body->isEmpty() && Curl().easy_getinfo(answer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0)
+        body->reserve(qsizetype(std::min<curl_off_t>(length, kXmlaMaxAnswerBytes)));
     body->append(data, qsizetype(size * count));
     return size * count;
 }
@@ -97,7 +110,8 @@ XmlaHttpReply XmlaHttpPost(const XmlaHttpRequest& request)
     Curl().easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
     Curl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    Answer answer{curl, &reply.body};
+    Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     Curl().easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(request.connectTimeout));
     Curl().easy_setopt(curl, CURLOPT_TIMEOUT, long(request.requestTimeout));

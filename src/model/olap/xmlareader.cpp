@@ -57,7 +57,7 @@ QString XmlaReader::readText()
         switch (readNext()) {
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
-            result += m_xml.text();
+            appendText(&result);
             break;
         case QXmlStreamReader::Invalid:
         case QXmlStreamReader::EndDocument:
@@ -67,4 +67,19 @@ QString XmlaReader::readText()
         }
     }
     return result;
+}
+
+void XmlaReader::appendText(QString* text) const
+{
+    checkTextLength(text->size() + m_xml.text().size());
+    text->append(m_xml.text());
+}
+
+void XmlaReader::checkTextLength(qsizetype length) const
+{
+    if (length > kXmlaMaxTextLength)
+        throw DbError(QStringLiteral("XMLA"),
+                      QStringLiteral("The answer of the XMLA server holds a text longer than %1 characters (line %2).")
+                          .arg(kXmlaMaxTextLength)
+                          .arg(m_xml.lineNumber()));
 }

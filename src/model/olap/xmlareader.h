@@ -1,6 +1,6 @@
 #pragma once
 // A pull reader over an XMLA server's answer that holds its nesting to kXmlaMaxDepth
-// levels: elements deeper than that throw DbError. Texts that span child elements are
+// levels and its texts to kXmlaMaxTextLength: beyond them it throws DbError. Texts that span child elements are
 // read without recursion, so no answer reaches the stack's end. The answer is handed
 // to the XML reader a piece at a time, which then holds no decoded copy of all of it.
 
@@ -10,6 +10,9 @@
 
 // No real answer nests near this deep (a cell set's deepest element is about ten levels down).
 inline constexpr int kXmlaMaxDepth = 256;
+// Nor holds a text near this long (a caption, a value, a description): the page would
+// write it several times over.
+inline constexpr qsizetype kXmlaMaxTextLength = qsizetype(1) << 20;
 
 class XmlaReader {
 public:
@@ -21,6 +24,10 @@ public:
     void skipCurrentElement();
     // The text of the current element and of all elements below it, up to its end.
     QString readText();
+    // Appends the current text to `text`, which checkTextLength.
+    void appendText(QString* text) const;
+    // Throws DbError for a text of `length` above kXmlaMaxTextLength.
+    void checkTextLength(qsizetype length) const;
 
     bool atEnd() const { return m_xml.atEnd(); }
     bool hasError() const { return m_xml.hasError(); }

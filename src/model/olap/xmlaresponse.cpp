@@ -244,7 +244,7 @@ QVariant readValue(XmlaReader& xml, const QString& schemaType, QString* error)
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Characters) {
-            content += xml.text();
+            xml.appendText(&content);
         } else if (token == QXmlStreamReader::EndElement) {
             break;
         } else if (token == QXmlStreamReader::StartElement && is(xml, "Error")) {
@@ -258,6 +258,7 @@ QVariant readValue(XmlaReader& xml, const QString& schemaType, QString* error)
             *error = description;
         } else if (token == QXmlStreamReader::StartElement) {
             content += xml.readText();
+            xml.checkTextLength(content.size());
         }
     }
     return typedValue(content, type);
