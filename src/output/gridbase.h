@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "model/db/cellset.h"
+#include "model/db/cellsetdata.h"
 #include "model/expr/formatting.h"
 
 class CADOMDCellSet;
