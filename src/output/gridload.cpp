@@ -115,17 +115,18 @@ GridCell CGridBase::CellSetCell(int row, int column) const
 {
     const CellSetAxis* rows = m_cellSet.axes.size() > 1 ? &m_cellSet.axes[1] : nullptr;
     const auto caption = [rows](qsizetype position, qsizetype member) {
-        return rows && member < rows->MemberCount(position) ? rows->MemberCaption(position, member) : QString();
+        return rows && member < rows->MemberCount(position) ? rows->MemberCaptionView(position, member)
+                                                             : QStringView();
     };
     if (column < m_nRowHeaders) {
-        QString text = caption(row, column);
+        const QStringView text = caption(row, column);
         // A run of equal parent captions shows only at its start.
         if (column == 0) {
-            const QString before = row == 0 ? m_strCaptionBefore : caption(row - 1, 0);
+            const QStringView before = row == 0 ? QStringView(m_strCaptionBefore) : caption(row - 1, 0);
             if (!before.isEmpty() && text == before)
-                text.clear();
+                return {QString(), FORMAT_LEFT};
         }
-        return {text, FORMAT_LEFT};
+        return {text.toString(), FORMAT_LEFT};
     }
     const qsizetype ordinal = qsizetype(row) * (m_widths.size() - m_nRowHeaders) + column - m_nRowHeaders;
     QString text = ordinal < m_cellSet.cells.size() ? m_cellSet.cells.FormattedValue(ordinal) : QString();

@@ -24,10 +24,10 @@ qsizetype CellSetAxis::MemberCount(qsizetype position) const
     return end - m_positions[position];
 }
 
-QString CellSetAxis::text(qsizetype index) const
+QStringView CellSetAxis::text(qsizetype index) const
 {
     const qsizetype start = index ? m_textEnds[index - 1] : 0;
-    return m_texts.mid(start, m_textEnds[index] - start);
+    return QStringView(m_texts).mid(start, m_textEnds[index] - start);
 }
 
 void CellSetCells::Add(qsizetype ordinal, const QVariant& value, QStringView formattedValue)

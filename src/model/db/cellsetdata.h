@@ -19,15 +19,24 @@ public:
     qsizetype PositionCount() const { return m_positions.size(); }
     // Positions and members are given inside their ranges.
     qsizetype MemberCount(qsizetype position) const;
-    QString MemberCaption(qsizetype position, qsizetype member) const { return text(2 * first(position, member)); }
+    QString MemberCaption(qsizetype position, qsizetype member) const
+    {
+        return text(2 * first(position, member)).toString();
+    }
     QString MemberUniqueName(qsizetype position, qsizetype member) const
     {
-        return text(2 * first(position, member) + 1);
+        return text(2 * first(position, member) + 1).toString();
+    }
+    // The caption where the axis holds it, for a reader that compares it: valid while
+    // the axis is.
+    QStringView MemberCaptionView(qsizetype position, qsizetype member) const
+    {
+        return text(2 * first(position, member));
     }
 
 private:
     qsizetype first(qsizetype position, qsizetype member) const { return m_positions[position] + member; }
-    QString text(qsizetype index) const;
+    QStringView text(qsizetype index) const;
 
     QList<qsizetype> m_positions;  // the first member of each
     QList<qsizetype> m_textEnds;   // caption, then unique name, of each member
