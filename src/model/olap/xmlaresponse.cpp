@@ -498,12 +498,10 @@ CellSetData ParseXmlaCellSet(const QByteArray& answer)
     budget.Return(sent);
     budget.Take(count);
     const qlonglong outside = ordinals.first < 0 ? ordinals.first : ordinals.second;
-    if (outside < 0 || outside >= count) {
-        if (sent)
-            throw DbError(kSource, QStringLiteral("The XMLA server sent cell %1 of a cell set of %2 cells.")
-                                       .arg(outside)
-                                       .arg(count));
-    }
+    if (sent && (outside < 0 || outside >= count))
+        throw DbError(kSource, QStringLiteral("The XMLA server sent cell %1 of a cell set of %2 cells.")
+                                   .arg(outside)
+                                   .arg(count));
     data.cells.Finish(count);
     return data;
 }
