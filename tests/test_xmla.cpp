@@ -631,10 +631,10 @@ TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
     EXPECT_EQ(cellSet.CellValue(0), QVariant(QStringLiteral("Sales")));
 }
 
-// Large answers are read into a form a few bytes an item beyond their texts, and one
-// past the budget of cells, tuples and members is refused once read that far: the run's
-// peak memory stays in proportion to the answer. Answers as a server sends them, from
-// files.
+// Large answers are read as they arrive into a form a few bytes an item beyond their
+// texts, and one past the budget of cells, tuples and members is refused once read that
+// far: the run's peak memory stays in proportion to the answer. Answers as a server
+// sends them, from files.
 TEST_F(Xmla, LargeAnswersStayInProportion)
 {
     QTemporaryDir home;
@@ -675,9 +675,9 @@ TEST_F(Xmla, LargeAnswersStayInProportion)
         long peakMB;  // at most, without sanitizers
     };
     const QList<Case> cases{
-        {"a million cells", writeAnswer("cells.xml", cells), 0, "*** Stop Zorvek ***", 300},
+        {"a million cells", writeAnswer("cells.xml", cells), 0, "*** Stop Zorvek ***", 200},
         {"5.2 million items", writeAnswer("positions.xml", positions), 1,
-         "The cell set is too large: more than 5000000 cells, tuples and members together.", 250},
+         "The cell set is too large: more than 5000000 cells, tuples and members together.", 200},
     };
     cells.clear();
     for (const Case& c : cases) {

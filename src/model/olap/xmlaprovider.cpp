@@ -39,25 +39,39 @@ XmlaProperties properties(const ConnectionString& connection)
     return {connection.Value(QStringLiteral("Initial Catalog")), connection.Value(QStringLiteral("DataSourceInfo"))};
 }
 
-// The answer to `body`; a fault or an HTTP error status throws.
-QByteArray post(const ConnectionString& connection, const char* action, const QByteArray& body)
+// What an answer of HTTP status `status` other than 200 says: a fault, or the status.
+[[noreturn]] void throwFailure(const XmlaHttpRequest& http, long status, const QByteArray& answer)
 {
-    XmlaHttpRequest http = request(connection);
-    http.soapAction = action;
-    http.body = body;
-    const XmlaHttpReply reply = XmlaHttpPost(http);
-    if (reply.status == 200)
-        return reply.body;
-    ThrowXmlaFault(reply.body);  // servers send faults with status 500
+    ThrowXmlaFault(answer);  // servers send faults with status 500
     const QString address = XmlaAddress(http.url);
-    if (reply.status == 401) {
+    if (status == 401) {
         QString message = QStringLiteral("The XMLA server %1 refused the login (HTTP status 401).").arg(address);
         if (!http.user.isEmpty() && http.url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
             message += QStringLiteral(" Over http:// the password is only sent with Digest, NTLM or Negotiate "
                                       "authentication; use https:// for Basic authentication.");
         throw DbError(kSource, message);
     }
-    throw DbError(kSource, QStringLiteral("The XMLA server %1 answered with HTTP status %2.").arg(address).arg(reply.status));
+    throw DbError(kSource, QStringLiteral("The XMLA server %1 answered with HTTP status %2.").arg(address).arg(status));
+}
+
+XmlaHttpRequest postRequest(const ConnectionString& connection, const char* action, const QByteArray& body)
+{
+    XmlaHttpRequest http = request(connection);
+    http.soapAction = action;
+    http.body = body;
+    return http;
+}
+
+// The answer to `body`; a fault or an HTTP error status throws.
+QByteArray post(const ConnectionString& connection, const char* action, const QByteArray& body)
+{
+    const XmlaHttpRequest http = postRequest(connection, action, body);
+    XmlaHttpStream answer(http);
+    const long status = answer.Status();
+    QByteArray text = answer.Rest();
+    if (status != 200)
+        throwFailure(http, status, text);
+    return text;
 }
 
 QString restrictionText(const QVariant& value)
@@ -99,7 +113,14 @@ void XmlaProvider::Connect(const ConnectionString& connection)
 
 CellSetData XmlaProvider::Execute(const ConnectionString& connection, const QString& mdx)
 {
-    return ParseXmlaCellSet(post(connection, kXmlaExecuteAction, XmlaExecuteRequest(mdx, properties(connection))));
+    // Read as it arrives: the answer is never held beside what is made of it.
+    const XmlaHttpRequest http =
+        postRequest(connection, kXmlaExecuteAction, XmlaExecuteRequest(mdx, properties(connection)));
+    XmlaHttpStream answer(http);
+    const long status = answer.Status();
+    if (status != 200)
+        throwFailure(http, status, answer.Rest());
+    return ParseXmlaCellSet([&answer] { return answer.Next(); });
 }
 
 DbTable XmlaProvider::SchemaRows(const ConnectionString& connection, const QString& schema,

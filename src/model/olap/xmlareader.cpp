@@ -2,17 +2,25 @@
 
 #include "model/db/dberror.h"
 
-namespace {
-constexpr qsizetype kPiece = qsizetype(1) << 20;
+XmlaReader::XmlaReader(const QByteArray& answer)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    m_next = [answer, given = qsizetype(0)]() mutable {
+        const QByteArray piece = answer.mid(given, kPiece);
+        given += piece.size();
+        return piece;
+    };
 }
 
 QXmlStreamReader::TokenType XmlaReader::readNext()
 {
     QXmlStreamReader::TokenType token = m_xml.readNext();
     while (token == QXmlStreamReader::Invalid && m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
-           m_given < m_answer.size()) {
-        m_xml.addData(m_answer.mid(m_given, kPiece));
-        m_given += kPiece;
+           !m_ended) {
+        const QByteArray piece = m_next();
+        m_ended = piece.isEmpty();
+        if (!m_ended)
+            m_xml.addData(piece);
         token = m_xml.readNext();
     }
     if (token == QXmlStreamReader::StartElement && ++m_depth > kXmlaMaxDepth)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
+#include <functional>
 
 // No real answer nests near this deep (a cell set's deepest element is about ten levels down).
 inline constexpr int kXmlaMaxDepth = 256;
@@ -16,7 +17,9 @@ inline constexpr qsizetype kXmlaMaxTextLength = qsizetype(1) << 20;
 
 class XmlaReader {
 public:
-    explicit XmlaReader(const QByteArray& answer) : m_answer(answer) {}
+    explicit XmlaReader(const QByteArray& answer);
+    // Over the pieces `next` gives, until it gives an empty one.
+    explicit XmlaReader(std::function<QByteArray()> next) : m_next(std::move(next)) {}
 
     // As QXmlStreamReader's, counting the levels.
     QXmlStreamReader::TokenType readNext();
@@ -38,8 +41,8 @@ public:
     QXmlStreamAttributes attributes() const { return m_xml.attributes(); }
 
 private:
-    QByteArray m_answer;
-    qsizetype m_given = 0;  // of m_answer, to m_xml
+    std::function<QByteArray()> m_next;
+    bool m_ended = false;  // m_next gave its last piece
     QXmlStreamReader m_xml;
     int m_depth = 0;
 };

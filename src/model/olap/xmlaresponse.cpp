@@ -472,9 +472,9 @@ DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
     return table;
 }
 
-CellSetData ParseXmlaCellSet(const QByteArray& answer)
+namespace {
+CellSetData readCellSet(XmlaReader& xml)
 {
-    XmlaReader xml(answer);
     CellSetData data;
     if (!enterRoot(xml))
         return data;
@@ -504,6 +504,19 @@ CellSetData ParseXmlaCellSet(const QByteArray& answer)
                                    .arg(count));
     data.cells.Finish(count);
     return data;
+}
+}
+
+CellSetData ParseXmlaCellSet(const QByteArray& answer)
+{
+    XmlaReader xml(answer);
+    return readCellSet(xml);
+}
+
+CellSetData ParseXmlaCellSet(std::function<QByteArray()> pieces)
+{
+    XmlaReader xml(std::move(pieces));
+    return readCellSet(xml);
 }
 
 void ThrowXmlaFault(const QByteArray& answer)

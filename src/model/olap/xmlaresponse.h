@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
 
 #include "model/db/cellset.h"
 #include "model/db/dbrecordset.h"
@@ -27,5 +28,7 @@ DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns);
 // their number, the slicer left out; cells the server does not send are empty. An answer
 // beyond the limits above throws, once read that far.
 CellSetData ParseXmlaCellSet(const QByteArray& answer);
+// The same read from the pieces `pieces` gives, until it gives an empty one.
+CellSetData ParseXmlaCellSet(std::function<QByteArray()> pieces);
 // Throws when `answer` is a SOAP fault; returns for anything else.
 void ThrowXmlaFault(const QByteArray& answer);
