@@ -104,6 +104,14 @@ struct XmlaHttpStream::Transfer {
         return transfer.stopped ? 0 : bytes;
     }
 
+    // Stops a transfer that waits for the server once the reader went away.
+    static int Progress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto& transfer = *static_cast<Transfer*>(target);
+        std::lock_guard lock(transfer.mutex);
+        return transfer.stopped ? 1 : 0;
+    }
+
     void Run()
     {
         const CURLcode result = Curl().easy_perform(handle.get());
@@ -144,6 +152,9 @@ XmlaHttpStream::XmlaHttpStream(const XmlaHttpRequest& request) : m_transfer(std:
     Curl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.request.body.size()));
     Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::Take);
     Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     Curl().easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.detail);
     Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(request.connectTimeout));
     Curl().easy_setopt(curl, CURLOPT_TIMEOUT, long(request.requestTimeout));
