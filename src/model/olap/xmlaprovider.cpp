@@ -54,24 +54,19 @@ XmlaProperties properties(const ConnectionString& connection)
     throw DbError(kSource, QStringLiteral("The XMLA server %1 answered with HTTP status %2.").arg(address).arg(status));
 }
 
-XmlaHttpRequest postRequest(const ConnectionString& connection, const char* action, const QByteArray& body)
+// What `read` makes of the answer to `body`, read as it arrives: the answer is never
+// held beside what is made of it. A fault or an HTTP error status throws.
+template <typename Read>
+auto exchange(const ConnectionString& connection, const char* action, const QByteArray& body, Read&& read)
 {
     XmlaHttpRequest http = request(connection);
     http.soapAction = action;
     http.body = body;
-    return http;
-}
-
-// The answer to `body`; a fault or an HTTP error status throws.
-QByteArray post(const ConnectionString& connection, const char* action, const QByteArray& body)
-{
-    const XmlaHttpRequest http = postRequest(connection, action, body);
     XmlaHttpStream answer(http);
     const long status = answer.Status();
-    QByteArray text = answer.Rest();
     if (status != 200)
-        throwFailure(http, status, text);
-    return text;
+        throwFailure(http, status, answer.Rest());
+    return read([&answer] { return answer.Next(); });
 }
 
 QString restrictionText(const QVariant& value)
@@ -86,9 +81,11 @@ QString restrictionText(const QVariant& value)
 DbTable discover(const ConnectionString& connection, const XmlaRowset& rowset,
                  const QList<std::pair<QString, QString>>& restrictions, const XmlaProperties& properties)
 {
-    return ParseXmlaRowset(
-        post(connection, kXmlaDiscoverAction, XmlaDiscoverRequest(rowset.requestType, restrictions, properties)),
-        rowset.columns);
+    return exchange(connection, kXmlaDiscoverAction,
+                    XmlaDiscoverRequest(rowset.requestType, restrictions, properties),
+                    [&rowset](std::function<QByteArray()> pieces) {
+                        return ParseXmlaRowset(std::move(pieces), rowset.columns);
+                    });
 }
 }
 
@@ -113,14 +110,8 @@ void XmlaProvider::Connect(const ConnectionString& connection)
 
 CellSetData XmlaProvider::Execute(const ConnectionString& connection, const QString& mdx)
 {
-    // Read as it arrives: the answer is never held beside what is made of it.
-    const XmlaHttpRequest http =
-        postRequest(connection, kXmlaExecuteAction, XmlaExecuteRequest(mdx, properties(connection)));
-    XmlaHttpStream answer(http);
-    const long status = answer.Status();
-    if (status != 200)
-        throwFailure(http, status, answer.Rest());
-    return ParseXmlaCellSet([&answer] { return answer.Next(); });
+    return exchange(connection, kXmlaExecuteAction, XmlaExecuteRequest(mdx, properties(connection)),
+                    [](std::function<QByteArray()> pieces) { return ParseXmlaCellSet(std::move(pieces)); });
 }
 
 DbTable XmlaProvider::SchemaRows(const ConnectionString& connection, const QString& schema,

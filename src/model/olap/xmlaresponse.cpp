@@ -421,9 +421,9 @@ qsizetype readCells(XmlaReader& xml, CellSetCells* cells, std::pair<qlonglong, q
 }
 }
 
-DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
+namespace {
+DbTable readRowset(XmlaReader& xml, const QStringList& columns)
 {
-    XmlaReader xml(answer);
     DbTable table;
     table.fields = columns;
     if (!enterRoot(xml))
@@ -470,6 +470,19 @@ DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
             row << DbNull();
     }
     return table;
+}
+}
+
+DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
+{
+    XmlaReader xml(answer);
+    return readRowset(xml, columns);
+}
+
+DbTable ParseXmlaRowset(std::function<QByteArray()> pieces, const QStringList& columns)
+{
+    XmlaReader xml(std::move(pieces));
+    return readRowset(xml, columns);
 }
 
 namespace {

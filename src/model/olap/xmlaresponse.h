@@ -24,11 +24,13 @@ inline constexpr qsizetype kXmlaMaxColumns = 100000;  // positions on axis 0
 // further columns the server sends, in the order it declares them. A column a row
 // leaves out is null; values are typed by the server's row schema.
 DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns);
+// The same, read from the pieces `pieces` gives until it gives an empty one.
+DbTable ParseXmlaRowset(std::function<QByteArray()> pieces, const QStringList& columns);
 // An Execute answer in the multidimensional format with tuple axes. Axes are ordered by
 // their number, the slicer left out; cells the server does not send are empty. An answer
 // beyond the limits above throws, once read that far.
 CellSetData ParseXmlaCellSet(const QByteArray& answer);
-// The same read from the pieces `pieces` gives, until it gives an empty one.
+// The same, read from the pieces `pieces` gives until it gives an empty one.
 CellSetData ParseXmlaCellSet(std::function<QByteArray()> pieces);
 // Throws when `answer` is a SOAP fault; returns for anything else.
 void ThrowXmlaFault(const QByteArray& answer);
