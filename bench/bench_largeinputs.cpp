@@ -9,7 +9,12 @@
 //   - a report-engine parameter of 40,000 values in a SQLite query;
 //   - a document parameter whose pick list holds 20,000, 40,000 and 80,000 values;
 //   - cube definitions of 20,000, 40,000 and 80,000 measures, and of 40,000 dimensions
-//     and 40,000 KPIs.
+//     and 40,000 KPIs;
+//   - answers of an XMLA server: 3.4 million cells, 3 million cells with and without an
+//     HTML layout, 1.2 million rows, 100,000 columns, and beyond the limits a tuple of
+//     2 million members and one of 22 million empty members;
+//     these give their peak memory too ("bench_largeinputs answers [program]" runs them
+//     alone, with another build's program when given).
 // Each run is timed from start to exit, on the clock and in processor time (user and
 // system), which a busy machine stretches less. Goal: every case in seconds (10 s of
 // processor time at most); the wide result at most 4x its rows form.
@@ -29,6 +34,8 @@
 #include <sys/resource.h>
 
 #include "model/document/textcodec.h"
+#include "support/peakmemory.h"
+#include "support/xmlaserver.h"
 
 namespace {
 const QString kProgram = QStringLiteral(ZORVEK_PROGRAM_PATH);
@@ -325,6 +332,167 @@ bool sheetsCase(const QString& root)
     const QString path = folder + QStringLiteral("/sheets.zvk");
     return writeText(path, text) && report("document of 200,000 sheets", runProgram(folder, path));
 }
+
+// Answers of an XMLA server that are large but inside its limits, and ones beyond them:
+// each run's peak memory (resident set) beside its times. Goal: no run above 1.5 GB,
+// with an HTML layout or without; an answer beyond a limit is refused (exit 1, the
+// limit named in the log) without reading on.
+constexpr long kAnswerPeakGoalKb = 1536L * 1024;
+
+// Writes an Execute answer to `path`: `axes` (the <Axes> content) and `cells` text
+// pieces that `cell` makes, a piece at a time.
+template <typename Cell>
+bool writeAnswer(const QString& path, const QByteArray& axes, qsizetype cells, Cell&& cell)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>\n"
+               "<ExecuteResponse xmlns=\"urn:schemas-microsoft-com:xml-analysis\"><return>\n"
+               "<root xmlns=\"urn:schemas-microsoft-com:xml-analysis:mddataset\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n<Axes>");
+    file.write(axes);
+    file.write("</Axes>\n<CellData>\n");
+    QByteArray piece;
+    for (qsizetype i = 0; i < cells; ++i) {
+        cell(i, &piece);
+        if (piece.size() > (1 << 20) || i + 1 == cells) {
+            file.write(piece);
+            piece.clear();
+        }
+    }
+    file.write("</CellData>\n</root></return></ExecuteResponse></soap:Body></soap:Envelope>\n");
+    return file.error() == QFile::NoError && file.flush();
+}
+
+// An axis of `count` positions of one member each.
+QByteArray membersAxis(const char* name, const char* hierarchy, qsizetype count)
+{
+    QByteArray axis = QByteArray("<Axis name=\"") + name + "\"><Tuples>";
+    for (qsizetype i = 0; i < count; ++i)
+        axis += QByteArray("<Tuple><Member Hierarchy=\"") + hierarchy + "\"><UName>" + hierarchy + ".&amp;[" +
+            QByteArray::number(i) + "]</UName><Caption>" + hierarchy + " " + QByteArray::number(i) +
+            "</Caption></Member></Tuple>";
+    return axis + "</Tuples></Axis>";
+}
+
+// `rows` by `columns` cells, each sent with its formatted value only.
+bool writeCellsAnswer(const QString& path, qsizetype columns, qsizetype rows)
+{
+    return writeAnswer(path, membersAxis("Axis0", "[Measures]", columns) + membersAxis("Axis1", "[Item]", rows),
+                       columns * rows, [](qsizetype i, QByteArray* piece) {
+                           *piece += "<Cell CellOrdinal=\"" + QByteArray::number(i) + "\"><FmtValue>" +
+                               QByteArray::number(i % 100000) + "</FmtValue></Cell>\n";
+                       });
+}
+
+// One position on columns whose tuple holds `count` members as `member` makes them.
+template <typename Member>
+bool writeTupleAnswer(const QString& path, qsizetype count, Member&& member)
+{
+    QByteArray axis = "<Axis name=\"Axis0\"><Tuples><Tuple>";
+    for (qsizetype i = 0; i < count; ++i)
+        axis += member(i);
+    axis += "</Tuple></Tuples></Axis>";
+    return writeAnswer(path, axis, 1, [](qsizetype, QByteArray* piece) {
+        *piece += "<Cell CellOrdinal=\"0\"><FmtValue>1</FmtValue></Cell>\n";
+    });
+}
+
+struct AnswerCase {
+    const char* name;
+    QString answer;      // the file the server sends
+    bool layout;         // the page has an HTML layout
+    bool refused;        // beyond a limit: the run fails with the limit in its log
+    const char* needle;  // what the page or the log must hold
+};
+
+QString answerDocument(const QString& url, bool layout)
+{
+    const QString layoutText = layout ? QStringLiteral("\t\t<HTMLayout>&lt;HTML&gt;&lt;BODY&gt;&lt;H2&gt;Answer&lt;/H2&gt;"
+                                                       "&lt;DIV id=ZorvekSheet0&gt;&lt;/DIV&gt;"
+                                                       "&lt;/BODY&gt;&lt;/HTML&gt;</HTMLayout>\r\n")
+                                      : QString();
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
+                          "\t<DS>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<tpDS>OLAP</tpDS>\r\n"
+                          "\t\t<DSN>Provider=MSOLAP;Data Source=%1;Initial Catalog=Big</DSN>\r\n"
+                          "\t\t<Qry>SELECT [Measures].Members ON COLUMNS FROM [Big]</Qry>\r\n\t\t<bQ>1</bQ>\r\n\t</DS>\r\n"
+                          "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
+                          "\t<ACT>Page\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Page</Name>\r\n"
+                          "\t\t<AType>HTMFile</AType>\r\n\t</ACT>\r\n\t<SHEET>\r\n%2\t</SHEET>\r\n"
+                          "\t<SHEET>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<cDS>Cube</cDS>\r\n"
+                          "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n</root>\r\n")
+        .arg(url, layoutText);
+}
+
+bool answersCases(const QString& root, const QString& program)
+{
+    const QString folder = root + QStringLiteral("/answers");
+    QDir().mkpath(folder + QStringLiteral("/config"));
+    const QString cells34 = folder + QStringLiteral("/cells34.xml"), cells30 = folder + QStringLiteral("/cells30.xml");
+    const QString wide = folder + QStringLiteral("/tuple.xml"), empty = folder + QStringLiteral("/empty.xml");
+    const QString rows = folder + QStringLiteral("/rows.xml"), columns = folder + QStringLiteral("/columns.xml");
+    std::printf("writing the answers...\n");
+    if (!writeCellsAnswer(cells34, 340, 10000) || !writeCellsAnswer(cells30, 300, 10000) ||
+        !writeCellsAnswer(rows, 1, 1200000) || !writeCellsAnswer(columns, 100000, 40) ||
+        !writeTupleAnswer(wide, 2000000,
+                          [](qsizetype i) {
+                              return "<Member Hierarchy=\"[H" + QByteArray::number(i) + "]\"><UName>[H" +
+                                  QByteArray::number(i) + "].&amp;[1]</UName><Caption>M" + QByteArray::number(i) +
+                                  "</Caption></Member>";
+                          }) ||
+        !writeTupleAnswer(empty, 22000000, [](qsizetype) { return QByteArray("<Member/>"); }))
+        return false;
+
+    XmlaServer server;
+    if (!server.Start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
+        return false;
+    }
+    const QByteArray catalogs =
+        "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+        "<DiscoverResponse xmlns=\"urn:schemas-microsoft-com:xml-analysis\"><return>"
+        "<root xmlns=\"urn:schemas-microsoft-com:xml-analysis:rowset\"><row><CATALOG_NAME>Big</CATALOG_NAME></row>"
+        "</root></return></DiscoverResponse></soap:Body></soap:Envelope>";
+    const QList<AnswerCase> cases{
+        {"answer of 3.4M cells (no layout)", cells34, false, false, "99999"},
+        {"answer of 3M cells, no layout", cells30, false, false, "99999"},
+        {"answer of 3M cells, HTML layout", cells30, true, false, "99999"},
+        {"1.2M rows of a member each, and cells", rows, false, false, "[Item] 1199999"},
+        {"100,000 columns by 40 rows", columns, false, false, "[Measures] 99999"},
+        {"tuple of 2M members", wide, false, true, "more than 256 members"},
+        {"answer of 22M empty members", empty, false, true, "more than 256 members"},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZORVEK_HOME"), folder + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
+    env.remove(QStringLiteral("DISPLAY"));
+    bool ok = true;
+    for (const AnswerCase& c : cases) {
+        const QString document = folder + QStringLiteral("/answer.zvk");
+        if (!writeText(document, answerDocument(server.Url(), c.layout)))
+            return false;
+        XmlaServer::Rule answer(QStringLiteral("<Statement>"), QByteArray());
+        answer.file = c.answer;
+        server.SetRules({answer, {QString(), catalogs}});
+        QFile::remove(folder + QStringLiteral("/home/HTML/Zorvek.htm"));
+        QFile::remove(folder + QStringLiteral("/home/Zorvek18.log"));
+        const MeasuredRun run =
+            RunMeasured(program, {document, QStringLiteral("-act:Run")}, env, folder);
+        QFile page(folder + (c.refused ? QStringLiteral("/home/Zorvek18.log") : QStringLiteral("/home/HTML/Zorvek.htm")));
+        const bool found = page.open(QIODevice::ReadOnly) && page.readAll().contains(c.needle);
+        const bool right = run.ended && run.exitCode == (c.refused ? 1 : 0) && found;
+        const bool small = run.peakKb <= kAnswerPeakGoalKb;
+        std::printf("%-40s %8.0f ms, processor %8.0f ms, peak %6ld MB, exit %d%s%s\n", c.name, run.ms, run.cpuMs,
+                    run.peakKb / 1024, run.exitCode, right ? "" : c.refused ? " NOT REFUSED" : " NOT PUBLISHED",
+                    small ? "" : " TOO MUCH MEMORY");
+        ok = ok && right && small;
+    }
+    return ok;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -334,6 +502,10 @@ int main(int argc, char** argv)
     if (!root.isValid())
         return 1;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // "answers" runs the XMLA answers alone, with the program given after it (another
+    // build, the reference) or this build's.
+    if (argc > 1 && QByteArray(argv[1]) == "answers")
+        return answersCases(root.path(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : kProgram) ? 0 : 1;
     bool ok = cubeCase(root.path());
     ok = markerCase(root.path(), "100,000 unclosed date markers", QStringLiteral("~date(").repeated(100000)) && ok;
     ok = markerCase(root.path(), "100,000 date markers", QStringLiteral("~date(d-1)~ ").repeated(100000)) && ok;
@@ -348,5 +520,6 @@ int main(int argc, char** argv)
         ok = cubeDefinitionCase(root.path(), QStringLiteral("measures"), count) && ok;
     ok = cubeDefinitionCase(root.path(), QStringLiteral("dimensions"), 40000) && ok;
     ok = cubeDefinitionCase(root.path(), QStringLiteral("KPIs"), 40000) && ok;
+    ok = answersCases(root.path(), kProgram) && ok;
     return ok ? 0 : 1;
 }

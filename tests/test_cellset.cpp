@@ -68,6 +68,37 @@ TEST(CellSet, AxesPositionsMembersAndCells)
     EXPECT_THROW(cellSet.CellValue(0), DbError);
 }
 
+// Each cell keeps its value's type and its formatted text, whatever the type; cells not
+// given are empty, one given twice keeps the last.
+TEST(CellSet, CellsKeepTheirValuesAndTexts)
+{
+    const QDateTime moment(QDate(2024, 5, 1), QTime(10, 20, 30, 400));
+    const QVariantList values{true,        7,           qlonglong(7),      qlonglong(5000000000), -2.5,
+                              QString(),   "Прод. a  b", DbNull(),          QVariant(),            QDate(2024, 2, 29),
+                              moment,      QString("x")};
+    CellSetCells cells;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        cells.Add(i, values[i], QStringLiteral("text %1").arg(i));
+    cells.Add(1, 9, QString());  // again: the last one counts
+    cells.Add(99, 1, QStringLiteral("outside"));
+    cells.Finish(values.size() + 1);
+    ASSERT_EQ(cells.size(), values.size() + 1);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QVariant expected = i == 1 ? QVariant(9) : values[i];
+        EXPECT_EQ(cells.Value(i).metaType(), expected.metaType());
+        EXPECT_EQ(cells.Value(i), expected);
+        EXPECT_EQ(cells.FormattedValue(i), i == 1 ? QString() : QStringLiteral("text %1").arg(i));
+    }
+    EXPECT_FALSE(cells.Value(values.size()).isValid());
+    EXPECT_EQ(cells.FormattedValue(values.size()), QString());
+
+    // Narrowed: the 64-bit integers that fit in 32 bits.
+    cells.NarrowIntegers();
+    EXPECT_EQ(cells.Value(2), QVariant(7));
+    EXPECT_EQ(cells.Value(3), QVariant(qlonglong(5000000000)));
+}
+
 TEST(CellSet, FailedOpenSaysWhy)
 {
     CADOMDCellSet cellSet;

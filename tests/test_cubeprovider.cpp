@@ -13,11 +13,11 @@
 #include "support/sampledb.h"
 
 namespace {
-QString Captions(const CellSetPosition& position)
+QString Captions(const CellSetAxis& axis, qsizetype position)
 {
     QStringList captions;
-    for (const CellSetMember& member : position)
-        captions.append(member.caption);
+    for (qsizetype m = 0; m < axis.MemberCount(position); ++m)
+        captions.append(axis.MemberCaption(position, m));
     return captions.join(u'.');
 }
 
@@ -27,23 +27,25 @@ QString Render(const CellSetData& cells)
 {
     const int axes = int(cells.axes.size());
     if (axes == 0)
-        return QStringLiteral("= ") + cells.cells.value(0).formattedValue;
+        return QStringLiteral("= ") + (cells.cells.size() ? cells.cells.FormattedValue(0) : QString());
     QStringList lines;
     QStringList header;
-    for (const CellSetPosition& p : cells.axes[0])
-        header.append(Captions(p));
-    const qsizetype width = cells.axes[0].size();
-    const qsizetype height = axes > 1 ? cells.axes[1].size() : 1;
-    const qsizetype pages = axes > 2 ? cells.axes[2].size() : 1;
+    for (qsizetype p = 0; p < cells.axes[0].PositionCount(); ++p)
+        header.append(Captions(cells.axes[0], p));
+    const qsizetype width = cells.axes[0].PositionCount();
+    const qsizetype height = axes > 1 ? cells.axes[1].PositionCount() : 1;
+    const qsizetype pages = axes > 2 ? cells.axes[2].PositionCount() : 1;
     for (qsizetype page = 0; page < pages; ++page) {
         if (axes > 2)
-            lines.append(QStringLiteral("page ") + Captions(cells.axes[2][page]));
+            lines.append(QStringLiteral("page ") + Captions(cells.axes[2], page));
         lines.append(header.join(QStringLiteral(" | ")));
         for (qsizetype r = 0; r < height; ++r) {
             QStringList row;
-            for (qsizetype c = 0; c < width; ++c)
-                row.append(cells.cells.value((page * height + r) * width + c).formattedValue);
-            const QString caption = axes > 1 ? Captions(cells.axes[1][r]) : QString();
+            for (qsizetype c = 0; c < width; ++c) {
+                const qsizetype ordinal = (page * height + r) * width + c;
+                row.append(ordinal < cells.cells.size() ? cells.cells.FormattedValue(ordinal) : QString());
+            }
+            const QString caption = axes > 1 ? Captions(cells.axes[1], r) : QString();
             lines.append(caption + QStringLiteral("= ") + row.join(QStringLiteral(" | ")));
         }
     }
@@ -221,14 +223,15 @@ TEST_F(CubeProvider, NamesMembers)
         << error.Text().toStdString();
     ASSERT_EQ(cells.axes.size(), 2);
     QStringList names;
-    for (const CellSetPosition& position : cells.axes[0] + cells.axes[1])
-        names.append(position.first().caption + u'=' + position.first().uniqueName);
+    for (const CellSetAxis& axis : cells.axes)
+        for (qsizetype p = 0; p < axis.PositionCount(); ++p)
+            names.append(axis.MemberCaption(p, 0) + u'=' + axis.MemberUniqueName(p, 0));
     EXPECT_EQ(names, QStringList({"All=[Time].[Calendar].[All]", "Q2=[Time].[Calendar].[Quarter].&[2023]&[Q2]",
                                   "May=[Time].[Calendar].[Month].&[202205]", "Quantity=[Measures].[Quantity]"}));
     // Raw values keep their type; the formatted text follows the measure's format.
-    EXPECT_EQ(cells.cells[0].value, QVariant(qlonglong(80200)));
-    EXPECT_EQ(cells.cells[0].formattedValue, "80,200");
-    EXPECT_EQ(cells.cells[1].value, QVariant(qlonglong(6248)));
+    EXPECT_EQ(cells.cells.Value(0), QVariant(qlonglong(80200)));
+    EXPECT_EQ(cells.cells.FormattedValue(0), "80,200");
+    EXPECT_EQ(cells.cells.Value(1), QVariant(qlonglong(6248)));
     EXPECT_EQ(cells.cells.size(), 3);
 }
 

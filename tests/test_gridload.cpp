@@ -206,6 +206,30 @@ TEST_F(GridLoadOlap, AxesBecomeHeaders)
     EXPECT_TRUE(html.contains("<TR class=sge0><TD class=sh0 rowspan=\"2\">Bikes</TD>"));
 }
 
+// The rows are read from the cell set: the run of row captions goes on from the last
+// column header, as the grid always showed it; a change of a row makes the rows the
+// grid's own, as they were read.
+TEST_F(GridLoadOlap, RowsReadFromTheCellSetUntilChanged)
+{
+    provider.answers["q"] = MakeCellSet({{"Bikes"}}, {{"Bikes", "North"}, {"Bikes", "South"}, {"Cars", "South"}},
+                                        {1, QStringLiteral("nan"), 3});
+    Open("q");
+    view->OnInitialUpdate();
+    const QList<QStringList> rows{{"", "", "Bikes"}, {"", "North", "1"}, {"", "South", "-"}, {"Cars", "South", "3"}};
+    for (int r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(Row(*grid, r), rows[r]);
+    EXPECT_EQ(grid->GetItemFormat(3, 0), CGridBase::FORMAT_LEFT);
+    EXPECT_EQ(grid->GetItemFormat(3, 2), CGridBase::FORMAT_RIGHT);
+
+    ASSERT_TRUE(grid->SetItemText(2, 2, "changed"));
+    EXPECT_EQ(Row(*grid, 2), (QStringList{"", "South", "changed"}));
+    EXPECT_EQ(Row(*grid, 3), rows[3]);
+    EXPECT_EQ(grid->GetItemFormat(3, 2), CGridBase::FORMAT_RIGHT);
+    grid->DeleteRow(1);
+    EXPECT_EQ(Row(*grid, 1), (QStringList{"", "South", "changed"}));
+    EXPECT_EQ(grid->GetRowCount(), 3);
+}
+
 // A cell set without a row axis is one data row; a query-less result keeps the grid.
 TEST_F(GridLoadOlap, ColumnsOnlyAndEmptyQuery)
 {

@@ -15,6 +15,7 @@
 #include "support/appfixture.h"
 #include "support/cronenv.h"
 #include "support/cronresult.h"
+#include "support/peakmemory.h"
 #include "support/silentlistener.h"
 #include "support/xmlaserver.h"
 
@@ -135,6 +136,29 @@ QByteArray twoAxesAnswer()
                  member("[Sales Territory].[Group]", "[Sales Territory].[Group].&amp;[North America]", "North America"),
                  member("[Sales Territory].[Group]", "[Sales Territory].[Group].&amp;[Europe]", "Europe"),
                  member("[Customer].[Country]", "[Customer].[Country].[All Customers]", "All Customers")));
+}
+
+// A report whose one grid sheet shows what the XMLA server at `connection` answers, and
+// the distribution "Run" that publishes it; written to `folder`/cube.zvk.
+QString writeCubeDocument(const QString& folder, const QString& connection)
+{
+    const QString document = folder + "/cube.zvk";
+    QFile file(document);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(QStringLiteral(
+                   "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
+                   "\t<DS>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<tpDS>OLAP</tpDS>\r\n\t\t<DSN>%1</DSN>\r\n"
+                   "\t\t<Qry>SELECT {[Measures].[Sales Amount]} ON COLUMNS FROM [Adventure Works]</Qry>\r\n"
+                   "\t\t<bQ>1</bQ>\r\n\t</DS>\r\n"
+                   "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
+                   "\t<ACT>Page\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Page</Name>\r\n"
+                   "\t\t<AType>HTMFile</AType>\r\n\t</ACT>\r\n\t<SHEET></SHEET>\r\n"
+                   "\t<SHEET>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<cDS>Cube</cDS>\r\n"
+                   "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n</root>\r\n")
+                   .arg(connection)
+                   .toUtf8());
+    return document;
 }
 
 class Xmla : public AppFixture {
@@ -532,8 +556,9 @@ TEST(XmlaTls, CertificatesAreVerified)
     RemoveCellSetProvider(QStringLiteral("MSOLAP"));
 }
 
-// Answers that nest without end or never end stop the batch run with the data source's
-// failure (exit 1, one line on stderr), not with a crash or all the memory there is.
+// Answers that nest without end, never end or hold more than a cell set may stop the
+// batch run with the data source's failure (exit 1, one line on stderr), not with a
+// crash or all the memory there is.
 TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
 {
     const QString deep = QStringLiteral("<b>").repeated(70000) + "x" + QStringLiteral("</b>").repeated(70000);
@@ -556,6 +581,20 @@ TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
          tooDeep},
         {"caption", {"", executeAnswer(tuple.arg(deep))}, tooDeep},
         {"cell value", {"", executeAnswer(tuple.arg("Sales Amount") + cell.arg(deep))}, tooDeep},
+        {"tuple of 257 members",
+         {"", executeAnswer("<Axes><Axis name=\"Axis0\"><Tuples><Tuple>" + QStringLiteral("<Member/>").repeated(257) +
+                            "</Tuple></Tuples></Axis></Axes>")},
+         "The XMLA server sent a tuple of more than 256 members on Axis0."},
+        {"tuples of different sizes",
+         {"", executeAnswer("<Axes><Axis name=\"Axis1\"><Tuples><Tuple><Member/><Member/></Tuple><Tuple><Member/>"
+                            "</Tuple></Tuples></Axis></Axes>")},
+         "The XMLA server sent tuples of 2 and 1 members on Axis1."},
+        {"caption of 1,048,577 characters", {"", executeAnswer(tuple.arg(QString(1048577, u'x')))},
+         "The answer of the XMLA server holds a text longer than 1048576 characters (line 8)."},
+        {"100,001 columns",
+         {"", executeAnswer("<Axes><Axis name=\"Axis0\"><Tuples>" + QStringLiteral("<Tuple/>").repeated(100001) +
+                            "</Tuples></Axis></Axes>")},
+         "The cell set is too wide: more than 100000 positions on Axis0 (columns)."},
         {"endless", {"", endless.left(endless.indexOf("<CellData>") + 10)},
          "The answer of the XMLA server " + server.Url() + " is larger than 256 MB, more than any real result; it was "
          "not read further."},
@@ -564,22 +603,8 @@ TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
 
     QTemporaryDir home;
     ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillmark"));
-    const QString document = home.path() + "/cube.zvk";
-    QFile file(document);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral(
-                   "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
-                   "\t<DS>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<tpDS>OLAP</tpDS>\r\n\t\t<DSN>%1</DSN>\r\n"
-                   "\t\t<Qry>SELECT {[Measures].[Sales Amount]} ON COLUMNS FROM [Adventure Works]</Qry>\r\n"
-                   "\t\t<bQ>1</bQ>\r\n\t</DS>\r\n"
-                   "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
-                   "\t<ACT>Page\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Page</Name>\r\n"
-                   "\t\t<AType>HTMFile</AType>\r\n\t</ACT>\r\n\t<SHEET></SHEET>\r\n"
-                   "\t<SHEET>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<cDS>Cube</cDS>\r\n"
-                   "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n</root>\r\n")
-                   .arg(connection)
-                   .toUtf8());
-    file.close();
+    const QString document = writeCubeDocument(home.path(), connection);
+    ASSERT_FALSE(document.isEmpty());
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -606,4 +631,82 @@ TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
     ASSERT_TRUE(cellSet.Open(QStringLiteral("select"), connection)) << cellSet.m_strLastError.toStdString();
     EXPECT_EQ(cellSet.MemberCaption(0, 0, 0), QStringLiteral("Sales Amount"));
     EXPECT_EQ(cellSet.CellValue(0), QVariant(QStringLiteral("Sales")));
+}
+
+// Large answers are read as they arrive into a form a few bytes an item beyond their
+// texts, and one past the budget of cells, tuples and members is refused once read that
+// far: the run's peak memory stays in proportion to the answer. Answers as a server
+// sends them, from files.
+TEST_F(Xmla, LargeAnswersStayInProportion)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillmark"));
+    const QString document = writeCubeDocument(home.path(), connection);
+    ASSERT_FALSE(document.isEmpty());
+    const auto writeAnswer = [&](const QString& name, const QByteArray& content) {
+        const QByteArray answer = executeAnswer("%1");
+        const qsizetype at = answer.indexOf("%1");
+        QFile file(home.path() + "/" + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(answer.left(at) + content + answer.mid(at + 2));
+        return file.fileName();
+    };
+    // 1,000 columns by 1,000 rows, every cell sent (58 MB).
+    QByteArray cells = "<Axes><Axis name=\"Axis0\"><Tuples>";
+    for (int i = 0; i < 1000; ++i)
+        cells += "<Tuple><Member><UName>[M].&amp;[" + QByteArray::number(i) + "]</UName><Caption>Column " +
+            QByteArray::number(i) + "</Caption></Member></Tuple>";
+    cells += "</Tuples></Axis><Axis name=\"Axis1\"><Tuples>";
+    for (int i = 0; i < 1000; ++i)
+        cells += "<Tuple><Member><UName>[R].&amp;[" + QByteArray::number(i) + "]</UName><Caption>Row " +
+            QByteArray::number(i) + "</Caption></Member></Tuple>";
+    cells += "</Tuples></Axis></Axes><CellData>";
+    for (int i = 0; i < 1000000; ++i)
+        cells += "<Cell CellOrdinal=\"" + QByteArray::number(i) + "\"><FmtValue>" + QByteArray::number(i) +
+            "</FmtValue></Cell>\n";
+    cells += "</CellData>";
+    // 2.6 million positions of one empty member: 5.2 million items (62 MB).
+    const QByteArray positions = "<Axes><Axis name=\"Axis1\"><Tuples>" +
+        QByteArray("<Tuple><Member/></Tuple>").repeated(2600000) + "</Tuples></Axis></Axes>";
+
+    struct Case {
+        const char* name;
+        QString answer;
+        int exitCode;
+        QString logged;
+        long peakMB;  // at most, without sanitizers
+    };
+    const QList<Case> cases{
+        {"a million cells", writeAnswer("cells.xml", cells), 0, "*** Stop Zorvek ***", 200},
+        {"5.2 million items", writeAnswer("positions.xml", positions), 1,
+         "The cell set is too large: more than 5000000 cells, tuples and members together.", 200},
+    };
+    cells.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlaServer::Rule answer("<Statement>", QByteArray());
+        answer.file = c.answer;
+        server.SetRules({{"DBSCHEMA_CATALOGS", catalogsAnswer()}, answer});
+        QFile::remove(home.path() + "/home/Zorvek18.log");
+        const MeasuredRun run = RunMeasured(QStringLiteral(ZORVEK_PROGRAM_PATH), {document, "-act:Run"},
+                                            CronEnvironment(home.path() + "/home", home.path() + "/config"),
+                                            home.path());
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        QFile log(home.path() + "/home/Zorvek18.log");
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(text.contains(c.logged) && text.contains("*** Stop Zorvek ***")) << text.toStdString();
+#ifndef __SANITIZE_ADDRESS__
+        EXPECT_LE(run.peakKb / 1024, c.peakMB);
+#endif
+        std::printf("%s: peak %ld MB\n", c.name, run.peakKb / 1024);
+        if (c.exitCode == 0) {
+            QFile page(home.path() + "/home/HTML/Zorvek.htm");
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+            const QByteArray published = page.readAll();
+            EXPECT_TRUE(published.contains("<TD class=sh0>Row 999</TD>") &&
+                        published.contains("<TD align=right>999999</TD></TR>\n</TABLE>"));
+        }
+    }
 }

@@ -141,6 +141,9 @@ void CGridBase::DeleteAllItems()
     Touch();
     m_cells = {};  // clear() would keep the block of a large result
     m_records = {};
+    m_cellSet = CellSetData();
+    m_nCellSetRows = m_nRowHeaders = 0;
+    m_strCaptionBefore.clear();
     m_nRows = 0;
     m_widths.clear();
     m_nFixedRows = m_nFixedCols = 0;
@@ -230,8 +233,13 @@ qsizetype CGridBase::GetTextSize() const
 void CGridBase::KeepCellsToExit()
 {
     // Never freed, and still reachable at the end: no leak to a leak checker.
-    static auto* kept = new QList<std::pair<QList<GridCell>, QList<QVariantList>>*>;
-    kept->append(new std::pair(std::move(m_cells), std::move(m_records)));
+    struct Kept {
+        QList<GridCell> cells;
+        QList<QVariantList> records;
+        CellSetData cellSet;
+    };
+    static auto* kept = new QList<Kept*>;
+    kept->append(new Kept{std::move(m_cells), std::move(m_records), std::move(m_cellSet)});
     DeleteAllItems();
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "model/db/cellsetdata.h"
 #include "model/expr/formatting.h"
 
 class CADOMDCellSet;
@@ -159,18 +160,27 @@ private:
         return &m_cells[qsizetype(row) * m_widths.size() + column];
     }
     GridCell* Cell(int row, int column);
-    int CellRows() const { return m_nRows - int(m_records.size()); }
-    // A cell of m_records as its own cell would be; empty outside them.
+    int CellRows() const { return m_nRows - SharedRows(); }
+    int SharedRows() const { return m_records.isEmpty() ? m_nCellSetRows : int(m_records.size()); }
+    // A cell of the shared rows as its own cell would be; empty outside them.
     GridCell RecordCell(int row, int column) const;
-    // m_records into cells of their own, before a change of the rows or their cells.
+    // The cell of a cell set's row, `column` inside the grid.
+    GridCell CellSetCell(int row, int column) const;
+    // The shared rows into cells of their own, before a change of the rows or their cells.
     void OwnRecords();
 
     // The cells row after row, GetColumnCount() to a row: one block rather than a
     // list per row of a large result.
     QList<GridCell> m_cells;
-    // The rows below m_cells: a data source's records, shared with it and formatted
-    // when read, so that a large result is not held twice.
+    // The rows below m_cells, shared with the data source's result and made into texts
+    // when read, so that a large result is not held twice: its records, or the rows
+    // of its cell set (row-header captions, then formatted cells).
     QList<QVariantList> m_records;
+    CellSetData m_cellSet;
+    int m_nCellSetRows = 0;
+    int m_nRowHeaders = 0;
+    // The caption a run of equal row captions continues from at the first row.
+    QString m_strCaptionBefore;
     int m_nRows = 0;
     QList<int> m_widths;
     int m_nFixedRows = 0;

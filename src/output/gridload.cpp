@@ -97,9 +97,35 @@ QString FirstOfRun(const QString& caption, QString* last)
 GridCell CGridBase::RecordCell(int row, int column) const
 {
     const int record = row - CellRows();
-    if (record < 0 || record >= m_records.size() || column < 0 || column >= m_widths.size())
+    if (record < 0 || record >= SharedRows() || column < 0 || column >= m_widths.size())
         return {QString(), FORMAT_LEFT};
+    if (m_records.isEmpty())
+        return CellSetCell(record, column);
     return ValueCell(m_records[record], column, nullptr);
+}
+
+GridCell CGridBase::CellSetCell(int row, int column) const
+{
+    const CellSetAxis* rows = m_cellSet.axes.size() > 1 ? &m_cellSet.axes[1] : nullptr;
+    const auto caption = [rows](qsizetype position, qsizetype member) {
+        return rows && member < rows->MemberCount(position) ? rows->MemberCaptionView(position, member)
+                                                             : QStringView();
+    };
+    if (column < m_nRowHeaders) {
+        const QStringView text = caption(row, column);
+        // A run of equal parent captions shows only at its start.
+        if (column == 0) {
+            const QStringView before = row == 0 ? QStringView(m_strCaptionBefore) : caption(row - 1, 0);
+            if (!before.isEmpty() && text == before)
+                return {QString(), FORMAT_LEFT};
+        }
+        return {text.toString(), FORMAT_LEFT};
+    }
+    const qsizetype ordinal = qsizetype(row) * (m_widths.size() - m_nRowHeaders) + column - m_nRowHeaders;
+    QString text = ordinal < m_cellSet.cells.size() ? m_cellSet.cells.FormattedValue(ordinal) : QString();
+    if (IsUndefinedNumber(text))
+        text = QStringLiteral("-");
+    return {text, FORMAT_RIGHT};
 }
 
 QVariant CGridBase::GetItemValue(int row, int column) const
@@ -123,15 +149,24 @@ void CGridBase::GetRowCells(int row, GridCell* cells) const
 
 void CGridBase::OwnRecords()
 {
-    if (m_records.isEmpty())
+    const int shared = SharedRows();
+    if (shared == 0)
         return;
+    const qsizetype columns = m_widths.size();
+    const int first = m_nRows - shared;
+    m_cells.resize(qsizetype(m_nRows) * columns);
+    GridCell* cell = m_cells.data() + qsizetype(first) * columns;
+    if (m_records.isEmpty()) {
+        for (int r = 0; r < shared; ++r)
+            for (qsizetype c = 0; c < columns; ++c, ++cell)
+                *cell = CellSetCell(r, int(c));
+        m_cellSet = CellSetData();
+        m_nCellSetRows = 0;
+        return;
+    }
     const QList<QVariantList> records = std::move(m_records);
     m_records = {};
-    const qsizetype columns = m_widths.size();
-    const qsizetype first = qsizetype(m_nRows - records.size()) * columns;
-    m_cells.resize(qsizetype(m_nRows) * columns);
     std::vector<NumberTexts> numbers(columns);
-    GridCell* cell = m_cells.data() + first;
     for (const QVariantList& values : records)
         for (qsizetype c = 0; c < columns; ++c, ++cell)
             *cell = ValueCell(values, c, &numbers[c]);
@@ -314,7 +349,6 @@ void CGridBase::FillFromCellSet()
     if (!m_pCellSet)
         return;
     const CADOMDCellSet& cells = *m_pCellSet;
-    int row = 0;
     try {
         const int columns = cells.PositionCount(0);
         int rows = 1;
@@ -343,26 +377,16 @@ void CGridBase::FillFromCellSet()
                 SetItemText(h, c, text);
             }
         }
-        row = lastHeaderRow + 1;
-        for (int r = 1; r <= rows; ++r, ++row) {
-            while (GetRowCount() <= row)
-                InsertRow();
-            for (int m = 0; m < headerColumns; ++m) {
-                const QString caption = cells.MemberCaption(1, r - 1, m);
-                SetItemText(row, m, m == 0 ? FirstOfRun(caption, &last) : caption);
-            }
-            for (int c = headerColumns; c < headerColumns + columns; ++c) {
-                QString text = cells.CellFormattedValue((r - 1) * columns + (c - headerColumns));
-                if (IsUndefinedNumber(text))
-                    text = QStringLiteral("-");
-                SetItemFormat(row, c, FORMAT_RIGHT);
-                SetItemText(row, c, text);
-            }
-        }
+        // The rows are read from the cell set where it is, when the grid is read.
+        while (GetRowCount() > lastHeaderRow + 1)
+            DeleteRow(GetRowCount() - 1);
+        Touch();
+        m_cellSet = cells.Data();
+        m_nCellSetRows = rows;
+        m_nRowHeaders = headerColumns;
+        m_strCaptionBefore = last;
+        m_nRows += rows;
     } catch (const DbError& error) {
         BAError(error.Info(), __FILE__, __LINE__);
-        return;
     }
-    while (GetRowCount() > row)
-        DeleteRow(GetRowCount() - 1);
 }

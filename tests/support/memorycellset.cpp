@@ -45,10 +45,9 @@ CellSetAxis makeAxis(const QList<QStringList>& positions)
 {
     CellSetAxis axis;
     for (const QStringList& captions : positions) {
-        CellSetPosition position;
+        axis.AddPosition();
         for (qsizetype m = 0; m < captions.size(); ++m)
-            position << CellSetMember{captions[m], QStringLiteral("[H%1].&[%2]").arg(m).arg(captions[m])};
-        axis << position;
+            axis.AddMember(captions[m], QStringLiteral("[H%1].&[%2]").arg(m).arg(captions[m]));
     }
     return axis;
 }
@@ -60,7 +59,8 @@ CellSetData MakeCellSet(const QList<QStringList>& columns, const QList<QStringLi
     data.axes << makeAxis(columns);
     if (!rows.isEmpty())
         data.axes << makeAxis(rows);
-    for (const QVariant& value : cells)
-        data.cells << CellSetCell{value, value.toString()};
+    for (qsizetype ordinal = 0; ordinal < cells.size(); ++ordinal)
+        data.cells.Add(ordinal, cells[ordinal], cells[ordinal].toString());
+    data.cells.Finish(cells.size());
     return data;
 }

@@ -56,6 +56,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.answer(401, b"", [("WWW-Authenticate",
                                                'Digest realm="xmla", qop="auth", nonce="5a1e7", algorithm=MD5')])
         time.sleep(rule["delay"])
+        if rule["file"]:
+            return self.answer_file(rule["status"], rule["file"])
         if rule["endless"]:
             return self.answer_endlessly(rule["status"], rule["answer"].encode("utf-8"),
                                          rule["endless"].encode("utf-8"))
@@ -74,6 +76,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(block)
         except OSError:
             self.close_connection = True
+
+    def answer_file(self, status, path):
+        with open(path, "rb") as f:
+            f.seek(0, 2)
+            size = f.tell()
+            f.seek(0)
+            self.send_response(status)
+            self.send_header("Content-Type", "text/xml; charset=utf-8")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            try:
+                while True:
+                    block = f.read(1 << 20)
+                    if not block:
+                        break
+                    self.wfile.write(block)
+            except OSError:
+                self.close_connection = True
 
     def answer(self, status, body, headers=()):
         self.send_response(status)
@@ -175,7 +195,8 @@ void XmlaServer::SetRules(const QList<Rule>& rules)
                                 {"auth", rule.auth},
                                 {"user", rule.user},
                                 {"password", rule.password},
-                                {"endless", QString::fromUtf8(rule.endless)}});
+                                {"endless", QString::fromUtf8(rule.endless)},
+                                {"file", rule.file}});
     QFile file(m_dir.filePath("rules.json"));
     if (file.open(QIODevice::WriteOnly))
         file.write(QJsonDocument(list).toJson());

@@ -28,6 +28,8 @@ public:
         QString password;
         // Sent over and over after `answer` until the client hangs up.
         QByteArray endless;
+        // A file whose bytes are the answer, for answers too large to pass as text.
+        QString file;
     };
     struct Request {
         QString soapAction;

@@ -67,23 +67,26 @@ DbTable FlattenCellSet(const CellSetData& data)
     DbTable table;
     const CellSetAxis noAxis;
     const CellSetAxis& columns = data.axes.isEmpty() ? noAxis : data.axes[0];
+    const CellSetAxis& rows = data.axes.size() > 1 ? data.axes[1] : noAxis;
     const bool hasRows = data.axes.size() > 1;
-    const qsizetype headers = hasRows && !data.axes[1].isEmpty() ? data.axes[1][0].size() : 0;
+    const qsizetype headers = hasRows && rows.PositionCount() ? rows.MemberCount(0) : 0;
     for (qsizetype m = 0; m < headers; ++m)
-        table.fields << hierarchyOf(data.axes[1][0][m].uniqueName) + QStringLiteral(".[MEMBER_CAPTION]");
-    for (const CellSetPosition& position : columns) {
+        table.fields << hierarchyOf(rows.MemberUniqueName(0, m)) + QStringLiteral(".[MEMBER_CAPTION]");
+    for (qsizetype p = 0; p < columns.PositionCount(); ++p) {
         QStringList names;
-        for (const CellSetMember& member : position)
-            names << member.uniqueName;
+        for (qsizetype m = 0; m < columns.MemberCount(p); ++m)
+            names << columns.MemberUniqueName(p, m);
         table.fields << names.join(u'.');
     }
-    const qsizetype rowCount = hasRows ? data.axes[1].size() : 1;
+    const qsizetype rowCount = hasRows ? rows.PositionCount() : 1;
     for (qsizetype r = 0; r < rowCount; ++r) {
         QVariantList row;
         for (qsizetype m = 0; m < headers; ++m)
-            row << data.axes[1][r].value(m).caption;
-        for (qsizetype c = 0; c < columns.size(); ++c)
-            row << data.cells.value(r * columns.size() + c).value;
+            row << (m < rows.MemberCount(r) ? rows.MemberCaption(r, m) : QString());
+        for (qsizetype c = 0; c < columns.PositionCount(); ++c) {
+            const qsizetype ordinal = r * columns.PositionCount() + c;
+            row << (ordinal < data.cells.size() ? data.cells.Value(ordinal) : QVariant());
+        }
         table.rows << row;
     }
     return table;
@@ -146,50 +149,52 @@ int CADOMDCellSet::PositionCount(int axis) const
     if (axis < 0 || axis >= m_data.axes.size())
         throw DbError(kSource, QStringLiteral("Axis %1 is not in the cell set (%2 axes).")
                                    .arg(axis).arg(m_data.axes.size()));
-    return int(m_data.axes[axis].size());
+    return int(m_data.axes[axis].PositionCount());
 }
 
 int CADOMDCellSet::MemberCount(int axis, int position) const
 {
     if (position < 0 || position >= PositionCount(axis))
         throw DbError(kSource, QStringLiteral("Position %1 is not on axis %2 (%3 positions).")
-                                   .arg(position).arg(axis).arg(m_data.axes[axis].size()));
-    return int(m_data.axes[axis][position].size());
+                                   .arg(position).arg(axis).arg(m_data.axes[axis].PositionCount()));
+    return int(m_data.axes[axis].MemberCount(position));
 }
 
-const CellSetMember& CADOMDCellSet::member(int axis, int position, int index) const
+void CADOMDCellSet::requireMember(int axis, int position, int index) const
 {
     if (index < 0 || index >= MemberCount(axis, position))
         throw DbError(kSource, QStringLiteral("Member %1 is not in position %2 of axis %3.")
                                    .arg(index).arg(position).arg(axis));
-    return m_data.axes[axis][position][index];
 }
 
 QString CADOMDCellSet::MemberCaption(int axis, int position, int index) const
 {
-    return member(axis, position, index).caption;
+    requireMember(axis, position, index);
+    return m_data.axes[axis].MemberCaption(position, index);
 }
 
 QString CADOMDCellSet::MemberUniqueName(int axis, int position, int index) const
 {
-    return member(axis, position, index).uniqueName;
+    requireMember(axis, position, index);
+    return m_data.axes[axis].MemberUniqueName(position, index);
 }
 
-const CellSetCell& CADOMDCellSet::cell(int ordinal) const
+void CADOMDCellSet::requireCell(int ordinal) const
 {
     requireOpen();
     if (ordinal < 0 || ordinal >= m_data.cells.size())
         throw DbError(kSource, QStringLiteral("Cell %1 is not in the cell set (%2 cells).")
                                    .arg(ordinal).arg(m_data.cells.size()));
-    return m_data.cells[ordinal];
 }
 
 QVariant CADOMDCellSet::CellValue(int ordinal) const
 {
-    return cell(ordinal).value;
+    requireCell(ordinal);
+    return m_data.cells.Value(ordinal);
 }
 
 QString CADOMDCellSet::CellFormattedValue(int ordinal) const
 {
-    return cell(ordinal).formattedValue;
+    requireCell(ordinal);
+    return m_data.cells.FormattedValue(ordinal);
 }

@@ -11,26 +11,10 @@
 #include <QVariantList>
 
 #include "model/app/bautils.h"
+#include "model/db/cellsetdata.h"
 #include "model/db/dbrecordset.h"
 
 class ConnectionString;
-
-struct CellSetMember {
-    QString caption;
-    QString uniqueName;
-};
-using CellSetPosition = QList<CellSetMember>;
-using CellSetAxis = QList<CellSetPosition>;
-
-struct CellSetCell {
-    QVariant value;          // the raw value (DbRecordset's value types)
-    QString formattedValue;  // as the provider formats it
-};
-
-struct CellSetData {
-    QList<CellSetAxis> axes;
-    QList<CellSetCell> cells;  // one per combination of positions, axis 0 fastest
-};
 
 // What an OLAP provider offers. Every operation throws DbError when it fails.
 class CellSetProvider {
@@ -86,14 +70,16 @@ public:
     QString CellFormattedValue(int ordinal) const;
 
     const BAErrorInfo& LastErrorInfo() const { return m_lastError; }
+    // What the cell set holds; empty while it is closed.
+    const CellSetData& Data() const { return m_data; }
 
     QString m_strQuery;      // the MDX text of the last open
     QString m_strLastError;  // "Query = ..." and the error's code, source and description
     unsigned long m_dwLastError = 0;
 
 private:
-    const CellSetMember& member(int axis, int position, int index) const;
-    const CellSetCell& cell(int ordinal) const;
+    void requireMember(int axis, int position, int index) const;
+    void requireCell(int ordinal) const;
     void requireOpen() const;
 
     CellSetData m_data;

@@ -1,7 +1,5 @@
 #include "model/olap/cubecellsetprovider.h"
 
-#include <climits>
-
 #include "model/db/connectionstring.h"
 #include "model/db/dberror.h"
 #include "model/olap/cubeprovider.h"
@@ -19,18 +17,6 @@ std::unique_ptr<CubeConnection> OpenCubes(const ConnectionString& connection)
     if (!cubes)
         Throw(error);
     return cubes;
-}
-
-// Cell values as the data layer's recordsets carry them: integers that fit in 32 bits
-// as int.
-QVariant Narrowed(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::LongLong) {
-        const qlonglong number = value.toLongLong();
-        if (number >= INT_MIN && number <= INT_MAX)
-            return int(number);
-    }
-    return value;
 }
 }
 
@@ -52,8 +38,8 @@ CellSetData CubeCellSetProvider::Execute(const ConnectionString& connection, con
     OlapError error;
     if (!OpenCubes(connection)->Execute(mdx, &data, &error))
         Throw(error);
-    for (CellSetCell& cell : data.cells)
-        cell.value = Narrowed(cell.value);
+    // As the data layer's recordsets carry them.
+    data.cells.NarrowIntegers();
     return data;
 }
 

@@ -229,7 +229,8 @@ private:
         return kept;
     }
 
-    CellSetMember Describe(const MemberRef& ref)
+    // The caption and unique name of a member.
+    std::pair<QString, QString> Describe(const MemberRef& ref)
     {
         switch (ref.kind) {
         case MemberRef::Kind::Measure: {
@@ -254,21 +255,20 @@ private:
     bool Build(const QList<QVariant>& values, const QList<QList<int>>& kept, CellSetData* result)
     {
         const int axes = int(m_query.axes.size());
-        result->axes.clear();
-        result->cells.clear();
+        *result = CellSetData();
         qint64 total = 1;
         for (int a = 0; a < axes; ++a) {
             CellSetAxis axis;
             for (int p : kept[a]) {
-                CellSetPosition position;
-                for (const MemberRef& ref : m_query.axes[a].set.tuples[p])
-                    position.append(Describe(ref));
-                axis.append(position);
+                axis.AddPosition();
+                for (const MemberRef& ref : m_query.axes[a].set.tuples[p]) {
+                    const auto [caption, uniqueName] = Describe(ref);
+                    axis.AddMember(caption, uniqueName);
+                }
             }
             result->axes.append(axis);
             total *= kept[a].size();
         }
-        result->cells.reserve(total);
         for (qint64 ordinal = 0; ordinal < total; ++ordinal) {
             // The ordinal in the unfiltered cells, and the measure of this cell.
             qint64 rest = ordinal;
@@ -284,8 +284,9 @@ private:
                     measure = m_query.axes[a].set.tuples[p][m_positions[a][p].measure];
             }
             const QVariant& value = values[source];
-            result->cells.append({value, FormatCellValue(value, FormatOf(measure))});
+            result->cells.Add(ordinal, value, FormatCellValue(value, FormatOf(measure)));
         }
+        result->cells.Finish(total);
         return true;
     }
 

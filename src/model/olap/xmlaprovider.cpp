@@ -39,25 +39,34 @@ XmlaProperties properties(const ConnectionString& connection)
     return {connection.Value(QStringLiteral("Initial Catalog")), connection.Value(QStringLiteral("DataSourceInfo"))};
 }
 
-// The answer to `body`; a fault or an HTTP error status throws.
-QByteArray post(const ConnectionString& connection, const char* action, const QByteArray& body)
+// What an answer of HTTP status `status` other than 200 says: a fault, or the status.
+[[noreturn]] void throwFailure(const XmlaHttpRequest& http, long status, const QByteArray& answer)
 {
-    XmlaHttpRequest http = request(connection);
-    http.soapAction = action;
-    http.body = body;
-    const XmlaHttpReply reply = XmlaHttpPost(http);
-    if (reply.status == 200)
-        return reply.body;
-    ThrowXmlaFault(reply.body);  // servers send faults with status 500
+    ThrowXmlaFault(answer);  // servers send faults with status 500
     const QString address = XmlaAddress(http.url);
-    if (reply.status == 401) {
+    if (status == 401) {
         QString message = QStringLiteral("The XMLA server %1 refused the login (HTTP status 401).").arg(address);
         if (!http.user.isEmpty() && http.url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
             message += QStringLiteral(" Over http:// the password is only sent with Digest, NTLM or Negotiate "
                                       "authentication; use https:// for Basic authentication.");
         throw DbError(kSource, message);
     }
-    throw DbError(kSource, QStringLiteral("The XMLA server %1 answered with HTTP status %2.").arg(address).arg(reply.status));
+    throw DbError(kSource, QStringLiteral("The XMLA server %1 answered with HTTP status %2.").arg(address).arg(status));
+}
+
+// What `read` makes of the answer to `body`, read as it arrives: the answer is never
+// held beside what is made of it. A fault or an HTTP error status throws.
+template <typename Read>
+auto exchange(const ConnectionString& connection, const char* action, const QByteArray& body, Read&& read)
+{
+    XmlaHttpRequest http = request(connection);
+    http.soapAction = action;
+    http.body = body;
+    XmlaHttpStream answer(http);
+    const long status = answer.Status();
+    if (status != 200)
+        throwFailure(http, status, answer.Rest());
+    return read([&answer] { return answer.Next(); });
 }
 
 QString restrictionText(const QVariant& value)
@@ -72,9 +81,11 @@ QString restrictionText(const QVariant& value)
 DbTable discover(const ConnectionString& connection, const XmlaRowset& rowset,
                  const QList<std::pair<QString, QString>>& restrictions, const XmlaProperties& properties)
 {
-    return ParseXmlaRowset(
-        post(connection, kXmlaDiscoverAction, XmlaDiscoverRequest(rowset.requestType, restrictions, properties)),
-        rowset.columns);
+    return exchange(connection, kXmlaDiscoverAction,
+                    XmlaDiscoverRequest(rowset.requestType, restrictions, properties),
+                    [&rowset](std::function<QByteArray()> pieces) {
+                        return ParseXmlaRowset(std::move(pieces), rowset.columns);
+                    });
 }
 }
 
@@ -99,7 +110,8 @@ void XmlaProvider::Connect(const ConnectionString& connection)
 
 CellSetData XmlaProvider::Execute(const ConnectionString& connection, const QString& mdx)
 {
-    return ParseXmlaCellSet(post(connection, kXmlaExecuteAction, XmlaExecuteRequest(mdx, properties(connection))));
+    return exchange(connection, kXmlaExecuteAction, XmlaExecuteRequest(mdx, properties(connection)),
+                    [](std::function<QByteArray()> pieces) { return ParseXmlaCellSet(std::move(pieces)); });
 }
 
 DbTable XmlaProvider::SchemaRows(const ConnectionString& connection, const QString& schema,

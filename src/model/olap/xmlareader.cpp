@@ -2,9 +2,27 @@
 
 #include "model/db/dberror.h"
 
+XmlaReader::XmlaReader(const QByteArray& answer)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    m_next = [answer, given = qsizetype(0)]() mutable {
+        const QByteArray piece = answer.mid(given, kPiece);
+        given += piece.size();
+        return piece;
+    };
+}
+
 QXmlStreamReader::TokenType XmlaReader::readNext()
 {
-    const QXmlStreamReader::TokenType token = m_xml.readNext();
+    QXmlStreamReader::TokenType token = m_xml.readNext();
+    while (token == QXmlStreamReader::Invalid && m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+           !m_ended) {
+        const QByteArray piece = m_next();
+        m_ended = piece.isEmpty();
+        if (!m_ended)
+            m_xml.addData(piece);
+        token = m_xml.readNext();
+    }
     if (token == QXmlStreamReader::StartElement && ++m_depth > kXmlaMaxDepth)
         throw DbError(QStringLiteral("XMLA"),
                       QStringLiteral("The answer of the XMLA server nests its elements deeper than %1 levels (line %2).")
@@ -47,7 +65,7 @@ QString XmlaReader::readText()
         switch (readNext()) {
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
-            result += m_xml.text();
+            appendText(&result);
             break;
         case QXmlStreamReader::Invalid:
         case QXmlStreamReader::EndDocument:
@@ -57,4 +75,19 @@ QString XmlaReader::readText()
         }
     }
     return result;
+}
+
+void XmlaReader::appendText(QString* text) const
+{
+    checkTextLength(text->size() + m_xml.text().size());
+    text->append(m_xml.text());
+}
+
+void XmlaReader::checkTextLength(qsizetype length) const
+{
+    if (length > kXmlaMaxTextLength)
+        throw DbError(QStringLiteral("XMLA"),
+                      QStringLiteral("The answer of the XMLA server holds a text longer than %1 characters (line %2).")
+                          .arg(kXmlaMaxTextLength)
+                          .arg(m_xml.lineNumber()));
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -11,10 +12,8 @@
 namespace {
 const QString kSource = QStringLiteral("XMLA");
 const QString kXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
-// A result that would not fit in memory is refused rather than allocated: a cell set's
-// cells, a rowset's values counted as its rows by its columns (each row is as wide as
-// the widest).
-constexpr qsizetype kMaxCells = 5000000;
+// A rowset's values are counted as its rows by its columns (each row is as wide as the
+// widest).
 constexpr qsizetype kMaxRowsetValues = 5000000;
 
 bool is(const XmlaReader& xml, const char* name)
@@ -245,7 +244,7 @@ QVariant readValue(XmlaReader& xml, const QString& schemaType, QString* error)
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Characters) {
-            content += xml.text();
+            xml.appendText(&content);
         } else if (token == QXmlStreamReader::EndElement) {
             break;
         } else if (token == QXmlStreamReader::StartElement && is(xml, "Error")) {
@@ -259,6 +258,7 @@ QVariant readValue(XmlaReader& xml, const QString& schemaType, QString* error)
             *error = description;
         } else if (token == QXmlStreamReader::StartElement) {
             content += xml.readText();
+            xml.checkTextLength(content.size());
         }
     }
     return typedValue(content, type);
@@ -286,29 +286,55 @@ QHash<QString, QString> readRowTypes(XmlaReader& xml)
     return types;
 }
 
-CellSetPosition readTuple(XmlaReader& xml)
+// What a cell set's answer may hold, counted while it is read: an answer past these is
+// refused before it takes more memory.
+class CellSetBudget {
+public:
+    // One more cell, tuple or member, or `count` of them.
+    void Take(qsizetype count = 1)
+    {
+        m_used += count;
+        if (m_used > kXmlaMaxCellSetItems)
+            throw DbError(kSource, QStringLiteral("The cell set is too large: more than %1 cells, tuples and members "
+                                                  "together.")
+                                       .arg(kXmlaMaxCellSetItems));
+    }
+    // The cells sent give way to the cells the axes make, which include them.
+    void Return(qsizetype count) { m_used -= count; }
+
+private:
+    qsizetype m_used = 0;
+};
+
+// Reads a tuple into a new position of `axis`.
+void readTuple(XmlaReader& xml, const QString& axisName, CellSetAxis* axis, CellSetBudget* budget)
 {
-    CellSetPosition position;
+    axis->AddPosition();
+    qsizetype members = 0;
     while (xml.readNextStartElement()) {
         if (!is(xml, "Member")) {
             xml.skipCurrentElement();
             continue;
         }
-        CellSetMember member;
+        budget->Take();
+        if (++members > kXmlaMaxTupleMembers)
+            throw DbError(kSource, QStringLiteral("The XMLA server sent a tuple of more than %1 members on %2.")
+                                       .arg(kXmlaMaxTupleMembers)
+                                       .arg(axisName));
+        QString caption, uniqueName;
         while (xml.readNextStartElement()) {
             if (is(xml, "UName"))
-                member.uniqueName = xml.readText();
+                uniqueName = xml.readText();
             else if (is(xml, "Caption"))
-                member.caption = xml.readText();
+                caption = xml.readText();
             else
                 xml.skipCurrentElement();
         }
-        position << member;
+        axis->AddMember(caption, uniqueName);
     }
-    return position;
 }
 
-void readAxes(XmlaReader& xml, QList<CellSetAxis>* axes)
+void readAxes(XmlaReader& xml, QList<CellSetAxis>* axes, CellSetBudget* budget)
 {
     while (xml.readNextStartElement()) {
         const QString name = attribute(xml, "name");
@@ -320,6 +346,7 @@ void readAxes(XmlaReader& xml, QList<CellSetAxis>* axes)
         const int number = name.mid(4).toInt(&ok);
         if (!ok || number < 0 || number > 127)
             throw DbError(kSource, QStringLiteral("The XMLA server sent an axis named %1.").arg(name));
+        budget->Take();
         CellSetAxis axis;
         while (xml.readNextStartElement()) {
             if (is(xml, "CrossProduct"))
@@ -331,20 +358,36 @@ void readAxes(XmlaReader& xml, QList<CellSetAxis>* axes)
                 continue;
             }
             while (xml.readNextStartElement()) {
-                if (is(xml, "Tuple"))
-                    axis << readTuple(xml);
-                else
+                if (is(xml, "Tuple")) {
+                    budget->Take();
+                    if (number == 0 && axis.PositionCount() == kXmlaMaxColumns)
+                        throw DbError(kSource, QStringLiteral("The cell set is too wide: more than %1 positions on "
+                                                              "Axis0 (columns).")
+                                                   .arg(kXmlaMaxColumns));
+                    readTuple(xml, name, &axis, budget);
+                    // One member per hierarchy of the axis.
+                    const qsizetype last = axis.PositionCount() - 1;
+                    if (axis.MemberCount(last) != axis.MemberCount(0))
+                        throw DbError(kSource, QStringLiteral("The XMLA server sent tuples of %1 and %2 members on %3.")
+                                                   .arg(axis.MemberCount(0))
+                                                   .arg(axis.MemberCount(last))
+                                                   .arg(name));
+                } else {
                     xml.skipCurrentElement();
+                }
             }
         }
         if (axes->size() <= number)
             axes->resize(number + 1);
-        (*axes)[number] = axis;
+        (*axes)[number] = std::move(axis);
     }
 }
 
-void readCells(XmlaReader& xml, QList<std::pair<qlonglong, CellSetCell>>* cells)
+// The cells sent, into `cells`; `ordinals` gets the smallest and largest ordinal.
+qsizetype readCells(XmlaReader& xml, CellSetCells* cells, std::pair<qlonglong, qlonglong>* ordinals,
+                    CellSetBudget* budget)
 {
+    qsizetype count = 0;
     while (xml.readNextStartElement()) {
         if (!is(xml, "Cell")) {
             xml.skipCurrentElement();
@@ -354,28 +397,33 @@ void readCells(XmlaReader& xml, QList<std::pair<qlonglong, CellSetCell>>* cells)
         const qlonglong ordinal = attribute(xml, "CellOrdinal").toLongLong(&ok);
         if (!ok)
             throw DbError(kSource, QStringLiteral("The XMLA server sent a cell without its ordinal."));
-        if (cells->size() >= kMaxCells)
-            throw DbError(kSource, QStringLiteral("The cell set is too large: more than %1 cells.").arg(kMaxCells));
-        CellSetCell cell;
-        QString error;
+        if (count >= kXmlaMaxCells)
+            throw DbError(kSource, QStringLiteral("The cell set is too large: more than %1 cells.").arg(kXmlaMaxCells));
+        budget->Take();
+        ++count;
+        QVariant value;
+        QString formattedValue, error;
         while (xml.readNextStartElement()) {
             if (is(xml, "Value"))
-                cell.value = readValue(xml, QString(), &error);
+                value = readValue(xml, QString(), &error);
             else if (is(xml, "FmtValue"))
-                cell.formattedValue = readValue(xml, QString(), &error).toString();
+                formattedValue = readValue(xml, QString(), &error).toString();
             else
                 xml.skipCurrentElement();
         }
         if (!error.isEmpty())
-            cell.value = cell.formattedValue = QStringLiteral("#Error ") + error;
-        cells->append({ordinal, cell});
+            value = formattedValue = QStringLiteral("#Error ") + error;
+        ordinals->first = std::min(ordinals->first, ordinal);
+        ordinals->second = std::max(ordinals->second, ordinal);
+        cells->Add(ordinal, value, formattedValue);
     }
+    return count;
 }
 }
 
-DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
+namespace {
+DbTable readRowset(XmlaReader& xml, const QStringList& columns)
 {
-    XmlaReader xml(answer);
     DbTable table;
     table.fields = columns;
     if (!enterRoot(xml))
@@ -423,37 +471,65 @@ DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
     }
     return table;
 }
+}
 
-CellSetData ParseXmlaCellSet(const QByteArray& answer)
+DbTable ParseXmlaRowset(const QByteArray& answer, const QStringList& columns)
 {
     XmlaReader xml(answer);
+    return readRowset(xml, columns);
+}
+
+DbTable ParseXmlaRowset(std::function<QByteArray()> pieces, const QStringList& columns)
+{
+    XmlaReader xml(std::move(pieces));
+    return readRowset(xml, columns);
+}
+
+namespace {
+CellSetData readCellSet(XmlaReader& xml)
+{
     CellSetData data;
     if (!enterRoot(xml))
         return data;
-    QList<std::pair<qlonglong, CellSetCell>> cells;
+    CellSetBudget budget;
+    qsizetype sent = 0;
+    std::pair<qlonglong, qlonglong> ordinals{std::numeric_limits<qlonglong>::max(), -1};
     readRoot(xml, [&](XmlaReader& reader) {
         if (is(reader, "Axes"))
-            readAxes(reader, &data.axes);
+            readAxes(reader, &data.axes, &budget);
         else if (is(reader, "CellData"))
-            readCells(reader, &cells);
+            sent += readCells(reader, &data.cells, &ordinals, &budget);
         else
             reader.skipCurrentElement();
     });
     qsizetype count = 1;
     for (const CellSetAxis& axis : std::as_const(data.axes)) {
-        if (axis.size() && count > kMaxCells / axis.size())
-            throw DbError(kSource, QStringLiteral("The cell set is too large: more than %1 cells.").arg(kMaxCells));
-        count *= axis.size();
+        if (axis.PositionCount() && count > kXmlaMaxCells / axis.PositionCount())
+            throw DbError(kSource, QStringLiteral("The cell set is too large: more than %1 cells.").arg(kXmlaMaxCells));
+        count *= axis.PositionCount();
     }
-    data.cells.resize(count);
-    for (auto& [ordinal, cell] : cells) {
-        if (ordinal < 0 || ordinal >= count)
-            throw DbError(kSource, QStringLiteral("The XMLA server sent cell %1 of a cell set of %2 cells.")
-                                       .arg(ordinal)
-                                       .arg(count));
-        data.cells[ordinal] = std::move(cell);
-    }
+    budget.Return(sent);
+    budget.Take(count);
+    const qlonglong outside = ordinals.first < 0 ? ordinals.first : ordinals.second;
+    if (sent && (outside < 0 || outside >= count))
+        throw DbError(kSource, QStringLiteral("The XMLA server sent cell %1 of a cell set of %2 cells.")
+                                   .arg(outside)
+                                   .arg(count));
+    data.cells.Finish(count);
     return data;
+}
+}
+
+CellSetData ParseXmlaCellSet(const QByteArray& answer)
+{
+    XmlaReader xml(answer);
+    return readCellSet(xml);
+}
+
+CellSetData ParseXmlaCellSet(std::function<QByteArray()> pieces)
+{
+    XmlaReader xml(std::move(pieces));
+    return readCellSet(xml);
 }
 
 void ThrowXmlaFault(const QByteArray& answer)
