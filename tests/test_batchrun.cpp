@@ -144,9 +144,14 @@ TEST_F(BatchRun, CubeKpisWithoutGoalOrTrendAreAllListed)
 
 // Forty parameters, each value naming the next one twice: the query would double forty
 // times. Within an address space a real report fits in, the run refuses the text,
-// names the parameter on its one stderr line, logs its stop and exits 1.
+// names the parameter on its one stderr line, logs its stop and exits 1. The steps
+// whose texts were refused do nothing: no mail goes out, no command runs.
 TEST_F(BatchRun, ParametersThatGrowWithoutEndFailTheRunNamingOne)
 {
+    PyServer smtp;
+    ASSERT_TRUE(smtp.Start("smtpserver.py"));
+    setOptions(QStringLiteral("DefSrvMail=%1\nDefAdrTo=boss@example.org\nDefAdrFrom=reports@example.org\n")
+                   .arg(smtp.server()));
     const QString folder = home.path() + "/doubling";
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(CreateSqliteFile(folder + "/data.db", {"create table t (x integer)"}));
@@ -154,7 +159,10 @@ TEST_F(BatchRun, ParametersThatGrowWithoutEndFailTheRunNamingOne)
                        "<DS>D<Name>D</Name><tpDS>SQL</tpDS><DSN>Provider=SQLite;Data Source=data.db</DSN>"
                        "<Qry>select 1 as x -- `A1</Qry></DS>\n"
                        "<ACT>Run<Name>Run</Name></ACT>\n"
-                       "<ACT>Page<ActParent>0</ActParent><Name>Page</Name><AType>HTMFile</AType></ACT>\n<SHEET>";
+                       "<ACT>Page<ActParent>0</ActParent><Name>Page</Name><AType>HTMFile</AType></ACT>\n"
+                       "<ACT>Mail<ActParent>0</ActParent><Name>Mail</Name><AType>SMTP</AType><Subj>Sales `A1</Subj></ACT>\n"
+                       "<ACT>Cmd<ActParent>0</ActParent><Name>Cmd</Name><AType>CMD</AType><cmd>echo `A1</cmd></ACT>\n"
+                       "<SHEET>";
     QString prms;
     for (int i = 1; i <= 40; ++i) {
         document += QStringLiteral("<PrmVal>`A%1`A%1</PrmVal>").arg(i + 1);
@@ -182,6 +190,10 @@ TEST_F(BatchRun, ParametersThatGrowWithoutEndFailTheRunNamingOne)
                                    "the text is not used; [^\\n]*\\n$").match(errors).hasMatch())
         << errors.toStdString();
     EXPECT_TRUE(log().endsWith(": *** Stop Zorvek ***\n\n\n")) << log().toStdString();
+    EXPECT_TRUE(log().contains("Step Mail failed: Parameter <A")) << log().toStdString();
+    EXPECT_TRUE(log().contains("Step Cmd failed: Parameter <A")) << log().toStdString();
+    EXPECT_FALSE(log().contains("CMD Output")) << log().toStdString();
+    EXPECT_EQ(MailCount(smtp), 0);
 }
 
 TEST_F(BatchRun, ExitCodeTellsWhatWentWrong)

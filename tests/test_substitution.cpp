@@ -356,6 +356,7 @@ TEST_F(SubstitutionTest, ValuesThatGrowWithoutEndAreRefused)
     for (int i = 1; i <= 40; ++i)
         addParam(QStringLiteral("A%1").arg(i), QStringLiteral("`A%1`A%1").arg(i + 1));
     std::optional<StepFailureScope> step(std::in_place);
+    const SubstitutionRefusals watch;
     EXPECT_EQ(DSetParam(QStringLiteral("select `A1")), QString());
     EXPECT_EQ(DSetParam(QStringLiteral("select `A1")), QString());
     EXPECT_EQ(ui.boxes.size(), 1) << ui.boxes.join(u'|').toStdString();
@@ -368,8 +369,12 @@ TEST_F(SubstitutionTest, ValuesThatGrowWithoutEndAreRefused)
                                        "the text is not used$").match(why).hasMatch())
             << why.toStdString();
     EXPECT_EQ(refused, ui.boxes);
+    // What acts on a text asks whether it was refused; the empty text cannot tell.
+    EXPECT_EQ(watch.Reason(), refused.last());
+    EXPECT_EQ(SubstitutionRefusals().Reason(), QString());
     EXPECT_TRUE(TakeRefusedSubstitutions().isEmpty());
-    EXPECT_EQ(step->Failures().size(), 3);
+    // Met three times, it fails the step once.
+    EXPECT_EQ(step->Failures().size(), 1);
     step.reset();
 
     // Twenty doublings stay within the limit: a large text, but a real one.

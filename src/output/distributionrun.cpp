@@ -7,6 +7,7 @@
 #include "model/app/runnotes.h"
 #include "model/app/stepfailures.h"
 #include "model/document/mainframe.h"
+#include "model/expr/substitution.h"
 #include "model/props/typeregistry.h"
 #include "model/app/uiservices.h"
 #include "model/app/worklock.h"
@@ -49,7 +50,10 @@ bool runStepOfType(CBInfoAct& step, int position)
         return true;
     }
     if (type == QLatin1String("CMD")) {
+        const SubstitutionRefusals refusals;
         const ShellCommand command = ShellCommandOf(GetPropS(QStringLiteral("cmd"), &step.m_arProps));
+        if (!refusals.Reason().isEmpty())
+            return false;  // the step's failures say why
         if (!command.refused.isEmpty()) {
             const QString why =
                 QStringLiteral("Error CMD: ") + command.refused + QStringLiteral("; the command was not run");

@@ -376,6 +376,7 @@ bool CBInfoAct::SendExport()
         return true;
     }
     const auto prop = [this](const char* key) { return GetPropS(QString::fromLatin1(key), &m_arProps); };
+    const SubstitutionRefusals refusals;
     ExportRequest request;
     request.type = m_propType.m_strValue;
     request.server = prop("Srv");
@@ -390,5 +391,8 @@ bool CBInfoAct::SendExport()
                                         : DSetParam(subject);
     request.user = prop("User");
     request.password = prop("Password");
+    // The step has failed with the reason; the empty stand-in goes nowhere.
+    if (!refusals.Reason().isEmpty())
+        return false;
     return DeliverExport(request);
 }

@@ -1,6 +1,6 @@
 // A document whose parameter values name one another until the text would double
 // forty times opens in the window: the text is refused with a box naming a parameter,
-// and nothing crashes or runs out of memory.
+// and nothing crashes or runs out of memory. Each opening of a document says it again.
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -32,7 +32,6 @@ TEST_F(GrowingParameters, OpeningShowsABoxNamingAParameter)
     file.write(document.toLatin1());
     file.close();
 
-    TakeRefusedSubstitutions();
     QStringList boxes;
     BoxRecorder recorder(&boxes);
     recorder.Start();
@@ -44,5 +43,20 @@ TEST_F(GrowingParameters, OpeningShowsABoxNamingAParameter)
     const QRegularExpression refused("^Parameter <A\\d+> grows the text past 16777216 more characters; "
                                      "the text is not used$");
     EXPECT_EQ(boxes.filter(refused).size(), 1) << boxes.join(u'|').toStdString();
+
+    // Opened again, as the Open command does, or opened under another name: the box
+    // is shown again for what that document refuses.
+    ASSERT_TRUE(QFile::copy(file.fileName(), folder.filePath("other.zvk")));
+    for (const QString& path : {file.fileName(), folder.filePath("other.zvk")}) {
+        SCOPED_TRACE(path.toStdString());
+        boxes.clear();
+        recorder.Start();
+        frame->m_bModified = 0;  // as the Open command leaves it once asked
+        frame->InitZVK(path);
+        EXPECT_EQ(frame->SerializeXML(path, 0), 1);
+        QCoreApplication::processEvents();
+        recorder.Stop();
+        EXPECT_EQ(boxes.filter(refused).size(), 1) << boxes.join(u'|').toStdString();
+    }
     TakeRefusedSubstitutions();
 }

@@ -16,6 +16,9 @@
 #include "dbfdatabase.h"
 #include "model/app/appfolders.h"
 #include "model/app/datafailures.h"
+#include "model/document/mainframe.h"
+#include "model/expr/substitution.h"
+#include "model/objects/binfoprm.h"
 #include "output/windowservices.h"
 #include "support/filebytes.h"
 #include "support/logtexts.h"
@@ -455,6 +458,39 @@ TEST_F(DbfExport, AMissingFolderIsReported)
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].contains("not found")) << ui.boxes[0].toStdString();
     EXPECT_TRUE(ui.boxes[0].contains("Create Table [t.dbf] ([Name] char(10))")) << ui.boxes[0].toStdString();
+}
+
+// A file name that parameter values would grow without end is refused: the step fails
+// with the reason and writes nothing, not even a table named by the empty text.
+TEST_F(DbfExport, ARefusedFileNameWritesNothing)
+{
+    Column(0, "Name", "DBF", "DBFC", "char(10)");
+    // Substitution reads the parameters of a document's root sheet.
+    auto frame = std::make_unique<CMainFrame>();
+    frame->m_pDefSheet = new CBInfoSheet(2);
+    frame->m_pDefSheet->m_arProps.clear();
+    for (int i = 1; i <= 40; ++i) {
+        auto* prm = new CBInfoPrm(5);
+        prm->m_propName.m_strValue = prm->m_propValue.m_strTitle = QStringLiteral("A%1").arg(i);
+        prm->m_propValue.m_strValue = QStringLiteral("`A%1`A%1").arg(i + 1);
+        theApp.m_arPrms.append(prm);
+        frame->m_pDefSheet->m_arProps.append(&prm->m_propValue);
+    }
+    Step("DBFFile", {{"SN", "1"}, {"FN", target("t`A1")}});
+    const QStringList failures = Run();
+    ASSERT_EQ(failures.size(), 1) << failures.join('|').toStdString();
+    EXPECT_TRUE(QRegularExpression("^Parameter <A\\d+> grows the text past 16777216 more characters; "
+                                   "the text is not used$").match(failures[0]).hasMatch())
+        << failures[0].toStdString();
+    EXPECT_TRUE(filesIn(out.path()).isEmpty());
+    EXPECT_TRUE(filesIn(theApp.m_strHtmlDir).isEmpty()) << filesIn(theApp.m_strHtmlDir).join('|').toStdString();
+
+    // The frame takes its document along; the grid's sheet and source are the fixture's.
+    const QList<CBInfoSheet*> sheets = std::exchange(theApp.m_arSheets, {});
+    const QList<CBInfoDS*> sources = std::exchange(theApp.m_arDSs, {});
+    frame.reset();
+    theApp.m_arSheets = sheets;
+    theApp.m_arDSs = sources;
 }
 
 // Numbers keep every digit the query gave that their field has places for: no double

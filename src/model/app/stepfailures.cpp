@@ -24,13 +24,15 @@ StepFailureScope::StepFailureScope() : m_enclosing(innermost())
 StepFailureScope::~StepFailureScope()
 {
     innermost() = m_enclosing;
-    if (m_enclosing)
-        m_enclosing->m_failures += m_failures;
+    for (const QString& why : std::as_const(m_failures))
+        ReportStepFailure(why);
 }
 
+// A text met again in the step (a refused one, by each place that substitutes it) is
+// one failure.
 void ReportStepFailure(const QString& why)
 {
-    if (StepFailureScope* scope = innermost())
+    if (StepFailureScope* scope = innermost(); scope && !scope->m_failures.contains(why))
         scope->m_failures << why;
 }
 

@@ -17,6 +17,7 @@
 #include "model/app/repplugin.h"
 #include "model/objects/zorvekdoc.h"
 #include "model/app/datafailures.h"
+#include "model/expr/substitution.h"
 
 namespace {
 enum Text {
@@ -82,6 +83,8 @@ void CMainFrame::ClearDS()
     QuerySave();
     // Views point into the model: they go before the objects they show.
     Ui().CloseAllDocuments();
+    // A document read again, or another one, says its refused texts again.
+    TakeRefusedSubstitutions();
     MainPropsRemoval removal;
     if (m_pDefSheet) {
         qDeleteAll(theApp.m_arPrms);

@@ -549,6 +549,17 @@ QStringList& refusals()
     return list;
 }
 
+// Every refusal counts, said or not; the watches compare counts.
+struct RefusalCount {
+    quint64 count = 0;
+    QString last;
+};
+RefusalCount& refusalCount()
+{
+    static RefusalCount all;
+    return all;
+}
+
 // Said once while the reason is kept: a refused text is met again by every place
 // that substitutes it.
 void refuse(const QString& parameter)
@@ -557,6 +568,8 @@ void refuse(const QString& parameter)
                             .arg(CapQuoted(parameter))
                             .arg(kMaxGrowth);
     ReportStepFailure(why);
+    ++refusalCount().count;
+    refusalCount().last = why;
     if (refusals().contains(why))
         return;
     refusals() << why;
@@ -567,6 +580,13 @@ void refuse(const QString& parameter)
 QStringList TakeRefusedSubstitutions()
 {
     return std::exchange(refusals(), QStringList());
+}
+
+SubstitutionRefusals::SubstitutionRefusals() : m_before(refusalCount().count) {}
+
+QString SubstitutionRefusals::Reason() const
+{
+    return refusalCount().count == m_before ? QString() : refusalCount().last;
 }
 
 QString DSetParam(const QString& source)

@@ -23,6 +23,17 @@ QString DSetParamPlacing(const QString& text, const ValuePlacer& place,
 // The reasons of the texts refused since the last call, each once; the list starts
 // empty again.
 QStringList TakeRefusedSubstitutions();
+// Watches for texts refused from its making on: what would act on a refused text (send
+// a mail, run a command, write a file, open a data source) does nothing instead.
+class SubstitutionRefusals {
+public:
+    SubstitutionRefusals();
+    // The reason of the last text refused since, empty while none was.
+    QString Reason() const;
+
+private:
+    quint64 m_before;
+};
 // The date that `expression` describes, formatted ("'%Y%m%d'" unless "f=" gives one).
 QString ParseDateExpr(const QString& expression);
 

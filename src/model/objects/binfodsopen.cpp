@@ -32,12 +32,17 @@ bool shownBySheet(const CBInfoDS* ds)
 int CBInfoDS::OpenConnectDS(bool openResult)
 {
     WaitCursorScope wait;
+    const SubstitutionRefusals refusals;
     const QString connection = DSetParam(m_propConn.m_strValue);
     DataSourceReadBegins(m_propName.m_strValue);
 
     if (const CBICombos* type = m_propType.SelectedCombo(); type && type->m_nPlugIn >= 0) {
         IRepPlugIn* plugIn = theApp.m_arPlugIns.value(type->m_nPlugIn);
         return plugIn ? plugIn->OpenConnectDS(g_pMainFrame ? g_pMainFrame->m_pCurSheet : nullptr) : 0;
+    }
+    if (const QString refused = refusals.Reason(); !refused.isEmpty()) {
+        ReportDataSourceFailure(m_propName.m_strValue, refused);
+        return 0;
     }
     if (connection.isEmpty()) {
         ReportDataSourceFailure(m_propName.m_strValue, QStringLiteral("the connection string is empty"));
@@ -91,7 +96,12 @@ int CBInfoDS::OpenRSDS()
         auto recordset = std::make_unique<DbRecordset>(m_pDB);
         // Statements end at ";", one after another on the same recordset, which keeps
         // the rows of the last. A ";" that starts the text does not end a statement.
+        const SubstitutionRefusals refusals;
         QString rest = DSetParam(m_propQuery.m_strValue);
+        if (const QString refused = refusals.Reason(); !refused.isEmpty()) {
+            ReportDataSourceFailure(m_propName.m_strValue, refused);
+            return 0;
+        }
         try {
             do {
                 QString statement;
@@ -129,11 +139,19 @@ int CBInfoDS::OpenRSDS()
         IniTreeBar();
         m_pTreeBar->GetMDXQuery(this);
         // Without a query the cell set stays closed, and the views show nothing.
-        if (!m_propQuery.m_strValue.isEmpty() &&
-            !cellSet->Open(DSetParam(m_propQuery.m_strValue), DSetParam(m_propConn.m_strValue))) {
-            BAError(cellSet->LastErrorInfo(), __FILE__, __LINE__);
-            ReportDataSourceFailure(m_propName.m_strValue, cellSet->LastErrorInfo().description);
-            return 0;
+        if (!m_propQuery.m_strValue.isEmpty()) {
+            const SubstitutionRefusals refusals;
+            const QString query = DSetParam(m_propQuery.m_strValue);
+            const QString connection = DSetParam(m_propConn.m_strValue);
+            if (const QString refused = refusals.Reason(); !refused.isEmpty()) {
+                ReportDataSourceFailure(m_propName.m_strValue, refused);
+                return 0;
+            }
+            if (!cellSet->Open(query, connection)) {
+                BAError(cellSet->LastErrorInfo(), __FILE__, __LINE__);
+                ReportDataSourceFailure(m_propName.m_strValue, cellSet->LastErrorInfo().description);
+                return 0;
+            }
         }
         m_pData = cellSet.release();
         // The tree shows the cube even before anything is placed; restoring the

@@ -64,7 +64,12 @@ bool ExportDbfFile(CBInfoAct& act, QString* why)
         *why = lock.Refused();
         return false;
     }
+    const SubstitutionRefusals refusals;
     QString name = DSetParam(GetPropS(QStringLiteral("FN"), &act.m_arProps));
+    if (const QString refused = refusals.Reason(); !refused.isEmpty()) {
+        *why = refused;
+        return false;
+    }
     name.replace(u'\\', u'/');
     if (!name.contains(u'/'))
         name.prepend(theApp.m_strHtmlDir);
