@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -35,13 +36,18 @@ protected:
         openSampleUnmodified();
     }
     // Types `text` over the row of `prop` and presses Enter; the text of the box that
-    // follows, empty when none does.
-    QString type(CBInfoProp* prop, const QString& text)
+    // follows, empty when none does. A refusal's box may come a few events after the
+    // commit: where one is `awaited`, the wait is for it, not for a quiet moment.
+    QString type(CBInfoProp* prop, const QString& text, bool awaited = true)
     {
         QTreeWidget* grid = wnd->PropBar()->Grid();
         QTreeWidgetItem* row = wnd->PropBar()->ItemOf(prop);
         if (!row)
             return "no row";
+        // From here on, so that a box nobody waits for ends as a wrong answer, not a hang.
+        QStringList said;
+        BoxRecorder boxes(&said);
+        boxes.Start();
         // Back from a box, as a click on the window would bring it.
         QApplication::setActiveWindow(wnd.get());
         grid->setFocus();
@@ -54,20 +60,20 @@ protected:
         line->selectAll();
         QTest::keyClick(line, Qt::Key_Delete);
         QTest::keyClicks(line, text);
-        QStringList said;
-        BoxRecorder boxes(&said);
-        boxes.Start();
         QTest::keyClick(line, Qt::Key_Return);
-        // A refusal's box is queued by the commit, so it comes before this; once this has
-        // run and no box is open, the commit has shown all it will.
+        // Where no box is awaited: one queued by the commit comes before this marker, so
+        // once the marker has run and no box is open, the commit has shown all it will.
         bool settled = false;
         QMetaObject::invokeMethod(qApp, [&settled] { settled = true; }, Qt::QueuedConnection);
         QDeadlineTimer deadline(60000);
-        while (!(settled && !QApplication::activeModalWidget()) && !deadline.hasExpired())
+        const auto done = [&] {
+            return !QApplication::activeModalWidget() && (awaited ? !said.isEmpty() : settled);
+        };
+        while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         boxes.Stop();
-        if (!settled)
-            return "not settled";
+        if (!done())
+            return awaited ? "no box" : "not settled";
         return said.join('|');
     }
     QString rowText(const CBInfoProp* prop) const
@@ -124,12 +130,12 @@ TEST_F(RefusedEditTest, EmptyOrTakenNamesAreRefusedAndTheOldNameStays)
 
     // Steps are found through their distribution: two may share a name, as in the sample.
     writePage->ShowProp();
-    EXPECT_EQ(type(&writePage->m_propName, "Build page"), "");
+    EXPECT_EQ(type(&writePage->m_propName, "Build page", false), "");
     EXPECT_EQ(writePage->m_propName.m_strValue, "Build page");
     // A free name is taken as it reads back, without its blanks, and moves the data
     // source's sheets with it alone.
     months->ShowProp();
-    EXPECT_EQ(type(&months->m_propName, " Zeta "), "");
+    EXPECT_EQ(type(&months->m_propName, " Zeta ", false), "");
     EXPECT_EQ(months->m_propName.m_strValue, "Zeta");
     EXPECT_EQ(named(theApp.m_arSheets, "Months")->GetDS(), months);
     EXPECT_EQ(products->m_propDS.m_strValue, "Products");
@@ -148,10 +154,10 @@ TEST_F(RefusedEditTest, AMistypedDateIsRefusedAndTheSavedValueStays)
     EXPECT_EQ(rowText(&date->m_propValue), old);
     EXPECT_EQ(frame->m_bModified, 0);
 
-    const QString path = QDir::temp().filePath("zorvek-refused-date.zvk");
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("refused-date.zvk");
     ASSERT_TRUE(SaveDocument(path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("<PrmVal>2024-12-31</PrmVal>"));
-    file.remove();
 }
