@@ -20,6 +20,7 @@ namespace {
 struct PartEvents {
     htmlParserCtxtPtr context = nullptr;
     qsizetype skip = 0;
+    bool tail = false;
     QByteArray* out = nullptr;
     QByteArray size;
     QList<QByteArray> keys;
@@ -32,11 +33,16 @@ struct PartEvents {
     QHash<const xmlChar*, bool> withEndTag;  // by the parser's name, looked up once
 };
 
-// True once the parser has read past the bytes that are not the part's.
+// True once the parser has read past the first `skip` bytes.
+bool PastSkipped(const htmlParserCtxtPtr context, qsizetype skip)
+{
+    const xmlParserInputPtr input = context->input;
+    return qsizetype(input->consumed) + (input->cur - input->base) > skip;
+}
+
 bool PastSkipped(const PartEvents& part)
 {
-    const xmlParserInputPtr input = part.context->input;
-    return qsizetype(input->consumed) + (input->cur - input->base) > part.skip;
+    return PastSkipped(part.context, part.skip);
 }
 
 bool IsWrapperName(const xmlChar* name)
@@ -68,7 +74,7 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
     auto& part = *static_cast<PartEvents*>(context);
     if (!PastSkipped(part))
         return;
-    if (part.open.isEmpty()) {
+    if (part.open.isEmpty() && !part.tail) {
         part.inOrder = part.inOrder && !part.rootSeen;
         part.rootSeen = true;
     }
@@ -144,11 +150,11 @@ void OnEndElement(void* context, const xmlChar* name)
 
 void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
 {
-    // Text outside every element has no node to go to.
-    if (part.open.isEmpty() || !part.out || !PastSkipped(part))
+    // Text outside every element has no node to go to; a tail's goes where the page left off.
+    if ((part.open.isEmpty() && !part.tail) || !part.out || !PastSkipped(part))
         return;
-    const xmlChar* parent = part.open.last();
-    if (verbatim || (!part.dropped.last() && (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))))
+    const xmlChar* parent = part.open.isEmpty() ? nullptr : part.open.last();
+    if (verbatim || (parent && !part.dropped.last() && (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))))
         part.out->append(C(text), length);
     else
         AppendEscapedBytes(*part.out, text, length, false);
@@ -169,7 +175,7 @@ void OnComment(void* context, const xmlChar* text)
     auto& part = *static_cast<PartEvents*>(context);
     if (!PastSkipped(part))
         return;
-    if (part.open.isEmpty()) {
+    if (part.open.isEmpty() && !part.tail) {
         part.inOrder = false;
         return;
     }
@@ -186,7 +192,7 @@ void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar
     auto& part = *static_cast<PartEvents*>(context);
     if (!PastSkipped(part))
         return;
-    if (part.open.isEmpty()) {
+    if (part.open.isEmpty() && !part.tail) {
         part.inOrder = false;
         return;
     }
@@ -201,10 +207,26 @@ void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar
     *part.out += '>';
 }
 
+// A parser context for `text` that reads it as the document does.
+htmlParserCtxtPtr NewContext(const QByteArray& text)
+{
+    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(text.constData(), int(text.size()));
+    if (!context)
+        return nullptr;
+    htmlCtxtUseOptions(context, kParseOptions);
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
+        xmlSwitchToEncoding(context, utf8);
+        if (context->input->encoding)
+            xmlFree(const_cast<xmlChar*>(context->input->encoding));
+        context->input->encoding = xmlStrdup(X("UTF-8"));
+    }
+    return context;
+}
+
 // Reads `text` (a part after "<BODY>") as Parse does, into the events of `part`.
 void ReadPartEvents(const QByteArray& text, PartEvents& part)
 {
-    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(text.constData(), int(text.size()));
+    htmlParserCtxtPtr context = NewContext(text);
     if (!context)
         return;
     xmlSAXHandler* sax = context->sax;
@@ -222,33 +244,188 @@ void ReadPartEvents(const QByteArray& text, PartEvents& part)
     sax->reference = nullptr;
     context->userData = &part;
     part.context = context;
-    htmlCtxtUseOptions(context, kParseOptions);
-    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
-        xmlSwitchToEncoding(context, utf8);
-        if (context->input->encoding)
-            xmlFree(const_cast<xmlChar*>(context->input->encoding));
-        context->input->encoding = xmlStrdup(X("UTF-8"));
-    }
     htmlParseDocument(context);
     if (context->myDoc)
         xmlFreeDoc(context->myDoc);
     htmlFreeParserCtxt(context);
 }
 
+// The tree builder's events for ReadHoldingTail: once the parser is past `skip`, the
+// nodes are held (not made) or marked.
+struct TailTree {
+    htmlParserCtxtPtr context = nullptr;
+    xmlSAXHandler builder{};
+    qsizetype skip = 0;
+    bool hold = true;
+    xmlNode* mark = nullptr;
+    int depth = 0;           // the tail's elements open under the mark's parent
+    bool closedOut = false;  // the mark's parent was closed
+    bool inOrder = true;
+};
+
+TailTree& TreeOf(void* context)
+{
+    return *static_cast<TailTree*>(static_cast<htmlParserCtxtPtr>(context)->_private);
+}
+
+bool InTail(const TailTree& tree)
+{
+    return PastSkipped(tree.context, tree.skip);
+}
+
+// Places the mark before the tail's first node; false when the tail's nodes would not
+// all go after it into its parent, where the writer writes them.
+bool MarkTail(TailTree& tree)
+{
+    if (tree.closedOut)
+        tree.inOrder = false;
+    if (tree.mark || !tree.inOrder)
+        return tree.inOrder;
+    xmlNode* parent = tree.context->node;
+    if (!parent || parent->type != XML_ELEMENT_NODE || !xmlStrcasecmp(parent->name, X("script")) ||
+        !xmlStrcasecmp(parent->name, X("style"))) {
+        tree.inOrder = false;
+        return false;
+    }
+    tree.mark = xmlNewDocComment(tree.context->myDoc, X(""));
+    xmlAddChild(parent, tree.mark);
+    return true;
+}
+
+void OnTreeStart(void* context, const xmlChar* name, const xmlChar** atts)
+{
+    TailTree& tree = TreeOf(context);
+    // A page's wrappers before the tail's first node are made: the nodes go into them.
+    if (!InTail(tree) || (!tree.mark && IsWrapperName(name))) {
+        tree.builder.startElement(context, name, atts);
+        return;
+    }
+    if (tree.depth == 0 && IsWrapperName(name))
+        tree.inOrder = false;
+    MarkTail(tree);
+    ++tree.depth;
+    if (!tree.hold)
+        tree.builder.startElement(context, name, atts);
+}
+
+void OnTreeEnd(void* context, const xmlChar* name)
+{
+    TailTree& tree = TreeOf(context);
+    if (InTail(tree) && tree.mark) {
+        if (tree.depth > 0) {
+            --tree.depth;
+            if (tree.hold)
+                return;
+        } else {
+            tree.closedOut = true;
+        }
+    }
+    tree.builder.endElement(context, name);
+}
+
+// The events of nodes that have no children: text, comments and instructions.
+template <typename Builder, typename... Args>
+void OnTreeLeaf(void* context, Builder builder, Args... args)
+{
+    TailTree& tree = TreeOf(context);
+    if (InTail(tree)) {
+        MarkTail(tree);
+        if (tree.hold)
+            return;
+    }
+    if (tree.builder.*builder)
+        (tree.builder.*builder)(context, args...);
+}
+
+void OnTreeCharacters(void* context, const xmlChar* text, int length)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::characters, text, length);
+}
+
+void OnTreeWhitespace(void* context, const xmlChar* text, int length)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::ignorableWhitespace, text, length);
+}
+
+void OnTreeCData(void* context, const xmlChar* text, int length)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::cdataBlock, text, length);
+}
+
+void OnTreeComment(void* context, const xmlChar* text)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::comment, text);
+}
+
+void OnTreeInstruction(void* context, const xmlChar* target, const xmlChar* data)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::processingInstruction, target, data);
+}
+
+void OnTreeSubset(void* context, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+{
+    TailTree& tree = TreeOf(context);
+    if (InTail(tree))
+        tree.inOrder = false;
+    else
+        tree.builder.internalSubset(context, name, externalId, systemId);
+}
+
 } // namespace
 
-PartSummary SummarizePart(const QByteArray& text, qsizetype skip)
+xmlDoc* ReadHoldingTail(const QByteArray& text, qsizetype skip, xmlDict* dict, bool hold, xmlNode** mark)
+{
+    *mark = nullptr;
+    htmlParserCtxtPtr context = NewContext(text);
+    if (!context)
+        return nullptr;
+    if (dict) {
+        xmlDictFree(context->dict);
+        context->dict = dict;
+        xmlDictReference(dict);
+    }
+    TailTree tree;
+    tree.context = context;
+    tree.skip = skip;
+    tree.hold = hold;
+    xmlSAXHandler* sax = context->sax;
+    tree.builder = *sax;
+    sax->startElement = OnTreeStart;
+    sax->endElement = OnTreeEnd;
+    sax->characters = OnTreeCharacters;
+    sax->ignorableWhitespace = OnTreeWhitespace;
+    sax->cdataBlock = OnTreeCData;
+    sax->comment = OnTreeComment;
+    sax->processingInstruction = OnTreeInstruction;
+    if (sax->internalSubset)
+        sax->internalSubset = OnTreeSubset;
+    context->_private = &tree;
+    htmlParseDocument(context);
+    xmlDoc* doc = context->myDoc;
+    context->myDoc = nullptr;
+    htmlFreeParserCtxt(context);
+    if (doc && hold && !tree.inOrder) {
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    *mark = tree.mark;
+    return doc;
+}
+
+PartSummary SummarizePart(const QByteArray& text, qsizetype skip, bool tail)
 {
     PartEvents part;
     part.skip = skip;
+    part.tail = tail;
     ReadPartEvents(text, part);
     return {part.keys, part.style, part.inOrder};
 }
 
-void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip)
+void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip, bool tail)
 {
     PartEvents part;
     part.skip = skip;
+    part.tail = tail;
     part.out = &out;
     part.size = size;
     ReadPartEvents(text, part);

@@ -123,6 +123,9 @@ public:
     // after the page's frame (its text without the body's content), which leaves the
     // parser where the whole page would.
     void AppendToPage(const QString& html);
+    // The document that SetDocumentHTML(page + part) makes; a large part's nodes are held
+    // as its text where they would go, when they all go into one element in a row.
+    void ReadPageWithPart(const QString& page, const QString& part);
     // The first embedded style sheet; one is added to the HEAD when there is none.
     // Empty when the document has no HEAD.
     CHtmlEditor::cHtmlStyleSheet GetStyleSheet();
@@ -138,8 +141,11 @@ private:
         QByteArray size;     // the placeholder's size, for the part's first element
         QList<QByteArray> keys;
         bool style = false;
+        bool tail = false;   // the text is a page read whole, the part what follows `skip`
     };
 
+    void Clear();
+    void ReadWithPart(const QByteArray& page, const QByteArray& part);
     bool AppendAfterFrame(const QByteArray& html);
     void IndexIds(_xmlNode* top);
     void ForgetIds(_xmlNode* top);
