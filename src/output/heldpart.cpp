@@ -33,6 +33,13 @@ struct PartEvents {
     QHash<const xmlChar*, bool> withEndTag;  // by the parser's name, looked up once
 };
 
+// Outside every element: the tree has no node for text there, and a comment goes to
+// the document.
+bool OutsideElements(const htmlParserCtxtPtr context)
+{
+    return context->nameNr == 0;
+}
+
 // True once the parser has read past the first `skip` bytes.
 bool PastSkipped(const htmlParserCtxtPtr context, qsizetype skip)
 {
@@ -153,6 +160,8 @@ void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
     // Text outside every element has no node to go to; a tail's goes where the page left off.
     if ((part.open.isEmpty() && !part.tail) || !part.out || !PastSkipped(part))
         return;
+    if (part.tail && OutsideElements(part.context))
+        return;
     const xmlChar* parent = part.open.isEmpty() ? nullptr : part.open.last();
     if (verbatim || (parent && !part.dropped.last() && (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))))
         part.out->append(C(text), length);
@@ -179,6 +188,8 @@ void OnComment(void* context, const xmlChar* text)
         part.inOrder = false;
         return;
     }
+    if (part.tail && OutsideElements(part.context))
+        return;
     if (!part.out)
         return;
     *part.out += "<!--";
@@ -196,6 +207,8 @@ void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar
         part.inOrder = false;
         return;
     }
+    if (part.tail && OutsideElements(part.context))
+        return;
     if (!part.out)
         return;
     *part.out += "<?";
@@ -328,7 +341,10 @@ template <typename Builder, typename... Args>
 void OnTreeLeaf(void* context, Builder builder, Args... args)
 {
     TailTree& tree = TreeOf(context);
-    if (InTail(tree)) {
+    // Before the tail's first node, what lies outside every element is made as the page's.
+    if (InTail(tree) && !tree.mark && OutsideElements(tree.context)) {
+        tree.inOrder = tree.inOrder && !tree.context->node;
+    } else if (InTail(tree)) {
         MarkTail(tree);
         if (tree.hold)
             return;
