@@ -462,6 +462,7 @@ TEST(HtmlEdit, PartAfterTheLayoutTextReadsAsTheWholeText)
         "<!-- note --><DIV id=ZorvekSheet2></DIV>" + pad,
         "</TD></TR></TABLE><P>one</P>two" + pad + "</BODY></HTML><P>three",
         "-->" + pad,
+        pad + "text <STYLE>p { color: red }</STYLE>",
     };
     for (const QString& layout : layouts) {
         for (const QString& part : parts) {
@@ -476,7 +477,9 @@ TEST(HtmlEdit, PartAfterTheLayoutTextReadsAsTheWholeText)
             ASSERT_EQ(held.GetDocumentHTML(), whole.GetDocumentHTML()) << what;
             for (const char* id : {"ZorvekSheet2", "ZorvekSheet0"})
                 ASSERT_EQ(held.PlaceHTML(id, "<I>later</I>"), whole.PlaceHTML(id, "<I>later</I>")) << what << id;
-            ASSERT_EQ(held.GetStyleSheet().IsEmpty(), whole.GetStyleSheet().IsEmpty()) << what;
+            held.GetStyleSheet().AddRule(".x", 0, "red");
+            whole.GetStyleSheet().AddRule(".x", 0, "red");
+            ASSERT_EQ(held.GetDocumentHTML(), whole.GetDocumentHTML()) << what;
             QList<cHtmlElement> heldDivs;
             QList<cHtmlElement> wholeDivs;
             ASSERT_EQ(held.GetTagElements("DIV", heldDivs), whole.GetTagElements("DIV", wholeDivs)) << what;

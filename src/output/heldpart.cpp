@@ -76,6 +76,27 @@ void AppendEscapedBytes(QByteArray& out, const xmlChar* text, int length, bool a
     AppendEscaped(out, X(bytes.constData()), attribute);
 }
 
+// The value the tree's attribute holds: a boolean attribute without one holds its name.
+const xmlChar* ValueOf(const xmlChar** attribute)
+{
+    return !attribute[1] && htmlIsBooleanAttr(attribute[0]) ? attribute[0] : attribute[1];
+}
+
+// Adds the element's id and name to `keys`; `style` tells whether one is a style sheet.
+void NoteElement(QList<QByteArray>& keys, bool& style, const xmlChar* name, const xmlChar** atts)
+{
+    style = style || !xmlStrcasecmp(name, X("style"));
+    for (const char* key : {"id", "name"}) {
+        for (const xmlChar** a = atts; a && a[0]; a += 2) {
+            if (xmlStrcasecmp(a[0], X(key)) == 0) {
+                if (const xmlChar* value = ValueOf(a); value && *value)
+                    keys << QByteArray(C(value));
+                break;
+            }
+        }
+    }
+}
+
 void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
 {
     auto& part = *static_cast<PartEvents*>(context);
@@ -91,18 +112,7 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
     part.open << name;
     if (dropped)
         return;
-    part.style = part.style || !xmlStrcasecmp(name, X("style"));
-    // The value the tree's attribute holds: a boolean attribute without one holds its name.
-    const auto valueOf = [](const xmlChar** a) { return !a[1] && htmlIsBooleanAttr(a[0]) ? a[0] : a[1]; };
-    for (const char* key : {"id", "name"}) {
-        for (const xmlChar** a = atts; a && a[0]; a += 2) {
-            if (xmlStrcasecmp(a[0], X(key)) == 0) {
-                if (const xmlChar* value = valueOf(a); value && *value)
-                    part.keys << QByteArray(C(value));
-                break;
-            }
-        }
-    }
+    NoteElement(part.keys, part.style, name, atts);
     if (!part.out)
         return;
     QByteArray& out = *part.out;
@@ -123,7 +133,7 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
         }
         out += ' ';
         out += C(a[0]);
-        const xmlChar* value = valueOf(a);
+        const xmlChar* value = ValueOf(a);
         if (!value)
             continue;
         out += "=\"";
@@ -271,6 +281,7 @@ struct TailTree {
     qsizetype skip = 0;
     bool hold = true;
     xmlNode* mark = nullptr;
+    PartSummary held;        // of the nodes not made
     int depth = 0;           // the tail's elements open under the mark's parent
     bool closedOut = false;  // the mark's parent was closed
     bool inOrder = true;
@@ -317,7 +328,9 @@ void OnTreeStart(void* context, const xmlChar* name, const xmlChar** atts)
         tree.inOrder = false;
     MarkTail(tree);
     ++tree.depth;
-    if (!tree.hold)
+    if (tree.hold)
+        NoteElement(tree.held.keys, tree.held.style, name, atts);
+    else
         tree.builder.startElement(context, name, atts);
 }
 
@@ -389,7 +402,8 @@ void OnTreeSubset(void* context, const xmlChar* name, const xmlChar* externalId,
 
 } // namespace
 
-xmlDoc* ReadHoldingTail(const QByteArray& text, qsizetype skip, xmlDict* dict, bool hold, xmlNode** mark)
+xmlDoc* ReadHoldingTail(const QByteArray& text, qsizetype skip, xmlDict* dict, bool hold, xmlNode** mark,
+                        PartSummary* held)
 {
     *mark = nullptr;
     htmlParserCtxtPtr context = NewContext(text);
@@ -425,14 +439,15 @@ xmlDoc* ReadHoldingTail(const QByteArray& text, qsizetype skip, xmlDict* dict, b
         return nullptr;
     }
     *mark = tree.mark;
+    if (held)
+        *held = tree.held;
     return doc;
 }
 
-PartSummary SummarizePart(const QByteArray& text, qsizetype skip, bool tail)
+PartSummary SummarizePart(const QByteArray& text, qsizetype skip)
 {
     PartEvents part;
     part.skip = skip;
-    part.tail = tail;
     ReadPartEvents(text, part);
     return {part.keys, part.style, part.inOrder};
 }

@@ -956,7 +956,8 @@ void CHTMLEdit::ReadWithPart(const QByteArray& page, const QByteArray& part)
     Clear();
     InitParser();
     xmlNode* mark = nullptr;
-    m_pDoc = ReadHoldingTail(text, skip, nullptr, true, &mark);
+    PartSummary held;
+    m_pDoc = ReadHoldingTail(text, skip, nullptr, true, &mark, &held);
     if (m_pDoc)
         UpperCaseTagNames(m_pDoc);
     else
@@ -965,9 +966,8 @@ void CHTMLEdit::ReadWithPart(const QByteArray& page, const QByteArray& part)
         return;
     NormalizeDocument(m_pDoc);
     if (mark) {
-        const PartSummary summary = SummarizePart(text, skip, true);
-        m_held.insert(mark, {text, skip, QByteArray(), summary.keys, summary.style, true});
-        for (const QByteArray& key : summary.keys)
+        m_held.insert(mark, {text, skip, QByteArray(), held.keys, held.style, true});
+        for (const QByteArray& key : std::as_const(held.keys))
             m_heldKeys[key] += mark;
     }
 }
