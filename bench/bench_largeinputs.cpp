@@ -10,8 +10,9 @@
 //   - a document parameter whose pick list holds 20,000, 40,000 and 80,000 values;
 //   - cube definitions of 20,000, 40,000 and 80,000 measures, and of 40,000 dimensions
 //     and 40,000 KPIs;
-//   - answers of an XMLA server: 3.4 million cells, 3 million cells with and without an
-//     HTML layout, 1.2 million rows, 100,000 columns, and beyond the limits a tuple of
+//   - answers of an XMLA server: 3.4 million cells, 3 million cells without an HTML
+//     layout and with one that places the grid, has no place for it, or places only a
+//     parameter before it, 1.2 million rows, 100,000 columns, and beyond the limits a tuple of
 //     2 million members and one of 22 million empty members;
 //     these give their peak memory too ("bench_largeinputs answers [program]" runs them
 //     alone, with another build's program when given).
@@ -400,20 +401,33 @@ bool writeTupleAnswer(const QString& path, qsizetype count, Member&& member)
     });
 }
 
+// Where an HTML layout puts the grid: no layout, a place for it, none (the grid goes to
+// the end of the page), or a place for a parameter only (the grid follows a placed part).
+enum class AnswerLayout { None, PlacesGrid, PlacesNothing, PlacesParameter };
+
 struct AnswerCase {
     const char* name;
-    QString answer;      // the file the server sends
-    bool layout;         // the page has an HTML layout
+    QString answer;         // the file the server sends
+    AnswerLayout layout;
     bool refused;        // beyond a limit: the run fails with the limit in its log
     const char* needle;  // what the page or the log must hold
 };
 
-QString answerDocument(const QString& url, bool layout)
+QString answerDocument(const QString& url, AnswerLayout layout)
 {
-    const QString layoutText = layout ? QStringLiteral("\t\t<HTMLayout>&lt;HTML&gt;&lt;BODY&gt;&lt;H2&gt;Answer&lt;/H2&gt;"
-                                                       "&lt;DIV id=ZorvekSheet0&gt;&lt;/DIV&gt;"
-                                                       "&lt;/BODY&gt;&lt;/HTML&gt;</HTMLayout>\r\n")
-                                      : QString();
+    QString place;
+    if (layout == AnswerLayout::PlacesGrid)
+        place = QStringLiteral("&lt;DIV id=ZorvekSheet0&gt;&lt;/DIV&gt;");
+    else if (layout == AnswerLayout::PlacesParameter)
+        place = QStringLiteral("&lt;DIV id=ZorvekParam0&gt;&lt;/DIV&gt;");
+    const QString layoutText = layout == AnswerLayout::None
+        ? QString()
+        : QStringLiteral("\t\t<HTMLayout>&lt;HTML&gt;&lt;BODY&gt;&lt;H2&gt;Answer&lt;/H2&gt;%1"
+                         "&lt;/BODY&gt;&lt;/HTML&gt;</HTMLayout>\r\n")
+              .arg(place);
+    const QString parameter = layout == AnswerLayout::PlacesParameter
+        ? QStringLiteral("\t<PRM>P\r\n\t\t<Name>P</Name>\r\n\t\t<PrmVal>v</PrmVal>\r\n\t\t<bVis>1</bVis>\r\n\t</PRM>\r\n")
+        : QString();
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
                           "\t<DS>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<tpDS>OLAP</tpDS>\r\n"
                           "\t\t<DSN>Provider=MSOLAP;Data Source=%1;Initial Catalog=Big</DSN>\r\n"
@@ -422,8 +436,8 @@ QString answerDocument(const QString& url, bool layout)
                           "\t<ACT>Page\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Page</Name>\r\n"
                           "\t\t<AType>HTMFile</AType>\r\n\t</ACT>\r\n\t<SHEET>\r\n%2\t</SHEET>\r\n"
                           "\t<SHEET>Cube\r\n\t\t<Name>Cube</Name>\r\n\t\t<cDS>Cube</cDS>\r\n"
-                          "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n</root>\r\n")
-        .arg(url, layoutText);
+                          "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n%3</root>\r\n")
+        .arg(url, layoutText, parameter);
 }
 
 bool answersCases(const QString& root, const QString& program)
@@ -456,13 +470,15 @@ bool answersCases(const QString& root, const QString& program)
         "<root xmlns=\"urn:schemas-microsoft-com:xml-analysis:rowset\"><row><CATALOG_NAME>Big</CATALOG_NAME></row>"
         "</root></return></DiscoverResponse></soap:Body></soap:Envelope>";
     const QList<AnswerCase> cases{
-        {"answer of 3.4M cells (no layout)", cells34, false, false, "99999"},
-        {"answer of 3M cells, no layout", cells30, false, false, "99999"},
-        {"answer of 3M cells, HTML layout", cells30, true, false, "99999"},
-        {"1.2M rows of a member each, and cells", rows, false, false, "[Item] 1199999"},
-        {"100,000 columns by 40 rows", columns, false, false, "[Measures] 99999"},
-        {"tuple of 2M members", wide, false, true, "more than 256 members"},
-        {"answer of 22M empty members", empty, false, true, "more than 256 members"},
+        {"answer of 3.4M cells (no layout)", cells34, AnswerLayout::None, false, "99999"},
+        {"answer of 3M cells, no layout", cells30, AnswerLayout::None, false, "99999"},
+        {"answer of 3M cells, HTML layout", cells30, AnswerLayout::PlacesGrid, false, "99999"},
+        {"3M cells, layout without its place", cells30, AnswerLayout::PlacesNothing, false, "99999"},
+        {"3M cells after a placed parameter", cells30, AnswerLayout::PlacesParameter, false, "99999"},
+        {"1.2M rows of a member each, and cells", rows, AnswerLayout::None, false, "[Item] 1199999"},
+        {"100,000 columns by 40 rows", columns, AnswerLayout::None, false, "[Measures] 99999"},
+        {"tuple of 2M members", wide, AnswerLayout::None, true, "more than 256 members"},
+        {"answer of 22M empty members", empty, AnswerLayout::None, true, "more than 256 members"},
     };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZORVEK_HOME"), folder + QStringLiteral("/home"));

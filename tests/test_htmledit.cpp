@@ -432,6 +432,62 @@ TEST(HtmlEdit, AppendedPartsReadAsTheWholePageReadAgain)
     }
 }
 
+// A part read after the layout's own text (the first part, which the layout has no
+// place for) makes the page the whole text makes, also where the layout's text ends
+// inside an element, a comment or a script; and later parts and places find the same.
+TEST(HtmlEdit, PartAfterTheLayoutTextReadsAsTheWholeText)
+{
+    const QString layouts[] = {
+        "<HTML><HEAD><TITLE>t</TITLE></HEAD>\n<BODY>\n<DIV id=ZorvekSheet0></DIV>\n</BODY></HTML>\n",
+        "<!DOCTYPE html><html><body><div id=ZorvekSheet0></div></body></html>",
+        "<!-- saved -->\n<HTML><BODY><DIV id=ZorvekSheet0></DIV></BODY></HTML><!-- end -->",
+        "<H1>Title</H1>\n<DIV id=ZorvekSheet0></DIV>\n<P>Unclosed <B>text",
+        "Text first <DIV id=ZorvekSheet0></DIV>",
+        "<HTML><BODY><TABLE><TR><TD id=ZorvekSheet0>cell",
+        "<HTML><BODY><P>x</P><SCRIPT>var a = 1;",
+        "<HTML><HEAD><STYLE>p {}",
+        "<HTML><BODY>text <!-- open comment",
+        "<HTML><HEAD><TITLE>open title",
+        "<FRAMESET><FRAME src=a.htm></FRAMESET>",
+        "   ",
+        "",
+    };
+    const QString pad = "<DIV>" + QString(70 * 1024, u'x') + "</DIV>";
+    const QString parts[] = {
+        "<TABLE><TR><TD>1 &amp; 2</TD></TR></TABLE>\n" + pad,
+        pad + "plain text &lt;b&gt; and more",
+        "\n  " + pad + "\n",
+        "<HTML><HEAD><STYLE>p {}</STYLE></HEAD><BODY bgcolor=red><P>page</P></BODY></HTML>" + pad,
+        pad + "<DIV>open <SPAN>element",
+        "<!-- note --><DIV id=ZorvekSheet2></DIV>" + pad,
+        "</TD></TR></TABLE><P>one</P>two" + pad + "</BODY></HTML><P>three",
+        "-->" + pad,
+        pad + "text <STYLE>p { color: red }</STYLE>",
+    };
+    for (const QString& layout : layouts) {
+        for (const QString& part : parts) {
+            const std::string what = "layout: " + layout.toStdString() + "\npart: " + part.left(100).toStdString();
+            CHTMLEdit held;
+            CHTMLEdit whole;
+            held.ReadPageWithPart(layout, part);
+            whole.SetDocumentHTML(layout + part);
+            ASSERT_EQ(held.GetDocumentHTML(), whole.GetDocumentHTML()) << what;
+            held.AppendToPage(pad + "<B>next</B>");
+            whole.SetDocumentHTML(whole.GetDocumentHTML() + pad + "<B>next</B>");
+            ASSERT_EQ(held.GetDocumentHTML(), whole.GetDocumentHTML()) << what;
+            for (const char* id : {"ZorvekSheet2", "ZorvekSheet0"})
+                ASSERT_EQ(held.PlaceHTML(id, "<I>later</I>"), whole.PlaceHTML(id, "<I>later</I>")) << what << id;
+            held.GetStyleSheet().AddRule(".x", 0, "red");
+            whole.GetStyleSheet().AddRule(".x", 0, "red");
+            ASSERT_EQ(held.GetDocumentHTML(), whole.GetDocumentHTML()) << what;
+            QList<cHtmlElement> heldDivs;
+            QList<cHtmlElement> wholeDivs;
+            ASSERT_EQ(held.GetTagElements("DIV", heldDivs), whole.GetTagElements("DIV", wholeDivs)) << what;
+            ASSERT_EQ(held.GetDocumentHTML(), whole.GetDocumentHTML()) << what;
+        }
+    }
+}
+
 // Many values set in one edit make the style text that setting them one by one makes:
 // rules to change, rules to add, repeated selectors, values with strings and
 // parentheses, texts that end oddly or hold at-rules, and values that could change

@@ -8,6 +8,7 @@
 #include "output/gridbase.h"
 #include "output/gridview.h"
 #include "output/headlessviews.h"
+#include "output/htmledit.h"
 #include "model/app/repplugin.h"
 #include "support/browser.h"
 #include "support/docfixture.h"
@@ -222,6 +223,32 @@ TEST_F(PageBuilder, LayoutPlacesPartsByIdAndAppendsTheRest)
         "<P id=\"ZorvekSheet1\">one</P></BODY></HTML>";
     EXPECT_EQ(page(), expected);
     EXPECT_EQ(read(pageFile()), EncodeCp1251(expected));
+}
+
+// A large part the layout has no place for, first or after a placed one, ends the page
+// as the page read whole with it does.
+TEST_F(PageBuilder, LargePartWithoutAPlaceEndsThePageAsTheWholeReadDoes)
+{
+    const QString layout = "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY><DIV id=ZorvekSheet0></DIV></BODY></HTML>\n";
+    QString large = "<TABLE border=1>";
+    for (int row = 0; row < 4000; ++row)
+        large += QStringLiteral("<TR><TD>%1 &amp;  </TD><TD>x</TD></TR>\n").arg(row);
+    large += "</TABLE>";
+    plugIn.fragments[addPlugSheet(QStringLiteral("S0"))] = large;
+    plugIn.fragments[addPlugSheet(QStringLiteral("S1"))] = "<P>S1</P>" + large;
+    for (const bool placeFirst : {false, true}) {
+        setLayout(placeFirst ? layout : QString(layout).remove("<DIV id=ZorvekSheet0></DIV>"));
+        EXPECT_EQ(act->DoExport(), 1);
+        CHTMLEdit whole;
+        if (placeFirst) {
+            whole.SetDocumentHTML(layout);
+            whole.PlaceHTML("ZorvekSheet0", large);
+        } else {
+            whole.SetDocumentHTML(QString(layout).remove("<DIV id=ZorvekSheet0></DIV>") + large);
+        }
+        whole.SetDocumentHTML(whole.GetDocumentHTML() + "<P>S1</P>" + large);
+        EXPECT_EQ(page(), whole.GetDocumentHTML()) << placeFirst;
+    }
 }
 
 TEST_F(PageBuilder, UnwritablePageFileFailsTheBuild)

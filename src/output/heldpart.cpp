@@ -20,6 +20,7 @@ namespace {
 struct PartEvents {
     htmlParserCtxtPtr context = nullptr;
     qsizetype skip = 0;
+    bool tail = false;
     QByteArray* out = nullptr;
     QByteArray size;
     QList<QByteArray> keys;
@@ -32,11 +33,23 @@ struct PartEvents {
     QHash<const xmlChar*, bool> withEndTag;  // by the parser's name, looked up once
 };
 
-// True once the parser has read past the bytes that are not the part's.
+// Outside every element: the tree has no node for text there, and a comment goes to
+// the document.
+bool OutsideElements(const htmlParserCtxtPtr context)
+{
+    return context->nameNr == 0;
+}
+
+// True once the parser has read past the first `skip` bytes.
+bool PastSkipped(const htmlParserCtxtPtr context, qsizetype skip)
+{
+    const xmlParserInputPtr input = context->input;
+    return qsizetype(input->consumed) + (input->cur - input->base) > skip;
+}
+
 bool PastSkipped(const PartEvents& part)
 {
-    const xmlParserInputPtr input = part.context->input;
-    return qsizetype(input->consumed) + (input->cur - input->base) > part.skip;
+    return PastSkipped(part.context, part.skip);
 }
 
 bool IsWrapperName(const xmlChar* name)
@@ -63,12 +76,33 @@ void AppendEscapedBytes(QByteArray& out, const xmlChar* text, int length, bool a
     AppendEscaped(out, X(bytes.constData()), attribute);
 }
 
+// The value the tree's attribute holds: a boolean attribute without one holds its name.
+const xmlChar* ValueOf(const xmlChar** attribute)
+{
+    return !attribute[1] && htmlIsBooleanAttr(attribute[0]) ? attribute[0] : attribute[1];
+}
+
+// Adds the element's id and name to `keys`; `style` tells whether one is a style sheet.
+void NoteElement(QList<QByteArray>& keys, bool& style, const xmlChar* name, const xmlChar** atts)
+{
+    style = style || !xmlStrcasecmp(name, X("style"));
+    for (const char* key : {"id", "name"}) {
+        for (const xmlChar** a = atts; a && a[0]; a += 2) {
+            if (xmlStrcasecmp(a[0], X(key)) == 0) {
+                if (const xmlChar* value = ValueOf(a); value && *value)
+                    keys << QByteArray(C(value));
+                break;
+            }
+        }
+    }
+}
+
 void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
 {
     auto& part = *static_cast<PartEvents*>(context);
     if (!PastSkipped(part))
         return;
-    if (part.open.isEmpty()) {
+    if (part.open.isEmpty() && !part.tail) {
         part.inOrder = part.inOrder && !part.rootSeen;
         part.rootSeen = true;
     }
@@ -78,18 +112,7 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
     part.open << name;
     if (dropped)
         return;
-    part.style = part.style || !xmlStrcasecmp(name, X("style"));
-    // The value the tree's attribute holds: a boolean attribute without one holds its name.
-    const auto valueOf = [](const xmlChar** a) { return !a[1] && htmlIsBooleanAttr(a[0]) ? a[0] : a[1]; };
-    for (const char* key : {"id", "name"}) {
-        for (const xmlChar** a = atts; a && a[0]; a += 2) {
-            if (xmlStrcasecmp(a[0], X(key)) == 0) {
-                if (const xmlChar* value = valueOf(a); value && *value)
-                    part.keys << QByteArray(C(value));
-                break;
-            }
-        }
-    }
+    NoteElement(part.keys, part.style, name, atts);
     if (!part.out)
         return;
     QByteArray& out = *part.out;
@@ -110,7 +133,7 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
         }
         out += ' ';
         out += C(a[0]);
-        const xmlChar* value = valueOf(a);
+        const xmlChar* value = ValueOf(a);
         if (!value)
             continue;
         out += "=\"";
@@ -144,11 +167,13 @@ void OnEndElement(void* context, const xmlChar* name)
 
 void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
 {
-    // Text outside every element has no node to go to.
-    if (part.open.isEmpty() || !part.out || !PastSkipped(part))
+    // Text outside every element has no node to go to; a tail's goes where the page left off.
+    if ((part.open.isEmpty() && !part.tail) || !part.out || !PastSkipped(part))
         return;
-    const xmlChar* parent = part.open.last();
-    if (verbatim || (!part.dropped.last() && (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))))
+    if (part.tail && OutsideElements(part.context))
+        return;
+    const xmlChar* parent = part.open.isEmpty() ? nullptr : part.open.last();
+    if (verbatim || (parent && !part.dropped.last() && (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))))
         part.out->append(C(text), length);
     else
         AppendEscapedBytes(*part.out, text, length, false);
@@ -169,10 +194,12 @@ void OnComment(void* context, const xmlChar* text)
     auto& part = *static_cast<PartEvents*>(context);
     if (!PastSkipped(part))
         return;
-    if (part.open.isEmpty()) {
+    if (part.open.isEmpty() && !part.tail) {
         part.inOrder = false;
         return;
     }
+    if (part.tail && OutsideElements(part.context))
+        return;
     if (!part.out)
         return;
     *part.out += "<!--";
@@ -186,10 +213,12 @@ void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar
     auto& part = *static_cast<PartEvents*>(context);
     if (!PastSkipped(part))
         return;
-    if (part.open.isEmpty()) {
+    if (part.open.isEmpty() && !part.tail) {
         part.inOrder = false;
         return;
     }
+    if (part.tail && OutsideElements(part.context))
+        return;
     if (!part.out)
         return;
     *part.out += "<?";
@@ -201,10 +230,26 @@ void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar
     *part.out += '>';
 }
 
+// A parser context for `text` that reads it as the document does.
+htmlParserCtxtPtr NewContext(const QByteArray& text)
+{
+    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(text.constData(), int(text.size()));
+    if (!context)
+        return nullptr;
+    htmlCtxtUseOptions(context, kParseOptions);
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
+        xmlSwitchToEncoding(context, utf8);
+        if (context->input->encoding)
+            xmlFree(const_cast<xmlChar*>(context->input->encoding));
+        context->input->encoding = xmlStrdup(X("UTF-8"));
+    }
+    return context;
+}
+
 // Reads `text` (a part after "<BODY>") as Parse does, into the events of `part`.
 void ReadPartEvents(const QByteArray& text, PartEvents& part)
 {
-    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(text.constData(), int(text.size()));
+    htmlParserCtxtPtr context = NewContext(text);
     if (!context)
         return;
     xmlSAXHandler* sax = context->sax;
@@ -222,20 +267,182 @@ void ReadPartEvents(const QByteArray& text, PartEvents& part)
     sax->reference = nullptr;
     context->userData = &part;
     part.context = context;
-    htmlCtxtUseOptions(context, kParseOptions);
-    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
-        xmlSwitchToEncoding(context, utf8);
-        if (context->input->encoding)
-            xmlFree(const_cast<xmlChar*>(context->input->encoding));
-        context->input->encoding = xmlStrdup(X("UTF-8"));
-    }
     htmlParseDocument(context);
     if (context->myDoc)
         xmlFreeDoc(context->myDoc);
     htmlFreeParserCtxt(context);
 }
 
+// The tree builder's events for ReadHoldingTail: once the parser is past `skip`, the
+// nodes are held (not made) or marked.
+struct TailTree {
+    htmlParserCtxtPtr context = nullptr;
+    xmlSAXHandler builder{};
+    qsizetype skip = 0;
+    bool hold = true;
+    xmlNode* mark = nullptr;
+    PartSummary held;        // of the nodes not made
+    int depth = 0;           // the tail's elements open under the mark's parent
+    bool closedOut = false;  // the mark's parent was closed
+    bool inOrder = true;
+};
+
+TailTree& TreeOf(void* context)
+{
+    return *static_cast<TailTree*>(static_cast<htmlParserCtxtPtr>(context)->_private);
+}
+
+bool InTail(const TailTree& tree)
+{
+    return PastSkipped(tree.context, tree.skip);
+}
+
+// Places the mark before the tail's first node; false when the tail's nodes would not
+// all go after it into its parent, where the writer writes them.
+bool MarkTail(TailTree& tree)
+{
+    if (tree.closedOut)
+        tree.inOrder = false;
+    if (tree.mark || !tree.inOrder)
+        return tree.inOrder;
+    xmlNode* parent = tree.context->node;
+    if (!parent || parent->type != XML_ELEMENT_NODE || !xmlStrcasecmp(parent->name, X("script")) ||
+        !xmlStrcasecmp(parent->name, X("style"))) {
+        tree.inOrder = false;
+        return false;
+    }
+    tree.mark = xmlNewDocComment(tree.context->myDoc, X(""));
+    xmlAddChild(parent, tree.mark);
+    return true;
+}
+
+void OnTreeStart(void* context, const xmlChar* name, const xmlChar** atts)
+{
+    TailTree& tree = TreeOf(context);
+    // A page's wrappers before the tail's first node are made: the nodes go into them.
+    if (!InTail(tree) || (!tree.mark && IsWrapperName(name))) {
+        tree.builder.startElement(context, name, atts);
+        return;
+    }
+    if (tree.depth == 0 && IsWrapperName(name))
+        tree.inOrder = false;
+    MarkTail(tree);
+    ++tree.depth;
+    if (tree.hold)
+        NoteElement(tree.held.keys, tree.held.style, name, atts);
+    else
+        tree.builder.startElement(context, name, atts);
+}
+
+void OnTreeEnd(void* context, const xmlChar* name)
+{
+    TailTree& tree = TreeOf(context);
+    if (InTail(tree) && tree.mark) {
+        if (tree.depth > 0) {
+            --tree.depth;
+            if (tree.hold)
+                return;
+        } else {
+            tree.closedOut = true;
+        }
+    }
+    tree.builder.endElement(context, name);
+}
+
+// The events of nodes that have no children: text, comments and instructions.
+template <typename Builder, typename... Args>
+void OnTreeLeaf(void* context, Builder builder, Args... args)
+{
+    TailTree& tree = TreeOf(context);
+    // Before the tail's first node, what lies outside every element is made as the page's.
+    if (InTail(tree) && !tree.mark && OutsideElements(tree.context)) {
+        tree.inOrder = tree.inOrder && !tree.context->node;
+    } else if (InTail(tree)) {
+        MarkTail(tree);
+        if (tree.hold)
+            return;
+    }
+    if (tree.builder.*builder)
+        (tree.builder.*builder)(context, args...);
+}
+
+void OnTreeCharacters(void* context, const xmlChar* text, int length)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::characters, text, length);
+}
+
+void OnTreeWhitespace(void* context, const xmlChar* text, int length)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::ignorableWhitespace, text, length);
+}
+
+void OnTreeCData(void* context, const xmlChar* text, int length)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::cdataBlock, text, length);
+}
+
+void OnTreeComment(void* context, const xmlChar* text)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::comment, text);
+}
+
+void OnTreeInstruction(void* context, const xmlChar* target, const xmlChar* data)
+{
+    OnTreeLeaf(context, &xmlSAXHandler::processingInstruction, target, data);
+}
+
+void OnTreeSubset(void* context, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+{
+    TailTree& tree = TreeOf(context);
+    if (InTail(tree))
+        tree.inOrder = false;
+    else
+        tree.builder.internalSubset(context, name, externalId, systemId);
+}
+
 } // namespace
+
+xmlDoc* ReadHoldingTail(const QByteArray& text, qsizetype skip, xmlDict* dict, bool hold, xmlNode** mark,
+                        PartSummary* held)
+{
+    *mark = nullptr;
+    htmlParserCtxtPtr context = NewContext(text);
+    if (!context)
+        return nullptr;
+    if (dict) {
+        xmlDictFree(context->dict);
+        context->dict = dict;
+        xmlDictReference(dict);
+    }
+    TailTree tree;
+    tree.context = context;
+    tree.skip = skip;
+    tree.hold = hold;
+    xmlSAXHandler* sax = context->sax;
+    tree.builder = *sax;
+    sax->startElement = OnTreeStart;
+    sax->endElement = OnTreeEnd;
+    sax->characters = OnTreeCharacters;
+    sax->ignorableWhitespace = OnTreeWhitespace;
+    sax->cdataBlock = OnTreeCData;
+    sax->comment = OnTreeComment;
+    sax->processingInstruction = OnTreeInstruction;
+    if (sax->internalSubset)
+        sax->internalSubset = OnTreeSubset;
+    context->_private = &tree;
+    htmlParseDocument(context);
+    xmlDoc* doc = context->myDoc;
+    context->myDoc = nullptr;
+    htmlFreeParserCtxt(context);
+    if (doc && hold && !tree.inOrder) {
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    *mark = tree.mark;
+    if (held)
+        *held = tree.held;
+    return doc;
+}
 
 PartSummary SummarizePart(const QByteArray& text, qsizetype skip)
 {
@@ -245,10 +452,11 @@ PartSummary SummarizePart(const QByteArray& text, qsizetype skip)
     return {part.keys, part.style, part.inOrder};
 }
 
-void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip)
+void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip, bool tail)
 {
     PartEvents part;
     part.skip = skip;
+    part.tail = tail;
     part.out = &out;
     part.size = size;
     ReadPartEvents(text, part);

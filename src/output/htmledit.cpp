@@ -106,10 +106,15 @@ char FirstNonBlank(const QByteArray& text)
 // otherwise wrap leading text in a paragraph no browser makes. With `dict`, the names
 // and short texts of the tree are that dictionary's, so its nodes may move into the
 // document that owns it.
-xmlDoc* Parse(QByteArray text, bool part, xmlDict* dict = nullptr)
+void InitParser()
 {
     static std::once_flag init;
     std::call_once(init, [] { xmlInitParser(); });
+}
+
+xmlDoc* Parse(QByteArray text, bool part, xmlDict* dict = nullptr)
+{
+    InitParser();
     if (text.isEmpty() && !part)
         return nullptr;
     const char lead = FirstNonBlank(text);
@@ -799,15 +804,21 @@ CHTMLEdit::~CHTMLEdit()
         xmlFreeDoc(m_pDoc);
 }
 
-bool CHTMLEdit::SetDocumentHTML(const QString& html)
+void CHTMLEdit::Clear()
 {
     if (m_pDoc)
         xmlFreeDoc(m_pDoc);
+    m_pDoc = nullptr;
     m_ids.clear();
     m_idsIndexed = false;
     m_changedSinceRead = false;
     m_held.clear();
     m_heldKeys.clear();
+}
+
+bool CHTMLEdit::SetDocumentHTML(const QString& html)
+{
+    Clear();
     m_pDoc = Parse(html.toUtf8(), false);
     if (!m_pDoc)
         return html.isEmpty();
@@ -842,7 +853,7 @@ QByteArray CHTMLEdit::Text(const xmlNode* hollowBody) const
             const auto held = m_held.constFind(const_cast<xmlNode*>(node));
             if (held == m_held.cend())
                 return false;
-            WritePart(out, held->text, held->size, held->skip);
+            WritePart(out, held->text, held->size, held->skip, held->tail);
             return true;
         });
 }
@@ -872,7 +883,20 @@ void CHTMLEdit::Unfold(xmlNode* standIn) const
             m_heldKeys.remove(key);
     }
     QList<xmlNode*> part;
-    if (!held.skip) {
+    xmlNode* mark = nullptr;
+    if (held.tail) {
+        // The page read again, every node made: the part's are those after the mark.
+        if (xmlDoc* read = ReadHoldingTail(held.text, held.skip, m_pDoc->dict, false, &mark)) {
+            UpperCaseTagNames(read);
+            NormalizeDocument(read);
+            for (xmlNode* node = mark ? mark->next : nullptr; node;) {
+                xmlNode* next = node->next;
+                part += MoveToDocument(node, m_pDoc);
+                node = next;
+            }
+            xmlFreeDoc(read);
+        }
+    } else if (!held.skip) {
         part = PartNodes(held.text.mid(6), m_pDoc, QString::fromUtf8(held.size));
     } else if (xmlDoc* read = Parse(held.text, false, m_pDoc->dict)) {
         // An appended part: the body's content of its frame read with it.
@@ -904,7 +928,48 @@ void CHTMLEdit::AppendToPage(const QString& html)
 {
     const QByteArray text = html.toUtf8();
     if (m_changedSinceRead || !AppendAfterFrame(text))
-        SetDocumentHTML(GetDocumentHTML() + html);
+        ReadWithPart(GetDocumentUtf8(), text);
+}
+
+void CHTMLEdit::ReadPageWithPart(const QString& page, const QString& part)
+{
+    ReadWithPart(page.toUtf8(), part.toUtf8());
+}
+
+void CHTMLEdit::ReadWithPart(const QByteArray& page, const QByteArray& part)
+{
+    QByteArray text = page + part;
+    if (part.size() < kHeldPartSize) {
+        Clear();
+        m_pDoc = Parse(text, false);
+        if (m_pDoc)
+            NormalizeDocument(m_pDoc);
+        return;
+    }
+    // As Parse reads it.
+    qsizetype skip = page.size();
+    const char lead = FirstNonBlank(text);
+    if (lead != 0 && lead != '<') {
+        text.prepend("<BODY>");
+        skip += 6;
+    }
+    Clear();
+    InitParser();
+    xmlNode* mark = nullptr;
+    PartSummary held;
+    m_pDoc = ReadHoldingTail(text, skip, nullptr, true, &mark, &held);
+    if (m_pDoc)
+        UpperCaseTagNames(m_pDoc);
+    else
+        m_pDoc = Parse(text, false);
+    if (!m_pDoc)
+        return;
+    NormalizeDocument(m_pDoc);
+    if (mark) {
+        m_held.insert(mark, {text, skip, QByteArray(), held.keys, held.style, true});
+        for (const QByteArray& key : std::as_const(held.keys))
+            m_heldKeys[key] += mark;
+    }
 }
 
 // The frame is read alone and with `html` after it: what the second has more is what

@@ -121,8 +121,12 @@ public:
     // since it was read (a part placed, an element or style sheet handed out): a text
     // read back from an unchanged document reads the same, so `html` alone is read,
     // after the page's frame (its text without the body's content), which leaves the
-    // parser where the whole page would.
+    // parser where the whole page would. A page read again is read as ReadPageWithPart
+    // reads it.
     void AppendToPage(const QString& html);
+    // The document that SetDocumentHTML(page + part) makes; a large part's nodes are held
+    // as its text where they would go, when they all go into one element in a row.
+    void ReadPageWithPart(const QString& page, const QString& part);
     // The first embedded style sheet; one is added to the HEAD when there is none.
     // Empty when the document has no HEAD.
     CHtmlEditor::cHtmlStyleSheet GetStyleSheet();
@@ -133,13 +137,17 @@ private:
     // large grid. It becomes nodes when something looks into it (an id it holds, its
     // style sheet, the elements handed out).
     struct HeldPart {
-        QByteArray text;     // after "<BODY>" (placed) or after the page's frame (appended)
-        qsizetype skip = 0;  // the frame's size, for an appended part
+        QByteArray text;     // after "<BODY>" (placed), after the page's frame (appended)
+                             // or after the whole page read with it (tail)
+        qsizetype skip = 0;  // the frame's or page's size, for an appended part or a tail
         QByteArray size;     // the placeholder's size, for the part's first element
         QList<QByteArray> keys;
         bool style = false;
+        bool tail = false;   // the text is a page read whole, the part what follows `skip`
     };
 
+    void Clear();
+    void ReadWithPart(const QByteArray& page, const QByteArray& part);
     bool AppendAfterFrame(const QByteArray& html);
     void IndexIds(_xmlNode* top);
     void ForgetIds(_xmlNode* top);

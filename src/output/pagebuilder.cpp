@@ -153,8 +153,7 @@ public:
             if (m_placed) {
                 m_pLayout->AppendToPage(fragment);
             } else {
-                m_pLayout->SetDocumentHTML(m_layoutText + fragment);
-                m_pLayout->WaitComplete();
+                m_pLayout->ReadPageWithPart(m_layoutText, fragment);
             }
         }
         m_placed = true;
