@@ -175,10 +175,13 @@ TEST_F(BatchRun, ParametersThatGrowWithoutEndFailTheRunNamingOne)
     file.close();
 
     QProcess program;
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer's shadow memory alone takes more address space than this.
     program.setChildProcessModifier([] {
         const rlimit limit{rlim_t(1536) << 20, rlim_t(1536) << 20};
         setrlimit(RLIMIT_AS, &limit);
     });
+#endif
     program.setProcessEnvironment(CronEnvironment(home.path() + "/home", home.path() + "/config"));
     program.setWorkingDirectory(folder);
     program.start(QStringLiteral(ZORVEK_PROGRAM_PATH), {folder + "/doubling.zvk", "-act:Run"});

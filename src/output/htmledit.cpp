@@ -1166,11 +1166,14 @@ CHtmlEditor::cHtmlStyleSheet CHTMLEdit::GetStyleSheet()
     for (bool unfolded = true; unfolded;) {
         unfolded = false;
         head = nullptr;
-        for (xmlNode* node = m_pDoc->children; node && !unfolded; node = NextNode(node)) {
+        for (xmlNode* node = m_pDoc->children; node; node = NextNode(node)) {
             if (const auto held = m_held.constFind(node); held != m_held.cend() && held->style) {
+                // The stand-in is gone with it: nothing after it can be walked to.
                 Unfold(node);
                 unfolded = true;
-            } else if (IsElement(node, "STYLE")) {
+                break;
+            }
+            if (IsElement(node, "STYLE")) {
                 return cHtmlStyleSheet(node);
             } else if (!head && IsElement(node, "HEAD")) {
                 head = node;
