@@ -17,6 +17,14 @@ struct CronResult {
     QString log;
 };
 
+// How long a run may take before it counts as hung: reading a 256 MB answer, the
+// largest a run accepts, takes about five minutes in the sanitizer build.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kRunEndsWithinMs = 840000;
+#else
+constexpr int kRunEndsWithinMs = 120000;
+#endif
+
 // `env` comes from CronEnvironment(home, ...), changed as the case needs.
 inline CronResult RunForResult(const QString& program, const QProcessEnvironment& env, const QString& home,
                                const QString& workingDir, const QStringList& arguments)
@@ -26,7 +34,7 @@ inline CronResult RunForResult(const QString& program, const QProcessEnvironment
     run.setWorkingDirectory(workingDir);
     run.start(program, arguments);
     CronResult result;
-    result.ended = run.waitForFinished(120000);
+    result.ended = run.waitForFinished(kRunEndsWithinMs);
     result.exitCode = run.exitCode();
     result.standardOutput = run.readAllStandardOutput();
     result.standardError = QString::fromUtf8(run.readAllStandardError());
