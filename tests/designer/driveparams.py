@@ -5,9 +5,8 @@
 # Arguments: the program, the document, then one edit per argument,
 # "label|typed|keys|shown" (typed empty: no text; keys space-separated xdotool names).
 import sys
-import time
 
-from drive import application, cell, check, click, keys, named, poll, start, stop, type_text
+from drive import application, cell, check, click, focused, keys, named, poll, start, stop, type_text
 
 program, document = sys.argv[1:3]
 designer = start(program, document)
@@ -19,6 +18,12 @@ def value_cell(props, label):
     return parent.getChildAtIndex(row.getIndexInParent() + 1)
 
 
+def editor():
+    # The value's editor has the keyboard focus: a text, a list of choices, or its open list.
+    acc = focused('text', 'combo box', 'list')
+    return acc if acc and (acc.getRoleName() != 'list' or acc.parent.getRoleName() == 'combo box') else None
+
+
 try:
     props = poll(lambda: named(application(), 'frame', 'Property'))
     check('the window shows its property bar', props)
@@ -26,7 +31,7 @@ try:
         label, typed, commit, shown = edit.split('|')
         check('the bar shows the row ' + label, cell(props, label))
         click(poll(lambda: value_cell(props, label)), 2)
-        time.sleep(0.5)
+        check(edit + ': the double-click opens the editor', poll(editor, 30))
         if typed:
             keys('ctrl+a')
             type_text(typed)
