@@ -51,7 +51,10 @@ _announced = collections.deque(maxlen=32)
 
 def _took_focus(event):
     if event.detail1:
-        _announced.append(event.source)
+        try:
+            _announced.append((event.source.getRoleName(), event.source))
+        except Exception:  # gone already
+            pass
 
 
 pyatspi.Registry.registerEventListener(_took_focus, 'object:state-changed:focused')
@@ -69,6 +72,12 @@ def stop():
         designer.terminate()
         designer.wait()
     _end_session()
+
+
+# The program's windows that are on screen.
+def windows():
+    return subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(designer.pid)],
+                          capture_output=True, text=True).stdout.split()
 
 
 def poll(find, seconds=60):
@@ -89,9 +98,9 @@ def poll(find, seconds=60):
 def focused(*roles):
     while GLib.MainContext.default().iteration(False):
         pass
-    for acc in reversed(_announced):
+    for role, acc in reversed(_announced):
         try:
-            if acc.getRoleName() in roles and acc.getState().contains(pyatspi.STATE_FOCUSED):
+            if role in roles and acc.getState().contains(pyatspi.STATE_FOCUSED):
                 return acc
         except Exception:  # gone meanwhile
             pass

@@ -6,7 +6,9 @@
 # "label|typed|keys|shown" (typed empty: no text; keys space-separated xdotool names).
 import sys
 
-from drive import application, cell, check, click, focused, keys, named, poll, start, stop, type_text
+import pyatspi
+
+from drive import application, cell, check, click, focused, keys, named, poll, start, stop, type_text, windows
 
 program, document = sys.argv[1:3]
 designer = start(program, document)
@@ -18,10 +20,16 @@ def value_cell(props, label):
     return parent.getChildAtIndex(row.getIndexInParent() + 1)
 
 
-def editor():
-    # The value's editor has the keyboard focus: a text, a list of choices, or its open list.
-    acc = focused('text', 'combo box', 'list')
-    return acc if acc and (acc.getRoleName() != 'list' or acc.parent.getRoleName() == 'combo box') else None
+# The value's editor as a double-click leaves it: a text with the keyboard focus, or a
+# list of choices with its list open on screen, focused and showing its rows.
+def editor(windows_before):
+    acc = focused('text', 'list')
+    if not acc or acc.getRoleName() == 'text':
+        return acc
+    rows = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+    shown = rows and all(row.getState().contains(pyatspi.STATE_SHOWING) for row in rows)
+    on_screen = len(windows()) > windows_before
+    return acc if acc.parent.getRoleName() == 'combo box' and shown and on_screen else None
 
 
 try:
@@ -30,8 +38,9 @@ try:
     for edit in sys.argv[3:]:
         label, typed, commit, shown = edit.split('|')
         check('the bar shows the row ' + label, cell(props, label))
+        before = len(windows())
         click(poll(lambda: value_cell(props, label)), 2)
-        check(edit + ': the double-click opens the editor', poll(editor, 30))
+        check(edit + ': the double-click opens the editor', poll(lambda: editor(before), 30))
         if typed:
             keys('ctrl+a')
             type_text(typed)
@@ -39,7 +48,8 @@ try:
         # Until the row shows the value, or the program ended instead.
         poll(lambda: designer.poll() is not None or value_cell(props, label).name == shown, 30)
         check(edit + ': the program still runs, not ended by %s' % designer.returncode, designer.poll() is None)
-        check(edit + ': the row shows the new value', value_cell(props, label).name == shown)
+        value = value_cell(props, label).name
+        check(edit + ': the row shows the new value, not ' + value, value == shown)
     keys('alt+F4')
     answer = poll(lambda: named(application(), 'push button', 'No'), 30)
     check('closing asks whether to keep the changes', answer)

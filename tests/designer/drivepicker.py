@@ -4,18 +4,12 @@
 # explorer node, then a tab, each while the picker is open, and expects the picker gone
 # and that click to have reached its node or tab. Prints what failed; exit code 1.
 # Arguments: the program, the document.
-import subprocess
 import sys
 
-from drive import application, cell, check, click, focused, named, poll, start, stop
+from drive import application, cell, check, click, focused, named, poll, start, stop, windows
 
 program, document = sys.argv[1:3]
 designer = start(program, document)
-
-
-def windows():
-    return subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(designer.pid)],
-                          capture_output=True, text=True).stdout.split()
 
 
 def picker():
