@@ -1,5 +1,6 @@
 # The real designer under a virtual X server with a window manager, driven as a user:
 # widgets found through the accessibility bus, real input through xdotool.
+import collections
 import os
 import subprocess
 import sys
@@ -11,6 +12,12 @@ os.environ['DBUS_SESSION_BUS_ADDRESS'] = bus[0]
 launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 manager = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def _end_session():
+    manager.terminate()
+    launcher.terminate()
+    subprocess.run(['kill', bus[1]])
 
 
 def _says(command, text, seconds=60):
@@ -27,13 +34,30 @@ def _says(command, text, seconds=60):
 if not _says(['dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
               'org.freedesktop.DBus.NameHasOwner', 'string:org.a11y.Bus'], 'boolean true'):
     print('failed: the accessibility bus did not start')
+    _end_session()
     sys.exit(1)
 if not _says(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], 'window id'):
-    print('failed: the window manager did not start')
+    print('failed: the window manager did not start (openbox exit status %s)' % manager.poll())
+    _end_session()
     sys.exit(1)
 import pyatspi  # noqa: E402  (connects to the bus started above)
+from gi.repository import GLib  # noqa: E402
 
 designer = None
+# The widgets the program announced as taking the keyboard focus, the newest last.
+# Listened for before the program starts: it announces only what someone listens for.
+_announced = collections.deque(maxlen=32)
+
+
+def _took_focus(event):
+    if event.detail1:
+        try:
+            _announced.append((event.source.getRoleName(), event.source))
+        except Exception:  # gone already
+            pass
+
+
+pyatspi.Registry.registerEventListener(_took_focus, 'object:state-changed:focused')
 
 
 def start(program, document):
@@ -47,9 +71,13 @@ def stop():
     if designer is not None and designer.poll() is None:
         designer.terminate()
         designer.wait()
-    manager.terminate()
-    launcher.terminate()
-    subprocess.run(['kill', bus[1]])
+    _end_session()
+
+
+# The program's windows that are on screen.
+def windows():
+    return subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(designer.pid)],
+                          capture_output=True, text=True).stdout.split()
 
 
 def poll(find, seconds=60):
@@ -62,6 +90,20 @@ def poll(find, seconds=60):
         if found:
             return found
         time.sleep(0.2)
+    return None
+
+
+# The newest announced widget of one of these roles that still has the keyboard focus.
+# Not simply the newest: a view announces its current cell too while its editor has it.
+def focused(*roles):
+    while GLib.MainContext.default().iteration(False):
+        pass
+    for role, acc in reversed(_announced):
+        try:
+            if role in roles and acc.getState().contains(pyatspi.STATE_FOCUSED):
+                return acc
+        except Exception:  # gone meanwhile
+            pass
     return None
 
 

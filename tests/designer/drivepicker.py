@@ -4,19 +4,18 @@
 # explorer node, then a tab, each while the picker is open, and expects the picker gone
 # and that click to have reached its node or tab. Prints what failed; exit code 1.
 # Arguments: the program, the document.
-import subprocess
 import sys
-import time
 
-from drive import application, cell, check, click, named, poll, start, stop
+from drive import application, cell, check, click, focused, named, poll, start, stop, windows
 
 program, document = sys.argv[1:3]
 designer = start(program, document)
 
 
-def windows():
-    return subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(designer.pid)],
-                          capture_output=True, text=True).stdout.split()
+def picker():
+    # The member list has the keyboard focus and shows the years.
+    tree = focused('tree')
+    return tree if tree and named(tree, 'table cell', '2024') else None
 
 
 try:
@@ -30,7 +29,7 @@ try:
     shown = len(windows())
     click(members)
     check('the picker opens', poll(lambda: len(windows()) > shown, 30))
-    time.sleep(0.5)
+    check('the picker takes the focus and shows the members', poll(picker, 30))
 
     click(cell(explorer, 'HTML'))
     check('a click on a node closes the picker', poll(lambda: len(windows()) == shown, 30))
@@ -39,7 +38,7 @@ try:
     click(cell(explorer, 'Cube'))
     click(cell(props, '[Time].[Calendar].[Year]'))
     check('the picker opens again', poll(lambda: len(windows()) > shown, 30))
-    time.sleep(0.5)
+    check('the picker takes the focus again', poll(picker, 30))
     tab = poll(lambda: named(application(), 'page tab', 'By category'))
     check('the sheet has its tab', tab)
     click(tab)
