@@ -16,7 +16,7 @@ SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppres
 # The designer's runs under a virtual X server work against the clock, which the slow
 # unwinder stretches too far; their leaks are the X libraries' and the GL drivers'
 # (unloaded before the end, so they cannot be named): they run without leak checks.
-SANITIZE_NO_LEAK_CHECK = ^Program\..*UnderXvfb$$
+SANITIZE_NO_LEAK_CHECK = UnderXvfb$$
 
 .PHONY: deps build run test test-sanitize clean
 
