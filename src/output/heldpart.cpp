@@ -189,18 +189,23 @@ void OnCData(void* context, const xmlChar* text, int length)
     OnText(*static_cast<PartEvents*>(context), text, length, true);
 }
 
+// Whether a comment or processing instruction is written where it stands; one outside
+// every element of a part has no node to go to, and leaves the part out of order.
+bool WritesMarkup(PartEvents& part)
+{
+    if (!PastSkipped(part))
+        return false;
+    if (part.open.isEmpty() && !part.tail) {
+        part.inOrder = false;
+        return false;
+    }
+    return !(part.tail && OutsideElements(part.context)) && part.out;
+}
+
 void OnComment(void* context, const xmlChar* text)
 {
     auto& part = *static_cast<PartEvents*>(context);
-    if (!PastSkipped(part))
-        return;
-    if (part.open.isEmpty() && !part.tail) {
-        part.inOrder = false;
-        return;
-    }
-    if (part.tail && OutsideElements(part.context))
-        return;
-    if (!part.out)
+    if (!WritesMarkup(part))
         return;
     *part.out += "<!--";
     if (text)
@@ -211,15 +216,7 @@ void OnComment(void* context, const xmlChar* text)
 void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
 {
     auto& part = *static_cast<PartEvents*>(context);
-    if (!PastSkipped(part))
-        return;
-    if (part.open.isEmpty() && !part.tail) {
-        part.inOrder = false;
-        return;
-    }
-    if (part.tail && OutsideElements(part.context))
-        return;
-    if (!part.out)
+    if (!WritesMarkup(part))
         return;
     *part.out += "<?";
     *part.out += C(target);
@@ -409,11 +406,7 @@ xmlDoc* ReadHoldingTail(const QByteArray& text, qsizetype skip, xmlDict* dict, b
     htmlParserCtxtPtr context = NewContext(text);
     if (!context)
         return nullptr;
-    if (dict) {
-        xmlDictFree(context->dict);
-        context->dict = dict;
-        xmlDictReference(dict);
-    }
+    ShareDictionary(context, dict);
     TailTree tree;
     tree.context = context;
     tree.skip = skip;

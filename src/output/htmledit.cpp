@@ -123,11 +123,7 @@ xmlDoc* Parse(QByteArray text, bool part, xmlDict* dict = nullptr)
     htmlParserCtxtPtr context = htmlNewParserCtxt();
     if (!context)
         return nullptr;
-    if (dict) {
-        xmlDictFree(context->dict);
-        context->dict = dict;
-        xmlDictReference(dict);
-    }
+    ShareDictionary(context, dict);
     xmlDoc* doc = htmlCtxtReadMemory(context, text.constData(), int(text.size()), nullptr, "UTF-8", kParseOptions);
     htmlFreeParserCtxt(context);
     if (doc)

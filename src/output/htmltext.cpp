@@ -32,4 +32,13 @@ void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute)
     }
 }
 
+void ShareDictionary(htmlParserCtxtPtr context, xmlDict* dict)
+{
+    if (!dict)
+        return;
+    xmlDictFree(context->dict);
+    context->dict = dict;
+    xmlDictReference(dict);
+}
+
 } // namespace HtmlText

@@ -29,4 +29,8 @@ inline const char* C(const xmlChar* text)
 // '&' and '"' in attribute values, U+00A0 as "&nbsp;".
 void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute);
 
+// Makes `context` name its tree's names and short texts in `dict` (when given), so the
+// nodes it reads may move into the document that owns that dictionary.
+void ShareDictionary(htmlParserCtxtPtr context, xmlDict* dict);
+
 } // namespace HtmlText
