@@ -19,8 +19,8 @@ bool RunDriver(QProcess& driver, const QString& script, const QStringList& argum
     driver.setProcessEnvironment(env);
     driver.setWorkingDirectory(folder);
     driver.setProcessChannelMode(QProcess::MergedChannels);
-    driver.start("xvfb-run", QStringList{"-a", "-s", "-screen 0 1600x1000x24", "/usr/bin/python3",
-                                         ZORVEK_SOURCE_DIR "/tests/designer/" + script, ZORVEK_PROGRAM_PATH} +
-                                 arguments);
+    driver.start(ZORVEK_SOURCE_DIR "/tests/designer/xvfbsession.sh",
+                 QStringList{"/usr/bin/python3", ZORVEK_SOURCE_DIR "/tests/designer/" + script, ZORVEK_PROGRAM_PATH} +
+                     arguments);
     return driver.waitForFinished(300000);
 }

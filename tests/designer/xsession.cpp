@@ -56,10 +56,10 @@ bool XSession::Start(const QStringList& arguments, const QString& folder,
     m_program.setProcessEnvironment(env);
     m_program.setWorkingDirectory(folder);
     // The program waits for a line on its input: the window manager comes first.
-    m_program.start("xvfb-run", QStringList{"-a", "-s", "-screen 0 1600x1000x24", "sh", "-c",
-                                            "echo \"$DISPLAY $XAUTHORITY\"; read go; exec \"$0\" \"$@\"",
-                                            program.isEmpty() ? QStringLiteral(ZORVEK_PROGRAM_PATH) : program} +
-                                    arguments);
+    m_program.start(ZORVEK_SOURCE_DIR "/tests/designer/xvfbsession.sh",
+                    QStringList{"sh", "-c", "echo \"$DISPLAY $XAUTHORITY\"; read go; exec \"$0\" \"$@\"",
+                                program.isEmpty() ? QStringLiteral(ZORVEK_PROGRAM_PATH) : program} +
+                        arguments);
     if (!m_program.waitForReadyRead(30000))
         return false;
     const QList<QByteArray> x = m_program.readLine().trimmed().split(' ');
