@@ -4,6 +4,7 @@ import collections
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 bus = subprocess.run(['dbus-daemon', '--session', '--fork', '--print-address=1', '--print-pid=1'],
@@ -11,7 +12,19 @@ bus = subprocess.run(['dbus-daemon', '--session', '--fork', '--print-address=1',
 os.environ['DBUS_SESSION_BUS_ADDRESS'] = bus[0]
 launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-manager = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+# What the window manager last said, for the failure line.
+_manager_said = tempfile.TemporaryFile(mode='w+')
+
+
+def _start_manager():
+    _manager_said.seek(0)
+    _manager_said.truncate()
+    return subprocess.Popen(['openbox', '--sm-disable'], stdout=subprocess.DEVNULL, stderr=_manager_said)
+
+
+manager = _start_manager()
 
 
 def _end_session():
@@ -20,11 +33,13 @@ def _end_session():
     subprocess.run(['kill', bus[1]])
 
 
-def _says(command, text, seconds=60):
+def _says(command, text, seconds=60, until_ended=None):
     end = time.time() + seconds
     while time.time() < end:
         if text in subprocess.run(command, capture_output=True, text=True).stdout:
             return True
+        if until_ended is not None and until_ended.poll() is not None:
+            return False
         time.sleep(0.05)
     return False
 
@@ -36,10 +51,19 @@ if not _says(['dbus-send', '--session', '--print-reply', '--dest=org.freedesktop
     print('failed: the accessibility bus did not start')
     _end_session()
     sys.exit(1)
-if not _says(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], 'window id'):
-    print('failed: the window manager did not start (openbox exit status %s)' % manager.poll())
-    _end_session()
-    sys.exit(1)
+# A window manager that ends before it announces itself (seen now and then when many
+# sessions start at once) is started again, twice at most.
+for attempt in range(3):
+    if _says(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], 'window id', until_ended=manager):
+        break
+    if manager.poll() is None or attempt == 2:
+        _manager_said.seek(0)
+        said = _manager_said.read().strip().splitlines()
+        print('failed: the window manager did not start (openbox exit status %s: %s)'
+              % (manager.poll(), said[-1] if said else ''))
+        _end_session()
+        sys.exit(1)
+    manager = _start_manager()
 import pyatspi  # noqa: E402  (connects to the bus started above)
 from gi.repository import GLib  # noqa: E402
 
