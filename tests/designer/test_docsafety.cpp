@@ -252,14 +252,7 @@ TEST_F(DocSafetyTest, CloseQuestionNamesTheNameStillBeingTyped)
     tabs()->setCurrentIndex(1);
     sheet->ShowProp();
     QCoreApplication::processEvents();
-    QTreeWidget* grid = wnd->PropBar()->Grid();
-    QTreeWidgetItem* row = wnd->PropBar()->ItemOf(&sheet->m_propName);
-    ASSERT_NE(row, nullptr);
-    grid->scrollToItem(row);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
-                       QPoint(grid->columnWidth(0) + 10, grid->visualItemRect(row).center().y()));
-    QCoreApplication::processEvents();
-    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QLineEdit* line = openEditor(&sheet->m_propName);
     ASSERT_NE(line, nullptr);
     line->selectAll();
     QTest::keyClicks(line, "Renamed");

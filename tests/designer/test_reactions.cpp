@@ -35,14 +35,7 @@ protected:
     // Types `text` over the value of `prop`'s row, as the user does, and commits it.
     void typeInto(const CBInfoProp* prop, const QString& text)
     {
-        QTreeWidget* grid = bar()->Grid();
-        QTreeWidgetItem* row = bar()->ItemOf(prop);
-        ASSERT_NE(row, nullptr);
-        grid->scrollToItem(row);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
-                           QPoint(grid->columnWidth(0) + 10, grid->visualItemRect(row).center().y()));
-        QCoreApplication::processEvents();
-        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QLineEdit* line = openEditor(prop);
         ASSERT_NE(line, nullptr);
         line->selectAll();
         QTest::keyClicks(line, text);
