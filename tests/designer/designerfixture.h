@@ -5,11 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTest>
 #include <QTreeWidgetItem>
 #include <memory>
 
@@ -90,20 +88,6 @@ protected:
         ASSERT_NE(item, nullptr) << prop->m_strName.toStdString();
         wnd->PropBar()->CommitValue(item, value);
         QCoreApplication::processEvents();
-    }
-    // Double-clicks the value of `prop` in the property bar, as a user opens its editor;
-    // the editor, null when none took the focus.
-    QLineEdit* openEditor(const CBInfoProp* prop)
-    {
-        QTreeWidget* grid = wnd->PropBar()->Grid();
-        QTreeWidgetItem* row = wnd->PropBar()->ItemOf(prop);
-        if (!row)
-            return nullptr;
-        grid->scrollToItem(row);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
-                           QPoint(grid->columnWidth(0) + 10, grid->visualItemRect(row).center().y()));
-        QCoreApplication::processEvents();
-        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
     }
     // The entry `key` of combo list `list`; null when the list has none.
     static const CBICombos* comboEntry(quintptr list, const QString& key)

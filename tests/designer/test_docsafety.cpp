@@ -12,6 +12,7 @@
 
 #include "designer/commands.h"
 #include "designerfixture.h"
+#include "propertyeditor.h"
 #include "model/document/docpath.h"
 #include "support/filebytes.h"
 #include "support/smalldisk.h"
@@ -252,7 +253,7 @@ TEST_F(DocSafetyTest, CloseQuestionNamesTheNameStillBeingTyped)
     tabs()->setCurrentIndex(1);
     sheet->ShowProp();
     QCoreApplication::processEvents();
-    QLineEdit* line = openEditor(&sheet->m_propName);
+    QLineEdit* line = OpenEditor(wnd->PropBar(), &sheet->m_propName);
     ASSERT_NE(line, nullptr);
     line->selectAll();
     QTest::keyClicks(line, "Renamed");

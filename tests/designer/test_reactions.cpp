@@ -15,6 +15,7 @@
 #include "gui/drawvalues.h"
 #include "boxrecorder.h"
 #include "designerfixture.h"
+#include "propertyeditor.h"
 #include "model/expr/substitution.h"
 #include "model/app/appfolders.h"
 #include "model/objects/binfoact.h"
@@ -35,7 +36,7 @@ protected:
     // Types `text` over the value of `prop`'s row, as the user does, and commits it.
     void typeInto(const CBInfoProp* prop, const QString& text)
     {
-        QLineEdit* line = openEditor(prop);
+        QLineEdit* line = OpenEditor(bar(), prop);
         ASSERT_NE(line, nullptr);
         line->selectAll();
         QTest::keyClicks(line, text);
