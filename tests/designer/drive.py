@@ -153,6 +153,42 @@ def cell(root, name):
     return poll(lambda: named(root, 'table cell', name))
 
 
+# The value beside a property's label in the property bar.
+def value_cell(props, label):
+    row = named(props, 'table cell', label)
+    return row.parent.getChildAtIndex(row.getIndexInParent() + 1)
+
+
+# The value's editor as a double-click leaves it: a text with the keyboard focus, or a
+# list of choices with its list open on screen, focused and showing its rows.
+def value_editor(windows_before):
+    acc = focused('text', 'list')
+    if not acc or acc.getRoleName() == 'text':
+        return acc
+    rows = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+    shown = rows and all(row.getState().contains(pyatspi.STATE_SHOWING) for row in rows)
+    on_screen = len(windows()) > windows_before
+    return acc if acc.parent.getRoleName() == 'combo box' and shown and on_screen else None
+
+
+def chosen_row(choices):
+    rows = (choices.getChildAtIndex(i) for i in range(choices.childCount))
+    return next((row.name for row in rows if row.getState().contains(pyatspi.STATE_SELECTED)), None)
+
+
+# Keys into an open list of choices, the last one choosing. With the accessibility bus
+# on, the toolkit holds each key press back until the bus answers, yet acts on Return in
+# an open list before that: a Return close behind a move would choose the row the move
+# has not left yet. As a user watches the highlight, each move is seen before the next.
+def keys_in_list(choices, names, what):
+    *moves, last = names
+    for move in moves:
+        was = chosen_row(choices)
+        keys(move)
+        check('%s: %s moves in the list' % (what, move), poll(lambda: chosen_row(choices) != was, 30))
+    keys(last)
+
+
 def click(acc, times=1):
     e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     subprocess.run(['xdotool', 'mousemove', str(e.x + e.width // 2), str(e.y + e.height // 2),

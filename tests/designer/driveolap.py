@@ -14,15 +14,11 @@ import sys
 
 import pyatspi
 
-from drive import application, cell, check, click, keys, named, poll, start, stop, type_text, walk
+from drive import (application, cell, check, click, keys, keys_in_list, named, poll, start, stop, type_text,
+                   value_cell, value_editor, walk, windows)
 
 program, document, scenario = sys.argv[1:4]
 designer = start(program, document)
-
-
-def value_cell(props, label):
-    row = named(props, 'table cell', label)
-    return row.parent.getChildAtIndex(row.getIndexInParent() + 1)
 
 
 def value_of(props, label):
@@ -45,16 +41,11 @@ def right_click(acc):
     subprocess.run(['xdotool', 'mousemove', str(e.x + 20), str(e.y + e.height // 2), 'click', '3'], check=True)
 
 
-def windows():
-    return len(subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(designer.pid)],
-                              capture_output=True, text=True).stdout.split())
-
-
 def opens(act, what):
     # Menus and popups are windows of their own (the bus does not list them).
-    shown = windows()
+    shown = len(windows())
     act()
-    check(what + ' opens', poll(lambda: windows() > shown, 30))
+    check(what + ' opens', poll(lambda: len(windows()) > shown, 30))
 
 
 def place(tree, item, position):
@@ -64,9 +55,11 @@ def place(tree, item, position):
 
 
 def choose_type(props, keys_to_press, shown):
-    # The double-click opens the list's editor before the program reads the keys.
+    before = len(windows())
     click(poll(lambda: value_cell(props, 'Type')), 2)
-    keys(*keys_to_press)
+    choices = poll(lambda: value_editor(before), 30)
+    check('the double-click opens the list of types', choices and choices.getRoleName() == 'list')
+    keys_in_list(choices, keys_to_press, 'the type ' + shown)
     check('the type shows ' + shown, poll(lambda: value_of(props, 'Type') == shown, 30))
 
 
@@ -152,8 +145,13 @@ def explorerkeys():
     check('DEL deletes the node', poll(lambda: named(explorer, 'table cell', 'Data Source 3') is None, 30))
     # Where the menu offers nothing, the keys do nothing: the keys after them find the
     # tree as it was, and no box in the way.
-    click(cell(explorer, 'HTML'))
-    keys('Delete', 'Insert')
+    page = cell(explorer, 'HTML')
+    click(page)
+    # The program reads keys in their order, but a click may overtake keys it still
+    # holds back for the accessibility bus: Down, seen to leave the page node, shows
+    # the two keys before it were read.
+    keys('Delete', 'Insert', 'Down')
+    check('the tree still takes keys', poll(lambda: not state(page, pyatspi.STATE_SELECTED), 30))
     click(cell(explorer, 'KPIs'))
     keys('Insert')
     check('INS works again', cell(explorer, 'Data Source 3'))
@@ -183,6 +181,8 @@ def print_to(path):
     click(field, 3)
     keys('ctrl+a')
     type_text(path)
+    # Typed keys are held back for the accessibility bus; a click is not.
+    check('the dialog shows the path', poll(lambda: field.queryText().getText(0, -1) == path, 30))
     click(poll(lambda: named(dialog, 'push button', 'Print')))
     check('the file is written: ' + path, poll(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60))
     check('the dialog is gone', poll(lambda: named(application(), 'dialog', 'Print') is None, 60))

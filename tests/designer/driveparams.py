@@ -6,30 +6,11 @@
 # "label|typed|keys|shown" (typed empty: no text; keys space-separated xdotool names).
 import sys
 
-import pyatspi
-
-from drive import application, cell, check, click, focused, keys, named, poll, start, stop, type_text, windows
+from drive import (application, cell, check, click, keys, keys_in_list, named, poll, start, stop, type_text,
+                   value_cell, value_editor, windows)
 
 program, document = sys.argv[1:3]
 designer = start(program, document)
-
-
-def value_cell(props, label):
-    row = named(props, 'table cell', label)
-    parent = row.parent
-    return parent.getChildAtIndex(row.getIndexInParent() + 1)
-
-
-# The value's editor as a double-click leaves it: a text with the keyboard focus, or a
-# list of choices with its list open on screen, focused and showing its rows.
-def editor(windows_before):
-    acc = focused('text', 'list')
-    if not acc or acc.getRoleName() == 'text':
-        return acc
-    rows = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
-    shown = rows and all(row.getState().contains(pyatspi.STATE_SHOWING) for row in rows)
-    on_screen = len(windows()) > windows_before
-    return acc if acc.parent.getRoleName() == 'combo box' and shown and on_screen else None
 
 
 try:
@@ -40,11 +21,15 @@ try:
         check('the bar shows the row ' + label, cell(props, label))
         before = len(windows())
         click(poll(lambda: value_cell(props, label)), 2)
-        check(edit + ': the double-click opens the editor', poll(lambda: editor(before), 30))
+        opened = poll(lambda: value_editor(before), 30)
+        check(edit + ': the double-click opens the editor', opened)
         if typed:
             keys('ctrl+a')
             type_text(typed)
-        keys(*commit.split())
+        if opened.getRoleName() == 'list':
+            keys_in_list(opened, commit.split(), edit)
+        else:
+            keys(*commit.split())
         # Until the row shows the value, or the program ended instead.
         poll(lambda: designer.poll() is not None or value_cell(props, label).name == shown, 30)
         check(edit + ': the program still runs, not ended by %s' % designer.returncode, designer.poll() is None)
