@@ -120,11 +120,24 @@ void CMainFrame::OnFileSendMail()
         Ui().MessageBox(lock.Refused());
         return;
     }
+    // The mail publishes the page as a distribution's step would: rows a sheet kept from
+    // a read that failed are left out, and what the mailed page lacks is told in a box.
+    CBInfoAct distribution(1);
     CBInfoAct mail(1);
+    mail.m_pParent = &distribution;
+    const StepFailureScope failures;
     mail.m_propType.m_strValue = QStringLiteral("HTML");
-    if (!mail.DoExport())
+    if (mail.DoExport()) {
+        mail.m_propType.m_strValue = QStringLiteral("SMTP");
+        PrepareNewCombo(&mail.m_propType, &mail.m_arProps, true);
+        mail.SendExport();
+    }
+    if (failures.Failures().isEmpty())
         return;
-    mail.m_propType.m_strValue = QStringLiteral("SMTP");
-    PrepareNewCombo(&mail.m_propType, &mail.m_arProps, true);
-    mail.SendExport();
+    QStringList lines;
+    for (const QString& why : failures.Failures()) {
+        lines << QStringLiteral("Send Mail: ") + why;
+        BASaveLog(lines.last(), __FILE__, __LINE__);
+    }
+    Ui().MessageBox(lines.join(u'\n'), UiServices::Ok, UiServices::Warning);
 }

@@ -3,6 +3,7 @@
 // type fails; the one box at the end names the distribution and step of each line, and
 // the data sources whose last read failed.
 #include <QFile>
+#include <QJsonDocument>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -15,6 +16,7 @@
 #include "model/props/typeregistry.h"
 #include "support/filebytes.h"
 #include "support/logtexts.h"
+#include "support/mailcheck.h"
 #include "support/pyserver.h"
 #include "support/sampledb.h"
 
@@ -132,8 +134,19 @@ TEST_F(RunStepsTest, StepsOfNoKnownTypeFailAndGroupsStillRun)
 // the sheets kept.
 TEST_F(RunStepsTest, APageStepOverADataSourceThatFailedUnderF6PublishesNoneOfItsRows)
 {
-    PyServer ftp;
+    PyServer ftp, smtp;
     ASSERT_TRUE(ftp.Start("ftpserver.py", {"report", "report"}));
+    ASSERT_TRUE(smtp.Start("smtpserver.py"));
+    FindPropByName("DefSrvMail", nullptr)->m_strValue = smtp.server();
+    FindPropByName("DefAdrTo", nullptr)->m_strValue = "boss@example.org";
+    // Ctrl+M; the mailed page's body as text, and the boxes it showed.
+    const auto mailed = [&](int count) {
+        boxes.clear();
+        wnd->Run(ID_SEND_MAIL);
+        return QJsonDocument(ReadMail(smtp, count)).toJson();
+    };
+    ASSERT_TRUE(mailed(1).contains(">North<"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     addStep("Page", "HTMFile");
     CBInfoAct* upload = addStep("Upload", "FTP");
     PrepareNewCombo(&upload->m_propType, &upload->m_arProps, true);
@@ -165,12 +178,20 @@ TEST_F(RunStepsTest, APageStepOverADataSourceThatFailedUnderF6PublishesNoneOfIts
     EXPECT_TRUE(pageFile().contains(">Year<")) << "the rest of the page is written";
     EXPECT_TRUE(LogTexts().contains("Step Page failed: " + page.arg("Regions for the table").section(": ", 1)))
         << LogTexts().join('|').toStdString();
+    // So does the page Ctrl+M mails, and its box says so.
+    const QByteArray sent = mailed(2);
+    EXPECT_FALSE(sent.contains(">North<"));
+    EXPECT_TRUE(sent.contains(">Year<")) << sent.toStdString();
+    EXPECT_EQ(boxes, QStringList{QStringList(pageLines).replaceInStrings("Distribution <Table>, step <Page>",
+                                                                         "Send Mail").join('\n')});
 
     WriteFileBytes(folder.filePath("sales.db"), database);
     wnd->Run(ID_HTML_REBUILD);
     EXPECT_EQ(runEveryDistribution().last(), "Distributions finished");
     EXPECT_TRUE(pageFile().contains(">North<"));
     EXPECT_TRUE(uploaded().contains(">North<"));
+    EXPECT_TRUE(mailed(3).contains(">North<"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 
 // A command that fails, or that is refused before it runs, is a line of the box too.
