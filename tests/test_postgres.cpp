@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "model/app/bautils.h"
 #include "model/app/zorvekapp.h"
@@ -178,13 +180,16 @@ TEST_F(Postgres, DriverTextsKeepTheirWordsAndNeverShowThePassword)
 // "CX" that packs them) asks. A document may not ask; a data source of the system may.
 TEST_F(Postgres, DocumentsTurnOnNoDriverLog)
 {
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const auto logs = [&pid] {
+    // The driver names a log <prefix><program>_<user><pid>.log. The user before the pid
+    // keeps process 4316 from taking process 14316's log for its own.
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    const QString ending = u'_' + QString::fromLocal8Bit(user->pw_name) +
+                           QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".log");
+    const auto logs = [&ending] {
         QStringList found;
         for (const QFileInfo& file : QDir(QStringLiteral("/tmp")).entryInfoList(
-                 {QStringLiteral("mylog_*") + pid + QStringLiteral(".log"),
-                  QStringLiteral("psqlodbc_*") + pid + QStringLiteral(".log")},
-                 QDir::Files))
+                 {QStringLiteral("mylog_*") + ending, QStringLiteral("psqlodbc_*") + ending}, QDir::Files))
             found << file.absoluteFilePath();
         return found;
     };
@@ -197,6 +202,10 @@ TEST_F(Postgres, DocumentsTurnOnNoDriverLog)
         }
         return found;
     };
+    // The driver writes a line at every disconnect, whatever the settings, so a dead
+    // process that had this pid may have left its log.
+    for (const QString& path : logs())
+        QFile::remove(path);
     ASSERT_TRUE(logs().isEmpty()) << logs().join(u' ').toStdString();
     const QString address =
         QStringLiteral("Server=127.0.0.1;Port=%1;Database=postgres;Uid=test;Pwd=Secret77").arg(server.Port());
