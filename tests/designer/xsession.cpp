@@ -72,24 +72,21 @@ bool XSession::Start(const QStringList& arguments, const QString& folder,
     m_tools.insert("XAUTHORITY", QString::fromLatin1(x[1]));
     m_windowManager.setProcessEnvironment(m_tools);
     m_windowManager.setStandardErrorFile(QProcess::nullDevice());
-    // Under heavy load openbox now and then gives up at start (status 1) on a server that
-    // is up; a second start finds it ready.
+    // Under heavy load openbox now and then ends at start (status 1) on a server that is
+    // up; as in drive.py, it is started again, twice at most.
     const auto managerExited = [this] {
         m_windowManager.waitForFinished(0);  // only this notices the exit without an event loop
         return m_windowManager.state() == QProcess::NotRunning;
     };
-    bool managed = false;
-    for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         m_windowManager.start("openbox", {"--sm-disable"});
         if (!m_windowManager.waitForStarted(10000))
             return false;
-        waitFor([&] { return windowManagerRuns(m_display) || managerExited(); });
-        managed = !managerExited() && windowManagerRuns(m_display);
-        if (!managed && !managerExited())
+        if (waitFor([&] { return windowManagerRuns(m_display) || managerExited(); }) && !managerExited())
+            break;
+        if (!managerExited() || attempt == 3)
             return false;
     }
-    if (!managed)
-        return false;
     m_program.write("go\n");
     return m_program.waitForBytesWritten(10000);
 }
