@@ -45,6 +45,8 @@ int main(int argc, char** argv)
                            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     const CommandLine line = ParseCommandLine(arguments);
+    if (const int code = ReportCommandLineRequest(line, arguments.value(0)); code >= 0)
+        return code;
     if (!line.act) {
         if (noDisplay)
             return ReportNoDisplay();

@@ -1,6 +1,7 @@
 // Files of the program folder found by the start and end of their names.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,4 +27,43 @@ TEST(AppFolders, FilesNamedMatchesStartAndEndWithoutRegardToCase)
     languages.sort();
     EXPECT_EQ(languages, QStringList({"Zorvek18_.LNG", "zorvek18_rus.lng"}));
     EXPECT_EQ(FilesNamed(root + "none", u"", u""), QStringList());
+}
+
+// The log and the work folder go to the program folder of a build only: an installed
+// one is left alone even when writable (root), as is one that cannot be written.
+TEST(AppFolders, DataFolderWritesTheProgramFolderOfABuildOnly)
+{
+    QTemporaryDir root;
+    const QByteArray home = qgetenv("ZORVEK_HOME"), data = qgetenv("XDG_DATA_HOME");
+    qunsetenv("ZORVEK_HOME");
+    qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
+    const QString user = root.path() + "/data/Quillmark/Zorvek18/";
+    struct Case {
+        const char* name;
+        bool installed;
+        QFile::Permissions mode;
+        bool own;
+    } cases[] = {
+        {"build", false, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, true},
+        {"installed", true, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, false},
+        {"readonly", false, QFile::ReadOwner | QFile::ExeOwner, false},
+    };
+    for (const Case& c : cases) {
+        const QString program = root.path() + "/" + c.name + "/";
+        ASSERT_TRUE(QDir().mkpath(program));
+        if (c.installed) {
+            QFile mark(program + "Zorvek18.installed");
+            ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QFile::setPermissions(program, c.mode));
+        SetProgramFolder(program);
+        // Root writes a folder whatever its mode: only a real user sees a read-only one.
+        if (c.own || c.installed || !QFileInfo(program).isWritable()) {
+            EXPECT_EQ(DataFolder(), c.own ? program : user) << c.name;
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    SetProgramFolder(QString());
+    qputenv("ZORVEK_HOME", home);
+    qputenv("XDG_DATA_HOME", data);
 }

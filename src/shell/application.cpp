@@ -128,6 +128,26 @@ int ReportNoDisplay()
     return ExitUsage;
 }
 
+int ReportCommandLineRequest(const CommandLine& line, const QString& command)
+{
+    const QString name = QFileInfo(command).fileName();
+    switch (line.request) {
+    case CommandLine::Request::Help:
+        std::fputs(UsageText(name).toUtf8().constData(), stdout);
+        return ExitOk;
+    case CommandLine::Request::Version:
+        std::fputs(VersionText().toUtf8().constData(), stdout);
+        return ExitOk;
+    case CommandLine::Request::UnknownOption:
+        std::fprintf(stderr, "Zorvek18: unknown option '%s'\nTry '%s --help' for more information.\n",
+                     line.unknownOption.toUtf8().constData(), name.toUtf8().constData());
+        return ExitUsage;
+    case CommandLine::Request::None:
+        break;
+    }
+    return -1;
+}
+
 int ZorvekMain(const QStringList& arguments)
 {
     // Batch mode is known before anything can show a box, so no box ever waits.

@@ -9,6 +9,8 @@
 
 namespace {
 QString programFolderOverride;
+// Put beside the program by `cmake --install` alone.
+const char kInstalledMark[] = "Zorvek18.installed";
 
 QString withSlash(QString path)
 {
@@ -42,8 +44,10 @@ QString DataFolder()
         QDir().mkpath(home);
         return withSlash(QDir(home).absolutePath());
     }
+    // An installed program folder belongs to the package manager and is never written,
+    // even by root, who may; the file beside the program says it was installed.
     const QString program = ProgramFolder();
-    if (QFileInfo(program).isWritable())
+    if (!QFileInfo::exists(program + QLatin1String(kInstalledMark)) && QFileInfo(program).isWritable())
         return program;
     QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (xdg.isEmpty())

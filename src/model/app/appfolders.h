@@ -11,7 +11,7 @@ QString ProgramFolder();
 // Replaces the program folder (tests); an empty path goes back to the executable's.
 void SetProgramFolder(const QString& folder);
 // Folder of the log and the HTML work folder: $ZORVEK_HOME, else the program folder
-// when it is writable, else the user's data folder. Trailing "/".
+// when it is writable and not installed, else the user's data folder. Trailing "/".
 QString DataFolder();
 QString TempFolder();
 // Names of the files (links followed) in `folder` that start with `prefix` and end
