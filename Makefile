@@ -18,7 +18,7 @@ SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppres
 # (unloaded before the end, so they cannot be named): they run without leak checks.
 SANITIZE_NO_LEAK_CHECK = UnderXvfb$$
 
-.PHONY: deps build run test test-sanitize clean
+.PHONY: deps build run test test-sanitize package clean
 
 deps:
 	./tools/deps
@@ -34,6 +34,10 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j$$(nproc)
+
+# The Debian package of what `cmake --install` installs, in $(BUILD)/.
+package: build
+	cmake --build $(BUILD) --target package
 
 $(SANITIZE_BUILD)/build.ninja:
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DZORVEK_SANITIZE=ON

@@ -133,7 +133,7 @@ int ReportCommandLineRequest(const CommandLine& line, const QString& command)
     const QString name = QFileInfo(command).fileName();
     switch (line.request) {
     case CommandLine::Request::Help:
-        std::fputs(UsageText(name).toUtf8().constData(), stdout);
+        std::fputs(UsageText(name, ProgramFolder()).toUtf8().constData(), stdout);
         return ExitOk;
     case CommandLine::Request::Version:
         std::fputs(VersionText().toUtf8().constData(), stdout);

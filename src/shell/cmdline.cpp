@@ -66,7 +66,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     return line;
 }
 
-QString UsageText(const QString& command)
+QString UsageText(const QString& command, const QString& programFolder)
 {
     return QStringLiteral(
                "Usage: %1 [DOCUMENT] [-act[:NAME]] [-prm[:TEXT]]\n"
@@ -103,10 +103,11 @@ QString UsageText(const QString& command)
                "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM\n"
                "                    the display of the designer; batch runs need none\n"
                "\n"
-               "The program folder (the executable's, with the plug-ins \"*.rll\", the language\n"
-               "files and \"Images/\") is never written by an installed program.\n"
+               "Program folder: %2\n"
+               "  the plug-ins \"*.rll\", the language files and \"Images/\"; an installed\n"
+               "  program never writes it\n"
                "See the manual page zorvek18(1).\n")
-        .arg(command);
+        .arg(command, programFolder);
 }
 
 QString VersionText()

@@ -21,5 +21,5 @@ struct CommandLine {
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // The text of "--help"; `command` is the name the program was started by.
-QString UsageText(const QString& command);
+QString UsageText(const QString& command, const QString& programFolder);
 QString VersionText();
