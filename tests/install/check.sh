@@ -1,9 +1,9 @@
 #!/bin/sh
 # Checks of the installed program: check.sh <case> <build folder> <source folder>
-# <work folder> <program folder below the prefix>. "stage" installs the build under DESTDIR with the prefix /usr into
-# <work>/stage, which the other cases read; "samples" installs under a prefix of its
-# own and runs the samples by the command on the PATH; "package" builds the Debian
-# package and reads it.
+# <work folder> <program folder below the prefix>. "stage" installs the build under
+# DESTDIR with the prefix /usr into <work>/stage, which the other cases read;
+# "samples" installs under a prefix of its own and runs the samples by the command on
+# the PATH; "package" builds the Debian package and reads it.
 set -eu
 case_name=$1 build=$2 source=$3 work=$4 program_dir=$5
 stage=$work/stage
@@ -33,7 +33,7 @@ samples)
     prefix_bin=$tree/bin home=$root/home
     mkdir -p "$home" "$root/elsewhere"
     case $(readlink "$tree/bin/zorvek18") in /*) fail "the command links to an absolute path" ;; esac
-    [ "$(readlink -f "$tree/bin/zorvek18")" = "$tree/$program_dir/Zorvek18" ] || fail "the command is no relative link"
+    [ "$(readlink -f "$tree/bin/zorvek18")" = "$tree/$program_dir/Zorvek18" ] || fail "the command does not lead to the program"
     touch "$root/before"
     cd "$root/elsewhere"
     # Every sample runs, so every module it needs is installed and found; each run
