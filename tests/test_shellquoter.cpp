@@ -1,7 +1,9 @@
 // The "CMD" quoter against the real shells: command texts built from pieces of shell
-// grammar with values' stand-ins in them; every text the quoter accepts runs under dash
-// and bash with hostile values, and each value must arrive byte for byte where the
-// pieces say. ZORVEK_QUOTER_COMMANDS and ZORVEK_QUOTER_SEED run more by hand.
+// grammar with values' stand-ins in them; every text the quoter accepts runs under dash,
+// bash, and bash as /bin/sh (bound over it in a mount namespace of its own, as on systems
+// whose sh is bash) with hostile values, and each value must arrive byte for byte where
+// the pieces say, the shell's PATH untouched. ZORVEK_QUOTER_COMMANDS and
+// ZORVEK_QUOTER_SEED run more by hand.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,10 @@
 namespace {
 const QChar kMark(0xE000);
 
-const char* const kShells[] = {"/bin/dash", "/bin/bash"};
+// bash as /bin/sh: the name sh puts it in its POSIX mode, where it reads more as arithmetic.
+const char kBashAsSh[] = "bash as /bin/sh";
+const char* const kShells[] = {"/bin/dash", "/bin/bash", kBashAsSh};
+const QString kPath = QStringLiteral("/usr/bin:/bin");
 
 // The values each stand-in may get: blanks, globs, quotes, commands, separators...
 const QStringList& hostileValues()
@@ -58,6 +63,7 @@ const QStringList& hostileValues()
         QStringLiteral("trailing\n\n"),
         QString::fromUtf8("Север\u00a0Восток \u202e"),
         QStringLiteral("));esac"),
+        QStringLiteral("PATH=0"),
     };
     return values;
 }
@@ -76,17 +82,23 @@ struct Outcome {
 
 Outcome runShell(const char* shell, const QString& script, const QStringList& values, const QString& folder)
 {
-    std::vector<QByteArray> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "HOME=/nonexistent"};
+    std::vector<QByteArray> environment = {"PATH=" + kPath.toUtf8(), "LC_ALL=C.UTF-8", "HOME=/nonexistent"};
     for (qsizetype k = 0; k < values.size(); ++k)
         environment.push_back((ValueVariable(k) + u'=' + values.at(k)).toUtf8());
     std::vector<char*> envp;
     for (QByteArray& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    QByteArray scriptBytes = script.toUtf8();
-    QByteArray dashC = "-c";
-    QByteArray shellPath = shell;
-    char* argv[] = {shellPath.data(), dashC.data(), scriptBytes.data(), nullptr};
+    std::vector<QByteArray> arguments;
+    if (shell == kBashAsSh)
+        arguments = {"/usr/bin/unshare", "-m", "/bin/dash", "-c",
+                     "mount --bind /bin/bash /bin/sh && exec /bin/sh -c \"$1\"", "sh", script.toUtf8()};
+    else
+        arguments = {shell, "-c", script.toUtf8()};
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return {};
@@ -98,7 +110,7 @@ Outcome runShell(const char* shell, const QString& script, const QStringList& va
     const QByteArray where = QFile::encodeName(folder);
     posix_spawn_file_actions_addchdir_np(&actions, where.constData());
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, shell, &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&child, argv.front(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     QByteArray bytes;
@@ -150,6 +162,9 @@ public:
                 m_command.text += pick(2) ? QStringLiteral("; ") : QStringLiteral("\n");
             statement(0);
         }
+        // A value that reached a variable the shell reads as arithmetic shows here.
+        m_command.text += QStringLiteral("\nprintf '%s\\0' \"$PATH\"");
+        m_command.expected << kPath;
         if (pick(3) == 0)
             m_command.text += u'\n';
         return m_command;
@@ -167,11 +182,13 @@ private:
     void statement(int depth)
     {
         QString& text = m_command.text;
-        switch (depth < 2 ? pick(13) : 0) {
+        switch (depth < 2 ? pick(17) : 0) {
         case 0:
         case 1:
         case 2: {
-            text += QStringLiteral("printf '%s\\0'");
+            // The command word in any spelling the shell takes.
+            static const char* const spellings[] = {"printf", "\"printf\"", "\\printf", "pr\\intf", "pri''ntf", "'printf'"};
+            text += QString::fromLatin1(spellings[pick(6)]) + QStringLiteral(" '%s\\0'");
             for (int n = pick(3) + 1; n > 0; --n) {
                 const Piece argument = word(depth);
                 text += u' ' + argument.text;
@@ -221,6 +238,57 @@ private:
             statement(depth + 1);
             text += QStringLiteral(" >&1 || exit 3");
             return;
+        case 12: {
+            // The command's own names take values in every way.
+            static const char* const givers[] = {"v=%1; ", "export v=%1; ", "for v in %1; do ", "LC_ALL=C v=%1; ",
+                                                 "OPTIND=1; v=%1; "};
+            const int giver = pick(5);
+            const Piece assigned = word(depth);
+            text += QString::fromLatin1(givers[giver]).arg(assigned.text) + QStringLiteral("printf '%s\\0' \"$v\"");
+            if (giver == 2)
+                text += QStringLiteral("; done");
+            m_command.expected << assigned.expected;
+            return;
+        }
+        // Risky statements.
+        case 13: {
+            // A refused word in other spellings, or a command name an expansion makes.
+            static const char* const aliases[] = {"\\alias", "\"alias\"", "a\\lias", "al''ias", "c=alias; $c",
+                                                  "\"$(printf alias)\"", "`printf alias`", "command \\alias"};
+            const Piece v = value();
+            text += QString::fromLatin1(aliases[pick(8)]) + QStringLiteral(" zz='printf %s\\\\0 ") + v.text +
+                QStringLiteral("'\nzz");
+            m_command.expected << v.expected;
+            return;
+        }
+        case 14: {
+            // Names read by arithmetic.
+            const Piece v = value();
+            switch (pick(3)) {
+            case 0:
+                text += QStringLiteral("v=") + v.text + QStringLiteral("; printf '%s\\0' $((v))");
+                break;
+            case 1:
+                text += QStringLiteral("v=") + v.text + QStringLiteral("; printf '%s\\0' \"$(( $v + 0 ))\"");
+                break;
+            default:
+                text += QStringLiteral("printf '%s\\0' ") + v.text + QStringLiteral(" $((") +
+                    ValueVariable(m_command.values.size() - 1) + QStringLiteral("+0))");
+                m_command.expected << v.expected;
+            }
+            m_command.expected << v.expected;
+            return;
+        }
+        case 15: {
+            // Variables the shell gives a meaning.
+            static const char* const givers[] = {"RANDOM=%1", "OPTIND=%1", "export OPTIND=%1",
+                                                 "for OPTIND in %1; do :; done", "printf -v RANDOM %s %1",
+                                                 "IFS=%1", "v=%1; RANDOM=v", "read -r OPTIND <<EOF\n%1\nEOF\ntrue"};
+            const int giver = pick(8);
+            const Piece given = giver == 5 || giver == 7 ? value() : word(depth);
+            text += QString::fromLatin1(givers[giver]).arg(given.text);
+            return;
+        }
         default:
             text += QStringLiteral("v=");
             const Piece assigned = word(depth);
@@ -308,7 +376,7 @@ private:
         }
         case 8:
             return pick(2) ? Piece{QStringLiteral("$((1+2))"), QStringLiteral("3")}
-                           : Piece{QStringLiteral("$(( (ZU+1)*2 ))"), QStringLiteral("2")};
+                           : Piece{QStringLiteral("$(( (0x1f+1)*2 ))"), QStringLiteral("64")};
         case 9:
             return pick(2) ? Piece{QStringLiteral("${ZU:-d}"), QStringLiteral("d")}
                            : Piece{QStringLiteral("${ZU#*}e${ZU%%x}"), QStringLiteral("e")};
@@ -415,6 +483,18 @@ int fromEnvironment(const char* name, int fallback)
     return ok ? value : fallback;
 }
 
+// The shells run, and bash is what runs as /bin/sh in its namespace (as root: it mounts).
+void assertShells()
+{
+    for (const char* path : {"/bin/dash", "/bin/bash", "/usr/bin/unshare"})
+        ASSERT_TRUE(QFile::exists(QString::fromLatin1(path))) << path << " is needed (tools/deps installs it)";
+    const Outcome bash = runShell(kBashAsSh, QStringLiteral("printf '%s' \"$BASH_VERSION\"; shopt -qo posix"), {},
+                                  QDir::tempPath());
+    ASSERT_EQ(bash.status, 0);
+    ASSERT_EQ(bash.arguments.size(), 1);
+    ASSERT_FALSE(bash.arguments.front().isEmpty());
+}
+
 QString shown(const QStringList& texts)
 {
     QStringList quoted;
@@ -426,8 +506,7 @@ QString shown(const QStringList& texts)
 
 TEST(ShellQuoter, GeneratedCommandsKeepEachValueOneLiteralTextUnderDashAndBash)
 {
-    for (const char* shell : kShells)
-        ASSERT_TRUE(QFile::exists(QString::fromLatin1(shell))) << shell << " is needed (tools/deps installs it)";
+    assertShells();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // Files for a glob to find, were a value globbed.
@@ -456,10 +535,23 @@ TEST(ShellQuoter, GeneratedCommandsKeepEachValueOneLiteralTextUnderDashAndBash)
                           << "\nexpected: " << shown(command.expected).toStdString()
                           << "\ngot:      " << shown(outcome.arguments).toStdString();
         }
+        // Every value a command or an assignment, under the shells that read them differently.
+        for (const QString& forced : {QStringLiteral("x; touch pwned-forced"), QStringLiteral("PATH=0")}) {
+            for (const char* shell : {"/bin/dash", kBashAsSh}) {
+                const Outcome outcome =
+                    runShell(shell, script, QStringList(command.values.size(), forced), folder.path());
+                if (outcome.status == 0 && !outcome.arguments.isEmpty() && outcome.arguments.back() == kPath)
+                    continue;
+                ++failures;
+                ADD_FAILURE() << shell << " exit " << outcome.status << " with every value [" << forced.toStdString()
+                              << "]\ncommand: " << command.text.toStdString() << "\nscript: " << script.toStdString()
+                              << "\ngot: " << shown(outcome.arguments).toStdString();
+            }
+        }
     }
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("pwned*")}, QDir::Files).isEmpty());
-    std::printf("quoter: %d commands generated, %d accepted, %d runs under each of dash and bash\n", commands,
-                accepted, runs / 2);
+    std::printf("quoter: %d commands generated, %d accepted, %d runs under each of dash, bash and bash as sh\n",
+                commands, accepted, runs / 3);
     // The generator must reach both sides.
     EXPECT_GT(accepted, commands / 5);
     EXPECT_LT(accepted, commands);
@@ -518,12 +610,55 @@ TEST(ShellQuoter, KnownShapesAreRefusedOrReadAsTheShellsReadThem)
         {"alias p='printf %s \"'\np `P \" x\"", nullptr},
         {"printf '%s\\0' `printf %s `P`", nullptr},
         {"printf '%s\\0' \"$(case x in x) printf %s `P;; esac)\"", nullptr},
+        // A refused word in any spelling, and command names that expansions make.
+        {"\\alias zz='printf <%s> `P'\nzz", nullptr},
+        {"\"alias\" zz='printf <%s> `P'\nzz", nullptr},
+        {"a\\lias zz='printf <%s> `P'\nzz", nullptr},
+        {"al''ias zz='printf <%s> `P'\nzz", nullptr},
+        {"command \"al\"ias zz='printf <%s> `P'\nzz", nullptr},
+        {"c=alias; $c zz='printf <%s> `P'\nzz", nullptr},
+        {"\"$c\" '%s\\0' `P", nullptr},
+        {"$(printf printf) '%s\\0' `P", nullptr},
+        {"`printf printf` '%s\\0' `P", nullptr},
+        {"x=1 ${c:-printf} '%s\\0' `P", nullptr},
+        {"builtin $c '%s\\0' `P", nullptr},
+        {"printf '%s\\0' `P `let x=ZORVEK_VALUE_1`", nullptr},
+        {"mapfile -t RANDOM <<EOF\n`P\nEOF", nullptr},
+        // Names that arithmetic reads, and the shell's own variables given a value.
+        {"v=`P; : $((v)); printf '%s\\0' x", nullptr},
+        {"v=`P; : $(( $v + 0 ))", nullptr},
+        {"printf '%s\\0' `P $((ZORVEK_VALUE_1+0))", nullptr},
+        {"printf '%s\\0' `P $(( $1 ))", nullptr},
+        {"RANDOM=`P; printf '%s\\0' x", nullptr},
+        {"OPTIND=\"x`P\" printf '%s\\0' x", nullptr},
+        {"for OPTIND in a `P; do :; done", nullptr},
+        {"for OPTIND; do :; done; printf '%s\\0' `P", nullptr},
+        {"export RANDOM=`P", nullptr},
+        {"v=`P; export \"$v\"", nullptr},
+        {"readonly SRANDOM=$v `P", nullptr},
+        {"printf -v RANDOM %s `P", nullptr},
+        {"printf -vOPTIND %s `P", nullptr},
+        {"read -r OPTIND <<EOF\n`P\nEOF", nullptr},
+        {"read -p \"a\" -a OPTIND <<EOF\n`P\nEOF", nullptr},
+        {"getopts a: OPTIND -a `P", nullptr},
+        {"v=`P; RANDOM=v", nullptr},
+        {"printf '%s\\0' `P ${RANDOM:=v}", nullptr},
+        {"IFS=`P; printf '%s\\0' x", nullptr},
+        {"PATH=`P ls", nullptr},
+        {"PATH=$PWD ls `P", nullptr},
         // What keeps working.
         {"printf '%s\\0' `P \"`P\" '`P' x`P'y'\"z\" | cat", "%v|%v|%v|x%vyz"},
         {"printf '%s\\0' \"$(printf '%s' \"(`P)\")\" ${NOTSET:-x}`P # it's `P", "(%v)|x%v"},
         {"case `P in *) printf '%s\\0' \"`P\";; esac", "%v"},
         {"printf '%s\\0' \"$(printf %s `P; printf .)\"$((1+2))", "%v.3"},
+        {"\"printf\" '%s\\0' `P; \\printf '%s\\0' x; pr''intf '%s\\0' y 2>&1 >&1 | cat", "%v|x|y"},
+        {"f() { printf '%s\\0' \"$1\"; }; f `P 2>/dev/null | cat", "%v"},
+        {"for v in `P a; do printf '%s\\0' \"$v\"; done", "%v|a"},
+        {"export v=`P; LC_ALL=C OPTIND=1 printf '%s\\0' \"$v\" $(( (0x1f+1)*2 ))", "%v|64"},
+        {"command -v printf >/dev/null && command printf '%s\\0' `P", "%v"},
+        {"case x in x|y) printf '%s\\0' `P;; esac; if true; then printf '%s\\0' \"`P\"; fi", "%v|%v"},
     };
+    assertShells();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     for (const Shape& shape : shapes) {

@@ -1,5 +1,6 @@
 #include "output/shellquoter.h"
 
+#include <QScopeGuard>
 #include <vector>
 
 QString StandIn(QChar mark, qsizetype k)
@@ -59,6 +60,58 @@ bool isRefusedWord(QStringView word)
     return false;
 }
 
+// Builtins of bash alone that give a variable its value from text.
+bool isBashOnlyAssigner(QStringView word)
+{
+    return word == u"mapfile" || word == u"readarray";
+}
+
+bool isReservedWord(QStringView word)
+{
+    for (const char16_t* reserved : {u"if", u"then", u"else", u"elif", u"fi", u"do", u"done", u"while", u"until",
+                                     u"for", u"select", u"case", u"esac", u"{", u"}", u"!", u"time"})
+        if (word == QStringView(reserved))
+            return true;
+    return false;
+}
+
+bool isName(QStringView word)
+{
+    if (word.isEmpty() || !isNameStart(word.front()))
+        return false;
+    for (const QChar c : word)
+        if (!isNameChar(c))
+            return false;
+    return true;
+}
+
+// The shells name their own variables in capitals; a name with a small letter is the
+// command's own, and only such a name may be given a value.
+bool isOwnName(QStringView name)
+{
+    for (const QChar c : name)
+        if (c >= u'a' && c <= u'z')
+            return true;
+    return false;
+}
+
+// Variables bash reads as arithmetic expressions when they are given text.
+bool isNumericVariable(QStringView name)
+{
+    for (const char16_t* numeric : {u"BASHPID", u"HISTCMD", u"OPTIND", u"RANDOM", u"SRANDOM", u"EUID", u"PPID", u"UID"})
+        if (name == QStringView(numeric))
+            return true;
+    return false;
+}
+
+bool isDigits(QStringView text)
+{
+    for (const QChar c : text)
+        if (!isDigit(c))
+            return false;
+    return true;
+}
+
 class StandInQuoter {
 public:
     StandInQuoter(const QString& text, QChar mark, qsizetype count) : m_text(text), m_mark(mark), m_count(count) {}
@@ -75,6 +128,10 @@ public:
             else if (m_frames.size() > 2 || (m_frames.size() == 2 && m_frames.back().kind != Kind::Comment))
                 refuseText(QStringLiteral("an unclosed quote or $( )"));
         }
+        if (m_refused.isEmpty() && m_frames.size() == 1) {
+            setInWord(false);
+            commandStart();
+        }
         *refused = m_refused;
         return m_refused.isEmpty() ? m_out : QString();
     }
@@ -82,6 +139,7 @@ public:
 private:
     enum class Kind { Bare, Command, Double, Single, Comment };
     struct Frame {
+        Frame(Kind k) : kind(k) {}
         Kind kind;
         int parens = 0;       // "(" open inside $( )
         bool inWord = false;  // Bare and Command: a "#" here starts no comment
@@ -89,6 +147,26 @@ private:
         // would make words of the value that dash does not.
         bool wordBrace = false;
         bool wordValue = false;
+        // The word being read as the shell sees it after quote removal.
+        struct Word {
+            QString literal;          // without its quotes; expansions left out
+            QString prefix;           // the literal before the first expansion
+            bool expansion = false;   // it holds $..., `...` or a value
+            bool quoted = false;      // a quote or backslash: no reserved word
+            qsizetype equals = -1;    // NAME= at its start, unquoted: an assignment
+        } word;
+        // The simple command being read.
+        struct Simple {
+            bool argument = false;   // past its command name
+            bool redirect = false;   // the next word is a redirection's target
+            bool prefix = false;     // after command, builtin or exec: options, then the command
+            QString verb;
+            int arguments = 0;
+            QString forName;         // for and select: the variable, given the words after "in"
+            bool forList = false;
+            bool nameNext = false;   // read -a, printf -v: the next word names a variable
+            bool skipNext = false;   // read: the next word is an option's argument
+        } simple;
     };
     struct HereDocument {
         QString delimiter;
@@ -124,9 +202,165 @@ private:
     {
         if (top().kind != Kind::Bare && top().kind != Kind::Command)
             return;
+        const bool was = top().inWord;
         top().inWord = inWord;
         if (!inWord)
             top().wordBrace = top().wordValue = false;
+        if (m_hereBody)
+            return;
+        if (inWord && !was)
+            top().word = {};
+        else if (!inWord && was)
+            endWord();
+    }
+    bool tracksWord() const { return !m_hereBody && m_frames.back().kind != Kind::Comment; }
+    void addLiteral(QStringView text)
+    {
+        if (tracksWord())
+            wordFrame().word.literal += text;
+    }
+    void markExpansion()
+    {
+        if (!tracksWord())
+            return;
+        Frame::Word& word = wordFrame().word;
+        if (!word.expansion)
+            word.prefix = word.literal;
+        word.expansion = true;
+    }
+    void markQuoted()
+    {
+        if (tracksWord())
+            wordFrame().word.quoted = true;
+    }
+
+    // A command's words, as they end: a command name that an expansion makes, a refused
+    // word in any spelling, and every way a variable the shell gives a meaning to could
+    // be given a value.
+    void endWord()
+    {
+        Frame& frame = top();
+        const Frame::Word word = std::move(frame.word);
+        frame.word = {};
+        Frame::Simple& simple = frame.simple;
+        if (simple.redirect) {
+            simple.redirect = false;
+            return;
+        }
+        if (!word.expansion && isRefusedWord(word.literal))
+            return refuseText(word.literal);
+        if (simple.argument) {
+            argument(simple, word);
+            ++simple.arguments;
+            return;
+        }
+        if (!word.quoted && !word.expansion && isReservedWord(word.literal)) {
+            const QString& reserved = word.literal;
+            if (reserved == u"for" || reserved == u"select" || reserved == u"case") {
+                simple.argument = true;
+                simple.verb = reserved;
+            } else if (reserved == u"}" || reserved == u"fi" || reserved == u"done" || reserved == u"esac") {
+                simple.argument = true;  // only redirections may follow
+            }
+            return;
+        }
+        if (word.equals > 0 && !simple.prefix)
+            return given(word.literal.left(word.equals), word.expansion, word.literal.mid(word.equals + 1));
+        if (word.expansion)
+            return refuseText(QStringLiteral("a command name that comes from an expansion"));
+        if (isBashOnlyAssigner(word.literal))
+            return refuseText(word.literal);
+        if (simple.prefix && word.literal.startsWith(u'-'))
+            return;
+        simple.verb = word.literal;
+        simple.prefix = word.literal == u"command" || word.literal == u"builtin" || word.literal == u"exec";
+        simple.argument = !simple.prefix;
+    }
+
+    void argument(Frame::Simple& simple, const Frame::Word& word)
+    {
+        const QString& verb = simple.verb;
+        const bool option = !word.expansion && word.literal.size() > 1 && word.literal.startsWith(u'-');
+        if (verb == u"for" || verb == u"select") {
+            if (simple.arguments == 0)
+                simple.forName = word.literal;
+            else if (simple.arguments == 1 && !word.quoted && word.literal == u"in")
+                simple.forList = true;
+            else if (simple.forList)
+                given(simple.forName, word.expansion, word.literal);
+        } else if (verb == u"export" || verb == u"readonly") {
+            if (option)
+                return;
+            // The builtin finds the "=" after quote removal and expansion.
+            const QString& known = word.expansion ? word.prefix : word.literal;
+            const qsizetype equals = known.indexOf(u'=');
+            if (equals > 0)
+                given(known.left(equals), word.expansion, word.literal.mid(equals + 1));
+            else if (word.expansion)
+                refuseText(QStringLiteral("a name that comes from an expansion after %1").arg(verb));
+        } else if (verb == u"read") {
+            if (simple.skipNext) {
+                simple.skipNext = false;
+            } else if (simple.nameNext) {
+                simple.nameNext = false;
+                named(word);
+            } else if (option) {
+                for (qsizetype i = 1; i < word.literal.size(); ++i) {
+                    const QChar letter = word.literal.at(i);
+                    if (!QStringView(u"adinNptu").contains(letter))
+                        continue;
+                    const QString rest = word.literal.mid(i + 1);
+                    if (letter == u'a')
+                        rest.isEmpty() ? void(simple.nameNext = true) : given(rest, true, {});
+                    else
+                        simple.skipNext = rest.isEmpty();
+                    break;
+                }
+            } else {
+                named(word);
+            }
+        } else if (verb == u"getopts") {
+            if (simple.arguments == 1)
+                named(word);
+        } else if (verb == u"printf") {
+            if (simple.arguments == 0 && word.literal == u"-v" && !word.expansion)
+                simple.nameNext = true;
+            else if (simple.arguments == 0 && option && word.literal.startsWith(u"-v"))
+                given(word.literal.mid(2), true, {});
+            else if (simple.arguments == 1 && simple.nameNext)
+                named(word);
+        }
+    }
+
+    // A word that names the variable a builtin gives text the command does not show.
+    void named(const Frame::Word& word)
+    {
+        if (word.expansion)
+            return refuseText(QStringLiteral("a variable's name that comes from an expansion"));
+        given(word.literal, true, {});
+    }
+
+    // `name` is given `value`, which holds an expansion when `expansion` says so.
+    void given(const QString& name, bool expansion, const QString& value)
+    {
+        if (!isName(name) || isOwnName(name))
+            return;
+        if (expansion)
+            return refuseText(QStringLiteral("%1 given text that may come from a value (the shell may give that name "
+                                             "a meaning; a name with a small letter is the command's own)")
+                                  .arg(name));
+        if (isNumericVariable(name) && !isDigits(value))
+            refuseText(QStringLiteral("%1 given text other than digits, which bash reads as arithmetic").arg(name));
+    }
+
+    // A separator: a new simple command begins.
+    void commandStart()
+    {
+        Frame::Simple& simple = top().simple;
+        // "for NAME; do" goes through the positional parameters.
+        if (!simple.forName.isEmpty() && !simple.forList)
+            given(simple.forName, true, {});
+        simple = {};
     }
     // The Bare or Command frame whose word holds what is at m_at.
     Frame& wordFrame()
@@ -155,6 +389,8 @@ private:
             copy(1);
             if (c == u'\'')
                 pop();
+            else
+                addLiteral(QStringView(&c, 1));
             return;
         case Kind::Comment:
             if (c == u'\n')
@@ -197,6 +433,7 @@ private:
             break;
         }
         setInWord(true);
+        markExpansion();
         m_at = end;
     }
 
@@ -208,6 +445,12 @@ private:
         if (at(m_at + 1) == u'\n' || m_at + 1 == m_text.size())
             return refuseText(QStringLiteral("a continued line"));
         setInWord(true);
+        markQuoted();
+        const QChar next = at(m_at + 1);
+        if (top().kind == Kind::Double && !QStringView(u"$`\"\\").contains(next))
+            addLiteral(QStringView(m_text).mid(m_at, 2));
+        else
+            addLiteral(QStringView(&next, 1));
         copy(2);
     }
 
@@ -224,6 +467,7 @@ private:
         case u'$':
             return dollar(true);
         default:
+            addLiteral(QStringView(&c, 1));
             return copy(1);
         }
     }
@@ -233,13 +477,17 @@ private:
         switch (c.unicode()) {
         case u' ':
         case u'\t':
+            setInWord(false);
+            return copy(1);
         case u';':
         case u'&':
         case u'|':
             setInWord(false);
+            commandStart();
             return copy(1);
         case u'\n':
             setInWord(false);
+            commandStart();
             copy(1);
             if (!m_pending.empty()) {
                 if (m_frames.size() > 1)
@@ -251,27 +499,26 @@ private:
         case u'(':
             return openParen();
         case u')':
+            setInWord(false);
             copy(1);
             if (top().kind == Kind::Command && top().parens-- == 0)
                 return pop();
-            return setInWord(false);
+            // A case pattern's end: a command follows.
+            return commandStart();
         case u'<':
         case u'>':
-            if (at(m_at + 1) == u'(')
-                return refuseText(QStringLiteral("<( ) or >( )"));
-            if (c == u'<' && at(m_at + 1) == u'<')
-                return hereDocument();
-            setInWord(false);
-            return copy(1);
+            return redirection(c);
         case u'\\':
             return escaped();
         case u'\'':
             setInWord(true);
             m_frames.push_back({Kind::Single});
+            markQuoted();
             return copy(1);
         case u'"':
             setInWord(true);
             m_frames.push_back({Kind::Double});
+            markQuoted();
             return copy(1);
         case u'`':
             return backquotes();
@@ -288,13 +535,40 @@ private:
                 wordStart();
             setInWord(true);
             top().wordBrace = true;
+            addLiteral(u"{");
             return copy(1);
         default:
             if (!top().inWord)
                 wordStart();
             setInWord(true);
+            if (Frame::Word& word = top().word;
+                c == u'=' && word.equals < 0 && !word.quoted && !word.expansion && isName(word.literal))
+                word.equals = word.literal.size();
+            addLiteral(QStringView(&c, 1));
             return copy(1);
         }
+    }
+
+    // "<" or ">" outside quotes, and the operator it begins.
+    void redirection(QChar c)
+    {
+        const QChar next = at(m_at + 1);
+        if (next == u'(')
+            return refuseText(QStringLiteral("<( ) or >( )"));
+        if (c == u'<' && next == u'<')
+            return hereDocument();
+        // Digits right before it name a descriptor, not a word.
+        Frame& frame = top();
+        if (frame.inWord && !frame.word.quoted && !frame.word.expansion && !frame.word.literal.isEmpty() &&
+            isDigits(frame.word.literal)) {
+            frame.inWord = false;
+            frame.wordBrace = frame.wordValue = false;
+            frame.word = {};
+        }
+        setInWord(false);
+        const bool pair = next == u'&' || next == u'|' || (c == u'>' && next == u'>') || (c == u'<' && next == u'>');
+        copy(pair ? 2 : 1);
+        top().simple.redirect = true;
     }
 
     void openParen()
@@ -307,6 +581,7 @@ private:
         if (top().kind == Kind::Command)
             ++top().parens;
         setInWord(false);
+        commandStart();
         copy(1);
     }
 
@@ -344,9 +619,15 @@ private:
         // "$" and then a value: a literal "$", not the start of "$$" or "$"...".
         if (next == m_mark) {
             m_out += QStringLiteral("\\$");
+            addLiteral(u"$");
             ++m_at;
             return;
         }
+        const bool expands = next == u'(' || next == u'{' || isNameStart(next) || isDigit(next) || isSpecialParameter(next);
+        if (expands)
+            markExpansion();
+        else
+            addLiteral(u"$");
         if (next == u'(') {
             if (at(m_at + 2) == u'(')
                 return arithmetic();
@@ -383,6 +664,7 @@ private:
         };
         if (at(i) == u'#' && isNameStart(at(i + 1)))
             ++i;  // its length
+        const qsizetype name = i;
         if (isNameStart(at(i))) {
             while (isNameChar(at(i)))
                 ++i;
@@ -405,11 +687,18 @@ private:
                 }
             if (length == 0 || m_text.at(m_at + 2) == u'#')
                 return fail();
+            const QString variable = m_text.mid(name, i - name);
+            const bool assigns = m_text.at(i + length - 1) == u'=';
+            const qsizetype word = i + length;
             for (i += length; i < m_text.size() && m_text.at(i) != u'}'; ++i)
                 if (m_text.at(i) == m_mark || QStringView(u"'\"`$\\{\n").contains(m_text.at(i)))
                     return fail();
             if (i == m_text.size())
                 return fail();
+            if (assigns)
+                given(variable, false, m_text.mid(word, i - word));
+            if (!m_refused.isEmpty())
+                return;
         }
         copyTo(i + 1);
     }
@@ -430,12 +719,13 @@ private:
                 if (at(i + 1) != u')')
                     break;
                 return copyTo(i + 2);
-            } else if (c == u'$') {
-                if (!isNameStart(at(i + 1)) && !isDigit(at(i + 1)))
-                    break;
+            } else if (isDigit(c)) {
                 while (isNameChar(at(i + 1)))
-                    ++i;
-            } else if (!isNameChar(c) && !QStringView(u" \t+-*/%<>=!&|^~?:,").contains(c)) {
+                    ++i;  // 0x1f and the like are numbers
+            } else if (c == u'$' || isNameStart(c)) {
+                // bash reads a variable's text as arithmetic too, and a value may be that text.
+                return refuseText(QStringLiteral("a variable inside $(( ))"));
+            } else if (!QStringView(u" \t+-*/%<>=!&|^~?:,").contains(c)) {
                 break;
             }
         }
@@ -451,7 +741,15 @@ private:
         for (qsizetype i = m_at + 1; i < m_text.size(); ++i) {
             const QChar c = m_text.at(i);
             if (c == u'`') {
+                // Plain words only, read by the rules of the command around them.
+                QString refused;
+                StandInQuoter(m_text.mid(m_at + 1, i - m_at - 1), m_mark, m_count).Run(&refused);
+                if (!refused.isEmpty()) {
+                    m_refused = refused;
+                    return;
+                }
                 setInWord(true);
+                markExpansion();
                 return copyTo(i + 1);
             }
             if (c == m_mark)
@@ -505,6 +803,8 @@ private:
     // The bodies of the here-documents that the line just ended opened.
     void hereBodies()
     {
+        m_hereBody = true;
+        const auto done = qScopeGuard([this] { m_hereBody = false; });
         for (const HereDocument& document : m_pending) {
             for (;;) {
                 if (m_at == m_text.size())
@@ -570,6 +870,7 @@ private:
     QString m_out;
     std::vector<Frame> m_frames{{Kind::Bare}};
     std::vector<HereDocument> m_pending;
+    bool m_hereBody = false;
     QString m_refused;
 };
 }

@@ -13,6 +13,13 @@
 // as does a stand-in inside ${ }, $(( )), backquotes, after a backslash, in a word with
 // a "{" outside quotes (bash's brace expansion), in a quoted here-document or its
 // delimiter, and a text that ends inside a quote or a frame.
+// Words are compared after quote removal (\alias and al''ias are alias). A command name
+// that an expansion makes is refused: what it runs cannot be known. bash as sh reads a
+// variable's text as arithmetic in $(( )) and when giving it to a variable of its own
+// such as RANDOM or OPTIND; so $(( )) holds no variable, and a name without a small
+// letter (every name the shells give a meaning is so spelled) is given no expansion, by
+// assignment, export, readonly, for, read, getopts or printf -v; RANDOM, OPTIND and
+// bash's other numbers take digits only.
 
 #include <QString>
 
