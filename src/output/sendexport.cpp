@@ -7,6 +7,7 @@
 #include <glob.h>
 
 #include "model/app/bautils.h"
+#include "model/app/regularfile.h"
 #include "model/app/programmodule.h"
 #include "model/app/runnotes.h"
 #include "model/app/stepfailures.h"
@@ -181,7 +182,8 @@ bool sendMail(const ExportRequest& request, const QString& server, const QString
     BASaveLog(QStringLiteral("QRV Sended Mail %1 <%2> to %3").arg(CapQuoted(subject), CapQuoted(files), CapQuoted(addr)), __FILE__,
               __LINE__);
 
-    if (attached.size() == 1 && isOwnExport(attached.first()) && !QFile::remove(attached.first()))
+    QString why;
+    if (attached.size() == 1 && isOwnExport(attached.first()) && RemoveFileAt(attached.first(), &why) != 1)
         BASaveLog(QStringLiteral("Error SendMail: cannot delete %1").arg(attached.first()), __FILE__,
                   __LINE__);
     return true;

@@ -22,6 +22,7 @@
 #include "output/windowservices.h"
 #include "support/filebytes.h"
 #include "support/logtexts.h"
+#include "support/otheruser.h"
 #include "support/smalldisk.h"
 #include "support/sampledb.h"
 #include "support/sqlitefile.h"
@@ -711,6 +712,59 @@ TEST_F(DbfExport, PlantedAndOwnLinks)
     EXPECT_EQ(modeOf(target("victim")), 0666u);
     EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"mine.dbf", "theirs.dbf"}));
+}
+
+// In a folder like /tmp, a folder link another user made (d -> victim) is never followed:
+// writing and deleting a table through it fail, naming it, and leave the folder it leads
+// to as it was; a folder link of the user's own is followed as before.
+TEST_F(DbfExport, FolderLinksOfAnotherUserAreNotFollowed)
+{
+    OtherUser other;
+    ASSERT_TRUE(other.Made()) << other.Error().toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(out.path()).constData(), 0755), 0);
+    const QString shared = target("tmp");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_TRUE(QDir().mkdir(target("victim")));
+    ASSERT_TRUE(QDir().mkdir(target("mine")));
+    ASSERT_NO_FATAL_FAILURE(write(target("victim/t.dbf"), "the victim's own"));
+    ASSERT_TRUE(other.Link(target("victim"), shared + "/d")) << other.Error().toStdString();
+    // Deeper too: the user's own link leading through the other's.
+    ASSERT_TRUE(QFile::link(shared + "/d", shared + "/via"));
+    ASSERT_TRUE(QFile::link(target("mine"), shared + "/m"));
+
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* type;  // "": no DBF columns, the old table is deleted
+        const char* link;  // the link named, nullptr: the step works
+    };
+    const Case cases[] = {
+        {"write", "d/t.dbf", "char(10)", "d"},
+        {"delete", "d/t.dbf", "", "d"},
+        {"write through own link", "via/t.dbf", "char(10)", "d"},
+        {"delete through own link", "via/sub/../t.dbf", "", "d"},
+        {"own link", "m/t.dbf", "char(10)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearColumns();
+        ui.boxes.clear();
+        Column(0, "Name", "DBF", "DBFC", QString::fromLatin1(c.type));
+        Step("DBFFile", {{"SN", "1"}, {"FN", shared + "/" + c.file}});
+        const QStringList failures = Run();
+        EXPECT_EQ(bytesOf(target("victim/t.dbf")), "the victim's own");
+        EXPECT_EQ(filesIn(target("victim")), QStringList{"t.dbf"});
+        if (!c.link) {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join('|').toStdString() << ui.boxes.join('|').toStdString();
+            EXPECT_EQ(readDbf(target("mine/t.dbf")).rows.size(), 3);
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1);
+        const QString said = failures.join('|') + ui.boxes.join('|') + LogTexts().join('|');
+        EXPECT_TRUE(said.contains("The folder link " + shared + "/" + c.link + " was made by another user"))
+            << said.toStdString();
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "model/app/appfolders.h"
 #include "model/app/bautils.h"
+#include "support/otheruser.h"
 #include "support/smalldisk.h"
 #include "support/sqlitefile.h"
 #include "workbookfixture.h"
@@ -365,6 +366,38 @@ TEST_F(XlsChange, Messages)
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].contains("it is not a regular file")) << ui.boxes[0].toStdString();
     EXPECT_EQ(bytesOf(path("book.xlsx")), "not looked at");
+}
+
+// A folder link another user made in a folder like /tmp is not followed: the change
+// fails naming it before the office suite starts, and the folder it leads to gets
+// neither a changed workbook nor a lock file.
+TEST_F(XlsChange, FolderLinksOfAnotherUserAreNotFollowed)
+{
+    OtherUser other;
+    ASSERT_TRUE(other.Made()) << other.Error().toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
+    const QString shared = path("tmp");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_TRUE(QDir().mkdir(path("victim")));
+    QFile book(path("victim/book.xlsx"));
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    book.write("not looked at");
+    book.close();
+    ASSERT_TRUE(other.Link(path("victim"), shared + "/d")) << other.Error().toStdString();
+    // The user's own link to the workbook, in a folder reached through the other's.
+    ASSERT_TRUE(QFile::link(shared + "/d/book.xlsx", path("mine.xlsx")));
+    Map("A", "B", "C");
+    for (const QString& file : {shared + "/d/book.xlsx", path("mine.xlsx")}) {
+        SCOPED_TRACE(file.toStdString());
+        ui.boxes.clear();
+        EXPECT_EQ(Change(file, "1").size(), 1);
+        EXPECT_EQ(ui.boxes, QStringList{"The workbook <" + file + "> is left as it was: The folder link " + shared +
+                                        "/d was made by another user; it is not followed"});
+        EXPECT_EQ(bytesOf(path("victim/book.xlsx")), "not looked at");
+        EXPECT_EQ(QDir(path("victim")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"book.xlsx"});
+    }
 }
 
 }  // namespace

@@ -29,18 +29,18 @@ mode_t sharedMode(const QByteArray& path)
     return mode;
 }
 
-// The open lock file, -1 with errno set, or kNotRegularFile.
-int openLockFile(const QByteArray& path)
+// The open lock file, -1 with errno set (and `why` for a folder link), or kNotRegularFile.
+int openLockFile(const QByteArray& path, QString* why)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+        int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_EXCL, 0600, LinkRule::NotFollowed, why);
         if (fd >= 0) {
             ::fchmod(fd, sharedMode(path));
             return fd;
         }
         if (fd != -1 || errno != EEXIST)
             return fd;
-        fd = OpenRegularFile(path, O_RDWR);
+        fd = OpenRegularFile(path, O_RDWR, 0, LinkRule::NotFollowed, why);
         if (fd != -1 || errno != ENOENT)
             return fd;
         // Removed in between by the run that held it: make it anew.
@@ -73,11 +73,13 @@ LockFile::Result LockFile::Take(const QString& path, QDeadlineTimer deadline, in
     bool replacedBefore = false;
     for (;;) {
         if (m_fd < 0) {
-            m_fd = openLockFile(name);
+            QString why;
+            m_fd = openLockFile(name, &why);
             if (m_fd < 0) {
                 m_error = QStringLiteral("Cannot open the lock file %1: %2")
-                              .arg(path, m_fd == kNotRegularFile ? QStringLiteral("it is not a regular file")
-                                                                  : qt_error_string(errno));
+                              .arg(path, m_fd == kNotRegularFile          ? QStringLiteral("it is not a regular file")
+                                             : !why.isEmpty() && IsFolderLinkRefusal(errno) ? why
+                                                                          : qt_error_string(errno));
                 m_fd = -1;
                 return Failed;
             }

@@ -20,18 +20,6 @@ constexpr qsizetype kMarkSize = sizeof kMark - 1;
 // The longest random part: 2^64 in base 36.
 constexpr qsizetype kMaxRandom = 13;
 
-bool syncFolder(const QByteArray& folder)
-{
-    const int handle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0)
-        return false;
-    const bool synced = ::fsync(handle) == 0;
-    const int error = errno;
-    ::close(handle);
-    errno = error;
-    return synced;
-}
-
 QByteArray folderOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -64,12 +52,18 @@ bool isPartialName(const QByteArray& name, const QByteArray& stem)
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
-bool sameFile(int fd, const QByteArray& path)
+// True when `fd` is the file `name` in the folder `folder` names.
+bool sameFile(int fd, int folder, const QByteArray& name)
 {
     struct stat opened {};
     struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
+    return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+QByteArray nameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
 }
 
 }  // namespace
@@ -95,10 +89,12 @@ QString FollowOwnLinks(const QString& path, int* error)
 
 OwnFile::~OwnFile()
 {
-    if (m_fd < 0)
-        return;
-    ::close(m_fd);
-    ::unlink(m_partial.constData());
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlinkat(m_folder, m_partial.constData(), 0);
+    }
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
 bool OwnFile::fail(const QString& what, int error)
@@ -116,11 +112,11 @@ QByteArray OwnFile::target(int* error) const
 
 bool OwnFile::create(mode_t mode)
 {
-    const QByteArray stem = folderOf(m_target) + '/' + partialStem(m_target);
+    const QByteArray stem = partialStem(m_target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_partial = stem + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + kMark;
         // O_EXCL: a name someone else made first, a link above all, is never opened.
-        m_fd = ::open(m_partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        m_fd = ::openat(m_folder, m_partial.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (m_fd < 0 && errno != EEXIST)
             return fail(QStringLiteral("Cannot create a file beside"), errno);
         if (m_fd < 0)
@@ -130,8 +126,8 @@ bool OwnFile::create(mode_t mode)
         struct stat info {};
         if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(m_fd, &info) == 0 && info.st_nlink > 0)
             return true;
-        if (sameFile(m_fd, m_partial))
-            ::unlink(m_partial.constData());
+        if (sameFile(m_fd, m_folder, m_partial))
+            ::unlinkat(m_folder, m_partial.constData(), 0);
         ::close(m_fd);
         m_fd = -1;
     }
@@ -141,13 +137,27 @@ bool OwnFile::create(mode_t mode)
 bool OwnFile::Open()
 {
     int error = 0;
+    QString why;
+    if (!FolderLinksOwned(m_path, &why)) {
+        m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, why);
+        return false;
+    }
     m_target = target(&error);
     if (m_target.isEmpty())
         return fail(QStringLiteral("Cannot follow the links of"), error);
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = OpenFolder(folderOf(m_target), &why);
+    if (m_folder < 0 && IsFolderLinkRefusal(errno)) {
+        m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, why);
+        return false;
+    }
+    if (m_folder < 0)
+        return fail(QStringLiteral("Cannot create a file beside"), errno);
     // The name itself: a link, or anything but a regular file, lends no mode.
     struct stat old {};
-    const bool keepsMode =
-        m_mode == Mode::OfReplaced && ::lstat(m_target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool keepsMode = m_mode == Mode::OfReplaced &&
+        ::fstatat(m_folder, nameOf(m_target).constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
     mode_t mode = keepsMode ? (old.st_mode & 0777) : 0666;
     if (!create(mode))
         return false;
@@ -189,11 +199,11 @@ bool OwnFile::Commit()
         return fail(QStringLiteral("Cannot write"), errno);
     // rename() replaces a link under the name itself, not the file it names. The lock
     // goes with the close, after the rename: a remover never sees the file unlocked.
-    if (::rename(m_partial.constData(), m_target.constData()) != 0) {
+    if (::renameat(m_folder, m_partial.constData(), m_folder, nameOf(m_target).constData()) != 0) {
         const int failure = errno;
         ::close(m_fd);
         m_fd = -1;
-        ::unlink(m_partial.constData());
+        ::unlinkat(m_folder, m_partial.constData(), 0);
         return fail(QStringLiteral("Cannot write"), failure);
     }
     const int closed = ::close(m_fd);
@@ -202,7 +212,7 @@ bool OwnFile::Commit()
     if (closed != 0)
         return fail(QStringLiteral("Cannot write"), error);
     // Until then a power cut may bring back the old file, or none.
-    if (!syncFolder(folderOf(m_target))) {
+    if (::fsync(m_folder) != 0) {
         m_error = QStringLiteral("%1 was replaced, but its folder could not be synced: %2")
                       .arg(m_path, qt_error_string(errno));
         return false;
@@ -216,29 +226,40 @@ void OwnFile::RemoveLeftovers() const
     const QByteArray path = target(&error);
     if (path.isEmpty())
         return;
-    const QByteArray folder = folderOf(path);
-    const QByteArray stem = partialStem(path);
-    DIR* listing = ::opendir(folder.constData());
-    if (!listing)
+    QString why;
+    if (!FolderLinksOwned(m_path, &why))
         return;
+    const int folder = OpenFolder(folderOf(path), &why);
+    if (folder < 0)
+        return;
+    const QByteArray stem = partialStem(path);
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        ::close(folder);
+        return;
+    }
     while (const dirent* entry = ::readdir(listing)) {
         const QByteArray name(entry->d_name);
         if (!isPartialName(name, stem))
             continue;
-        const QByteArray left = folder + '/' + name;
         struct stat info {};
-        if (::lstat(left.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid())
             continue;
-        const int fd = OpenRegularFile(left, O_RDONLY);
+        const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         // A write holds its file locked from its first moment to its rename: one this
         // takes is no write's any more, and no write takes it again.
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0 && sameFile(fd, left))
-            ::unlink(left.constData());
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0 && sameFile(fd, folder, name))
+            ::unlinkat(folder, name.constData(), 0);
         ::close(fd);
     }
     ::closedir(listing);
+    ::close(folder);
 }
 
 bool ReplaceWithCopy(const QString& target, const QString& source, QString* error)

@@ -8,7 +8,8 @@
 //
 // The new file is ".<name>.<random>.zvk18-part" (the name cut to fit the folder's limit):
 // the mark is this program's alone, and whoever finds one left after a power cut still
-// sees what it was for.
+// sees what it was for. The folders on the way are opened one at a time: a folder link
+// another user made is never followed (the write fails, naming it).
 
 #include <QByteArrayView>
 #include <QFile>
@@ -57,6 +58,8 @@ private:
     Mode m_mode;
     // The name replaced: the path, or where the user's own links at its end lead.
     QByteArray m_target;
+    // The target's folder, opened as OpenFolder does; the new file's name in it.
+    int m_folder = -1;
     QByteArray m_partial;
     int m_fd = -1;
     QString m_error;

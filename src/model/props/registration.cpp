@@ -1,8 +1,14 @@
 #include "model/props/registration.h"
 
 #include <QDir>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/app/appfolders.h"
+#include "model/app/regularfile.h"
 #include "model/objects/binfods.h"
 #include "model/expr/formula.h"
 #include "model/olap/cubecellsetprovider.h"
@@ -155,11 +161,31 @@ void PrepareHtmlDir()
     const WorkFolderScope lock(theApp.m_strDataDir);
     if (!lock.Refused().isEmpty())
         return;
-    QDir folder(theApp.m_strHtmlDir);
-    if (!folder.exists())
-        QDir().mkpath(theApp.m_strHtmlDir);
-    for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        folder.remove(file);
+    // Another user's folder link on the way is not followed: the page's writes say so.
+    const QString path = QDir(theApp.m_strHtmlDir).absolutePath();
+    QString why;
+    if (!FolderLinksOwned(path, &why))
+        return;
+    if (!QDir(path).exists())
+        QDir().mkpath(path);
+    const int folder = OpenFolder(QFile::encodeName(path), &why);
+    if (folder < 0)
+        return;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed)) {
+        // Files, and links and other names that lead to no folder.
+        while (const dirent* entry = ::readdir(listing)) {
+            struct stat info {};
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+                !(::fstatat(folder, name, &info, 0) == 0 && S_ISDIR(info.st_mode)))
+                ::unlinkat(folder, name, 0);
+        }
+        ::closedir(listing);
+    } else if (listed >= 0) {
+        ::close(listed);
+    }
+    ::close(folder);
 }
 
 void RegisterTypesAndPlugIns()

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "model/app/datafailures.h"
+#include "model/app/regularfile.h"
 #include "model/app/programmodule.h"
 #include "model/app/stepfailures.h"
 #include "model/app/uiservices.h"
@@ -380,7 +381,8 @@ bool CCRepView::MakeHTML(QString* page)
     // A file of this sheet's own: the rest of the work folder holds other sheets' pictures.
     const int index = int(theApp.m_arSheets.indexOf(m_pSheet));
     const QString file = QDir(theApp.m_strHtmlDir).filePath(QStringLiteral("ZorvekCR%1.htm").arg(index));
-    QFile::remove(file);
+    QString why;
+    RemoveFileAt(file, &why);
     SetPaneTextStatBar(0, QStringLiteral("CR ver. %1").arg(m_nEngineVer));
     if (!m_pJob) {
         reportFailure(QStringLiteral("The report did not run"), __LINE__);
@@ -397,7 +399,7 @@ bool CCRepView::MakeHTML(QString* page)
     *page += QString::fromLatin1(in.readAll());
     const bool read = in.error() == QFileDevice::NoError;
     in.close();
-    QFile::remove(file);
+    RemoveFileAt(file, &why);
     if (!read)
         reportFailure(QStringLiteral("Error read file ") + file + QStringLiteral(" !"), __LINE__);
     return read;

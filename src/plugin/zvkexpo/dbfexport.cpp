@@ -7,6 +7,7 @@
 #include "exportcell.h"
 #include "gridsheet.h"
 #include "model/app/bautils.h"
+#include "model/app/regularfile.h"
 #include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/substitution.h"
@@ -111,11 +112,12 @@ bool ExportDbfFile(CBInfoAct& act, QString* why)
     if (columns.isEmpty()) {
         // Nothing to export removes the old table; the target itself, not other files
         // whose names hold it.
-        if (QFileInfo(name).isFile()) {
-            if (!QFile::remove(name))
+        QString failure;
+        if (const int removed = RemoveFileAt(name, &failure); removed != 0) {
+            if (removed < 0)
                 return logged(QStringLiteral("DBF <%1>: sheet %2 has no DBF columns, and the old table cannot be "
-                                             "deleted")
-                                  .arg(name, CapQuoted(number, 100)),
+                                             "deleted: %3")
+                                  .arg(name, CapQuoted(number, 100), failure),
                               why);
             BASaveLog(QStringLiteral("DBF <%1> deleted: sheet %2 has no DBF columns").arg(name, CapQuoted(number, 100)),
                       __FILE__, __LINE__);

@@ -20,6 +20,7 @@
 #include "model/app/appfolders.h"
 #include "model/app/bautils.h"
 #include "model/app/ownfile.h"
+#include "model/app/regularfile.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/expr/atoi.h"
@@ -204,7 +205,10 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     // someone else made is not followed. Runs reaching one workbook by different names
     // take the same lock.
     int loop = 0;
-    const QString followed = FollowOwnLinks(path, &loop);
+    QString folders;
+    const QString followed = FolderLinksOwned(path, &folders) ? FollowOwnLinks(path, &loop) : QString();
+    if (!folders.isEmpty() || (!followed.isEmpty() && !FolderLinksOwned(followed, &folders)))
+        return box(QStringLiteral("The workbook <%1> is left as it was: %2").arg(path, folders), why);
     if (followed.isEmpty() || QFileInfo(followed).isSymLink())
         return box(QStringLiteral("The workbook <%1> is reached through a link %2; it is left as it was")
                        .arg(path, followed.isEmpty() ? QStringLiteral("that goes round")
