@@ -624,6 +624,11 @@ TEST(ShellQuoter, KnownShapesAreRefusedOrReadAsTheShellsReadThem)
         {"builtin $c '%s\\0' `P", nullptr},
         {"printf '%s\\0' `P `let x=ZORVEK_VALUE_1`", nullptr},
         {"mapfile -t RANDOM <<EOF\n`P\nEOF", nullptr},
+        {"function f { $c; }; f `P", nullptr},
+        {"coproc $c `P", nullptr},
+        {"unset \"`P\"", nullptr},
+        {"[ -v `P ]", nullptr},
+        {"test ! -v \"x`P\"", nullptr},
         // Names that arithmetic reads, and the shell's own variables given a value.
         {"v=`P; : $((v)); printf '%s\\0' x", nullptr},
         {"v=`P; : $(( $v + 0 ))", nullptr},
@@ -656,6 +661,7 @@ TEST(ShellQuoter, KnownShapesAreRefusedOrReadAsTheShellsReadThem)
         {"for v in `P a; do printf '%s\\0' \"$v\"; done", "%v|a"},
         {"export v=`P; LC_ALL=C OPTIND=1 printf '%s\\0' \"$v\" $(( (0x1f+1)*2 ))", "%v|64"},
         {"command -v printf >/dev/null && command printf '%s\\0' `P", "%v"},
+        {"v=`P; unset -v w; [ -v v ] || [ -n \"$v\" ] || :; printf '%s\\0' \"$v\"", "%v"},
         {"case x in x|y) printf '%s\\0' `P;; esac; if true; then printf '%s\\0' \"`P\"; fi", "%v|%v"},
     };
     assertShells();

@@ -60,10 +60,11 @@ bool isRefusedWord(QStringView word)
     return false;
 }
 
-// Builtins of bash alone that give a variable its value from text.
-bool isBashOnlyAssigner(QStringView word)
+// Commands and keywords of bash alone, whose words the quoter does not follow: arrays
+// given text, and commands the words after "function" or "coproc" hold.
+bool isBashOnlyCommand(QStringView word)
 {
-    return word == u"mapfile" || word == u"readarray";
+    return word == u"mapfile" || word == u"readarray" || word == u"function" || word == u"coproc";
 }
 
 bool isReservedWord(QStringView word)
@@ -268,7 +269,7 @@ private:
             return given(word.literal.left(word.equals), word.expansion, word.literal.mid(word.equals + 1));
         if (word.expansion)
             return refuseText(QStringLiteral("a command name that comes from an expansion"));
-        if (isBashOnlyAssigner(word.literal))
+        if (isBashOnlyCommand(word.literal))
             return refuseText(word.literal);
         if (simple.prefix && word.literal.startsWith(u'-'))
             return;
@@ -319,6 +320,13 @@ private:
             } else {
                 named(word);
             }
+        } else if (verb == u"unset" || ((verb == u"test" || verb == u"[") && simple.nameNext)) {
+            // bash reads a subscript in the name as arithmetic.
+            simple.nameNext = false;
+            if (word.expansion)
+                refuseText(QStringLiteral("a variable's name that comes from an expansion"));
+        } else if (verb == u"test" || verb == u"[") {
+            simple.nameNext = !word.quoted && word.literal == u"-v";
         } else if (verb == u"getopts") {
             if (simple.arguments == 1)
                 named(word);
