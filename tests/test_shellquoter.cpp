@@ -625,6 +625,7 @@ TEST(ShellQuoter, KnownShapesAreRefusedOrReadAsTheShellsReadThem)
         {"printf '%s\\0' `P `let x=ZORVEK_VALUE_1`", nullptr},
         {"mapfile -t RANDOM <<EOF\n`P\nEOF", nullptr},
         {"function f { $c; }; f `P", nullptr},
+        {"cat <<EOF\n$HOME `P\nEOF\n$c '%s\\0' `P", nullptr},
         {"coproc $c `P", nullptr},
         {"unset \"`P\"", nullptr},
         {"[ -v `P ]", nullptr},

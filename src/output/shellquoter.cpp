@@ -214,6 +214,13 @@ private:
         else if (!inWord && was)
             endWord();
     }
+    // Out of a word without the checks of its end.
+    void dropWord()
+    {
+        top().inWord = false;
+        top().wordBrace = top().wordValue = false;
+        top().word = {};
+    }
     bool tracksWord() const { return !m_hereBody && m_frames.back().kind != Kind::Comment; }
     void addLiteral(QStringView text)
     {
@@ -501,7 +508,8 @@ private:
                 if (m_frames.size() > 1)
                     return refuseText(QStringLiteral("a line break inside $( ) before a here-document"));
                 hereBodies();
-                setInWord(false);
+                // What the bodies' expansions marked is no word of a command.
+                dropWord();
             }
             return;
         case u'(':
@@ -566,13 +574,9 @@ private:
         if (c == u'<' && next == u'<')
             return hereDocument();
         // Digits right before it name a descriptor, not a word.
-        Frame& frame = top();
-        if (frame.inWord && !frame.word.quoted && !frame.word.expansion && !frame.word.literal.isEmpty() &&
-            isDigits(frame.word.literal)) {
-            frame.inWord = false;
-            frame.wordBrace = frame.wordValue = false;
-            frame.word = {};
-        }
+        const Frame::Word& word = top().word;
+        if (top().inWord && !word.quoted && !word.expansion && !word.literal.isEmpty() && isDigits(word.literal))
+            dropWord();
         setInWord(false);
         const bool pair = next == u'&' || next == u'|' || (c == u'>' && next == u'>') || (c == u'<' && next == u'>');
         copy(pair ? 2 : 1);
