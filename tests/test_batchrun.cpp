@@ -244,7 +244,9 @@ TEST_F(BatchRun, StepsOfNoKnownTypeFailTheRun)
     EXPECT_EQ(output, "Zorvek18: Distribution <Nightly> finished with failed steps; see " + home.path() +
                           "/home/Zorvek18.log\n");
     const QString text = log();
-    for (const char* line : {": Step Step 2 failed: unknown step type <>\n",
+    // The step's own line names its type as the document holds it.
+    for (const char* line : {": Step Step 2 Type= \n", ": Step Step 2 failed: unknown step type <>\n",
+                             ": Step Export Type=ChangeODS \n",
                              ": Step Export failed: unknown step type <ChangeODS>\n", ": CMD Output: <still runs>\n"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << text.toStdString();
 }

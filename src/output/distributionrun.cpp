@@ -76,7 +76,7 @@ bool runStepOfType(CBInfoAct& step, int position)
 bool runStep(const CBInfoAct& distribution, CBInfoAct& step, int position)
 {
     BASaveLog(QStringLiteral("Step %1 Type=%2 ").arg(CapQuoted(step.m_propName.m_strValue),
-                                                        CapQuoted(step.m_propType.m_strValue)),
+                                                        CapQuoted(typeAsRead(step))),
               __FILE__, __LINE__);
     const StepFailureScope failures(distribution.m_propName.m_strValue, step.m_propName.m_strValue);
     const bool done = runStepOfType(step, position);
