@@ -102,6 +102,40 @@ TEST_F(ChartBatch, TheSampleChartIsInTheMailedPage)
     EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256(read(html("Zorvek3.png"))));
 }
 
+// A chart that names no data source fails the page step, which still writes the other
+// sheets; a chart whose query gives no rows is published as an empty chart.
+TEST_F(ChartBatch, AChartWithoutDataSourceFailsAndOneWithoutRowsIsDrawnEmpty)
+{
+    const struct {
+        QByteArray from;
+        QByteArray to;
+        int code;
+        bool picture;
+        const char* logged;
+    } cases[] = {
+        {"<cDS>Monthly revenue</cDS>", "<cDS></cDS>", 1, false,
+         "Step Write page failed: the picture of chart <Revenue by month> was not made: it names no data source"},
+        {"AS Month,\r\n       ROUND(SUM(s.amount), 2) AS Revenue\r\nFROM sales s\r\nJOIN months m USING "
+         "(month_id)\r\nWHERE ",
+         "AS Month,\r\n       ROUND(SUM(s.amount), 2) AS Revenue\r\nFROM sales s\r\nJOIN months m USING "
+         "(month_id)\r\nWHERE 0 AND ",
+         0, true, "Step Write page Type=HTMFile"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.to.toStdString());
+        QFile::remove(home.path() + "/home/Zorvek18.log");
+        QFile::remove(html("Zorvek3.png"));
+        EXPECT_EQ(run(sampleWith({{one.from, one.to}}), "Daily"), one.code) << log().toStdString();
+        EXPECT_TRUE(log().contains(one.logged)) << log().toStdString();
+        const QByteArray page = read(html("Zorvek.htm"));
+        EXPECT_TRUE(page.contains("ZorvekSheet1")) << page.toStdString();
+        EXPECT_EQ(page.contains("<IMG id=\"ZorvekSheet3\" src=\"" + html("Zorvek3.png").toUtf8() + "\">"),
+                  one.picture)
+            << page.toStdString();
+        EXPECT_EQ(QImage(html("Zorvek3.png")).size(), one.picture ? QSize(800, 600) : QSize(0, 0));
+    }
+}
+
 // On a white page a GIF chart shows no box: its white backdrop is written as white.
 TEST_F(ChartBatch, AGifChartKeepsItsWhiteBackdrop)
 {

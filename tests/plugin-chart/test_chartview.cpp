@@ -11,6 +11,7 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -332,7 +333,9 @@ TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
     }
 }
 
-TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
+// A chart that names no data source, or one that does not exist, fails the page step;
+// one over no rows is drawn empty; one with too few columns adds nothing. The page goes on.
+TEST_F(ChartTest, MissingOrEmptyDataAndThePageGoesOn)
 {
     addQuery("Months", "SELECT month, units, revenue FROM months");
     addQuery("None", "SELECT month, units, revenue FROM months WHERE units < 0");
@@ -347,17 +350,32 @@ TEST_F(ChartTest, MissingOrEmptyDataAddsNothingAndThePageGoesOn)
     EXPECT_EQ(noSource->m_pView, nullptr);
     for (CBInfoSheet* sheet : {missing, empty, narrow})
         ASSERT_NE(viewOf(sheet), nullptr) << qPrintable(sheet->m_propName.m_strValue);
-    const QString page = runPage();
-    EXPECT_FALSE(page.contains("<img")) << qPrintable(page);
+    run = addAct("Run");
+    addAct("Page", run, "HTML");
+    EXPECT_FALSE(frame->DoAct("Run"));
+    const QString page = frame->m_strHTML;
+    EXPECT_EQ(page.count("<img", Qt::CaseInsensitive), 1) << qPrintable(page);
+    EXPECT_TRUE(page.contains("ZorvekSheet2")) << qPrintable(page);
     EXPECT_TRUE(page.contains(">Mar 2024<")) << "the last sheet is still placed";
-    EXPECT_TRUE(QDir(theApp.m_strHtmlDir).entryList({"Zorvek*.png"}).isEmpty());
+    EXPECT_EQ(QDir(theApp.m_strHtmlDir).entryList({"Zorvek*.png"}), QStringList{"Zorvek2.png"});
+    // The empty chart at the size of any other.
+    EXPECT_EQ(QImage(theApp.m_strHtmlDir + "Zorvek2.png").size(), QSize(800, 600));
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    for (const char* line : {"Step Page failed: the picture of chart <No source> was not made: it names no data source",
+                             "Step Page failed: the picture of chart <Missing source> was not made: its data source "
+                             "<Gone> does not exist"})
+        EXPECT_TRUE(logged.contains(line)) << line << "\n" << logged.toStdString();
+    for (const char* sheet : {"<No rows>", "<One column>"})
+        EXPECT_FALSE(logged.contains(QByteArray("chart ") + sheet + " was not made")) << sheet;
+    log.close();
 
     // Too few columns is told: the status bar here, the log in batch runs.
     EXPECT_TRUE(chartUi.panes.contains("Chart <One column>: too few columns to fill (1 columns, 1 row headers)"))
         << qPrintable(chartUi.panes.join('\n'));
     theApp.m_bBatch = true;
     viewOf(narrow)->Reload();
-    QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Chart <One column>: too few columns to fill"));
 }
@@ -516,6 +534,22 @@ TEST(ChartLabels, RowLabelsAreThinnedToWhatFits)
             EXPECT_EQ(axis->endValue(label), label.mid(4).toInt() - 1 + (rows <= 12 ? 0.5 : 0))
                 << qPrintable(label);
     }
+}
+
+// The title is shown as it is typed: markup and entities are text, blanks stay.
+TEST(ChartTitles, TheTitleIsPlainText)
+{
+    ChartRequest request;
+    request.type = 1;
+    request.title = "<b>&amp;  Sales</b>";
+    request.columnLabels = {"Units"};
+    request.rows << QStringList{"Jan", "5"};
+    const LaidOutChart laid = layOut(request);
+    QStringList texts;
+    for (const QGraphicsItem* item : laid.chart->childItems())
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item))
+            texts << text->toPlainText();
+    EXPECT_TRUE(texts.contains("<b>&amp;  Sales</b>")) << qPrintable(texts.join('|'));
 }
 
 // Three value columns as pies: each pie has its column's name under it, a row has one

@@ -41,7 +41,10 @@ int CZVKGauge::ExportSheet(CBInfoSheet* sheet, CBInfoAct* act, QString* page)
             ReportStepFailure(
                 QStringLiteral("the picture of gauge <%1> was not made: %2").arg(sheet->m_propName.m_strValue, why));
         if (htmFile) {
-            BAWriteFile(theApp.m_strTempDir + QStringLiteral("Zorvek.htm"), *page);
+            const QString file = theApp.m_strTempDir + QStringLiteral("Zorvek.htm");
+            if (!BAWriteFile(file, *page))
+                ReportStepFailure(QStringLiteral("the page of gauge <%1> was not written to %2")
+                                      .arg(CapQuoted(sheet->m_propName.m_strValue), CapQuoted(file)));
             page->clear();
         }
     }

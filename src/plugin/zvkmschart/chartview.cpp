@@ -116,8 +116,8 @@ int CChartView::OnRefreshDS(quintptr, quintptr)
 
 void CChartView::FillChart()
 {
-    // A chart whose data source went, or lost its rows, shows nothing in its tab and in
-    // the page rather than the rows it had.
+    // A chart whose data source went shows nothing in its tab and in the page rather
+    // than the rows it had; one whose query gives no rows shows an empty chart.
     m_lstRows.clear();
     m_Chart.rows.clear();
     m_Chart.columnLabels.clear();
@@ -146,8 +146,6 @@ void CChartView::FillChart()
             row << QString::number(cellNumber(m_pDS->GetDSTextRC(r, m_arCols[k]), m_nScale));
         m_lstRows << row;
     }
-    if (m_lstRows.isEmpty())
-        return;
     m_Chart.rows = m_lstRows;
     for (int k = h; k < c; ++k)
         m_Chart.columnLabels << m_pDS->GetDSColumnTitle(m_arCols[k]);

@@ -29,8 +29,8 @@ public:
     void OnInitialUpdate();
     // True once the view has its tab; a view without one shows nothing.
     bool HasTab() const { return m_bAdded; }
-    // True when the chart has rows: the page expects its picture, which is not made
-    // when "Size" is not a positive width.
+    // True once the chart was filled from an open result, with rows or none: the page
+    // expects its picture, which is not made when "Size" is not a positive width.
     bool WantsPicture() const { return m_bFilled; }
     void Reload() override { OnRefreshDS(0, 0); }
     // The tab's chart; made on first use where there is a window.

@@ -2,6 +2,8 @@
 
 #include "chartkinds.h"
 #include "chartview.h"
+#include "model/app/bautils.h"
+#include "model/objects/binfosheet.h"
 #include "model/objects/zorvekdoc.h"
 #include "output/windowservices.h"
 
@@ -39,14 +41,27 @@ void CZvkMSChart::Init()
 
 int CZvkMSChart::ExportSheet(CBInfoSheet* sheet, CBInfoAct*, QString* page)
 {
-    // A chart without a view or data adds nothing; the other sheets are placed. A chart
-    // whose picture was not made fails the step.
+    // The other sheets are placed whatever becomes of a chart; a chart whose picture was
+    // not made fails the step. A chart over no rows is drawn empty.
     if (sheet->m_propView.m_strValue != QLatin1String("CHART"))
         return 1;
     auto* view = dynamic_cast<CChartView*>(sheet->m_pView);
-    if (!view || view->MakeHTML(page) || !view->WantsPicture())
-        return 1;
     QString why = QStringLiteral("the picture of chart <%1> was not made").arg(sheet->m_propName.m_strValue);
+    const QString& source = sheet->m_propDS.m_strValue;
+    if (source.isEmpty()) {
+        ReportStepFailure(why + QStringLiteral(": it names no data source"));
+        return 1;
+    }
+    if (!sheet->GetDS()) {
+        ReportStepFailure(why + QStringLiteral(": its data source <%1> does not exist").arg(CapQuoted(source)));
+        return 1;
+    }
+    if (!view) {
+        ReportStepFailure(why + QStringLiteral(": it has no view"));
+        return 1;
+    }
+    if (view->MakeHTML(page) || !view->WantsPicture())
+        return 1;
     if (view->m_nPicWidth <= 0)
         why += QStringLiteral(": its \"Size\" %1 is not a positive number of pixels").arg(view->m_nPicWidth);
     ReportStepFailure(why);

@@ -44,6 +44,12 @@ QString drawnText(const QString& text, qsizetype length)
     return text.left(keep) + QChar(0x2026);
 }
 
+// Qt Charts lays its title out as rich text; the title is plain text, blanks included.
+QString plainTitle(const QString& text)
+{
+    return text.toHtmlEscaped().replace(u' ', QStringLiteral("&nbsp;"));
+}
+
 // Faces named with a character-set suffix ("Arial CYR") are the plain face here:
 // fontconfig knows the family, and every face holds every script it has.
 QFont toFont(const ChartFont& given)
@@ -453,7 +459,7 @@ QChart* BuildChart(const ChartRequest& request)
     chart->setBackgroundPen(Qt::NoPen);
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setTitle(drawnText(request.title, kMaxTitleLength));
+    chart->setTitle(plainTitle(drawnText(request.title, kMaxTitleLength)));
     chart->setTitleFont(toFont(request.titleFont));
     chart->legend()->setVisible(request.showLegend);
     chart->legend()->setAlignment(Qt::AlignRight);
