@@ -224,7 +224,13 @@ void CPropertyBar::FillGrid(PropList* list, QList<CBInfoPropGrps*>* groups, Comb
                 }
             break;
         }
-        case KIND_DATE: value = DateOfText(shown->m_strValue, IsTimeOnly(shown->m_dwData)); break;
+        case KIND_DATE: {
+            // The row shows what substitution gives: a text that is no date (a
+            // document's, or one of an earlier type) shows as it is, not as nothing.
+            const QDateTime date = DateOfText(shown->m_strValue, IsTimeOnly(shown->m_dwData));
+            value = date.isValid() || shown->m_strValue.isEmpty() ? QVariant(date) : QVariant(shown->m_strValue);
+            break;
+        }
         case KIND_MEMBERS:
             if (auto* picker = reinterpret_cast<CMDXDimItem*>(shown->m_dwData))
                 picker->m_pProp = shown;
@@ -277,7 +283,9 @@ void CPropertyBar::SetItemValue(QTreeWidgetItem* item, const QVariant& value)
         break;
     case KIND_FONT: shown = ShownFont(value.value<QFont>()); break;
     case KIND_DATE:
-        shown = TextOfDate(value.toDateTime(), IsTimeOnly(item->data(1, DataRole).value<quintptr>()));
+        shown = value.typeId() == QMetaType::QString
+                    ? value.toString()
+                    : TextOfDate(value.toDateTime(), IsTimeOnly(item->data(1, DataRole).value<quintptr>()));
         break;
     default: shown = value.toString(); break;
     }
@@ -329,6 +337,7 @@ void CPropertyBar::OnGridItemChanged(QTreeWidgetItem* item, CBInfoProp* prop)
         return;
     // A picker has already written the text: old and new are the same.
     const QString oldText = prop->m_strValue;
+    const quintptr oldCombo = prop->m_dwCombo;
     if (item)
         OnPropetyChanged(item, m_pCombos);
     else if (QTreeWidgetItem* row = ItemOf(prop))
@@ -342,6 +351,14 @@ void CPropertyBar::OnGridItemChanged(QTreeWidgetItem* item, CBInfoProp* prop)
             Refuse(refusal);
             return;
         }
+    }
+    if (const QString refusal = item ? ParamTypeRefusal(m_cMode, prop) : QString(); !refusal.isEmpty()) {
+        prop->m_strValue = oldText;
+        prop->m_dwCombo = oldCombo;
+        const auto* entry = reinterpret_cast<const CBICombos*>(oldCombo);
+        SetItemValue(item, entry ? entry->m_strTitle : oldText);
+        Refuse(refusal);
+        return;
     }
     ++m_nChanging;
     ReactToPropertyChange(m_pTabs, m_cMode, prop, oldText);
@@ -386,7 +403,9 @@ CBInfoProp* OnPropetyChanged(QTreeWidgetItem* item, const ComboList* combos)
         text = TextOfFont(value.value<QFont>(), item->data(1, CPropertyBar::CharsetRole).toInt());
         break;
     case KIND_BOOL: text = item->checkState(1) == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"); break;
-    case KIND_DATE: text = TextOfDate(value.toDateTime(), IsTimeOnly(data)); break;
+    case KIND_DATE:
+        text = value.typeId() == QMetaType::QString ? value.toString() : TextOfDate(value.toDateTime(), IsTimeOnly(data));
+        break;
     case KIND_FILE:
     case KIND_FOLDER: text = StoredPath(value.toString(), prop->m_nKind == KIND_FOLDER); break;
     default: text = value.toString(); break;

@@ -215,6 +215,9 @@ void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const 
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
         value = plain->toPlainText();
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        // A date row left as it shows commits nothing, also one whose text is no date.
+        if (prop->m_nKind == KIND_DATE && line->text() == index.data(Qt::DisplayRole).toString())
+            return;
         value = prop->m_nKind == KIND_DATE
                     ? QVariant(DateOfText(line->text(), IsTimeOnly(prop->m_dwData)))
                     : QVariant(line->text());

@@ -2,6 +2,7 @@
 
 #include "designer/childframe.h"
 #include "designer/gridwidget.h"
+#include "designer/propertyvalues.h"
 #include "designer/sheettabs.h"
 #include "model/app/datafailures.h"
 #include "model/app/uiservices.h"
@@ -124,6 +125,18 @@ void reactToParam(CBInfoProp* prop, const QString& oldText)
         }
     }
     prm->WraperParam(true);
+}
+
+// The value's editor is the one of the parameter's type, now that the type's own
+// properties are in place; a type without one edits the value as text.
+void rewrapValue(CBInfoPrm* prm)
+{
+    CBInfoProp& value = prm->m_propValue;
+    if (value.m_nKind == KIND_REFERENCE)
+        value.m_dwCombo = 0;
+    value.m_nKind = KIND_TEXT;
+    value.m_dwData = 0;
+    prm->WraperParam(false);
 }
 
 // Removes the data source's MDX member properties ("MDX..." keys); true when any went.
@@ -376,6 +389,10 @@ void ReactToPropertyChange(ISheetTabs* tabs, char mode, CBInfoProp* prop, const 
     }
     if (mode == 'D' && key == QLatin1String("tpDS"))
         followNewType(ownerIn(theApp.m_arDSs, object));
+    if (CBInfoPrm* prm = mode == 'W' ? ownerIn(theApp.m_arPrms, object) : nullptr; prm && prop == &prm->m_propType) {
+        rewrapValue(prm);
+        counts = true;  // the bar shows the value's new editor
+    }
 
     if (counts) {
         if (key == QLatin1String("tpVW") && sheet && g_pMainFrame && tabs)
@@ -388,4 +405,19 @@ void ReactToPropertyChange(ISheetTabs* tabs, char mode, CBInfoProp* prop, const 
         g_pMainFrame->m_bModified = 1;
     if (tabs)
         tellActiveView(tabs, prop);
+}
+
+QString ParamTypeRefusal(char mode, const CBInfoProp* prop)
+{
+    if (mode != 'W')
+        return {};
+    const CBInfoPrm* prm = ownerIn(theApp.m_arPrms, prop->m_pOwner);
+    if (!prm || prop != &prm->m_propType || prop->m_strValue != QLatin1String("date"))
+        return {};
+    // As the date editor takes a typed value: empty, or a date.
+    const QString value = prm->m_propValue.m_strValue.trimmed();
+    if (value.isEmpty() || DateOfText(value, false).isValid())
+        return {};
+    return QStringLiteral("Invalid DateTime '%1'\nThe parameter <%2> keeps its type")
+        .arg(value, prm->m_propName.m_strValue);
 }

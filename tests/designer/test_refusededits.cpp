@@ -2,18 +2,21 @@
 // bar's editor with real keys: a name left empty or taken by another object of its
 // kind, a date that is no date. The old value stays, in the model, the row, the tab and
 // the explorer, and the document is not marked modified.
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 #include "designer/explorerbar.h"
 #include "designerfixture.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
+#include "model/expr/substitution.h"
 #include "model/props/typeregistry.h"
 #include "boxrecorder.h"
 
@@ -36,14 +39,40 @@ protected:
         openSampleUnmodified();
     }
     // Types `text` over the row of `prop` and presses Enter; the text of the box that
-    // follows, empty when none does. A refusal's box may come a few events after the
-    // commit: where one is `awaited`, the wait is for it, not for a quiet moment.
+    // follows, empty when none does.
     QString type(CBInfoProp* prop, const QString& text, bool awaited = true)
     {
+        return withBoxes(prop, awaited, [&text](QWidget* editor) {
+            auto* line = qobject_cast<QLineEdit*>(editor);
+            if (!line)
+                return false;
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Delete);
+            QTest::keyClicks(line, text);
+            QTest::keyClick(line, Qt::Key_Return);
+            return true;
+        });
+    }
+    // Chooses the entry titled `title` in the drop-down list of the row of `prop`; the
+    // text of the box that follows, as for `type`.
+    QString choose(CBInfoProp* prop, const QString& title, bool awaited = true)
+    {
+        return withBoxes(prop, awaited, [&title](QWidget* editor) {
+            auto* combo = qobject_cast<QComboBox*>(editor);
+            const int index = combo ? combo->findText(title) : -1;
+            if (index < 0)
+                return false;
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+            return true;
+        });
+    }
+    // Opens the editor of the row of `prop`, lets `act` use it, and answers the boxes
+    // that follow. A refusal's box may come a few events after the commit: where one is
+    // `awaited`, the wait is for it, not for a quiet moment.
+    QString withBoxes(CBInfoProp* prop, bool awaited, const std::function<bool(QWidget*)>& act)
+    {
         QTreeWidget* grid = wnd->PropBar()->Grid();
-        QTreeWidgetItem* row = wnd->PropBar()->ItemOf(prop);
-        if (!row)
-            return "no row";
         // From here on, so that a box nobody waits for ends as a wrong answer, not a hang.
         QStringList said;
         BoxRecorder boxes(&said);
@@ -51,16 +80,24 @@ protected:
         // Back from a box, as a click on the window would bring it.
         QApplication::setActiveWindow(wnd.get());
         grid->setFocus();
-        // Making the row current opens its editor, as a click on it does.
-        grid->setCurrentItem(row, 1);
-        QCoreApplication::processEvents();
-        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!line)
+        // Making the row current opens its editor, as a click on it does; a row still
+        // current from an earlier edit is left first. The rows an earlier edit showed
+        // again may be rebuilt once more meanwhile: the row is then found anew.
+        QWidget* editor = nullptr;
+        for (int attempt = 0; attempt < 50 && !editor; ++attempt) {
+            QTreeWidgetItem* row = wnd->PropBar()->ItemOf(prop);
+            if (!row)
+                return "no row";
+            if (grid->currentItem() == row)
+                grid->setCurrentItem(nullptr);
+            grid->setCurrentItem(row, 1);
+            QCoreApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != grid && grid->isAncestorOf(focus) && wnd->PropBar()->ItemOf(prop) == row)
+                editor = focus;
+        }
+        if (!editor || !act(editor))
             return "no editor";
-        line->selectAll();
-        QTest::keyClick(line, Qt::Key_Delete);
-        QTest::keyClicks(line, text);
-        QTest::keyClick(line, Qt::Key_Return);
         // Where no box is awaited: one queued by the commit comes before this marker, so
         // once the marker has run and no box is open, the commit has shown all it will.
         bool settled = false;
@@ -160,4 +197,96 @@ TEST_F(RefusedEditTest, AMistypedDateIsRefusedAndTheSavedValueStays)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("<PrmVal>2024-12-31</PrmVal>"));
+}
+
+// A parameter turned into a date keeps a value only when it is a date: another value
+// refuses the change with a box, and the type, the value and the row stay. Once a date,
+// the value row takes dates only; back to text, it takes any text.
+TEST_F(RefusedEditTest, ATypeChangeToDateChecksTheValue)
+{
+    CBInfoPrm* region = named(theApp.m_arPrms, "Region");
+    ASSERT_NE(region, nullptr);
+    ASSERT_EQ(region->m_propType.m_strValue, "str");
+    const struct {
+        const char* value;
+        bool refused;
+    } cases[] = {{"North", true}, {"hello", true}, {"2024-02-30", true}, {"2024-13-45", true},
+                 {"2024-03-05", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        region->m_propValue.m_strValue = c.value;
+        region->ShowProp();
+        frame->m_bModified = 0;
+        const QString box = choose(&region->m_propType, "Date", c.refused);
+        if (c.refused) {
+            EXPECT_EQ(box, QStringLiteral("Invalid DateTime '%1'\nThe parameter <Region> keeps its type").arg(c.value));
+            EXPECT_EQ(region->m_propType.m_strValue, "str");
+            EXPECT_EQ(rowText(&region->m_propType), "String");
+            EXPECT_EQ(region->m_propValue.m_strValue, c.value);
+            EXPECT_EQ(rowText(&region->m_propValue), c.value);
+            EXPECT_EQ(frame->m_bModified, 0);
+            continue;
+        }
+        EXPECT_EQ(box, "");
+        EXPECT_EQ(region->m_propType.m_strValue, "date");
+        EXPECT_EQ(rowText(&region->m_propValue), c.value);
+        EXPECT_EQ(type(&region->m_propValue, "hello"), "Invalid DateTime 'hello'");
+        EXPECT_EQ(region->m_propValue.m_strValue, c.value);
+        EXPECT_EQ(type(&region->m_propValue, "2024-04-30", false), "");
+        EXPECT_EQ(DSetParam("`Region"), "2024-04-30");
+
+        // A new value rebuilt the page, which shows the report's values: the parameter is
+        // chosen again.
+        region->ShowProp();
+        EXPECT_EQ(choose(&region->m_propType, "String", false), "");
+        EXPECT_EQ(region->m_propType.m_strValue, "str");
+        EXPECT_EQ(type(&region->m_propValue, "hello", false), "");
+        EXPECT_EQ(DSetParam("`Region"), "hello");
+    }
+}
+
+// A date parameter whose document holds a value that is no date (written before the
+// check, or by hand) shows that value, which is what its queries get; leaving its editor
+// unchanged changes nothing.
+TEST_F(RefusedEditTest, ADateValueThatIsNoDateShowsAsItIs)
+{
+    QFile sample(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray document = sample.readAll();
+    ASSERT_TRUE(document.contains("<PrmVal>2024-12-31</PrmVal>"));
+    document.replace("<PrmVal>2024-12-31</PrmVal>", "<PrmVal>hello</PrmVal>");
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("not-a-date.zvk");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(document) == document.size());
+    file.close();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.db"), folder.filePath("sales.db")));
+    // As Ctrl+O opens it.
+    Ui().CloseAllDocuments();
+    frame->InitZVK(path);
+    QStringList boxes;
+    BoxRecorder recorder(&boxes);
+    recorder.Start();
+    ASSERT_EQ(frame->SerializeXML(path, 0), 1);
+    recorder.Stop();
+    frame->m_bModified = 0;
+
+    CBInfoPrm* date = named(theApp.m_arPrms, "Report date");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(DSetParam("`Report date"), "hello");
+    for (const bool root : {true, false}) {
+        SCOPED_TRACE(root ? "the report's values" : "the parameter");
+        root ? frame->m_pDefSheet->ShowProp() : date->ShowProp();
+        EXPECT_EQ(rowText(&date->m_propValue), "hello");
+        QTest::keyClick(wnd->PropBar()->Grid(), Qt::Key_Escape);
+        EXPECT_EQ(withBoxes(&date->m_propValue, false, [](QWidget* editor) {
+                      auto* line = qobject_cast<QLineEdit*>(editor);
+                      if (line)
+                          QTest::keyClick(line, Qt::Key_Return);
+                      return line != nullptr;
+                  }),
+                  "");
+        EXPECT_EQ(date->m_propValue.m_strValue, "hello");
+        EXPECT_EQ(frame->m_bModified, 0);
+    }
 }
