@@ -16,6 +16,7 @@
 #include "model/app/uitext.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
+#include "model/expr/atoi.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
@@ -507,8 +508,14 @@ void CExplorerBar::NewChildItem(QTreeWidgetItem* node)
                                           return false;
                                       });
         auto* prm = new CBInfoPrm(5);
+        // Every setting at its default, as the document reader gives a parameter stored
+        // without it: the window draws the parameter as its saved file will.
+        for (CBInfoProp* prop : std::as_const(prm->m_arProps)) {
+            prop->m_strValue = prop->m_strDefault;
+            if (prop->m_nFlags & PROP_INT)
+                prop->m_nValue = CAtoi(prop->m_strValue);
+        }
         prm->m_propName.m_strValue = name;
-        prm->m_propType.m_strValue = prm->m_propType.m_strDefault;
         theApp.m_arPrms.append(prm);
         prm->m_propValue.m_strTitle = name;
         if (g_pMainFrame && g_pMainFrame->m_pDefSheet)
