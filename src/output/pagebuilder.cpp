@@ -496,8 +496,11 @@ void CMainFrame::HTMLRebuild()
         }
     }
     HTMLRefresh();
-    if (failed.isEmpty())
+    // A rebuild that read everything leaves no earlier connection or failure text.
+    if (failed.isEmpty()) {
+        Ui().StatusText(QString());
         return;
+    }
     const QString text = QStringLiteral("Data sources failed: ") + failed.join(QStringLiteral(", "));
     BASaveLog(text, __FILE__, __LINE__);
     Ui().StatusText(text);

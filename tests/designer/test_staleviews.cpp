@@ -142,7 +142,11 @@ TEST_F(StaleViewsTest, AFailedReconnectIsToldByF6AndTheOldRowsStay)
     const int rows = grid->model()->rowCount();
     ASSERT_GT(rows, 1);
     regions->ShowProp();
+    const QString connection = regions->m_propConn.m_strValue;
     edit(&regions->m_propConn, "Driver=No Such Driver;Database=none.db");
+    // The connecting text is replaced by the failure.
+    EXPECT_TRUE(wnd->statusBar()->currentMessage().startsWith("Data source <Regions> failed: "))
+        << wnd->statusBar()->currentMessage().toStdString();
     QFile::remove(LogFilePath());
     boxes.clear();
 
@@ -153,6 +157,20 @@ TEST_F(StaleViewsTest, AFailedReconnectIsToldByF6AndTheOldRowsStay)
     EXPECT_TRUE(log.contains("Data sources failed: Regions")) << log.join('|').toStdString();
     EXPECT_EQ(grid->model()->rowCount(), rows) << "a failed query keeps the sheet's grid";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+
+    // A reconnect that works leaves no failure in the status bar; nor does an F6 that
+    // reads everything after one that failed on a query since mended.
+    regions->ShowProp();
+    edit(&regions->m_propConn, connection);
+    EXPECT_EQ(wnd->statusBar()->currentMessage(), "Ready");
+    const QString query = regions->m_propQuery.m_strValue;
+    edit(&regions->m_propQuery, "SELECT * FROM no_such_table");
+    wnd->Run(ID_HTML_REBUILD);
+    EXPECT_EQ(wnd->statusBar()->currentMessage(), "Data sources failed: Regions");
+    regions->ShowProp();
+    edit(&regions->m_propQuery, query);
+    wnd->Run(ID_HTML_REBUILD);
+    EXPECT_EQ(wnd->statusBar()->currentMessage(), "Ready");
 }
 
 // A data source's name comes from the document: a line break in it forges no log line.

@@ -62,6 +62,9 @@ int CBInfoDS::OpenConnectDS(bool openResult)
     try {
         db->Open(connection);
     } catch (const DbError& error) {
+        // The connecting text goes: the status bar says the connection failed.
+        Ui().StatusText(QStringLiteral("Data source <%1> failed: %2")
+                            .arg(CapQuoted(m_propName.m_strValue), CapQuoted(error.Description())));
         QString providerMessage;
         if (error.Code() == DbError::ProviderNotFound) {
             providerMessage =
@@ -75,6 +78,7 @@ int CBInfoDS::OpenConnectDS(bool openResult)
         return 0;
     }
     m_pDB = db.release();
+    Ui().StatusText(QString());
     return openResult ? OpenRSDS() : 1;
 }
 
