@@ -75,10 +75,22 @@ TEST_F(DocSafetyTest, UnreadDocumentIsNeverSavedOverItsFile)
         // As the program starts on a document named on its command line.
         QStringList tried;
         theApp.m_strDocPath = FindDocument(path, &tried);
+        wnd->UpdateCommands();
+        ASSERT_EQ(wnd->windowTitle(), "broken.zvk - Zorvek18");
         QString error;
-        ReadNextBox(&error, QMessageBox::Ok);
+        // The box is an error's, and while it is open the caption names no document.
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool captionLeft = false;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            error = box->text();
+            icon = box->icon();
+            captionLeft = QTest::qWaitFor([this] { return wnd->windowTitle() == "Zorvek18"; });
+            box->button(QMessageBox::Ok)->click();
+        });
         EXPECT_EQ(frame->SerializeXML(path, 0), 0) << c.how;
         EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open XML file"))) << c.how;
+        EXPECT_EQ(icon, QMessageBox::Critical) << c.how;
+        EXPECT_TRUE(captionLeft) << c.how;
         wnd->UpdateCommands();
         EXPECT_EQ(wnd->windowTitle(), "Zorvek18") << c.how;
 

@@ -257,28 +257,33 @@ int CMainFrame::ReadDocument(const QString& given)
 {
     QStringList tried;
     const QString path = FindDocument(given, &tried);
+    // A document that was not read has no file: the caption no longer names it, also
+    // while the box says why.
     if (!QFile(path).open(QIODevice::ReadOnly)) {
-        Ui().MessageBox(QStringLiteral("Cannot open file ") + DocumentPlaces(given, tried) +
-                        QStringLiteral(" !"));
         theApp.m_strDocPath.clear();
+        Ui().MessageBox(QStringLiteral("Cannot open file ") + DocumentPlaces(given, tried) +
+                            QStringLiteral(" !"),
+                        UiServices::Ok, UiServices::Error);
         return 0;
     }
     m_xmlDoc.Clear();
     bool loaded = m_xmlDoc.Load(path);
     // Nothing of another XML file is read: its root holds no object of a report.
     CXmlElement* root = m_xmlDoc.GetRootElement();
+    QString unread;
     if (loaded && !holdsReport(root)) {
-        Ui().MessageBox(QStringLiteral("Cannot open XML file %1").arg(path) +
-                        QStringLiteral("\nthe file holds no report"));
+        unread = QStringLiteral("the file holds no report");
         loaded = false;
     } else if (!loaded) {
-        Ui().MessageBox(QStringLiteral("Cannot open XML file %1").arg(path) + u'\n' +
-                        m_xmlDoc.ErrorString());
+        unread = m_xmlDoc.ErrorString();
     }
     // What was read is not the file: a save must not replace it unasked, so the
     // document has no file and its first save asks where to go.
-    if (!loaded)
+    if (!loaded) {
         theApp.m_strDocPath.clear();
+        Ui().MessageBox(QStringLiteral("Cannot open XML file %1").arg(path) + u'\n' + unread, UiServices::Ok,
+                        UiServices::Error);
+    }
 
     std::optional<ComboLookupScope> comboLookup(std::in_place);
     for (CXmlElement* child = m_xmlDoc.GetFirstChild(root); child;
