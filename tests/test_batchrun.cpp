@@ -609,7 +609,7 @@ TEST_F(BatchRun, DocumentLoadsNoLibraryThroughSqlite)
     EXPECT_TRUE(logged.contains("Data source <Regions> failed: LoadExt in the connection string makes the SQLite "
                                 "ODBC driver load the libraries it names; the connection was refused."))
         << logged.toStdString();
-    EXPECT_TRUE(logged.contains("Data source <Products> failed: [SQLite]load_extension() is turned off")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Data source <Products> failed: function Load_Extension is not allowed")) << logged.toStdString();
     EXPECT_EQ(output, "Zorvek18: Distribution <Daily> finished with failed steps; Data sources failed: Regions, "
                       "Products; see " +
                           home.path() + "/home/Zorvek18.log\n");
