@@ -586,6 +586,10 @@ QString QodbcDatabaseName(const QString& text, QString* userName)
             tail << item.raw;
         }
     }
+    // An empty UID item stands for none with a driver named; a data source's driver
+    // would take it for its user name instead of the one the data source keeps.
+    if (!seen.contains(QLatin1String("UID")) && !seen.contains(QLatin1String("DRIVER")))
+        refuse("it holds \".dsn\" in an item and names no UID to carry it after");
     const QString name = plainName(head.join(u';'));
     *userName = uid + u';' + tail.join(u';');
     return name;
