@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <memory>
 #include <gtest/gtest.h>
@@ -678,6 +679,9 @@ TEST_F(DbConnectionTest, OnlySqlitesOwnFunctionsRun)
         EXPECT_EQ(table.rows[1][3].toString(), QStringLiteral("1,2"));
         EXPECT_FALSE(db.Run(QStringLiteral("insert into docs values (json_object('b', 3))"), DbRecordset::openUnknown,
                             &table));
+        // The driver's catalogue, which parameter editors list tables and columns from.
+        EXPECT_TRUE(db.Database().tables(QSql::AllTables).contains(QStringLiteral("sales")));
+        EXPECT_EQ(db.Database().record(QStringLiteral("sales")).count(), 5);
         // ALTER TABLE runs SQLite's own helper functions.
         EXPECT_FALSE(db.Run(QStringLiteral("alter table docs rename to notes"), DbRecordset::openUnknown, &table));
         EXPECT_FALSE(db.Run(QStringLiteral("alter table notes rename to docs"), DbRecordset::openUnknown, &table));
