@@ -99,6 +99,21 @@ TEST_F(DbConnectionTest, SqliteValuesAndTypes)
     }
 }
 
+// The built-in provider opens its file by URI: a name with characters a URI gives a
+// meaning to is still the file's own.
+TEST_F(DbConnectionTest, SqliteFileNamesAreTakenAsWritten)
+{
+    const QString folder = dir.filePath(QString::fromUtf8("Отчёты 100%20 #1?x=y"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString named = folder + QStringLiteral("/sales%3F.db");
+    ASSERT_TRUE(QFile::copy(path, named));
+    const DbTable table = query(QStringLiteral("Provider=SQLite;Data Source=") + named,
+                                QStringLiteral("select count(*) from sales"));
+    ASSERT_EQ(table.rows.size(), 1);
+    EXPECT_EQ(table.rows[0][0].toInt(), 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("sales%3F.db")});
+}
+
 TEST_F(DbConnectionTest, OdbcWithTheSqliteDriver)
 {
     for (const QString& connection : {QStringLiteral("Driver=SQLite3;Database=") + path,

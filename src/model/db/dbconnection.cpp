@@ -6,6 +6,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 #include <limits>
 
 #include "model/app/appfolders.h"
@@ -268,7 +269,11 @@ void DbConnection::openSql(const QString& dataSource)
         case DbKind::Sqlite:
             if (file.isEmpty())
                 break;
-            db.setDatabaseName(file);
+            // Read-write without create, as a URI: a file gone since it was found is not
+            // made anew.
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+            db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/")) +
+                               QStringLiteral("?mode=rw"));
             opened = db.open();
             break;
         case DbKind::Odbc:
