@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -146,21 +145,28 @@ bool replaceForeignFunctions(sqlite3* db)
     while ((step = sqlite3_step(list)) == SQLITE_ROW) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
         const auto* encoding = reinterpret_cast<const char*>(sqlite3_column_text(list, 2));
-        if (!name || !encoding || IsSqliteOwnFunction(name) || sqlite3_stricmp(name, kProbeFunction) == 0 ||
-            sqlite3_stricmp(name, "load_extension") == 0)
+        const int arguments = sqlite3_column_int(list, 1);
+        // The two-argument fts3_tokenizer() is the guard's own refusal, unless a driver
+        // registered one again.
+        const bool tokenizer = name && sqlite3_stricmp(name, "fts3_tokenizer") == 0 && arguments == 2;
+        if (!name || !encoding || sqlite3_stricmp(name, kProbeFunction) == 0 ||
+            (IsSqliteOwnFunction(name) && !tokenizer))
             continue;
         const int code = sqlite3_stricmp(encoding, "utf16le") == 0 ? SQLITE_UTF16LE
                          : sqlite3_stricmp(encoding, "utf16be") == 0 ? SQLITE_UTF16BE
                                                                      : SQLITE_UTF8;
-        foreign.push_back({name, sqlite3_column_int(list, 1), code});
+        foreign.push_back({name, arguments, code});
     }
     sqlite3_finalize(list);
     if (step != SQLITE_DONE)
         return false;
     for (const Function& function : foreign) {
-        char* name = sqlite3_mprintf("%s", function.name.c_str());
-        if (!name || sqlite3_create_function_v2(db, function.name.c_str(), function.arguments, function.encoding,
-                                                name, refuseForeign, nullptr, nullptr, sqlite3_free) != SQLITE_OK)
+        const bool tokenizer = sqlite3_stricmp(function.name.c_str(), "fts3_tokenizer") == 0;
+        char* name = tokenizer ? nullptr : sqlite3_mprintf("%s", function.name.c_str());
+        if ((!tokenizer && !name) ||
+            sqlite3_create_function_v2(db, function.name.c_str(), function.arguments, function.encoding, name,
+                                       tokenizer ? refuseTokenizer : refuseForeign, nullptr, nullptr,
+                                       sqlite3_free) != SQLITE_OK)
             return false;
     }
     return true;
