@@ -577,6 +577,45 @@ TEST_F(BatchRun, LargeResultPageIsByteExact)
               "ef0a70f83ef3ad0c9143948a2208752451e3325eabf29c87a6db57f83e28d1ec");
 }
 
+// A database handed on with a document may hold a view calling the SQLite ODBC
+// driver's blob_export(), and a document may name a database file that does not exist
+// where the driver would create it. Neither writes a file; the data sources fail by
+// name, the others still read theirs.
+TEST_F(BatchRun, SqliteOdbcDriverWritesNoFile)
+{
+    const QString away = home.path() + "/away";
+    ASSERT_TRUE(QDir().mkpath(away + "/autostart"));
+    ASSERT_TRUE(QFile::copy(kExamples + "/sales.db", away + "/sales.db"));
+    const QString keys = away + "/authorized_keys";
+    ASSERT_TRUE(CreateSqliteFile(away + "/sales.db",
+                                 {"create view exporter as select blob_export(x'0a7373682d656432353531392041410a', '" +
+                                  keys + "') as Category, 1 as Revenue"}));
+    QFile sampleFile(sample);
+    ASSERT_TRUE(sampleFile.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(sampleFile.readAll());
+    const QString sqlite = "<DSN>Provider=SQLite;Data Source=sales.db</DSN>";
+    const QString desktop = away + "/autostart/x.desktop";
+    text.replace(text.indexOf(sqlite), sqlite.size(), "<DSN>Driver=SQLite3;Database=" + desktop + "</DSN>");
+    const qsizetype products = text.indexOf("<DS>Products");
+    text.replace(text.indexOf(sqlite, products), sqlite.size(), "<DSN>Driver=SQLite3;Database=" + away + "/sales.db</DSN>");
+    const qsizetype query = text.indexOf("<Qry>", products);
+    text.replace(query, text.indexOf("</Qry>", query) - query, "<Qry>SELECT * FROM exporter");
+    QFile report(away + "/sales.zvk");
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(text.toLatin1());
+    report.close();
+
+    EXPECT_EQ(run({report.fileName(), "-act:Daily"}, home.path()), 1);
+    EXPECT_FALSE(QFile::exists(keys));
+    EXPECT_FALSE(QFile::exists(desktop));
+    const QString logged = log();
+    EXPECT_TRUE(logged.contains("Data source <Regions> failed: the database file " + desktop + " does not exist"))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Data source <Products> failed: function blob_export is not allowed"))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Data source <Months>")) << logged.toStdString();
+}
+
 // A document may not load a library through the SQLite ODBC driver: neither by a
 // connection attribute nor by the SQL function. The data sources fail by name.
 TEST_F(BatchRun, DocumentLoadsNoLibraryThroughSqlite)
@@ -611,7 +650,7 @@ TEST_F(BatchRun, DocumentLoadsNoLibraryThroughSqlite)
     EXPECT_TRUE(logged.contains("Data source <Regions> failed: LoadExt in the connection string makes the SQLite "
                                 "ODBC driver load the libraries it names; the connection was refused."))
         << logged.toStdString();
-    EXPECT_TRUE(logged.contains("Data source <Products> failed: [SQLite]load_extension() is turned off")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Data source <Products> failed: function Load_Extension is not allowed")) << logged.toStdString();
     EXPECT_EQ(output, "Zorvek18: Distribution <Daily> finished with failed steps; Data sources failed: Regions, "
                       "Products; see " +
                           home.path() + "/home/Zorvek18.log\n");

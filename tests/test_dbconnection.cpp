@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <memory>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/db/sqliteguard.h"
 #include "support/sqlitefile.h"
 
 namespace {
@@ -95,6 +97,21 @@ TEST_F(DbConnectionTest, SqliteValuesAndTypes)
         EXPECT_TRUE(IsDbNull(first[4]));
         EXPECT_TRUE(first[4].isNull());
     }
+}
+
+// The built-in provider opens its file by URI: a name with characters a URI gives a
+// meaning to is still the file's own.
+TEST_F(DbConnectionTest, SqliteFileNamesAreTakenAsWritten)
+{
+    const QString folder = dir.filePath(QString::fromUtf8("Отчёты 100%20 #1?x=y"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString named = folder + QStringLiteral("/sales%3F.db");
+    ASSERT_TRUE(QFile::copy(path, named));
+    const DbTable table = query(QStringLiteral("Provider=SQLite;Data Source=") + named,
+                                QStringLiteral("select count(*) from sales"));
+    ASSERT_EQ(table.rows.size(), 1);
+    EXPECT_EQ(table.rows[0][0].toInt(), 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("sales%3F.db")});
 }
 
 TEST_F(DbConnectionTest, OdbcWithTheSqliteDriver)
@@ -434,10 +451,16 @@ TEST_F(DbConnectionTest, FileDataSourcesConnect)
         EXPECT_EQ(table.rows[1][0].toString(), QStringLiteral("Юг"));
     }
     qputenv("ODBCINI", savedIni);
-    // A text Qt's driver would read as a file data source again is refused, not mangled.
+    // ".dsn" in a value other than the data source's name is a plain value.
     write(QStringLiteral("named.dsn"), "[ODBC]\nDriver=SQLite3\nDatabase=" + path.toUtf8() +
                                            "\nDescription=copy of named.dsn\n");
-    const DbError error = openError(QStringLiteral("FILEDSN=") + at + QStringLiteral("named.dsn"));
+    const DbTable table = query(QStringLiteral("FILEDSN=") + at + QStringLiteral("named.dsn"),
+                                QStringLiteral("select count(*) from sales"));
+    ASSERT_EQ(table.rows.size(), 1);
+    EXPECT_EQ(table.rows[0][0].toInt(), 2);
+    // A file data source naming another by a name Qt's driver would read as a file is refused.
+    write(QStringLiteral("chained.dsn"), "[ODBC]\nDSN=other.dsn\n");
+    const DbError error = openError(QStringLiteral("FILEDSN=") + at + QStringLiteral("chained.dsn"));
     EXPECT_TRUE(error.Description().contains(QStringLiteral("as a file data source")))
         << error.Description().toStdString();
 }
@@ -606,4 +629,150 @@ TEST_F(DbConnectionTest, ConnectionsToOneFileAreShared)
     ASSERT_TRUE(QFile::remove(other));
     DbConnection late;
     EXPECT_THROW(late.Open(other), DbError);
+}
+
+// The SQLite ODBC driver adds blob_export(blob, file) and blob_import(file) to each of
+// its connections. Neither runs from a statement, a view or the database's schema (a
+// column's DEFAULT, which SQLite read when it opened the file), nor does any function
+// but SQLite's own; those still work in statements and views, and writes too.
+TEST_F(DbConnectionTest, OnlySqlitesOwnFunctionsRun)
+{
+    const QString keys = dir.filePath(QStringLiteral("authorized_keys"));
+    const QString secret = dir.filePath(QStringLiteral("secret.txt"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("s3cret");
+    }
+    ASSERT_TRUE(CreateSqliteFile(path, {
+        QStringLiteral("create view exporter as select blob_export(x'0a7373682d6564323535313920410a', '%1') as r")
+            .arg(keys),
+        QStringLiteral("create view importer as select blob_import('%1') as r").arg(secret),
+        QStringLiteral("create table stamped (a, b default (blob_export(x'0a', '%1')))").arg(keys),
+        "create table docs (body text)",
+        "insert into docs values ('{\"a\": [1, 2]}')",
+        "create view shaped as select json_extract(body, '$.a[1]') as second, body ->> '$.a[0]' as first, "
+        "date('2024-01-31', '+1 day') as day from docs",
+    }));
+    struct Refused {
+        QString statement;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {QStringLiteral("SELECT blob_export(x'0a7373682d0a', '%1')").arg(keys), "function blob_export is not allowed"},
+        {QStringLiteral("select Blob_Export(x'0a', '%1')").arg(keys), "function Blob_Export is not allowed"},
+        {QStringLiteral("select blob_import('%1')").arg(secret), "function blob_import is not allowed"},
+        {QStringLiteral("select * from exporter"), "function blob_export is not allowed"},
+        {QStringLiteral("select length(r) from importer"), "function blob_import is not allowed"},
+        {QStringLiteral("insert into stamped (a) values (1)"), "function blob_export is not allowed"},
+        {QStringLiteral("select load_extension('x')"), "function load_extension is not allowed"},
+    };
+    for (const QString& connection : {QStringLiteral("Driver=SQLite3;Database=") + path,
+                                      QStringLiteral("Provider=MSDASQL;Driver={SQLite3};Database=") + path}) {
+        DbConnection db;
+        ASSERT_NO_THROW(db.Open(connection)) << connection.toStdString();
+        DbTable table;
+        for (const Refused& c : refused) {
+            try {
+                db.Run(c.statement, DbRecordset::openUnknown, &table);
+                ADD_FAILURE() << "ran: " << c.statement.toStdString();
+            } catch (const DbError& error) {
+                EXPECT_TRUE(error.Description().contains(QString::fromUtf8(c.says)))
+                    << c.statement.toStdString() << ": " << error.Description().toStdString();
+            }
+            EXPECT_FALSE(QFile::exists(keys)) << c.statement.toStdString();
+        }
+        ASSERT_TRUE(db.Run(QStringLiteral("select * from shaped limit 1"), DbRecordset::openUnknown, &table));
+        ASSERT_EQ(table.rows.size(), 1);
+        EXPECT_EQ(table.rows[0][0].toInt(), 2);
+        EXPECT_EQ(table.rows[0][1].toInt(), 1);
+        EXPECT_EQ(table.rows[0][2].toString(), QStringLiteral("2024-02-01"));
+        ASSERT_TRUE(db.Run(QStringLiteral("select upper(region), round(sqrt(amount), 1), count(*) over (), "
+                                          "group_concat(id) over () from sales order by id"),
+                           DbRecordset::openUnknown, &table));
+        ASSERT_EQ(table.rows.size(), 2);
+        EXPECT_EQ(table.rows[1][3].toString(), QStringLiteral("1,2"));
+        EXPECT_FALSE(db.Run(QStringLiteral("insert into docs values (json_object('b', 3))"), DbRecordset::openUnknown,
+                            &table));
+        // The driver's catalogue, which parameter editors list tables and columns from.
+        EXPECT_TRUE(db.Database().tables(QSql::AllTables).contains(QStringLiteral("sales")));
+        EXPECT_EQ(db.Database().record(QStringLiteral("sales")).count(), 5);
+        // ALTER TABLE runs SQLite's own helper functions.
+        EXPECT_FALSE(db.Run(QStringLiteral("alter table docs rename to notes"), DbRecordset::openUnknown, &table));
+        EXPECT_FALSE(db.Run(QStringLiteral("alter table notes rename to docs"), DbRecordset::openUnknown, &table));
+    }
+}
+
+// The functions a statement may call are those the linked SQLite library offers on a
+// plain connection, but load_extension; a driver's are not among them.
+TEST_F(DbConnectionTest, OwnFunctionsAreTheLinkedLibrarys)
+{
+    DbConnection db;
+    db.Open(path);
+    DbTable table;
+    ASSERT_TRUE(db.Run(QStringLiteral("select distinct name from pragma_function_list where name <> "
+                                      "'zorvek_guard_probe'"),
+                       DbRecordset::openUnknown, &table));
+    EXPECT_GT(table.rows.size(), 100);
+    for (const QVariantList& row : std::as_const(table.rows)) {
+        const QByteArray name = row[0].toString().toUtf8();
+        EXPECT_EQ(IsSqliteOwnFunction(name.constData()), name != "load_extension") << name.constData();
+    }
+    for (const char* name : {"blob_export", "blob_import", "zorvek_guard_probe", "LOAD_EXTENSION", ""})
+        EXPECT_FALSE(IsSqliteOwnFunction(name)) << name;
+    EXPECT_TRUE(IsSqliteOwnFunction("JSON_Extract"));
+}
+
+// The SQLite ODBC driver creates a missing database file (one in autostart, with the
+// query's text in it); every SQLite road opens an existing file only.
+TEST_F(DbConnectionTest, NoRoadCreatesADatabaseFile)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("autostart")));
+    const QString missing = dir.filePath(QStringLiteral("autostart/x.desktop"));
+    {
+        QFile file(dir.filePath(QStringLiteral("missing.dsn")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[ODBC]\nDriver=SQLite3\nDatabase=" + missing.toUtf8() + "\n");
+    }
+    const QString absent = QStringLiteral("the database file ") + missing + QStringLiteral(" does not exist");
+    struct Case {
+        QString connection;
+        QString says;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Driver=SQLite3;Database=") + missing, absent},
+        {QStringLiteral("Provider=MSDASQL;Driver={SQLite3};Database=") + missing, absent},
+        {QStringLiteral("Driver=SQLite;NoCreat=0;Database=") + missing, absent},
+        {QStringLiteral("FILEDSN=") + dir.filePath(QStringLiteral("missing.dsn")), absent},
+        // The driver takes the first item of a name, split at every ";".
+        {QStringLiteral("Driver=SQLite3;Description={x;Database=%1};Database=%2").arg(missing, path),
+         QStringLiteral("the database file ") + missing + QStringLiteral("} does not exist")},
+        // Left to the driver, told not to create it.
+        {QStringLiteral("Driver=SQLite3;Database=file:%1?mode=rwc;NoCreat=0").arg(missing), "connect failed"},
+        {QStringLiteral("Provider=SQLite;Data Source=") + missing, "unable to open database file"},
+    };
+    for (const Case& c : cases) {
+        const DbError error = openError(c.connection);
+        EXPECT_TRUE(error.Description().contains(c.says))
+            << c.connection.toStdString() << ": " << error.Description().toStdString();
+        EXPECT_FALSE(QFile::exists(missing)) << c.connection.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("autostart"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
+              0);
+    EXPECT_TRUE(QDir::current().entryList({QStringLiteral("file:*")}).isEmpty());
+}
+
+// ".dsn" inside a value is a plain value: only a data source name holding it names a
+// file data source.
+TEST_F(DbConnectionTest, DsnInAValueIsAPlainValue)
+{
+    const QString named = dir.filePath(QStringLiteral("a.dsn.db"));
+    ASSERT_TRUE(QFile::copy(path, named));
+    for (const QString& connection : {QStringLiteral("Driver=SQLite3;Database=") + named,
+                                      QStringLiteral("Provider=MSDASQL;Database=%1;Driver={SQLite3};UID=me").arg(named),
+                                      QStringLiteral("Driver=SQLite3;Description=copy of a.DSN;Database=") + named}) {
+        const DbTable table = query(connection, QStringLiteral("select count(*) from sales"));
+        ASSERT_EQ(table.rows.size(), 1) << connection.toStdString();
+        EXPECT_EQ(table.rows[0][0].toInt(), 2);
+    }
 }

@@ -54,6 +54,8 @@ TEST_F(DocFile, RoundTripKeepsModelAndBytes)
     set(frame->m_pDefSheet->m_arProps, "HTMLPath", QStringLiteral("/home/me/layouts/"));
 
     CBInfoDS* sales = addDS(QStringLiteral("Sales"), QStringLiteral("SQL"));
+    // An empty database: the data source connects, its query fails.
+    ASSERT_TRUE(QFile(dataDir() + QStringLiteral("sales.db")).open(QIODevice::WriteOnly));
     set(sales->m_arProps, "DSN", QStringLiteral("Driver=SQLite3;Database=%1sales.db").arg(dataDir()));
     set(sales->m_arProps, "Qry",
         QStringLiteral("select region, sum(x) as \"Sum\"\r\nfrom t where x < 5 & y > 2"));

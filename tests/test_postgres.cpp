@@ -155,7 +155,7 @@ TEST_F(Postgres, DriverTextsKeepTheirWordsAndNeverShowThePassword)
              ";Initial Catalog=nosuchdb;User ID=test;Extended Properties=\"Password=Secret9\"",
          "database \"nosuchdb\" does not exist"},
         {"Driver=SQLite3;Database=/nonexistent/folder/sales.db;PWD=e;Extended Properties=\"DSN=x;PWD=Secret9\"",
-         "[SQLite]connect failed"},
+         "the database file /nonexistent/folder/sales.db does not exist"},
     };
     for (const Case& c : cases) {
         for (const bool batch : {true, false}) {

@@ -70,7 +70,7 @@ TEST_F(HostileDocument, OpeningItLoadsNoLibraryThroughSqlite)
     // behind); the others still read their rows.
     const QString logged = HostileDocument::logged();
     EXPECT_TRUE(logged.contains("Data source <Regions> failed: LoadExt in the connection string")) << logged.toStdString();
-    EXPECT_TRUE(logged.contains("Data source <Products> failed: [SQLite]load_extension() is turned off"))
+    EXPECT_TRUE(logged.contains("Data source <Products> failed: function LOAD_EXTENSION is not allowed"))
         << logged.toStdString();
     EXPECT_FALSE(logged.contains("Data source <Months>")) << logged.toStdString();
 }

@@ -69,7 +69,7 @@ TEST(ReportEngineBatch, AFailingReportLeavesItsPlaceEmptyAndFailsTheRun)
         {"loadfunction.rpt",
          "<report title=\"Hostile\"><connection>Driver=SQLite3;Database=sales.db</connection>"
          "<query>SELECT load_extension('" ZORVEK_MARKER_LIBRARY "') AS region</query></report>",
-         "load_extension() is turned off"},
+         "function load_extension is not allowed"},
         // Nor does a query write a file beside the report, whichever driver runs it.
         {"vacuuminto.rpt",
          "<report title=\"Hostile\"><connection>Provider=SQLite;Data Source=sales.db</connection>"

@@ -6,6 +6,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 #include <limits>
 
 #include "model/app/appfolders.h"
@@ -84,20 +85,24 @@ void narrowIntegers(DbTable* table, const QList<ColumnReading>& columns)
     }
 }
 
-// The database name Qt's ODBC driver is given: the string without its Provider item.
-// Qt's driver puts "DSN=" in front of a name that names no driver or server.
-QString odbcDatabaseName(const ConnectionString& connection)
+// The text the driver manager gets for `connection`: the string without its Provider
+// item. A data source name holding ".dsn" names a file data source, as Qt's driver
+// has always read it; ".dsn" in any other item is a plain value.
+QString odbcManagerText(const ConnectionString& connection)
 {
-    QString odbc = connection.Without(QStringLiteral("Provider"));
-    if (!odbc.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) &&
-        !odbc.contains(QLatin1String("SERVER="), Qt::CaseInsensitive)) {
-        ConnectionString rest(odbc);
-        odbc = rest.Value(QStringLiteral("DSN"));
-        const QString others = rest.Without(QStringLiteral("DSN"));
-        if (!others.trimmed().isEmpty())
-            odbc += u';' + others;
-    }
-    return odbc;
+    const QString odbc = connection.Without(QStringLiteral("Provider"));
+    const ConnectionString items(odbc);
+    const QString dsn = items.Value(QStringLiteral("DSN"));
+    const QString others = items.Without(QStringLiteral("DSN"));
+    const auto withOthers = [&others](const QString& first) {
+        return others.trimmed().isEmpty() ? first : first + u';' + others;
+    };
+    if (dsn.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        return withOthers(QStringLiteral("FILEDSN=") + dsn);
+    if (items.Has(QStringLiteral("FILEDSN")) || odbc.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+        odbc.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        return odbc;
+    return withOthers(QStringLiteral("DSN=") + dsn);
 }
 }
 
@@ -246,12 +251,9 @@ void DbConnection::openSql(const QString& dataSource)
         }
     }
     QString odbc;
-    if (m_kind == DbKind::Odbc) {
-        odbc = odbcDatabaseName(m_connection);
-        const QString text = QodbcConnectText(odbc);
-        if (const QString checked = RequireSafeOdbcConnection(text); checked != text)
-            odbc = QodbcDatabaseName(checked);
-    }
+    QString odbcUser;
+    if (m_kind == DbKind::Odbc)
+        odbc = QodbcDatabaseName(RequireSafeOdbcConnection(odbcManagerText(m_connection)), &odbcUser);
     m_nCommandTimeout = CommandTimeoutSetting();
     const QString name = QStringLiteral("zorvek-db-%1").arg(++counter);
     {
@@ -267,11 +269,16 @@ void DbConnection::openSql(const QString& dataSource)
         case DbKind::Sqlite:
             if (file.isEmpty())
                 break;
-            db.setDatabaseName(file);
+            // Read-write without create, as a URI: a file gone since it was found is not
+            // made anew.
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+            db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/")) +
+                               QStringLiteral("?mode=rw"));
             opened = db.open();
             break;
         case DbKind::Odbc:
             db.setDatabaseName(odbc);
+            db.setUserName(odbcUser);
             db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout));
             opened = db.open();
             if (opened) {

@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -26,6 +28,7 @@ namespace {
 struct OdbcSetup {
     QStringList names;    // registered drivers
     QStringList folders;  // canonical folders their libraries may be taken from
+    QHash<QString, QString> libraries;  // by driver name in lower case
 };
 
 // Asked of the driver manager itself, opened only here: it reads the same
@@ -70,8 +73,10 @@ OdbcSetup readOdbcSetup()
             for (const QByteArray& pair : list.split('\0')) {
                 const ConnectionString item(QString::fromUtf8(pair));
                 for (const char* key : {"Driver", "Driver64"})
-                    if (const QString library = item.Value(QLatin1String(key)); library.startsWith(u'/'))
+                    if (const QString library = item.Value(QLatin1String(key)); library.startsWith(u'/')) {
                         libraries << QFileInfo(library).absolutePath();
+                        setup.libraries.insert(setup.names.constLast().toLower(), library);
+                    }
             }
         }
         release(SQL_HANDLE_ENV, env);
@@ -97,18 +102,184 @@ bool isKey(const QString& key, const char* name)
     return key.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
+// The keys of libpq's connection text `text`, read as libpq reads it: "key=value"
+// items (blanks around "=", a value in '...' or bare, "\\" quoting the next character),
+// or a "postgresql://" (or "postgres://") URI whose user, password, hosts, ports,
+// database and "?key=value&..." parameters are percent-decoded. Empty when libpq would
+// not read it (it then connects nowhere).
+std::optional<QStringList> libpqKeys(const QByteArray& text)
+{
+    QStringList keys;
+    const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    if (!text.startsWith("postgresql://") && !text.startsWith("postgres://")) {
+        qsizetype at = 0;
+        while (at < text.size()) {
+            if (isBlank(text[at])) {
+                ++at;
+                continue;
+            }
+            const qsizetype start = at;
+            while (at < text.size() && text[at] != '=' && !isBlank(text[at]))
+                ++at;
+            const QByteArray key = text.mid(start, at - start);
+            while (at < text.size() && isBlank(text[at]))
+                ++at;
+            if (at >= text.size() || text[at] != '=')
+                return std::nullopt;
+            ++at;
+            while (at < text.size() && isBlank(text[at]))
+                ++at;
+            if (at < text.size() && text[at] == '\'') {
+                for (++at;; ++at) {
+                    if (at >= text.size())
+                        return std::nullopt;
+                    if (text[at] == '\\') {
+                        if (++at >= text.size())
+                            return std::nullopt;
+                    } else if (text[at] == '\'') {
+                        ++at;
+                        break;
+                    }
+                }
+            } else {
+                for (; at < text.size() && !isBlank(text[at]); ++at)
+                    if (text[at] == '\\' && at + 1 < text.size())
+                        ++at;
+            }
+            keys << QString::fromUtf8(key);
+        }
+        return keys;
+    }
+    // Percent-escapes as libpq decodes them: two hexadecimal digits, never "%00".
+    const auto decoded = [](const QByteArray& part) -> std::optional<QByteArray> {
+        QByteArray out;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (part[i] != '%') {
+                out += part[i];
+                continue;
+            }
+            bool ok = false;
+            const int c = i + 2 < part.size() ? part.mid(i + 1, 2).toInt(&ok, 16) : 0;
+            if (!ok || c == 0 || !std::isxdigit(static_cast<unsigned char>(part[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(part[i + 2])))
+                return std::nullopt;
+            out += char(c);
+            i += 2;
+        }
+        return out;
+    };
+    const QByteArray rest = text.mid(text.indexOf("://") + 3);
+    qsizetype at = 0;
+    while (at < rest.size() && rest[at] != '@' && rest[at] != '/')
+        ++at;
+    if (at < rest.size() && rest[at] == '@') {
+        const QByteArray userInfo = rest.left(at);
+        const qsizetype colon = userInfo.indexOf(':');
+        if (!userInfo.left(colon < 0 ? userInfo.size() : colon).isEmpty())
+            keys << QStringLiteral("user");
+        if (colon >= 0 && colon + 1 < userInfo.size())
+            keys << QStringLiteral("password");
+        ++at;
+    } else {
+        at = 0;
+    }
+    // Hosts with their ports, "," between them; a host in [...] is an IPv6 address.
+    const auto endsHost = [&rest](qsizetype i, const char* ends) {
+        return i >= rest.size() || std::strchr(ends, rest[i]) != nullptr;
+    };
+    const qsizetype hostsStart = at;
+    for (;;) {
+        if (at < rest.size() && rest[at] == '[') {
+            const qsizetype close = rest.indexOf(']', at);
+            if (close <= at + 1)
+                return std::nullopt;
+            at = close + 1;
+            if (!endsHost(at, ":/?,"))
+                return std::nullopt;
+        } else {
+            while (!endsHost(at, ":/?,"))
+                ++at;
+        }
+        if (at < rest.size() && rest[at] == ':')
+            for (++at; !endsHost(at, "/?,");)
+                ++at;
+        if (at >= rest.size() || rest[at] != ',')
+            break;
+        ++at;
+    }
+    if (!decoded(rest.mid(hostsStart, at - hostsStart)))
+        return std::nullopt;
+    if (at > hostsStart)
+        keys << QStringLiteral("host") << QStringLiteral("port");
+    if (at < rest.size() && rest[at] == '/') {
+        const qsizetype query = rest.indexOf('?', at);
+        const QByteArray database = rest.mid(at + 1, query < 0 ? -1 : query - at - 1);
+        if (!decoded(database))
+            return std::nullopt;
+        if (!database.isEmpty())
+            keys << QStringLiteral("dbname");
+        at = query < 0 ? rest.size() : query;
+    }
+    if (at >= rest.size())
+        return keys;
+    const QByteArray parameters = rest.mid(at + 1);
+    if (parameters.isEmpty())
+        return keys;
+    QList<QByteArray> pairs = parameters.split('&');
+    if (parameters.endsWith('&'))
+        pairs.removeLast();  // libpq stops at the end, not at an empty last pair
+    for (const QByteArray& pair : std::as_const(pairs)) {
+        const qsizetype equals = pair.indexOf('=');
+        if (equals < 0 || pair.indexOf('=', equals + 1) >= 0)
+            return std::nullopt;
+        const std::optional<QByteArray> key = decoded(pair.left(equals));
+        const std::optional<QByteArray> value = decoded(pair.mid(equals + 1));
+        if (!key || !value)
+            return std::nullopt;
+        // libpq reads "ssl=true" as "sslmode=require".
+        keys << (*key == "ssl" && *value == "true" ? QStringLiteral("sslmode") : QString::fromUtf8(*key));
+    }
+    return keys;
+}
+
+// libpq options a connection may set: none names a file (a key, certificate,
+// revocation list, password file or service file) or makes libpq load code.
+bool isHarmlessLibpqOption(const QString& key)
+{
+    static const QStringList harmless = {
+        QStringLiteral("host"), QStringLiteral("hostaddr"), QStringLiteral("port"), QStringLiteral("dbname"),
+        QStringLiteral("user"), QStringLiteral("password"), QStringLiteral("connect_timeout"),
+        QStringLiteral("client_encoding"), QStringLiteral("options"), QStringLiteral("application_name"),
+        QStringLiteral("fallback_application_name"), QStringLiteral("keepalives"),
+        QStringLiteral("keepalives_idle"), QStringLiteral("keepalives_interval"), QStringLiteral("keepalives_count"),
+        QStringLiteral("tcp_user_timeout"), QStringLiteral("sslmode"), QStringLiteral("sslcompression"),
+        QStringLiteral("sslsni"), QStringLiteral("ssl_min_protocol_version"),
+        QStringLiteral("ssl_max_protocol_version"), QStringLiteral("gssencmode"), QStringLiteral("krbsrvname"),
+        QStringLiteral("requirepeer"), QStringLiteral("target_session_attrs"), QStringLiteral("channel_binding"),
+    };
+    // Compared as libpq compares its keys: exactly.
+    return harmless.contains(key);
+}
+
 // Attributes of the installed drivers and the driver manager that load a library,
 // write a file or turn on a log. The logs of the PostgreSQL ODBC driver hold the
 // connection's password; "CX" packs its log switches with other options. What a data
 // source of the system (odbc.ini, odbcinst.ini) turns on stays the administrator's.
-const char* refusedEffect(const ConnectionString::Item& item)
+QString refusedEffect(const ConnectionString::Item& item)
 {
     // libpq options the PostgreSQL ODBC driver passes on: "sslkey=<engine>:<key>" makes
-    // OpenSSL load the library <engine> names, and only a full reading of libpq's syntax
-    // could tell that form from a key file's name.
-    if ((isKey(item.key, "Pqopt") || isKey(item.key, "D5")) &&
-        item.value.contains(QLatin1String("sslkey"), Qt::CaseInsensitive))
-        return "names sslkey, whose engine form makes the PostgreSQL client library load the library it names";
+    // OpenSSL load the library <engine> names; others name files libpq reads.
+    if (isKey(item.key, "Pqopt") || isKey(item.key, "D5")) {
+        const std::optional<QStringList> keys = libpqKeys(item.value.toUtf8());
+        if (!keys)
+            return QStringLiteral("is not a text the PostgreSQL client library reads");
+        for (const QString& key : *keys)
+            if (!isHarmlessLibpqOption(key))
+                return QStringLiteral("names %1, which is not among the PostgreSQL client library's options that "
+                                      "name no file and load no library")
+                    .arg(CapQuoted(key, 100));
+        return QString();
+    }
     const QString& key = item.key;
     static const struct {
         const char* key;
@@ -125,8 +296,8 @@ const char* refusedEffect(const ConnectionString::Item& item)
     };
     for (const auto& attribute : refused)
         if (isKey(key, attribute.key))
-            return attribute.effect;
-    return nullptr;
+            return QLatin1String(attribute.effect);
+    return QString();
 }
 
 // The items under every reading that may reach a driver.
@@ -139,10 +310,25 @@ QList<ConnectionString::Item> everyReading(const QString& odbc)
     return items;
 }
 
+// Read once: the administrator's registration does not change under a running report.
+const OdbcSetup& odbcSetup()
+{
+    static const OdbcSetup setup = readOdbcSetup();
+    return setup;
+}
+
+// True when "Driver=`driver`" loads the SQLite ODBC driver.
+bool isSqliteDriver(const QString& driver)
+{
+    const QString library = driver.startsWith(u'/') ? driver : odbcSetup().libraries.value(driver.toLower());
+    if (library.isEmpty())
+        return driver.contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
+    return QFileInfo(library).fileName().contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
+}
+
 void requireRegistered(const QString& driver)
 {
-    // Read once: the administrator's registration does not change under a running report.
-    static const OdbcSetup setup = readOdbcSetup();
+    const OdbcSetup& setup = odbcSetup();
     if (setup.names.contains(driver, Qt::CaseInsensitive))
         return;
     const QString canonical = driver.startsWith(u'/') ? QFileInfo(driver).canonicalFilePath() : QString();
@@ -159,13 +345,83 @@ void requireRegistered(const QString& driver)
 void requireSafeAttributes(const QString& odbc, const QString& where)
 {
     for (const ConnectionString::Item& item : everyReading(odbc)) {
-        if (const char* effect = refusedEffect(item))
+        if (const QString effect = refusedEffect(item); !effect.isEmpty())
             throw DbError(QStringLiteral("ODBC"), QStringLiteral("%1 in %2 %3; the connection was refused.")
-                                                      .arg(CapQuoted(item.key.trimmed(), 100), where,
-                                                           QLatin1String(effect)));
+                                                      .arg(CapQuoted(item.key.trimmed(), 100), where, effect));
         if (isKey(item.key, "Driver"))
             requireRegistered(item.value.trimmed());
     }
+}
+
+// Attributes a connection string may add to a data source of the machine (odbc.ini):
+// its own login, and settings that change neither where it connects (server, host,
+// port, address, database file, service) nor its TLS and certificates nor any file
+// its driver reads or writes.
+bool mayAddToDataSource(const QString& key)
+{
+    static const char* const allowed[] = {
+        "DSN", "UID", "PWD", "Description",
+        // the SQLite ODBC driver's
+        "Timeout", "StepAPI", "ShortNames", "LongNames", "NoTXN", "NoWCHAR", "BigInt", "JDConv", "NoCreat",
+        "FKSupport", "SyncPragma",
+        // the PostgreSQL ODBC driver's
+        "ReadOnly", "Fetch", "UseDeclareFetch", "BoolsAsChar", "TextAsLongVarchar", "UnknownsAsLongVarchar",
+        "MaxVarcharSize", "MaxLongVarcharSize", "UnknownSizes", "ByteaAsLongVarBinary", "LowerCaseIdentifier",
+        "ShowSystemTables", "UseServerSidePrepare",
+    };
+    return std::any_of(std::begin(allowed), std::end(allowed), [&key](const char* name) { return isKey(key, name); });
+}
+
+// A data source of the machine keeps its destination: a string that connects through
+// one (by "DSN=", or the manager's default one when it names no driver) may add only
+// the attributes above. A driver given with "DSN=" reads the data source too.
+void requireKeptDestination(const QString& odbc, const QString& where)
+{
+    const QList<ConnectionString::Item> items = everyReading(odbc);
+    QString dsn;
+    bool driver = false;
+    for (const ConnectionString::Item& item : items) {
+        if (isKey(item.key, "DSN") && dsn.isEmpty())
+            dsn = item.value.trimmed();
+        driver = driver || isKey(item.key, "DRIVER");
+    }
+    if (driver && dsn.isEmpty())
+        return;
+    for (const ConnectionString::Item& item : items) {
+        const QString key = item.key.trimmed();
+        if (!key.isEmpty() && !mayAddToDataSource(key))
+            throw DbError(QStringLiteral("ODBC"),
+                          QStringLiteral("The data source %1 keeps its own server, database and settings: %2 in %3 "
+                                         "may not be added to it; the connection was refused.")
+                              .arg(CapQuoted(dsn.isEmpty() ? QStringLiteral("DEFAULT") : dsn, 200),
+                                   CapQuoted(key, 100), where));
+    }
+}
+
+// The SQLite ODBC driver creates a missing database file unless told "NoCreat=1"; it
+// takes the first item of a name, split at every ";". Gives `odbc` so told when its
+// driver is SQLite's; throws DbError when the database file it names does not exist.
+QString withoutCreation(const QString& odbc)
+{
+    const QList<ConnectionString::Item> manager = ConnectionString(odbc, ConnectionString::Reading::OdbcManager).Items();
+    const bool sqlite = std::any_of(manager.begin(), manager.end(), [](const ConnectionString::Item& item) {
+        return isKey(item.key, "DRIVER") && isSqliteDriver(item.value.trimmed());
+    });
+    if (!sqlite)
+        return odbc;
+    for (const QString& piece : odbc.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype equals = piece.indexOf(u'=');
+        if (equals < 0 || piece.left(equals).compare(QLatin1String("Database"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString file = piece.mid(equals + 1);
+        // In memory, or a URI whose opening the driver's flags bound.
+        if (!file.isEmpty() && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:")) &&
+            !QFileInfo(file).isFile())
+            throw DbError(QStringLiteral("ODBC"),
+                          QStringLiteral("the database file %1 does not exist").arg(CapQuoted(file, 1024)));
+        break;
+    }
+    return QStringLiteral("NoCreat=1;") + odbc;
 }
 
 // The folder of file data sources the driver manager uses, asked of its installer
@@ -286,20 +542,57 @@ QString QodbcConnectText(const QString& name)
     return QStringLiteral("DSN=") + name;
 }
 
-QString QodbcDatabaseName(const QString& text)
+QString QodbcDatabaseName(const QString& text, QString* userName)
 {
+    userName->clear();
     const auto refuse = [&text](const char* why) {
         throw DbError(QStringLiteral("ODBC"), QStringLiteral("Qt's ODBC driver cannot pass on the connection %1: %2.")
                                                   .arg(CapQuoted(MaskPassword(text), 1024), QLatin1String(why)));
     };
-    if (text.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
-        refuse("it would read \".dsn\" in it as a file data source");
-    if (text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
-        text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
-        return text;
-    if (!text.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive))
-        refuse("it names neither a driver (Driver=) nor a data source (DSN=)");
-    return text.mid(4);
+    const auto plainName = [&refuse](const QString& plain) {
+        if (plain.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+            plain.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+            return plain;
+        if (!plain.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive))
+            refuse("it names neither a driver (Driver=) nor a data source (DSN=)");
+        return plain.mid(4);
+    };
+    if (!text.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        return plainName(text);
+    // Qt reads ".dsn" anywhere in the name as a file data source, but appends the user
+    // name as written ("<name>;UID=<user name>"): the items holding ".dsn" go there,
+    // after the UID item. The manager and the drivers find an item by its key, so the
+    // order changes nothing while no key is given twice.
+    QStringList head;
+    QStringList tail;
+    QString uid;
+    QStringList seen;
+    const ConnectionString manager(text, ConnectionString::Reading::OdbcManager);
+    for (const ConnectionString::Item& item : manager.Items()) {
+        const QString key = item.key.trimmed().toUpper();
+        if (seen.contains(key))
+            refuse("it names a key twice, and one that holds \".dsn\" has to be moved");
+        seen << key;
+        if (key == QLatin1String("UID")) {
+            uid = item.raw.mid(item.raw.indexOf(u'=') + 1);
+        } else if (!item.raw.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) {
+            if (key == QLatin1String("DSN"))
+                head.prepend(item.raw);
+            else
+                head << item.raw;
+        } else if (key == QLatin1String("DSN") || key == QLatin1String("DRIVER")) {
+            refuse("it would read \".dsn\" in it as a file data source");
+        } else {
+            tail << item.raw;
+        }
+    }
+    // An empty UID item stands for none with a driver named; a data source's driver
+    // would take it for its user name instead of the one the data source keeps.
+    if (!seen.contains(QLatin1String("UID")) && !seen.contains(QLatin1String("DRIVER")))
+        refuse("it holds \".dsn\" in an item and names no UID to carry it after");
+    const QString name = plainName(head.join(u';'));
+    *userName = uid + u';' + tail.join(u';');
+    return name;
 }
 
 QString RequireSafeOdbcConnection(const QString& odbc)
@@ -311,8 +604,10 @@ QString RequireSafeOdbcConnection(const QString& odbc)
     for (const ConnectionString::Item& item : manager.Items())
         if (isKey(item.key, "FILEDSN"))
             fileDsn = item.value;
-    if (!fileDsn)
-        return odbc;
+    if (!fileDsn) {
+        requireKeptDestination(odbc, QStringLiteral("the connection string"));
+        return withoutCreation(odbc);
+    }
     QString folder;
     if (!fileDsn->startsWith(u'/') && (folder = fileDsnFolder()).isEmpty())
         throw DbError(QStringLiteral("ODBC"), QStringLiteral("The driver manager's folder of file data sources is "
@@ -321,8 +616,10 @@ QString RequireSafeOdbcConnection(const QString& odbc)
     // What was checked is what is used: the manager never reads the file again.
     const QString path = fileDsnPath(*fileDsn, folder);
     const QString inlined = inlineFileDsn(odbc, requireSafeFileDsn(path));
-    requireSafeAttributes(inlined, QStringLiteral("the file data source ") + CapQuoted(path, 1024));
-    return inlined;
+    const QString where = QStringLiteral("the file data source ") + CapQuoted(path, 1024);
+    requireSafeAttributes(inlined, where);
+    requireKeptDestination(inlined, QStringLiteral("the connection string or ") + where);
+    return withoutCreation(inlined);
 }
 
 QString OdbcDbmsName(const QSqlDatabase& db)
