@@ -102,9 +102,10 @@ TEST_F(ChartBatch, TheSampleChartIsInTheMailedPage)
     EXPECT_EQ(Part(root, {0, 1})["sha256"].toString(), Sha256(read(html("Zorvek3.png"))));
 }
 
-// A chart that names no data source fails the page step, which still writes the other
-// sheets; a chart whose query gives no rows is published as an empty chart.
-TEST_F(ChartBatch, AChartWithoutDataSourceFailsAndOneWithoutRowsIsDrawnEmpty)
+// A chart that names no data source, or whose query gives no value column, fails the
+// page step, which still writes the other sheets; a chart whose query gives no rows is
+// published as an empty chart.
+TEST_F(ChartBatch, AChartWithoutDataOrValueColumnFailsAndOneWithoutRowsIsDrawnEmpty)
 {
     const struct {
         QByteArray from;
@@ -120,6 +121,11 @@ TEST_F(ChartBatch, AChartWithoutDataSourceFailsAndOneWithoutRowsIsDrawnEmpty)
          "AS Month,\r\n       ROUND(SUM(s.amount), 2) AS Revenue\r\nFROM sales s\r\nJOIN months m USING "
          "(month_id)\r\nWHERE 0 AND ",
          0, true, "Step Write page Type=HTMFile"},
+        {"AS Month,\r\n       ROUND(SUM(s.amount), 2) AS Revenue\r\nFROM sales s\r\nJOIN months m USING "
+         "(month_id)\r\n",
+         "AS Month\r\nFROM sales s\r\nJOIN months m USING (month_id)\r\n", 1, false,
+         "Step Write page failed: the picture of chart <Revenue by month> was not made: its data source "
+         "<Monthly revenue> gives no value column (1 columns, 1 row headers)"},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.to.toStdString());

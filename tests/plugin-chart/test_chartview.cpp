@@ -334,7 +334,8 @@ TEST_F(ChartTest, EveryChartTypeDrawsAPicture)
 }
 
 // A chart that names no data source, or one that does not exist, fails the page step;
-// one over no rows is drawn empty; one with too few columns adds nothing. The page goes on.
+// one over no rows is drawn empty; one whose query has no value column adds nothing and
+// fails it too. The page goes on.
 TEST_F(ChartTest, MissingOrEmptyDataAndThePageGoesOn)
 {
     addQuery("Months", "SELECT month, units, revenue FROM months");
@@ -365,10 +366,11 @@ TEST_F(ChartTest, MissingOrEmptyDataAndThePageGoesOn)
     const QByteArray logged = log.readAll();
     for (const char* line : {"Step Page failed: the picture of chart <No source> was not made: it names no data source",
                              "Step Page failed: the picture of chart <Missing source> was not made: its data source "
-                             "<Gone> does not exist"})
+                             "<Gone> does not exist",
+                             "Step Page failed: the picture of chart <One column> was not made: its data source "
+                             "<One> gives no value column (1 columns, 1 row headers)"})
         EXPECT_TRUE(logged.contains(line)) << line << "\n" << logged.toStdString();
-    for (const char* sheet : {"<No rows>", "<One column>"})
-        EXPECT_FALSE(logged.contains(QByteArray("chart ") + sheet + " was not made")) << sheet;
+    EXPECT_FALSE(logged.contains("chart <No rows> was not made"));
     log.close();
 
     // Too few columns is told: the status bar here, the log in batch runs.

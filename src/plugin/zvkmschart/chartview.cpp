@@ -116,12 +116,14 @@ int CChartView::OnRefreshDS(quintptr, quintptr)
 
 void CChartView::FillChart()
 {
-    // A chart whose data source went shows nothing in its tab and in the page rather
-    // than the rows it had; one whose query gives no rows shows an empty chart.
+    // A chart whose data source went, or whose query gives no value column, shows
+    // nothing in its tab and in the page rather than the rows it had; one whose query
+    // gives no rows shows an empty chart.
     m_lstRows.clear();
     m_Chart.rows.clear();
     m_Chart.columnLabels.clear();
     m_bFilled = false;
+    m_strFillFault.clear();
     if (!m_pDS || !m_pDS->m_pData)
         return;
     const int n = m_pDS->GetDSColCount();
@@ -134,6 +136,10 @@ void CChartView::FillChart()
                    .arg(c)
                    .arg(h),
                __LINE__);
+        m_strFillFault = QStringLiteral("its data source <%1> gives no value column (%2 columns, %3 row headers)")
+                             .arg(CapQuoted(m_pDS->m_propName.m_strValue))
+                             .arg(c)
+                             .arg(h);
         return;
     }
     const int last = qMin(n, c);

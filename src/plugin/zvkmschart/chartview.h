@@ -32,6 +32,9 @@ public:
     // True once the chart was filled from an open result, with rows or none: the page
     // expects its picture, which is not made when "Size" is not a positive width.
     bool WantsPicture() const { return m_bFilled; }
+    // Why the last fill had nothing to draw though its data source was open; empty
+    // when it had something.
+    const QString& FillFault() const { return m_strFillFault; }
     void Reload() override { OnRefreshDS(0, 0); }
     // The tab's chart; made on first use where there is a window.
     QWidget* Widget() override;
@@ -79,4 +82,5 @@ private:
     QPointer<QWidget> m_pWidget;
     bool m_bAdded = false;
     bool m_bFilled = false;
+    QString m_strFillFault;
 };

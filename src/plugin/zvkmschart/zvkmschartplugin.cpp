@@ -42,7 +42,8 @@ void CZvkMSChart::Init()
 int CZvkMSChart::ExportSheet(CBInfoSheet* sheet, CBInfoAct*, QString* page)
 {
     // The other sheets are placed whatever becomes of a chart; a chart whose picture was
-    // not made fails the step. A chart over no rows is drawn empty.
+    // not made fails the step. A chart over no rows is drawn empty; one whose query has
+    // no value column has nothing to draw.
     if (sheet->m_propView.m_strValue != QLatin1String("CHART"))
         return 1;
     auto* view = dynamic_cast<CChartView*>(sheet->m_pView);
@@ -60,7 +61,14 @@ int CZvkMSChart::ExportSheet(CBInfoSheet* sheet, CBInfoAct*, QString* page)
         ReportStepFailure(why + QStringLiteral(": it has no view"));
         return 1;
     }
-    if (view->MakeHTML(page) || !view->WantsPicture())
+    if (view->MakeHTML(page))
+        return 1;
+    if (!view->FillFault().isEmpty()) {
+        ReportStepFailure(why + QStringLiteral(": ") + view->FillFault());
+        return 1;
+    }
+    // A data source whose read failed fails the step where the page places its sheets.
+    if (!view->WantsPicture())
         return 1;
     if (view->m_nPicWidth <= 0)
         why += QStringLiteral(": its \"Size\" %1 is not a positive number of pixels").arg(view->m_nPicWidth);
