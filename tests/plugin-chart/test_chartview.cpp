@@ -554,6 +554,37 @@ TEST(ChartTitles, TheTitleIsPlainText)
     EXPECT_TRUE(texts.contains("<b>&amp;  Sales</b>")) << qPrintable(texts.join('|'));
 }
 
+// Every text an item of `item` shows, its own and its children's, as shown.
+void collectTexts(const QGraphicsItem* item, QStringList* texts)
+{
+    if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item))
+        *texts << text->toPlainText();
+    if (const auto* text = dynamic_cast<const QGraphicsSimpleTextItem*>(item))
+        *texts << text->text();
+    for (const QGraphicsItem* child : item->childItems())
+        collectTexts(child, texts);
+}
+
+// Row labels and series names come from the data: markup, entities and blanks in them
+// show as they are, under the plot, in the legend and under pies, in every chart type.
+TEST(ChartTitles, RowLabelsAndSeriesNamesArePlainText)
+{
+    const QStringList labels = {"<b>&amp;", " Feb  <br>"};
+    const QStringList names = {"<i>Units</i>", "A  &lt; B "};
+    for (const char* type : {"1", "3", "5", "7", "9", "16"}) {
+        SCOPED_TRACE(type);
+        ChartRequest request;
+        request.type = QString(type).toInt();
+        request.columnLabels = names;
+        request.rows << QStringList{labels[0], "5", "7"} << QStringList{labels[1], "3", "4"};
+        const LaidOutChart laid = layOut(request);
+        QStringList texts;
+        collectTexts(laid.chart.get(), &texts);
+        for (const QString& text : labels + names)
+            EXPECT_TRUE(texts.contains(text)) << qPrintable(text) << " in " << qPrintable(texts.join('|'));
+    }
+}
+
 // Three value columns as pies: each pie has its column's name under it, a row has one
 // colour in every pie, and the legend names each row once.
 TEST(ChartPies, EachPieIsNamedAndOneLegendServesThemAll)
@@ -632,6 +663,32 @@ TEST_F(ChartTest, APictureNotMadeFailsThePageStep)
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Step Page failed: the picture of chart <Blocked> was not made"));
+}
+
+// A row label and a series name from the query show as typed in the tab and in the
+// page's picture: a label of markup alone is drawn, not read as an empty text.
+TEST_F(ChartTest, TextsFromTheQueryAreShownAsTyped)
+{
+    addQuery("Marked", "SELECT '<i></i>' AS month, units AS \"<b>Units</b>\" FROM months");
+    addQuery("Blank", "SELECT '' AS month, units AS \"<b>Units</b>\" FROM months");
+    CChartView* marked = viewOf(addChart("Marked", "Marked", {{"CT", "1"}}));
+    CChartView* blank = viewOf(addChart("Blank", "Blank", {{"CT", "1"}}));
+    ASSERT_NE(marked, nullptr);
+    ASSERT_NE(blank, nullptr);
+    auto* widget = qobject_cast<QChartView*>(marked->Widget());
+    ASSERT_NE(widget, nullptr);
+    widget->resize(640, 480);
+    widget->show();
+    QCoreApplication::sendPostedEvents();
+    QStringList texts;
+    collectTexts(widget->chart(), &texts);
+    for (const char* text : {"<i></i>", "<b>Units</b>"})
+        EXPECT_TRUE(texts.contains(text)) << text << " in " << qPrintable(texts.join('|'));
+    widget->hide();
+    const std::shared_ptr<QImage> markedPicture = marked->Picture("png");
+    const std::shared_ptr<QImage> blankPicture = blank->Picture("png");
+    ASSERT_TRUE(markedPicture && blankPicture);
+    EXPECT_NE(*markedPicture, *blankPicture);
 }
 
 TEST_F(ChartTest, TheTabRedrawsOnReloadAndOnPropertyChanges)

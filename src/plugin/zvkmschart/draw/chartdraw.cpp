@@ -44,10 +44,28 @@ QString drawnText(const QString& text, qsizetype length)
     return text.left(keep) + QChar(0x2026);
 }
 
-// Qt Charts lays its title out as rich text; the title is plain text, blanks included.
-QString plainTitle(const QString& text)
+// Qt Charts lays its title, axis labels and legend out as rich text; the document's and
+// the data's texts are plain: markup and entities show as typed, and so do blanks that
+// rich text would drop or merge (at either end, or next to another).
+QString plainText(const QString& text)
 {
-    return text.toHtmlEscaped().replace(u' ', QStringLiteral("&nbsp;"));
+    QString html;
+    html.reserve(text.size());
+    const qsizetype last = text.size() - 1;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'<')
+            html += QLatin1String("&lt;");
+        else if (c == u'>')
+            html += QLatin1String("&gt;");
+        else if (c == u'&')
+            html += QLatin1String("&amp;");
+        else if (c == u' ' && (i == 0 || i == last || text.at(i - 1) == u' ' || text.at(i + 1) == u' '))
+            html += QLatin1String("&nbsp;");
+        else
+            html += c;
+    }
+    return html;
 }
 
 // Faces named with a character-set suffix ("Arial CYR") are the plain face here:
@@ -260,7 +278,7 @@ void addPies(QChart* chart, const Table& table, const QFont& nameFont)
     auto* legend = new QPieSeries;
     const qsizetype rows = table.categories.size();
     for (qsizetype r = 0; r < qMin(rows, kLegendRows); ++r)
-        legend->append(table.categories[r], 1);
+        legend->append(plainText(table.categories[r]), 1);
     chart->addSeries(legend);
     legend->setOpacity(0);
     const QList<QPieSlice*> slices = legend->slices();
@@ -316,8 +334,8 @@ struct RowLabelFit {
         const qreal longest = chart->size().height() / 3;
         QSet<QString> shown;  // the axis holds each text once
         for (qsizetype row = 0; row < count; row += step) {
-            QString label = slanted ? metrics.elidedText(labels[row], Qt::ElideRight, longest)
-                                    : labels[row];
+            QString label = plainText(slanted ? metrics.elidedText(labels[row], Qt::ElideRight, longest)
+                                              : labels[row]);
             while (shown.contains(label))
                 label += QChar(0x200B);
             shown.insert(label);
@@ -369,7 +387,7 @@ void addXY(QChart* chart, const Table& table, ChartShape shape, bool stacking)
                                        : new QBarSeries;
         const qsizetype columns = barsFirst ? 1 : table.columns.size();
         for (qsizetype c = 0; c < columns; ++c) {
-            auto* set = new QBarSet(table.names[c]);
+            auto* set = new QBarSet(plainText(table.names[c]));
             for (double v : table.columns[c])
                 *set << v;
             bars->append(set);
@@ -397,7 +415,7 @@ void addXY(QChart* chart, const Table& table, ChartShape shape, bool stacking)
             span(values[c]);
             QLineSeries* upper = lineOf(values[c], shape == ChartShape::Steps, chart);
             if (shape != ChartShape::Areas) {
-                upper->setName(table.names[c]);
+                upper->setName(plainText(table.names[c]));
                 series << upper;
                 continue;
             }
@@ -405,7 +423,7 @@ void addXY(QChart* chart, const Table& table, ChartShape shape, bool stacking)
             if (addUp && c > 0)
                 base = values[c - 1];
             auto* area = new QAreaSeries(upper, lineOf(base, false, chart));
-            area->setName(table.names[c]);
+            area->setName(plainText(table.names[c]));
             series << area;
         }
     }
@@ -459,7 +477,7 @@ QChart* BuildChart(const ChartRequest& request)
     chart->setBackgroundPen(Qt::NoPen);
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setTitle(plainTitle(drawnText(request.title, kMaxTitleLength)));
+    chart->setTitle(plainText(drawnText(request.title, kMaxTitleLength)));
     chart->setTitleFont(toFont(request.titleFont));
     chart->legend()->setVisible(request.showLegend);
     chart->legend()->setAlignment(Qt::AlignRight);
