@@ -1,5 +1,7 @@
 #include "shell/cmdline.h"
 
+#include "shell/version.h"
+
 namespace {
 // Splits "-act:Daily" into key "act" and value "Daily"; false when the word is no key.
 bool splitKey(const QString& word, QString* key, QString* value, bool* hasValue)
@@ -112,5 +114,5 @@ QString UsageText(const QString& command, const QString& programFolder)
 
 QString VersionText()
 {
-    return QStringLiteral("Zorvek18 " ZORVEK_VERSION "\n");
+    return QStringLiteral("Zorvek18 ") + ProgramVersion() + u'\n';
 }

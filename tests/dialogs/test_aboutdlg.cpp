@@ -11,6 +11,7 @@
 #include "designer/drawnicons.h"
 #include "designerfixture.h"
 #include "model/app/repplugin.h"
+#include "shell/cmdline.h"
 #include "whenmodal.h"
 
 namespace {
@@ -47,6 +48,7 @@ TEST_F(AboutDlgTest, VersionAndAnEmptyList)
     CAboutDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), "About Zorvek");
     EXPECT_EQ(dialog.VersionLabel()->text(), "Zorvek18 Version 1.13");
+    EXPECT_EQ(VersionText(), "Zorvek18 1.13\n") << "the version \"--version\" prints";
     // The library may be built on another day than this test.
     EXPECT_TRUE(QRegularExpression("^b-(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$")
                     .match(dialog.BuildLabel()->text())

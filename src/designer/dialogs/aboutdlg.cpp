@@ -15,11 +15,11 @@
 #include "designer/translate.h"
 #include "model/app/zorvekapp.h"
 #include "model/app/repplugin.h"
+#include "shell/version.h"
 
 namespace {
 enum Control { IDOK = 1, IDC_NOTICE = 1015, IDC_VERSION = 1018, IDC_BUILD = 1021, IDC_PLUGINS = 1048 };
 
-const char kVersion[] = "1.13";
 const char kNotice[] =
     "Zorvek18 report designer and batch report runner. Documentation and updates: "
     "<a href=\"https://zorvek18.example.org/\">zorvek18.example.org</a>";
@@ -79,7 +79,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_pNotice);
 
     TranslateDialog(this, QStringLiteral("A"));
-    m_pVersion->setText(m_pVersion->text() + QString::fromLatin1(kVersion));
+    m_pVersion->setText(m_pVersion->text() + ProgramVersion());
     m_pBuild->setText(BuildMark(__DATE__));
     FillPlugIns();
 }

@@ -1,0 +1,6 @@
+#include "shell/version.h"
+
+QString ProgramVersion()
+{
+    return QStringLiteral(ZORVEK_VERSION);
+}
