@@ -309,50 +309,6 @@ QString expandValue(const QString& value, const Substitution& run, qsizetype fro
     return text;
 }
 
-QStringList& refusals()
-{
-    static QStringList list;
-    return list;
-}
-
-// Every refusal counts, said or not; the watches compare counts.
-struct RefusalCount {
-    quint64 count = 0;
-    QString last;
-};
-RefusalCount& refusalCount()
-{
-    static RefusalCount all;
-    return all;
-}
-
-// Said once while the reason is kept: a refused text is met again by every place
-// that substitutes it.
-void refuse(const QString& parameter)
-{
-    const QString why = QStringLiteral("Parameter <%1> grows the text past %2 more characters; the text is not used")
-                            .arg(CapQuoted(parameter))
-                            .arg(kMaxGrowth);
-    ReportStepFailure(why);
-    ++refusalCount().count;
-    refusalCount().last = why;
-    if (refusals().contains(why))
-        return;
-    refusals() << why;
-    Ui().MessageBox(why, UiServices::Ok, UiServices::NoIcon);
-}
-}
-
-QStringList TakeRefusedSubstitutions()
-{
-    return std::exchange(refusals(), QStringList());
-}
-
-SubstitutionRefusals::SubstitutionRefusals() : m_before(refusalCount().count) {}
-
-QString SubstitutionRefusals::Reason() const
-{
-    return refusalCount().count == m_before ? QString() : refusalCount().last;
 }
 
 QString DSetParam(const QString& source)
@@ -362,6 +318,15 @@ QString DSetParam(const QString& source)
 
 QString DSetParamPlacing(const QString& source, const ValuePlacer& place,
                          const std::function<QString(const QString&)>& date)
+{
+    const SubstitutedText substituted = SubstituteText(source, place, date);
+    if (!substituted.refused.isEmpty())
+        ReportRefusedText(substituted.refused);
+    return substituted.text;
+}
+
+SubstitutedText SubstituteText(const QString& source, const ValuePlacer& place,
+                               const std::function<QString(const QString&)>& date)
 {
     QString text = source;
     const CBInfoSheet* root = g_pMainFrame ? g_pMainFrame->m_pDefSheet : nullptr;
@@ -377,10 +342,12 @@ QString DSetParamPlacing(const QString& source, const ValuePlacer& place,
         try {
             substituteParameters(text, {index, values, source.size() + kMaxGrowth}, 0, place);
         } catch (const MarkersTooLarge& refused) {
-            refuse(params.at(refused.param)->m_strTitle);
-            return QString();
+            return {QString(), QStringLiteral("Parameter <%1> grows the text past %2 more characters; the text is "
+                                              "not used")
+                                   .arg(CapQuoted(params.at(refused.param)->m_strTitle))
+                                   .arg(kMaxGrowth)};
         }
     }
     substituteRest(text, date);
-    return text;
+    return {text, QString()};
 }
