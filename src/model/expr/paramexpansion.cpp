@@ -97,9 +97,6 @@ public:
     QString Run(const QString& text, qsizetype from, const QStringList& values,
                 const std::function<QString(qsizetype)>& place)
     {
-        const qsizetype markers = text.count(u'`');
-        m_tokens.reserve(size_t(markers) * 2 + 1);
-        m_pieces.reserve(size_t(markers) * 2 + 1);
         m_tokens.push_back({});
         split(0, text);
         settle();
@@ -148,17 +145,17 @@ public:
 private:
     struct Piece {
         const QChar* data;
-        qsizetype size;
+        int size;
         int next;
     };
     // The head (0) or a marker: its backtick, then its pieces.
     struct Token {
+        qsizetype span = 0;     // characters after the backtick, up to the next one
         int prev = -1;
         int next = -1;
         int first = -1;
         int last = -1;
-        qsizetype span = 0;     // characters after the backtick, up to the next one
-        qsizetype walked = 0;   // characters read along the tree of titles
+        int walked = 0;         // characters read along the tree of titles
         int end = 0;            // the node reached
         quint32 version = 0;    // changes whenever the reading is dropped
         bool alive = true;
@@ -194,15 +191,19 @@ private:
 
     void appendPiece(int t, const QChar* data, qsizetype size)
     {
+        // A piece counts its characters in an int.
+        constexpr qsizetype most = qsizetype(1) << 30;
+        for (; size > most; data += most, size -= most)
+            appendPiece(t, data, most);
         if (size == 0)
             return;
         int p;
         if (!m_freePieces.empty()) {
             p = m_freePieces.back();
             m_freePieces.pop_back();
-            m_pieces[size_t(p)] = {data, size, -1};
+            m_pieces[size_t(p)] = {data, int(size), -1};
         } else {
-            m_pieces.push_back({data, size, -1});
+            m_pieces.push_back({data, int(size), -1});
             p = int(m_pieces.size() - 1);
         }
         Token& token = m_tokens[size_t(t)];
@@ -241,7 +242,7 @@ private:
     void walk(int t)
     {
         int node = 0;
-        qsizetype walked = 0;
+        int walked = 0;
         int token = t;
         int piece = m_tokens[size_t(t)].first;
         qsizetype offset = 0;
@@ -365,7 +366,7 @@ private:
             Token& current = m_tokens[size_t(token)];
             while (left > 0 && current.first >= 0) {
                 Piece& piece = m_pieces[size_t(current.first)];
-                const qsizetype taken = std::min(left, piece.size);
+                const int taken = int(std::min<qsizetype>(left, piece.size));
                 left -= taken;
                 current.span -= taken;
                 piece.data += taken;
@@ -416,21 +417,79 @@ private:
                 continue;
             dropState(t);
             walk(t);
-            addState(t);
+            if (frozen(t))
+                merge(t);
+            else
+                addState(t);
         }
         m_dirty.clear();
+    }
+
+    // No title begins at the marker, and none will: its reading stopped inside its own
+    // characters, or at the text's end, which no replacement changes.
+    bool frozen(int t) const
+    {
+        const Token& token = m_tokens[size_t(t)];
+        return m_titles.m_nodes[size_t(token.end)].terminal < 0 && (token.walked < token.span || token.next < 0);
+    }
+
+    // A frozen marker becomes plain text of the token before it, copied once into one
+    // run of characters: what stays of a text is then held in few pieces.
+    void merge(int t)
+    {
+        static const QChar backtick = u'`';
+        Token& token = m_tokens[size_t(t)];
+        const int before = token.prev;
+        appendCopy(before, &backtick, 1);
+        for (int p = token.first; p >= 0;) {
+            const Piece piece = m_pieces[size_t(p)];
+            appendCopy(before, piece.data, piece.size);
+            m_freePieces.push_back(p);
+            p = piece.next;
+        }
+        m_tokens[size_t(before)].next = token.next;
+        if (token.next >= 0)
+            m_tokens[size_t(token.next)].prev = before;
+        token.alive = false;
+        ++token.version;
+        m_freeTokens.push_back(t);
+    }
+
+    void appendCopy(int t, const QChar* data, qsizetype size)
+    {
+        if (size == 0)
+            return;
+        if (m_copies.empty() || m_copies.back().capacity() - m_copies.back().size() < size) {
+            m_copies.emplace_back();
+            m_copies.back().reserve(std::max<qsizetype>(size, qsizetype(1) << 16));
+        }
+        QString& copies = m_copies.back();
+        const QChar* at = copies.constData() + copies.size();
+        copies.append(data, size);  // within its capacity: it stays where it is
+        Token& token = m_tokens[size_t(t)];
+        if (token.last >= 0) {
+            Piece& last = m_pieces[size_t(token.last)];
+            if (last.data + last.size == at && last.size + size <= (qsizetype(1) << 30)) {
+                last.size += int(size);
+                token.span += size;
+                return;
+            }
+        }
+        appendPiece(t, at, size);
     }
 
     const ParameterTitles& m_titles;
     const qsizetype m_limit;
     qsizetype m_total = 0;
-    std::vector<Token> m_tokens;
-    std::vector<Piece> m_pieces;
+    // Deques: a text of millions of markers grows them without moving what they hold.
+    std::deque<Token> m_tokens;
+    std::deque<Piece> m_pieces;
     std::vector<int> m_freeTokens;
     std::vector<int> m_freePieces;
     std::vector<int> m_dirty;
     std::vector<Slot> m_slots;
     std::deque<QString> m_placed;
+    std::deque<QString> m_copies;  // the frozen markers' characters
 };
 
 QString ExpandMarkers(const QString& text, const ParameterTitles& titles, qsizetype from, const QStringList& values,
