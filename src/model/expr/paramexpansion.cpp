@@ -284,14 +284,15 @@ private:
             slot(deepest).entries.push_back({t, token.version});
     }
 
-    void dropState(int t)
+    // `end`: the node its state was counted at.
+    void dropState(int t, int end)
     {
         Token& token = m_tokens[size_t(t)];
         if (!token.stated)
             return;
         token.stated = false;
         ++token.version;
-        for (int n = m_titles.m_nodes[size_t(token.end)].terminal; n >= 0; n = m_titles.m_nodes[size_t(n)].outer)
+        for (int n = m_titles.m_nodes[size_t(end)].terminal; n >= 0; n = m_titles.m_nodes[size_t(n)].outer)
             --slot(n).count;
     }
 
@@ -361,7 +362,7 @@ private:
         qsizetype left = keySize - 1;
         int token = s;
         for (;;) {
-            dropState(token);
+            dropState(token, m_tokens[size_t(token)].end);
             m_tokens[size_t(token)].alive = false;
             Token& current = m_tokens[size_t(token)];
             while (left > 0 && current.first >= 0) {
@@ -415,12 +416,17 @@ private:
             m_tokens[size_t(t)].dirty = false;
             if (!m_tokens[size_t(t)].alive)
                 continue;
-            dropState(t);
+            const int before = m_tokens[size_t(t)].end;
+            const bool stated = m_tokens[size_t(t)].stated;
             walk(t);
-            if (frozen(t))
+            if (frozen(t)) {
+                dropState(t, before);
                 merge(t);
-            else
+            } else if (!stated || m_tokens[size_t(t)].end != before) {
+                dropState(t, before);
                 addState(t);
+            }
+            // Otherwise it reads as before, and what it was counted for stands.
         }
         m_dirty.clear();
     }
