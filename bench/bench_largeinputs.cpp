@@ -5,6 +5,9 @@
 //     closed ones;
 //   - a document of 200,000 sheets (read, run, closed);
 //   - a query holding 100,000, 200,000 and 400,000 parameter markers;
+//   - a query of 2 Mi characters holding the markers of 2,000 parameters side by side,
+//     whose titles begin one another (B1, B10, B100...), at most 2x the same with titles
+//     of one length ("parameters [program]" runs the parameter cases alone);
 //   - a page of 100,000 grid sheets of one row each;
 //   - a report-engine parameter of 40,000 values in a SQLite query;
 //   - a document parameter whose pick list holds 20,000, 40,000 and 80,000 values;
@@ -57,7 +60,7 @@ double childrenCpuMs()
 }
 
 // Runs the program on `document` in a home of its own; the time to its exit.
-Timed runProgram(const QString& folder, const QString& document)
+Timed runProgram(const QString& folder, const QString& document, const QString& programPath = kProgram)
 {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -70,7 +73,7 @@ Timed runProgram(const QString& folder, const QString& document)
     const double cpuBefore = childrenCpuMs();
     QElapsedTimer clock;
     clock.start();
-    program.start(kProgram, {document, QStringLiteral("-act:Run")});
+    program.start(programPath, {document, QStringLiteral("-act:Run")});
     if (!program.waitForFinished(-1) || program.exitStatus() != QProcess::NormalExit) {
         std::fprintf(stderr, "%s did not finish\n", qPrintable(document));
         return {};
@@ -193,7 +196,7 @@ bool markerCase(const QString& root, const char* name, const QString& markers)
     return report(name, timed);
 }
 
-bool parameterMarkersCase(const QString& root, int count)
+bool parameterMarkersCase(const QString& root, int count, const QString& program = kProgram)
 {
     const QString folder = root + QStringLiteral("/parameters");
     QDir().mkpath(folder);
@@ -206,7 +209,55 @@ bool parameterMarkersCase(const QString& root, int count)
                                   parameter)))
         return false;
     const QString name = QStringLiteral("%L1 parameter markers").arg(count);
-    return report(qPrintable(name), runProgram(folder, path));
+    return report(qPrintable(name), runProgram(folder, path, program));
+}
+
+// 2,000 parameters named `prefix` and a number from `first` on, their markers side by
+// side until the query holds 2 Mi characters. The page must show their values.
+Timed parameterTitlesCase(const QString& root, const char* name, const QString& prefix, int first,
+                          const QString& program)
+{
+    const QString folder = root + QStringLiteral("/titles");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/titles.zvk");
+    QString parameters;
+    QString markers;
+    for (int i = first; i < first + 2000; ++i) {
+        parameters += QStringLiteral("\t<PRM>%1%2\r\n\t\t<Name>%1%2</Name>\r\n\t\t<Type>str</Type>\r\n"
+                                     "\t\t<PrmVal>v</PrmVal>\r\n\t\t<bVis>1</bVis>\r\n\t</PRM>\r\n")
+                          .arg(prefix)
+                          .arg(i);
+        markers += QStringLiteral("`%1%2").arg(prefix).arg(i);
+    }
+    const QString query = markers.repeated(int((2 << 20) / markers.size()) + 1);
+    // The parameters go before the data source that the document's reading queries, and
+    // after the report sheet that holds their values.
+    const QString rootSheet = QStringLiteral("\t<SHEET></SHEET>\r\n");
+    QString text = document(QStringLiteral("SQL"), QStringLiteral("Provider=SQLite;Data Source=") + root +
+                                                       QStringLiteral("/cube/wide.db"),
+                            {QStringLiteral("SELECT length('%1') AS Markers").arg(query)}, rootSheet + parameters);
+    text.remove(text.lastIndexOf(rootSheet), rootSheet.size());
+    if (!writeText(path, text))
+        return {};
+    const Timed timed = runProgram(folder, path, program);
+    QFile page(folder + QStringLiteral("/home/HTML/Zorvek.htm"));
+    // Each marker became one character.
+    const QByteArray values = QByteArray::number(query.count(u'`'));
+    if (!page.open(QIODevice::ReadOnly) || !page.readAll().contains(">" + values + "<")) {
+        std::fprintf(stderr, "%s: the page lacks the values' length %s\n", name, values.constData());
+        return {};
+    }
+    report(name, timed);
+    return timed;
+}
+
+bool parameterTitlesCases(const QString& root, const QString& program)
+{
+    const Timed sameLength = parameterTitlesCase(root, "2,000 titles of one length, 2 Mi query", "B", 1000, program);
+    const Timed prefixes = parameterTitlesCase(root, "2,000 titles that begin others, 2 Mi query", "B", 1, program);
+    const bool ok = sameLength.ms >= 0 && prefixes.ms >= 0 && prefixes.cpuMs <= 2 * std::max(sameLength.cpuMs, 250.0);
+    std::printf("%-40s %s\n", "titles that begin others", ok ? "ok" : "TOO SLOW");
+    return ok;
 }
 
 bool gridSheetsCase(const QString& root)
@@ -522,12 +573,21 @@ int main(int argc, char** argv)
     // build, the reference) or this build's.
     if (argc > 1 && QByteArray(argv[1]) == "answers")
         return answersCases(root.path(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : kProgram) ? 0 : 1;
+    if (argc > 1 && QByteArray(argv[1]) == "parameters") {
+        const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : kProgram;
+        QDir().mkpath(root.path() + QStringLiteral("/cube"));
+        bool ok = makeCubeDatabase(root.path() + QStringLiteral("/cube"));
+        for (const int count : {100000, 200000, 400000})
+            ok = parameterMarkersCase(root.path(), count, program) && ok;
+        return parameterTitlesCases(root.path(), program) && ok ? 0 : 1;
+    }
     bool ok = cubeCase(root.path());
     ok = markerCase(root.path(), "100,000 unclosed date markers", QStringLiteral("~date(").repeated(100000)) && ok;
     ok = markerCase(root.path(), "100,000 date markers", QStringLiteral("~date(d-1)~ ").repeated(100000)) && ok;
     ok = sheetsCase(root.path()) && ok;
     for (const int count : {100000, 200000, 400000})
         ok = parameterMarkersCase(root.path(), count) && ok;
+    ok = parameterTitlesCases(root.path(), kProgram) && ok;
     ok = gridSheetsCase(root.path()) && ok;
     ok = reportValuesCase(root.path()) && ok;
     for (const int count : {20000, 40000, 80000})

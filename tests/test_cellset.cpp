@@ -9,6 +9,7 @@
 #include "model/db/dbrecordset.h"
 #include "model/olap/datatree.h"
 #include "model/objects/view.h"
+#include "model/app/stepfailures.h"
 #include "model/app/datafailures.h"
 #include "model/app/zorvekapp.h"
 #include "support/appfixture.h"
@@ -257,6 +258,7 @@ TEST_F(OlapDataSource, ColumnsOnlyMakeOneRow)
 
 TEST_F(OlapDataSource, EmptyQueryGivesAClosedCellSetAndReloadsTheViews)
 {
+    const RunRecord record;
     QList<CView*> reloadedViews;
     RecordingView viewA(&reloadedViews), viewB(&reloadedViews);
     CBInfoSheet bound(2), boundToo(2), noView(2), other(2);
@@ -274,7 +276,7 @@ TEST_F(OlapDataSource, EmptyQueryGivesAClosedCellSetAndReloadsTheViews)
     ASSERT_NE(ds.m_pData, nullptr);
     EXPECT_TRUE(provider.queries.isEmpty());
     EXPECT_EQ(reloadedViews, (QList<CView*>{&viewA, &viewB}));
-    EXPECT_EQ(FailedDataSources(), QStringList{"Cube"});
+    EXPECT_EQ(record.FailedDataSources(), QStringList{"Cube"});
     EXPECT_TRUE(LogTexts().contains("Data source <Cube> failed: the query is empty"));
     EXPECT_EQ(ui.madeTreeBars, QList<CDStreeBar*>{ds.m_pTreeBar});
     EXPECT_EQ(ds.GetDSRowCount(), 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/app/bautils.h"
+#include "model/app/stepfailures.h"
 #include "model/app/datafailures.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
@@ -133,6 +134,7 @@ TEST_F(DataSource, OnlyLowerCaseExecWithABlankCallsAProcedure)
 
 TEST_F(DataSource, ConnectionStatesAndFailures)
 {
+    const RunRecord record;
     // Never connected.
     EXPECT_EQ(ds.OpenRSDS(), 0);
     EXPECT_TRUE(ui.boxes.isEmpty());
@@ -173,7 +175,7 @@ TEST_F(DataSource, ConnectionStatesAndFailures)
     EXPECT_EQ(logged[0], "Data source <" + ds.m_propName.m_strValue + "> failed: the query is empty");
     EXPECT_EQ(logged[1], "Data source <" + ds.m_propName.m_strValue + "> failed: the connection string is empty");
     EXPECT_TRUE(logged[2].contains("unable to open database file: " + programDir() + "missing.db (looked in "));
-    EXPECT_EQ(FailedDataSources(), QStringList{ds.m_propName.m_strValue});
+    EXPECT_EQ(record.FailedDataSources(), QStringList{ds.m_propName.m_strValue});
 
     // "KPI" runs nothing here.
     ds.m_propConn.m_strValue = QStringLiteral("Provider=SQLite;Data Source=~Dir~sales.db");

@@ -152,7 +152,6 @@ TEST_F(DistributionRun, EveryFailureOfAStepReachesItAndTheBoxNamesIt)
     addAct("Step 4", run)->m_propType.m_strValue = "Lost";
     CBInfoAct* other = addAct("Other");
     addAct("reads too", other, "XLS");
-    ResetDataSourceFailures();
 
     EXPECT_FALSE(RunWithOneBox([this] { return frame->DoActs(); }, "Distributions"));
     ASSERT_EQ(ui.boxes.size(), 1);
@@ -167,5 +166,4 @@ TEST_F(DistributionRun, EveryFailureOfAStepReachesItAndTheBoxNamesIt)
     EXPECT_TRUE(log.contains("Step reads failed: the data source <Sales> failed")) << log.join('\n').toStdString();
     EXPECT_TRUE(log.filter("Step fine failed").isEmpty());
     theApp.m_arPlugIns.clear();
-    ResetDataSourceFailures();
 }

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "model/app/stepfailures.h"
 #include "model/app/datafailures.h"
 #include "model/db/cellset.h"
 #include "model/db/dbrecordset.h"
@@ -369,7 +370,7 @@ TEST_F(GridLoadKpi, NoKpiOfTheCubeOrAFailingQuery)
     AddKpi("Adventure Works", "X", "", false);
     AddKpi("Adventure Works", "A", "");
     provider.schemas["{2AE44109-ED3D-4842-B16F-B694D1CB0E3F}"] = schema;
-    ResetDataSourceFailures();
+    const RunRecord record;
     view->Reload();
     ASSERT_EQ(grid->GetRowCount(), 3);
     EXPECT_EQ(Row(*grid, 1)[1], "A");
@@ -377,7 +378,7 @@ TEST_F(GridLoadKpi, NoKpiOfTheCubeOrAFailingQuery)
     EXPECT_EQ(Row(*grid, 2)[10], "Finance/A/B");
     EXPECT_EQ(grid->GetColumnWidth(10), 0);
     EXPECT_EQ(ui.boxes.size(), 1);
-    EXPECT_EQ(FailedDataSources(), QStringList{ds->m_propName.m_strValue});
+    EXPECT_EQ(record.FailedDataSources(), QStringList{ds->m_propName.m_strValue});
     EXPECT_EQ(LogTexts().filter(QRegularExpression("^Data source <.*> failed: KPI <X>: ")).size(), 1)
         << LogTexts().join('\n').toStdString();
 }

@@ -109,7 +109,7 @@ TEST_F(RefusedTexts, DataSourcesFailWithTheRefusal)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetDataSourceFailures();
+        const RunRecord record;
         CBInfoDS* ds = addDS(c.name, "SQL");
         ds->m_propConn.m_strValue = c.connection;
         ds->m_propQuery.m_strValue = c.query;
@@ -118,7 +118,7 @@ TEST_F(RefusedTexts, DataSourcesFailWithTheRefusal)
 
         EXPECT_EQ(ds->OpenConnectDS(true), 0);
         EXPECT_EQ(ds->m_pData, nullptr);
-        EXPECT_EQ(FailedDataSources(), QStringList{c.name});
+        EXPECT_EQ(record.FailedDataSources(), QStringList{c.name});
         const QStringList failures = LogTexts().mid(logSize).filter("Data source <");
         ASSERT_EQ(failures.size(), 1);
         EXPECT_TRUE(failures[0].contains("grows the text past 16777216 more characters")) << failures[0].toStdString();

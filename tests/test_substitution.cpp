@@ -382,3 +382,36 @@ TEST_F(SubstitutionTest, ValuesThatGrowWithoutEndAreRefused)
     EXPECT_EQ(DSetParam(QStringLiteral("`A20")).size(), (1 << 21) * 4);
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
+
+// Titles that begin one another (B1, B10, B100...) side by side, with values that end in
+// the beginning of a title or hold only its end, so a marker's title changes as the
+// markers after it expand: the reference's text and placed values, at a size where
+// every title shape takes the same road.
+TEST_F(SubstitutionTest, TitlesThatBeginOneAnotherExpandAsThePassesDo)
+{
+    std::mt19937 random(41);
+    QList<ReferenceParam> reference;
+    QString text;
+    for (int i = 1; i <= 300; ++i) {
+        const QString title = QStringLiteral("B%1").arg(i);
+        const QString pieces[] = {QStringLiteral("v"), QStringLiteral("0"), QStringLiteral("`B"),
+                                  QStringLiteral("`B%1").arg(random() % 300 + 1), QString()};
+        const QString value = pieces[random() % 5] + pieces[random() % 5];
+        addParam(title, value);
+        reference.append({title, value});
+        text += u'`' + title;
+    }
+    text = text.repeated(20);
+    ASSERT_EQ(DSetParam(text), ReferenceExpand(text, reference, 0, {}));
+    QStringList placed;
+    QStringList expected;
+    const auto placeInto = [](QStringList& list) {
+        return [&list](const QString& value) {
+            list << value;
+            return QStringLiteral("<%1>").arg(list.size() - 1);
+        };
+    };
+    ASSERT_EQ(DSetParamPlacing(text, placeInto(placed), ParseDateExpr),
+              ReferenceExpand(text, reference, 0, placeInto(expected)));
+    EXPECT_EQ(placed, expected);
+}

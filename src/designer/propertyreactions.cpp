@@ -4,7 +4,6 @@
 #include "designer/gridwidget.h"
 #include "designer/propertyvalues.h"
 #include "designer/sheettabs.h"
-#include "model/app/datafailures.h"
 #include "model/app/uiservices.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/mainframe.h"
@@ -206,7 +205,6 @@ bool reactToDataSource(CBInfoProp* prop, const QString& oldText)
         for (CBInfoPrm* prm : std::as_const(theApp.m_arPrms))
             if (CBInfoProp* source = prm->GetPropByName(QStringLiteral("cDS")); source && source->m_strValue == oldText)
                 source->m_strValue = prop->m_strValue;
-        DataSourceRenamed(oldText, prop->m_strValue);
         return false;
     }
     CBInfoDS* ds = ownerIn(theApp.m_arDSs, objectOf(prop));

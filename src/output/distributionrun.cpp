@@ -22,7 +22,7 @@ bool failed(const CBInfoAct& step, const QString& why)
 {
     BASaveLog(QStringLiteral("Step %1 failed: %2").arg(CapQuoted(step.m_propName.m_strValue), CapQuoted(why)), __FILE__,
               __LINE__);
-    KeepForRunBox(why);
+    NoteForRun(why);
     return false;
 }
 
@@ -58,7 +58,7 @@ bool runStepOfType(CBInfoAct& step, int position)
             const QString why =
                 QStringLiteral("Error CMD: ") + command.refused + QStringLiteral("; the command was not run");
             BASaveLog(why, __FILE__, __LINE__);
-            KeepForRunBox(why);
+            NoteForRun(why);
             return false;
         }
         return RunCmdStep(command.script, command.values);
@@ -82,7 +82,10 @@ bool runStep(const CBInfoAct& distribution, CBInfoAct& step, int position)
     const bool done = runStepOfType(step, position);
     for (const QString& why : failures.Failures())
         failed(step, why);
-    return done && failures.Failures().isEmpty();
+    if (done && failures.Failures().isEmpty())
+        return true;
+    RunStepFailed();
+    return false;
 }
 }
 

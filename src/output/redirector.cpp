@@ -10,7 +10,7 @@
 
 #include "model/app/appfolders.h"
 #include "model/app/bautils.h"
-#include "model/app/runnotes.h"
+#include "model/app/stepfailures.h"
 
 namespace {
 constexpr qint64 kChunk = 255;
@@ -176,7 +176,7 @@ namespace {
 bool cmdFailed(const QString& why)
 {
     BASaveLog(why, __FILE__, __LINE__);
-    KeepForRunBox(why);
+    NoteForRun(why);
     return false;
 }
 }

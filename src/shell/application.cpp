@@ -8,9 +8,8 @@
 
 #include "model/app/appfolders.h"
 #include "model/app/bautils.h"
-#include "model/app/datafailures.h"
+#include "model/app/stepfailures.h"
 #include "model/document/docpath.h"
-#include "model/expr/substitution.h"
 #include "model/db/dbrecordset.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
@@ -54,11 +53,11 @@ void keepResultsToExit()
             view->m_pGridCtrl->KeepCellsToExit();
 }
 
-// The batch run: the document named on the command line, then its distribution.
-// Returns what failed, or an empty text.
+// The batch run: the document named on the command line, then its distribution, under
+// one record. Returns what failed, or an empty text.
 QString runBatch(CMainFrame& frame, const CommandLine& line)
 {
-    ResetDataSourceFailures();
+    const RunRecord record;
     if (!line.docPath.isEmpty()) {
         // Absolute from here on: data files are also looked up beside the document.
         QStringList tried;
@@ -70,16 +69,15 @@ QString runBatch(CMainFrame& frame, const CommandLine& line)
     log(QStringLiteral("Act =") + CapQuoted(line.actName));
     if (!line.actName.isEmpty() && !hasDistribution(line.actName))
         return QStringLiteral("No distribution named <%1> in the document").arg(CapQuoted(line.actName));
-    QStringList failed;
-    const bool done = frame.DoAct(line.actName);
+    frame.DoAct(line.actName);
     // The cause first: a refused text fails the steps and data sources that use it.
-    failed << TakeRefusedSubstitutions();
-    if (!done)
+    QStringList failed = record.RefusedTexts();
+    if (record.StepFailed())
         failed << (line.actName.isEmpty()
                        ? QStringLiteral("Distributions finished with failed steps")
                        : QStringLiteral("Distribution <%1> finished with failed steps").arg(CapQuoted(line.actName)));
     // The page shows what could be read, but the report lost data.
-    if (const QStringList sources = FailedDataSources(); !sources.isEmpty()) {
+    if (const QStringList sources = record.FailedDataSources(); !sources.isEmpty()) {
         QStringList names;
         for (const QString& source : sources)
             names << CapQuoted(source);

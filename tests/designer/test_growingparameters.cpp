@@ -9,6 +9,7 @@
 
 #include "boxrecorder.h"
 #include "designerfixture.h"
+#include "model/app/stepfailures.h"
 #include "model/expr/substitution.h"
 
 class GrowingParameters : public DesignerFixture {};

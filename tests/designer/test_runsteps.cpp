@@ -1,7 +1,7 @@
 // Running distributions from the window: a step over a data source whose re-query
 // failed under F6 publishes none of the rows the sheet kept, and a step of no known
 // type fails; the one box at the end names the distribution and step of each line, and
-// the data sources whose last read failed.
+// the data sources the run used whose last read failed.
 #include <QFile>
 #include <QJsonDocument>
 #include <QStatusBar>
@@ -14,6 +14,8 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfoact.h"
 #include "model/props/typeregistry.h"
+#include "designer/explorerbar.h"
+#include "support/cronenv.h"
 #include "support/filebytes.h"
 #include "support/logtexts.h"
 #include "support/mailcheck.h"
@@ -231,4 +233,32 @@ TEST_F(RunStepsTest, ANewDocumentsRunNamesNoFailedReadOfTheOldOne)
     ASSERT_EQ(runEveryDistribution().last(), "Data sources failed: Regions");
     wnd->Run(ID_FILE_NEW_ZVK);
     EXPECT_EQ(runEveryDistribution(), QStringList{"Distributions finished"});
+}
+
+// A new data source, which no sheet or step uses, fails under F6 for want of a
+// connection. A run counts the data sources a sheet or step uses, as a batch run of the
+// saved document does (it reads no other): neither names the new one, and the batch run
+// exits 0.
+TEST_F(RunStepsTest, ADataSourceNothingUsesFailsNoRun)
+{
+    const qsizetype before = theApp.m_arDSs.size();
+    wnd->ExplBar()->Tree()->setCurrentItem(wnd->ExplBar()->m_hDSRoot);
+    wnd->ExplBar()->OnCommand(CExplorerBar::CMD_NEW_CHILD);
+    ASSERT_EQ(theApp.m_arDSs.size(), before + 1);
+    const QString name = theApp.m_arDSs.last()->m_propName.m_strValue;
+    wnd->Run(ID_HTML_REBUILD);
+    ASSERT_EQ(wnd->statusBar()->currentMessage(), "Data sources failed: " + name);
+    ASSERT_TRUE(LogTexts().contains("Data source <" + name + "> failed: not connected"));
+
+    EXPECT_EQ(runEveryDistribution(), QStringList{"Distributions finished"});
+    EXPECT_TRUE(LogTexts().filter("Data sources failed: " + name).size() == 1) << "F6's line only";
+
+    const QString document = folder.filePath("unused.zvk");
+    ASSERT_TRUE(frame->SaveAs(document));
+    QString output;
+    EXPECT_EQ(RunAsCron(folder.filePath("batch"), folder.filePath("config"), folder.path(), {document, "-act"}, 120,
+                        &output),
+              0)
+        << output.toStdString();
+    EXPECT_EQ(output, "");
 }

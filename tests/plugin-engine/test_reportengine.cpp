@@ -2,6 +2,7 @@
 // the document, and its HTML and workbook exports over a real SQLite file.
 #include <QDir>
 #include <QFile>
+#include <optional>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -339,14 +340,16 @@ TEST_F(ReportEngineTest, AFailingReportIsOneFailureOfTheStepItRunsIn)
     writeReport("<query>SELECT a FROM nowhere</query>");
     for (const bool batch : {true, false}) {
         theApp.m_bBatch = batch;
-        ResetDataSourceFailures();
+        std::optional<RunRecord> record(std::in_place);
         ui.boxes.clear();
         closeView();
         open(folder.filePath("sales.rpt"));
-        EXPECT_EQ(FailedDataSources(), batch ? QStringList{"Report"} : QStringList()) << batch;
+        EXPECT_EQ(record->FailedDataSources(), batch ? QStringList{"Report"} : QStringList()) << batch;
         EXPECT_EQ(ui.boxes.size(), batch ? 0 : 1) << batch;
 
-        ResetDataSourceFailures();
+        // A run of its own, over a data source whose last read is not the document's.
+        record.emplace();
+        DataSourceReadBegins("Report");
         ui.boxes.clear();
         QStringList failures;
         {
@@ -357,7 +360,7 @@ TEST_F(ReportEngineTest, AFailingReportIsOneFailureOfTheStepItRunsIn)
         ASSERT_EQ(failures.size(), 1) << failures.join('|').toStdString();
         EXPECT_TRUE(failures[0].contains("no such table: nowhere")) << failures[0].toStdString();
         EXPECT_TRUE(failures[0].endsWith("(report " + folder.filePath("sales.rpt") + ", sheet <Engine sheet>)"));
-        EXPECT_TRUE(FailedDataSources().isEmpty()) << batch;
+        EXPECT_TRUE(record->FailedDataSources().isEmpty()) << batch;
         EXPECT_FALSE(DataSourceReadFailed("Report")) << batch;
         EXPECT_TRUE(ui.boxes.isEmpty()) << "the run's one box tells it";
     }

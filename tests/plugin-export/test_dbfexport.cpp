@@ -15,6 +15,7 @@
 
 #include "dbfdatabase.h"
 #include "model/app/appfolders.h"
+#include "model/app/stepfailures.h"
 #include "model/app/datafailures.h"
 #include "model/document/mainframe.h"
 #include "model/expr/substitution.h"
@@ -547,14 +548,14 @@ TEST_F(DbfExport, CharactersOutsideTheCodePageAreCountedPerField)
 // workbook: both steps fail and say why.
 TEST_F(DbfExport, AFailedQueryKeepsTheTableAndTheWorkbook)
 {
-    ResetDataSourceFailures();
+    const RunRecord record;
     ASSERT_TRUE(CreateSqliteFile(programDir() + "sales.db", {"create table sales (name text)"}));
     Column(0, "Name", "DBF", "DBFC", "char(10)");
     ds->m_propConn.m_strValue = "Provider=SQLite;Data Source=~Dir~sales.db";
     ds->m_propQuery.m_strValue = "select name from missing";
     EXPECT_EQ(ds->OpenConnectDS(true), 0);
     view->Reload();
-    ASSERT_EQ(FailedDataSources(), QStringList{"Sales"});
+    ASSERT_EQ(record.FailedDataSources(), QStringList{"Sales"});
     ui.boxes.clear();
     write(target("t.dbf"), "old table");
     write(target("book.xlsx"), "old workbook");
@@ -592,14 +593,13 @@ TEST_F(DbfExport, AFailedQueryKeepsTheTableAndTheWorkbook)
     const DbfTable table = readDbf(target("t.dbf"));
     EXPECT_TRUE(table.read);
     EXPECT_TRUE(table.rows.isEmpty());
-    ResetDataSourceFailures();
 }
 
 // A KPI list of which one KPI fails holds the other KPIs' rows only: neither step
 // publishes them, as if the list had failed whole, until a read gives all of them again.
 TEST_F(DbfExport, APartlyFailedKpiListKeepsTheTableAndTheWorkbook)
 {
-    ResetDataSourceFailures();
+    const RunRecord record;
     const QString db = CopySampleDatabase(programDir());
     ASSERT_FALSE(db.isEmpty());
     const QString cube = programDir() + "sales.cube";
@@ -649,7 +649,6 @@ TEST_F(DbfExport, APartlyFailedKpiListKeepsTheTableAndTheWorkbook)
     Step("DBFFile", {{"SN", "1"}, {"FN", target("kpi")}});
     EXPECT_EQ(Run(), QStringList());
     EXPECT_EQ(readDbf(target("kpi.dbf")).rows.size(), 3);
-    ResetDataSourceFailures();
 }
 
 // A table only its owner may read is never readable by others, not even while its

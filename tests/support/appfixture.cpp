@@ -4,7 +4,6 @@
 #include <QSettings>
 
 #include "model/app/appfolders.h"
-#include "model/app/datafailures.h"
 #include "model/props/registration.h"
 #include "model/props/typeregistry.h"
 #include "model/app/zorvekapp.h"
@@ -23,7 +22,6 @@ void resetApp()
     theApp.m_bBatch = false;
     theApp.m_bAct = false;
     theApp.m_strDocPath.clear();
-    ResetDataSourceFailures();
 }
 }
 

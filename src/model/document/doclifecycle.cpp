@@ -16,7 +16,7 @@
 #include "model/objects/binfoact.h"
 #include "model/app/repplugin.h"
 #include "model/objects/zorvekdoc.h"
-#include "model/app/datafailures.h"
+#include "model/app/stepfailures.h"
 #include "model/expr/substitution.h"
 
 namespace {
@@ -91,8 +91,6 @@ void CMainFrame::ClearDS()
         theApp.m_arPrms.clear();
         qDeleteAll(theApp.m_arDSs);
         theApp.m_arDSs.clear();
-        // What their reads left goes with them: a run of the next document names none.
-        ResetDataSourceFailures();
         m_pMdxDS = nullptr;
         theApp.m_arCombos.removeIf([](CBICombos* combo) {
             if (combo->m_nList != LIST_DS_NAMES)

@@ -90,6 +90,8 @@ public:
 
     // The name New gives a document: one still under it has no file of its own yet.
     QString m_strUntitled;
+    // The refused texts said for this document, each once (model/app/stepfailures.h).
+    QStringList m_lstRefusalsSaid;
 
 private:
     int WriteDocument(const QString& path);

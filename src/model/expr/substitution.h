@@ -18,22 +18,15 @@ using ValuePlacer = std::function<QString(const QString& value)>;
 QString DSetParamPlacing(const QString& text, const ValuePlacer& place,
                          const std::function<QString(const QString& expression)>& date);
 // A text that parameter values would grow by more than 16 Mi characters is refused:
-// the substitution gives an empty text, the step that is running fails, and the reason,
-// naming the parameter, is said once (a box in the designer, the log in batch runs).
-// The reasons of the texts refused since the last call, each once; the list starts
-// empty again.
-QStringList TakeRefusedSubstitutions();
-// Watches for texts refused from its making on: what would act on a refused text (send
-// a mail, run a command, write a file, open a data source) does nothing instead.
-class SubstitutionRefusals {
-public:
-    SubstitutionRefusals();
-    // The reason of the last text refused since, empty while none was.
-    QString Reason() const;
-
-private:
-    quint64 m_before;
+// the substitution gives an empty text and its reason, naming the parameter.
+struct SubstitutedText {
+    QString text;
+    QString refused;
 };
+SubstitutedText SubstituteText(const QString& text, const ValuePlacer& place,
+                               const std::function<QString(const QString& expression)>& date);
+// DSetParam and DSetParamPlacing hand a refusal to the run (ReportRefusedText,
+// model/app/stepfailures.h): the step that is running fails, and it is said once.
 // The date that `expression` describes, formatted ("'%Y%m%d'" unless "f=" gives one).
 QString ParseDateExpr(const QString& expression);
 

@@ -58,6 +58,9 @@ public:
     void* m_hTreeItem = nullptr;
     CDStreeBar* m_pTreeBar = nullptr;  // owned
     KeptElements m_arKept;
+    // Its last read failed, in whole or in part: its sheets show rows of an earlier one,
+    // or only some (model/app/datafailures.h).
+    bool m_bLastReadFailed = false;
 };
 
 // The accessors above, as the formula functions read a data source.

@@ -12,6 +12,7 @@
 #include "model/db/dbrecordset.h"
 #include "model/document/mainframe.h"
 #include "model/olap/datatree.h"
+#include "model/app/stepfailures.h"
 #include "model/expr/substitution.h"
 #include "model/app/uiservices.h"
 #include "model/objects/view.h"

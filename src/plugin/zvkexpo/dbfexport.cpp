@@ -10,6 +10,7 @@
 #include "model/app/regularfile.h"
 #include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
+#include "model/app/stepfailures.h"
 #include "model/expr/substitution.h"
 #include "model/objects/binfoact.h"
 #include "model/objects/binfosheet.h"
