@@ -11,6 +11,7 @@
 #include "designer/drawnicons.h"
 #include "designer/mainwnd.h"
 #include "designer/zorvekview.h"
+#include "model/app/doctrust.h"
 #include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
 #include "model/document/docpath.h"
@@ -86,6 +87,8 @@ extern "C" __attribute__((visibility("default"))) int ZorvekDesignerMain(int arg
         });
         InitLang();
         RegisterTypesAndPlugIns();
+        // Documents opened in the window read no data until the user trusts them.
+        SetTrustRequired(true);
         frame.InitZVK();
         // The menu and the bars in the stored language, over an empty document.
         window.Retitle();

@@ -11,6 +11,7 @@
 #include <climits>
 #include <memory>
 
+#include "designer/databar.h"
 #include "model/app/runnotes.h"
 #include "model/app/uiservices.h"
 #include "model/app/uitext.h"
@@ -650,7 +651,7 @@ void CExplorerBar::RunTask(QTreeWidgetItem* node)
         act = act->m_pParent;
     else if (parent != m_hDistRoot)
         return;
-    if (act)
+    if (act && AskToEnableData(this))
         RunWithOneBox([act] { return act->RunAllSteps(); },
                       QStringLiteral("Distribution <%1>").arg(act->m_propName.m_strValue));
 }

@@ -21,8 +21,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "designer/childframe.h"
+#include "designer/databar.h"
 #include "designer/dialogs/aboutdlg.h"
 #include "designer/drawnicons.h"
 #include "designer/explorerbar.h"
@@ -203,7 +205,15 @@ void CMainWnd::CreateTabs()
     m_tabs->tabBar()->installEventFilter(this);
     connect(m_tabs->tabBar(), &QTabBar::tabMoved, this, &CMainWnd::OnTabMoved);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &CMainWnd::CloseSheetTab);
-    setCentralWidget(m_tabs);
+    // The message bar of an inert document sits above the tabs.
+    auto* centre = new QWidget(this);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_dataBar = new CDataBar(centre);
+    column->addWidget(m_dataBar);
+    column->addWidget(m_tabs, 1);
+    setCentralWidget(centre);
     m_tabStrip = std::make_unique<CSheetTabStrip>(m_tabs);
     m_wndPropBar->SetSheetTabs(m_tabStrip.get());
 }
@@ -333,6 +343,12 @@ void CMainWnd::OnTabMoved()
 
 void CMainWnd::Run(int id)
 {
+    // The commands that read data ask first on an inert document.
+    const bool reads = id == ID_HTML_REBUILD || id == ID_HTML_REFRESH || id == ID_RUN_ACTS || id == ID_SEND_MAIL;
+    if (reads && !AskToEnableData(this)) {
+        UpdateCommands();
+        return;
+    }
     switch (id) {
     case ID_FILE_NEW_ZVK: m_pFrame->OnFileNew(); break;
     case ID_FILE_OPEN: m_pFrame->OnFileOpen(); break;
@@ -379,6 +395,7 @@ void CMainWnd::UpdateCommands()
         m_commands.Action(id)->setChecked(bar && !bar->isHidden());
     for (int id : {ID_HTML_REBUILD, ID_HTML_REFRESH, ID_HTML_EDIT})
         m_commands.Action(id)->setChecked(!m_pFrame->m_pDefSheet);
+    m_dataBar->Follow();
     const QString name = QFileInfo(theApp.m_strDocPath).fileName();
     setWindowTitle(name.isEmpty() ? QStringLiteral("Zorvek18") : name + QStringLiteral(" - Zorvek18"));
 }

@@ -17,6 +17,7 @@
 
 class CBInfoSheet;
 class CChildFrame;
+class CDataBar;
 class CExplorerBar;
 class CMainFrame;
 class CPropertyBar;
@@ -40,6 +41,7 @@ public:
     QDockWidget* ExplDock() const { return m_explDock; }
     QToolBar* ToolBar() const { return m_toolBar; }
     QTabWidget* Tabs() const { return m_tabs; }
+    CDataBar* DataBar() const { return m_dataBar; }
     // The English menu texts by "M<i>" and "M<i>-<j>" (separators have no key).
     const QHash<QString, QString>& MenuTexts() const { return m_mapMenuText; }
 
@@ -100,6 +102,7 @@ private:
     CommandTable m_commands;
     QToolBar* m_toolBar = nullptr;
     QTabWidget* m_tabs = nullptr;
+    CDataBar* m_dataBar = nullptr;
     std::unique_ptr<CSheetTabStrip> m_tabStrip;
     QDockWidget* m_propDock = nullptr;
     QDockWidget* m_explDock = nullptr;

@@ -4,6 +4,7 @@
 #include <QDate>
 
 #include "model/app/bautils.h"
+#include "model/app/doctrust.h"
 #include "model/app/runnotes.h"
 #include "model/app/stepfailures.h"
 #include "model/document/mainframe.h"
@@ -91,6 +92,13 @@ bool runStep(const CBInfoAct& distribution, CBInfoAct& step, int position)
 
 bool CBInfoAct::RunAllSteps()
 {
+    // The designer asks to enable data first; a step of an inert document runs nothing.
+    if (!DataReadsAllowed()) {
+        BASaveLog(QStringLiteral("Distribution <%1> not run: ").arg(m_propName.m_strValue) +
+                      QString::fromLatin1(kDataTurnedOff),
+                  __FILE__, __LINE__);
+        return false;
+    }
     WaitCursorScope busy;
     bool allDone = true;
     // Steps run in document order, which is where the explorer appends new ones.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "model/app/bautils.h"
+#include "model/app/doctrust.h"
 #include "model/app/datafailures.h"
 #include "model/app/stepfailures.h"
 #include "model/objects/binfods.h"
@@ -480,6 +481,12 @@ void CMainFrame::HTMLRebuild()
     // A data source whose query fails keeps its sheets' old grids, and the user is told
     // so, as a batch run tells its log. A plug-in's data source has no query of ours:
     // its plug-in opens it, and its sheets re-run it.
+    // An inert document reads nothing, and so nothing of it fails: the page is built
+    // from what it shows.
+    if (!DataReadsAllowed()) {
+        HTMLRefresh();
+        return;
+    }
     QStringList failed;
     for (CBInfoDS* ds : std::as_const(theApp.m_arDSs)) {
         const bool plugIn = OwnerPlugIn(ds->m_propType) >= 0;

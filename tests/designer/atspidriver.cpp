@@ -1,5 +1,6 @@
 #include "atspidriver.h"
 
+#include <QDir>
 #include <QFile>
 
 bool CanDriveTheDesigner()
@@ -10,11 +11,22 @@ bool CanDriveTheDesigner()
            QFile::exists("/usr/libexec/at-spi-bus-launcher");
 }
 
+void TrustFolder(const QString& folder)
+{
+    const QString settings = folder + "/config/Quillmark";
+    QDir().mkpath(settings);
+    QFile file(settings + "/Zorvek18.ini");
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write("[General]\nTrustedFolders=" + QFile::encodeName(folder) + "\n");
+}
+
 bool RunDriver(QProcess& driver, const QString& script, const QStringList& arguments, const QString& folder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZORVEK_HOME", folder + "/home");
     env.insert("XDG_CONFIG_HOME", folder + "/config");
+    if (!QFile::exists(folder + "/config/Quillmark/Zorvek18.ini"))
+        TrustFolder(folder);
     env.remove("QT_QPA_PLATFORM");
     driver.setProcessEnvironment(env);
     driver.setWorkingDirectory(folder);

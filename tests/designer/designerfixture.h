@@ -16,6 +16,8 @@
 #include "designer/explorerbar.h"
 #include "designer/mainwnd.h"
 #include "designer/propertybar.h"
+#include "model/app/appfolders.h"
+#include "model/app/doctrust.h"
 #include "model/app/pluginloader.h"
 #include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
@@ -28,6 +30,10 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
+        // As the program starts its window: documents must be trusted to read data. The
+        // tests' own folders are trusted, as a user adds a folder to the option.
+        OpenSettings()->setValue(QStringLiteral("TrustedFolders"), QDir::tempPath());
+        SetTrustRequired(true);
         Register();
         frame = std::make_unique<CMainFrame>();
         wnd = std::make_unique<CMainWnd>(frame.get());
@@ -46,6 +52,8 @@ protected:
         frame->m_bModified = 0;
         frame->ClearDS();
         SetWorkFolderWait(nullptr);
+        SetTrustRequired(false);
+        SetDocumentDataEnabled(true);
         SetUiServices(&ui);
         wnd.reset();
         designerUi.reset();

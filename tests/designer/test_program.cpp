@@ -14,6 +14,7 @@
 
 #include "support/cronenv.h"
 #include "support/programcopy.h"
+#include "atspidriver.h"
 #include "xsession.h"
 
 namespace {
@@ -25,6 +26,8 @@ QProcessEnvironment environment(const QTemporaryDir& home)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZORVEK_HOME", home.path() + "/home");
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    if (!QFile::exists(home.path() + "/config/Quillmark/Zorvek18.ini"))
+        TrustFolder(home.path());
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");

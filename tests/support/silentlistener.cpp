@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,20 @@ SilentListener::SilentListener()
     if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 16) == 0 &&
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         m_nPort = ntohs(address.sin_port);
+}
+
+int SilentListener::Connections()
+{
+    int count = 0;
+    pollfd waiting{m_fd, POLLIN, 0};
+    while (m_fd >= 0 && poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN)) {
+        const int fd = accept(m_fd, nullptr, nullptr);
+        if (fd < 0)
+            break;
+        close(fd);
+        ++count;
+    }
+    return count;
 }
 
 SilentListener::~SilentListener()

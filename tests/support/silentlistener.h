@@ -12,6 +12,8 @@ public:
 
     // 0 when no socket could be made.
     int Port() const { return m_nPort; }
+    // How many connections came since the last call (taken and closed now).
+    int Connections();
 
 private:
     int m_fd = -1;

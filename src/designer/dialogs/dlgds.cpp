@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "designer/databar.h"
 #include "designer/dialogs/contentsize.h"
 #include "designer/dialogs/odbclists.h"
 #include "designer/translate.h"
@@ -365,6 +366,8 @@ QString CDlgDS::compose(bool withPassword) const
 
 bool CDlgDS::TestConnection()
 {
+    if (!AskToEnableData(this))
+        return false;
     WaitCursorScope wait;
     const QString composed = compose(true);
     try {

@@ -1,4 +1,5 @@
 #include "model/db/cellset.h"
+#include "model/app/doctrust.h"
 
 #include "model/db/connectionstring.h"
 #include "model/db/dberror.h"
@@ -112,6 +113,9 @@ bool CADOMDCellSet::Open(const QString& mdx, const QString& connection)
     const ConnectionString parsed(connection);
     try {
         WithSecretsMasked(parsed, [&] {
+            // No cube file or server is read for an inert document.
+            if (!DataReadsAllowed())
+                throw DbError(QStringLiteral("Connection"), QString::fromLatin1(kDataTurnedOff));
             if (!parsed.IsValid())
                 throw DbError(QStringLiteral("Connection string"), parsed.Error());
             m_data = RequireCellSetProvider(parsed).Execute(parsed, mdx);

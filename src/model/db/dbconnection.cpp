@@ -1,4 +1,5 @@
 #include "model/db/dbconnection.h"
+#include "model/app/doctrust.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -188,6 +189,9 @@ QString DbConnection::sourceName() const
 
 void DbConnection::Open(const QString& connectionString)
 {
+    // Whatever asks, no connection of an inert document is made.
+    if (!DataReadsAllowed())
+        throw DbError(QStringLiteral("Connection"), QString::fromLatin1(kDataTurnedOff));
     m_connection = ConnectionString(connectionString);
     WithSecretsMasked(m_connection, [&] { connect(connectionString); });
 }

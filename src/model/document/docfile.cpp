@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "model/app/doctrust.h"
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfoprm.h"
@@ -249,6 +250,9 @@ int CMainFrame::WriteDocument(const QString& path)
                         UiServices::Ok, UiServices::Error);
         return 0;
     }
+    // What the user saves from the designer is the user's own: it opens with its data.
+    if (TrustRequired())
+        RecordDocumentTrust(path);
     m_bModified = 0;
     return 1;
 }
@@ -284,6 +288,8 @@ int CMainFrame::ReadDocument(const QString& given)
         Ui().MessageBox(QStringLiteral("Cannot open XML file %1").arg(path) + u'\n' + unread, UiServices::Ok,
                         UiServices::Error);
     }
+    // Before anything of it connects or reads.
+    DecideDocumentData(path);
 
     std::optional<ComboLookupScope> comboLookup(std::in_place);
     for (CXmlElement* child = m_xmlDoc.GetFirstChild(root); child;

@@ -17,6 +17,7 @@
 #include "model/app/repplugin.h"
 #include "model/objects/zorvekdoc.h"
 #include "model/app/stepfailures.h"
+#include "model/app/doctrust.h"
 #include "model/expr/substitution.h"
 
 namespace {
@@ -121,6 +122,9 @@ void CMainFrame::InitZVK(const QString& name)
     ClearDS();
     if (!name.isEmpty())
         theApp.m_strDocPath = name;
+    // A document without a file yet is the user's own; one read from a file is decided
+    // as it is read.
+    SetDocumentDataEnabled(true);
 
     m_pDefSheet = new CBInfoSheet(2);
     m_pDefSheet->m_arProps.clear();

@@ -285,7 +285,8 @@ void substituteRest(QString& text, const std::function<QString(const QString&)>&
         text.replace(QLatin1String("~Dir~"), theApp.m_strAppDir);
         for (const CBInfoProp* option : theApp.m_arOptions) {
             const QString key = u'~' + option->m_strName + u'~';
-            if (!text.contains(key))
+            // Where the user trusts documents is none of a document's business.
+            if (option->m_strName == QLatin1String("TrustedFolders") || !text.contains(key))
                 continue;
             const QString value = GetPropS(option->m_strName, nullptr);
             if (!value.isEmpty())

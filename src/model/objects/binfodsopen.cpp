@@ -3,6 +3,7 @@
 
 #include "model/app/bautils.h"
 #include "model/app/datafailures.h"
+#include "model/app/doctrust.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/db/cellset.h"
@@ -32,6 +33,9 @@ bool shownBySheet(const CBInfoDS* ds)
 
 int CBInfoDS::OpenConnectDS(bool openResult)
 {
+    // An inert document reaches no driver, file or plug-in; nothing failed either.
+    if (!DataReadsAllowed())
+        return 0;
     WaitCursorScope wait;
     const SubstitutionRefusals refusals;
     const QString connection = DSetParam(m_propConn.m_strValue);
@@ -85,6 +89,8 @@ int CBInfoDS::OpenConnectDS(bool openResult)
 
 int CBInfoDS::OpenRSDS()
 {
+    if (!DataReadsAllowed())
+        return 0;
     WaitCursorScope wait;
     const QString type = m_propType.m_strValue;
     if (type.isEmpty() || !m_pDB)

@@ -11,6 +11,7 @@
 #include "model/db/dbconnection.h"
 #include "model/db/dberror.h"
 #include "model/db/dbrecordset.h"
+#include "model/app/doctrust.h"
 #include "model/expr/formatting.h"
 #include "model/document/mainframe.h"
 #include "model/props/typeregistry.h"
@@ -195,6 +196,13 @@ void wrapDataSourceValues(CBInfoPrm* prm, bool show)
             ds = candidate;
             break;
         }
+    }
+    // An inert document's pick list keeps what was stored, without a word: its data
+    // source was never meant to be open.
+    if (!DataReadsAllowed()) {
+        restoreStored(tableProp);
+        restoreStored(columnProp);
+        return;
     }
     if (!ds || !ds->m_pDB || ds->m_propConn.m_strValue.isEmpty()) {
         Ui().MessageBox(QStringLiteral("WraperParam::DS is not open!"), UiServices::Ok,

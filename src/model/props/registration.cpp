@@ -59,6 +59,12 @@ void addOptions(int languageList)
     addOption("DefSrvFTP", "Default FTP Server", "", KIND_TEXT);
     addOption("DefAdrFrom", "Default MailFromAdres", "", KIND_TEXT);
     addOption("DefAdrTo", "Default MailToAdres", "", KIND_TEXT);
+    // Folders whose documents read their data when opened, ":" between them. Edited in
+    // the options like the others, but no value a document's text may name: a document
+    // has no business learning where the user trusts.
+    theApp.m_arOptions.append(new CBInfoProp(nullptr, 0, QStringLiteral("TrustedFolders"),
+                                             QStringLiteral("Trusted Folders"), QString(), 0x25, KIND_TEXT,
+                                             0, 0, 0, -1));
 }
 
 CBICombos* type(int list, const char* key, const char* title)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "model/app/datafailures.h"
+#include "model/app/doctrust.h"
 #include "model/app/regularfile.h"
 #include "model/app/programmodule.h"
 #include "model/app/stepfailures.h"
@@ -162,6 +163,9 @@ void CCRepView::showOutput()
 
 int CCRepView::RunReport(quintptr, quintptr)
 {
+    // The report file of an inert document is neither read nor run: the view stays empty.
+    if (!DataReadsAllowed())
+        return 0;
     WaitCursorScope wait;
     CBInfoDS* ds = m_pSheet ? m_pSheet->GetDS() : nullptr;
     if (!ds)
@@ -385,7 +389,9 @@ bool CCRepView::MakeHTML(QString* page)
     RemoveFileAt(file, &why);
     SetPaneTextStatBar(0, QStringLiteral("CR ver. %1").arg(m_nEngineVer));
     if (!m_pJob) {
-        reportFailure(QStringLiteral("The report did not run"), __LINE__);
+        // An inert document's report was not meant to run: its place stays empty unsaid.
+        if (DataReadsAllowed())
+            reportFailure(QStringLiteral("The report did not run"), __LINE__);
         return false;
     }
     if (!ExportToFile(m_pJob.get(), file))

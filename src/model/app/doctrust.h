@@ -1,0 +1,44 @@
+#pragma once
+// Whether the open document may read its data. A document someone handed on can name
+// any database, file or server, and every driver brings its own ways to reach beyond
+// them; so in the designer a document reads nothing until the user trusts it: it lies
+// in a trusted folder, it is a sample of the program, or the user trusted these very
+// bytes before (enabled its data, or saved it from the designer). Batch runs always
+// read: running a document with -act is the user's choice.
+
+#include <QString>
+#include <QStringList>
+
+// The designer's one line about an inert document.
+extern const char kDataTurnedOff[];
+
+// Whether documents read from now on must be trusted before they read data (the
+// designer turns it on; batch runs and tests without a window leave it off).
+void SetTrustRequired(bool required);
+bool TrustRequired();
+
+// The folders of option "TrustedFolders" ("[General]", absolute folders separated by
+// ":"), as written; relative entries are ignored.
+QStringList TrustedFolders();
+// The samples that come with the program: the checkout's and the installed ones.
+QStringList SampleFolders();
+// Where the trusted documents are recorded, beside the settings file.
+QString TrustRecordPath();
+
+// Whether `path` (an existing file) may read its data without asking: in or below a
+// trusted folder or a samples folder, judged by its real path, or recorded with the
+// same bytes it has now.
+bool IsDocumentTrusted(const QString& path);
+// Records the file `path` with the hash of its bytes now; false when that failed.
+bool RecordDocumentTrust(const QString& path);
+
+// The data state of the open document. A new document is the user's own and reads.
+void SetDocumentDataEnabled(bool enabled);
+// Decides the state for the document read from `path`, when trust is required.
+void DecideDocumentData(const QString& path);
+// Counts the decisions, so that a bar the user closed comes back for the next document.
+int DocumentDataDecisions();
+
+// The gate every road that reads data consults: true unless the open document is
+// inert (batch runs always read).
+bool DataReadsAllowed();
