@@ -91,7 +91,11 @@ QStringList SampleFolders()
 {
     QStringList folders;
 #ifdef ZORVEK_SAMPLE_FOLDERS
-    folders = QStringLiteral(ZORVEK_SAMPLE_FOLDERS).split(u':', Qt::SkipEmptyParts);
+    // Only where it was built: an installed program must not trust whatever someone
+    // makes at the path its build machine used (a folder under /tmp, say).
+    const QString running = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+    if (!running.isEmpty() && realPath(running) == realPath(QStringLiteral(ZORVEK_BUILD_BIN_DIR)))
+        folders = QStringLiteral(ZORVEK_SAMPLE_FOLDERS).split(u':', Qt::SkipEmptyParts);
 #endif
     folders << QDir::cleanPath(ProgramFolder() + QStringLiteral("../../share/zorvek18/examples"));
     return folders;

@@ -20,7 +20,8 @@ bool TrustRequired();
 // The folders of option "TrustedFolders" ("[General]", absolute folders separated by
 // ":"), as written; relative entries are ignored.
 QStringList TrustedFolders();
-// The samples that come with the program: the checkout's and the installed ones.
+// The samples that come with the program: the installed ones, and the checkout's for
+// the programs of its build folder.
 QStringList SampleFolders();
 // Where the trusted documents are recorded, beside the settings file.
 QString TrustRecordPath();
