@@ -127,7 +127,8 @@ bool IsDocumentTrusted(const QString& path)
 bool RecordDocumentTrust(const QString& path)
 {
     const QString real = realPath(path);
-    const QByteArray hash = real.isEmpty() ? QByteArray() : hashOf(real);
+    // A FIFO would never end the read.
+    const QByteArray hash = QFileInfo(real).isFile() ? hashOf(real) : QByteArray();
     if (hash.isEmpty())
         return false;
     const QByteArray key = QUrl::toPercentEncoding(real, "/");
