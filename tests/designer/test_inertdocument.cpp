@@ -132,11 +132,16 @@ TEST_F(InertDocument, TheBarListsThePlacesAndEnables)
     expectReading("enabled");
 }
 
-// A trusted folder, and a document saved from the window, open with their data; the
-// saved one, changed by another program, is inert again.
+// A trusted folder (typed into the options in the property bar), and a document saved
+// from the window, open with their data; the saved one, changed by another program, is
+// inert again.
 TEST_F(InertDocument, TrustedFolderAndSavedDocumentsRead)
 {
-    OpenSettings()->setValue(QStringLiteral("TrustedFolders"), "/nowhere:" + away.path());
+    Ui().ShowProps(nullptr, 'P');
+    CBInfoProp* folders = FindPropByName(QStringLiteral("TrustedFolders"), nullptr);
+    ASSERT_NE(folders, nullptr);
+    edit(folders, "/nowhere:" + away.path());
+    EXPECT_EQ(OpenSettings()->value(QStringLiteral("TrustedFolders")).toString(), "/nowhere:" + away.path());
     open(document);
     expectReading("in a trusted folder");
 
