@@ -5,7 +5,7 @@
 # also untrusted, shows no rows until its bar's "Enable Data" is clicked.
 # Arguments: the program, the user's home, the temporary folder, the sample, then the
 # documents. Prints what failed; exit code 1.
-import glob
+import getpass
 import os
 import subprocess
 import sys
@@ -64,7 +64,11 @@ try:
         after = listing()
         changed = sorted(path for path in set(before) | set(after) if before.get(path) != after.get(path))
         check('%s: no file made or changed: %s' % (what, changed), not changed)
-        logs = glob.glob('/tmp/*%d*' % drive.designer.pid)
+        # The PostgreSQL driver's logs name the program, the user and the process, in
+        # /tmp whatever TMPDIR says; a name merely holding our number is another's.
+        ending = '%s%d.log' % (getpass.getuser(), drive.designer.pid)
+        logs = [name for name in os.listdir('/tmp') if name.startswith(('mylog_', 'psqlodbc_')) and
+                name.endswith(ending)]
         check('%s: no driver log in /tmp: %s' % (what, logs), not logs)
         end()
 
