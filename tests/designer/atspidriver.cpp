@@ -20,6 +20,15 @@ void TrustFolder(const QString& folder)
         file.write("[General]\nTrustedFolders=" + QFile::encodeName(folder) + "\n");
 }
 
+QString CopySample(const QString& folder)
+{
+    const QString examples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
+    const QString path = folder + "/sales.zvk";
+    return QFile::copy(examples + "/sales.db", folder + "/sales.db") && QFile::copy(examples + "/sales.zvk", path)
+               ? path
+               : QString();
+}
+
 bool RunDriver(QProcess& driver, const QString& script, const QStringList& arguments, const QString& folder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

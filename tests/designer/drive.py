@@ -207,3 +207,16 @@ def check(what, ok):
     if not ok:
         print('failed: ' + what)
         sys.exit(1)
+
+
+def close_without_saving():
+    """Closes the window, answers No to keeping the changes and expects exit code 0."""
+    keys('alt+F4')
+    answer = poll(lambda: named(application(), 'push button', 'No'), 30)
+    check('closing asks whether to keep the changes', answer)
+    click(answer)
+    try:
+        code = designer.wait(60)
+    except Exception:
+        code = None
+    check('the program ends with exit code 0, not %s' % code, code == 0)

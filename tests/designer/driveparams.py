@@ -6,7 +6,7 @@
 # "label|typed|keys|shown" (typed empty: no text; keys space-separated xdotool names).
 import sys
 
-from drive import (application, cell, check, click, keys, keys_in_list, named, poll, start, stop, type_text,
+from drive import (application, cell, check, click, close_without_saving, keys, keys_in_list, named, poll, start, stop, type_text,
                    value_cell, value_editor, windows)
 
 program, document = sys.argv[1:3]
@@ -35,15 +35,7 @@ try:
         check(edit + ': the program still runs, not ended by %s' % designer.returncode, designer.poll() is None)
         value = value_cell(props, label).name
         check(edit + ': the row shows the new value, not ' + value, value == shown)
-    keys('alt+F4')
-    answer = poll(lambda: named(application(), 'push button', 'No'), 30)
-    check('closing asks whether to keep the changes', answer)
-    click(answer)
-    try:
-        code = designer.wait(60)
-    except Exception:
-        code = None
-    check('the program ends with exit code 0, not %s' % code, code == 0)
+    close_without_saving()
     print('passed')
 finally:
     stop()

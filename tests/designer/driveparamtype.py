@@ -5,7 +5,7 @@
 # Arguments: the program, the document (the sales sample).
 import sys
 
-from drive import (application, cell, check, click, keys, keys_in_list, named, poll, start, stop, value_cell,
+from drive import (application, cell, check, click, close_without_saving, keys, keys_in_list, named, poll, start, stop, value_cell,
                    value_editor, walk, windows)
 
 program, document = sys.argv[1:3]
@@ -41,15 +41,7 @@ try:
     font = value_cell(props, 'Font').name
     check('the new parameter shows its font in 10 points, not %r' % font, font.endswith(', 10'))
 
-    keys('alt+F4')
-    answer = poll(lambda: named(application(), 'push button', 'No'), 30)
-    check('closing asks whether to keep the changes', answer)
-    click(answer)
-    try:
-        code = designer.wait(60)
-    except Exception:
-        code = None
-    check('the program ends with exit code 0, not %s' % code, code == 0)
+    close_without_saving()
     print('passed')
 finally:
     stop()

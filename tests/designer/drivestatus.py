@@ -6,7 +6,7 @@
 # Arguments: the program, the document (the sales sample).
 import sys
 
-from drive import (application, cell, check, click, keys, named, poll, start, stop, type_text, value_cell,
+from drive import (application, cell, check, click, close_without_saving, keys, named, poll, start, stop, type_text, value_cell,
                    value_editor, walk, windows)
 
 program, document = sys.argv[1:3]
@@ -59,15 +59,7 @@ try:
     keys('F6')
     expect_status('an F6 that reads everything leaves Ready', lambda text: text == 'Ready')
 
-    keys('alt+F4')
-    answer = poll(lambda: named(application(), 'push button', 'No'), 30)
-    check('closing asks whether to keep the changes', answer)
-    click(answer)
-    try:
-        code = designer.wait(60)
-    except Exception:
-        code = None
-    check('the program ends with exit code 0, not %s' % code, code == 0)
+    close_without_saving()
     print('passed')
 finally:
     stop()

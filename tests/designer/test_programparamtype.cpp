@@ -12,10 +12,8 @@ TEST(Program, ParameterTypeAndNewParameterUnderXvfb)
     if (!CanDriveTheDesigner())
         GTEST_SKIP() << "python3-pyatspi or at-spi2-core is not installed";
     QTemporaryDir home;
-    const QString examples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
-    ASSERT_TRUE(QFile::copy(examples + "/sales.db", home.path() + "/sales.db"));
-    const QString path = home.path() + "/sales.zvk";
-    ASSERT_TRUE(QFile::copy(examples + "/sales.zvk", path));
+    const QString path = CopySample(home.path());
+    ASSERT_FALSE(path.isEmpty());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray document = file.readAll();

@@ -12,10 +12,8 @@ TEST(Program, StatusBarAfterReconnectsAndF6UnderXvfb)
     if (!CanDriveTheDesigner())
         GTEST_SKIP() << "python3-pyatspi or at-spi2-core is not installed";
     QTemporaryDir home;
-    const QString examples = QStringLiteral(ZORVEK_EXAMPLES_DIR);
-    ASSERT_TRUE(QFile::copy(examples + "/sales.db", home.path() + "/sales.db"));
-    const QString path = home.path() + "/sales.zvk";
-    ASSERT_TRUE(QFile::copy(examples + "/sales.zvk", path));
+    const QString path = CopySample(home.path());
+    ASSERT_FALSE(path.isEmpty());
 
     QProcess driver;
     ASSERT_TRUE(RunDriver(driver, "drivestatus.py", {path}, home.path()));
