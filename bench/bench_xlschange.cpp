@@ -5,6 +5,9 @@
 // other key is part of, and keys "K1"..."K5000" in the default mode 1, where "K1" is also
 // part of "K10" and "K100". Goal: each within 3x the unchanged open and save. Also shown:
 // the same workbook with no row matched.
+// Then 50,000 and 200,000 rows whose workbook column B cycles through seven values, six
+// of which get the grid's amount added (a sum) and one the amount itself, and the same
+// rows with no sum at all, each within 3x the suite's own open and save of that workbook.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "model/document/textcodec.h"
 
@@ -29,6 +34,7 @@ namespace {
 const QString kProgram = QStringLiteral(ZORVEK_PROGRAM_PATH);
 const QString kBook = QStringLiteral(ZORVEK_BENCH_DIR "/xlsbench.py");
 const int kRows = 5000;
+const int kLargeRows[] = {50000, 200000};
 const double kGoal = 3;
 const int kTries = 2;
 
@@ -48,18 +54,29 @@ double timed(QProcess& process, const QString& program, const QStringList& argum
 
 class Bench {
 public:
-    bool Prepare()
+    explicit Bench(int rows) : m_rows(rows) {}
+
+    // The database and the workbooks `books` ("book", or "plain", "cycle", "zero" made in
+    // that shape, see xlsbench.py).
+    bool Prepare(const QStringList& books)
     {
-        return root.isValid() && makeDatabase() &&
-               python({QStringLiteral("make"), root.filePath(QStringLiteral("book.xlsx")), QString::number(kRows)}) >= 0 &&
-               python({QStringLiteral("make"), root.filePath(QStringLiteral("plain.xlsx")), QString::number(kRows),
-                       QStringLiteral("plain")}) >= 0;
+        if (!root.isValid() || !makeDatabase())
+            return false;
+        for (const QString& book : books) {
+            QStringList arguments{QStringLiteral("make"), root.filePath(book + QStringLiteral(".xlsx")),
+                                  QString::number(m_rows)};
+            if (book != QLatin1String("book"))
+                arguments << book;
+            if (python(arguments) < 0)
+                return false;
+        }
+        return true;
     }
 
-    // Opening and saving a copy of the workbook, with the suite's start-up.
-    double OpenSave()
+    // Opening and saving a copy of `book`, with the suite's start-up.
+    double OpenSave(const QString& book = QStringLiteral("book"))
     {
-        const QString copy = fresh(QStringLiteral("reference"), QStringLiteral("book"));
+        const QString copy = fresh(QStringLiteral("reference"), book);
         return python({QStringLiteral("opensave"), copy});
     }
 
@@ -117,9 +134,10 @@ private:
             QSqlQuery query(db);
             ok = ok && query.exec(QStringLiteral("create table keys (key text, amount real, name text)"));
             ok = ok && db.transaction();
-            for (int i = 1; ok && i <= kRows; ++i)
+            const int width = std::max<int>(5, QString::number(m_rows).size());
+            for (int i = 1; ok && i <= m_rows; ++i)
                 ok = query.exec(QStringLiteral("insert into keys values ('K%1', %2, 'Name %3')")
-                                    .arg(i, 5, 10, QLatin1Char('0'))
+                                    .arg(i, width, 10, QLatin1Char('0'))
                                     .arg(QString::number(i + 0.125, 'f', 3))
                                     .arg(i));
             ok = ok && db.commit();
@@ -150,14 +168,15 @@ private:
             .arg(mode);
     }
 
+    int m_rows;
     QTemporaryDir root;
     int m_nProfiles = 0;
 };
 
-double best(const std::function<double()>& run)
+double best(const std::function<double()>& run, int tries = kTries)
 {
     double least = -1;
-    for (int i = 0; i < kTries; ++i) {
+    for (int i = 0; i < tries; ++i) {
         const double ms = run();
         if (ms < 0)
             return -1;
@@ -165,56 +184,87 @@ double best(const std::function<double()>& run)
     }
     return least;
 }
+
+struct Case {
+    const char* title;
+    const char* book;
+    const char* query;
+    int mode;
+    QString last;  // the last row afterwards
+    bool goal;     // within kGoal of the open and save
+};
+
+// Each case against the suite's own open and save of `reference`; false when one is too
+// slow or its result wrong.
+bool runCases(Bench& bench, int rows, const QString& reference, const std::vector<Case>& cases, int tries)
+{
+    const double opensave = best([&] { return bench.OpenSave(reference); }, tries);
+    if (opensave < 0)
+        return false;
+    const QString rowsText = QLocale(QLocale::English).toString(rows);
+    std::printf("%-60s %8.0f ms\n",
+                qPrintable(QStringLiteral("suite: open and save the workbook unchanged, %1 rows").arg(rowsText)), opensave);
+    bool ok = true;
+    for (const Case& c : cases) {
+        QString last;
+        const double ms = best(
+            [&] {
+                return bench.Change(QStringLiteral("change"), QString::fromLatin1(c.book), QString::fromLatin1(c.query),
+                                    c.mode, &last);
+            },
+            tries);
+        if (ms < 0)
+            return false;
+        const double ratio = ms / opensave;
+        const bool fast = !c.goal || ratio <= kGoal;
+        const QString title = QStringLiteral("XLScng, %1 rows, %2").arg(rowsText, QLatin1String(c.title));
+        std::printf("%-60s %8.0f ms  %.2fx  %s\n", qPrintable(title), ms, ratio, c.goal ? (fast ? "ok" : "TOO SLOW") : "");
+        if (last != c.last)
+            std::printf("wrong result: last row %s, not %s\n", qPrintable(last), qPrintable(c.last));
+        ok = ok && fast && last == c.last;
+    }
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    Bench bench;
-    if (!bench.Prepare())
-        return 1;
-    struct Case {
-        const char* title;
-        const char* book;
-        const char* query;
-        int mode;
-        const char* last;  // the last row afterwards
-        bool goal;         // within kGoal of the open and save
-    };
-    // Each matched row gets the grid's amount added to its own and the grid's name in
-    // place of "old"; keys "K1"... add every key that is part of theirs (K5, K50, K500).
-    const Case cases[] = {
-        {"exact keys (mode 0)", "book", "SELECT * FROM keys ORDER BY rowid", 0,
-         R"(["K05000", 10000.125, "Name 5000"])", true},
-        {"keys K1...K5000 (mode 1)", "plain", "SELECT 'K' || rowid, amount, name FROM keys ORDER BY rowid", 1,
-         R"(["K5000", 10555.5, "Name 5000"])", true},
-        {"keys K00001... (mode 1)", "book", "SELECT * FROM keys ORDER BY rowid", 1,
-         R"(["K05000", 10000.125, "Name 5000"])", true},
-        {"no row matched", "book", "SELECT 'X' || key, amount, name FROM keys", 1, R"(["K05000", 5000.0, "old"])",
-         false},
-    };
-    const double reference = best([&] { return bench.OpenSave(); });
-    if (reference < 0)
-        return 1;
-    std::printf("%-52s %8.0f ms\n", "suite: open and save the workbook unchanged", reference);
     bool ok = true;
-    for (const Case& c : cases) {
-        QString last;
-        const double ms = best([&] {
-            return bench.Change(QStringLiteral("change"), QString::fromLatin1(c.book), QString::fromLatin1(c.query),
-                                c.mode, &last);
-        });
-        if (ms < 0)
+    {
+        Bench bench(kRows);
+        if (!bench.Prepare({QStringLiteral("book"), QStringLiteral("plain")}))
             return 1;
-        const double ratio = ms / reference;
-        const bool fast = !c.goal || ratio <= kGoal;
-        const QString title = QStringLiteral("XLScng, 5,000 rows, %1").arg(QLatin1String(c.title));
-        std::printf("%-52s %8.0f ms  %.2fx  %s\n", qPrintable(title), ms, ratio,
-                    c.goal ? (fast ? "ok" : "TOO SLOW") : "");
-        if (last != QLatin1String(c.last))
-            std::printf("wrong result: last row %s, not %s\n", qPrintable(last), c.last);
-        ok = ok && fast && last == QLatin1String(c.last);
+        // Each matched row gets the grid's amount added to its own and the grid's name in
+        // place of "old"; keys "K1"... add every key that is part of theirs (K5, K50, K500).
+        const std::vector<Case> cases = {
+            {"exact keys (mode 0)", "book", "SELECT * FROM keys ORDER BY rowid", 0,
+             R"(["K05000", 10000.125, "Name 5000"])", true},
+            {"keys K1...K5000 (mode 1)", "plain", "SELECT 'K' || rowid, amount, name FROM keys ORDER BY rowid", 1,
+             R"(["K5000", 10555.5, "Name 5000"])", true},
+            {"keys K00001... (mode 1)", "book", "SELECT * FROM keys ORDER BY rowid", 1,
+             R"(["K05000", 10000.125, "Name 5000"])", true},
+            {"no row matched", "book", "SELECT 'X' || key, amount, name FROM keys", 1, R"(["K05000", 5000.0, "old"])",
+             false},
+        };
+        ok = runCases(bench, kRows, QStringLiteral("book"), cases, kTries);
+    }
+    // One try each: a run of 200,000 rows takes long enough to measure.
+    for (const int rows : kLargeRows) {
+        Bench bench(rows);
+        if (!bench.Prepare({QStringLiteral("cycle"), QStringLiteral("zero")}))
+            return 1;
+        const QString key = QStringLiteral("K%1").arg(rows);
+        // The last row's B holds rows % 7: a sum unless that is 0.
+        const double cycled = (rows % 7) + rows + 0.125;
+        const std::vector<Case> cases = {
+            {"sums and plain values alternate", "cycle", "SELECT * FROM keys ORDER BY rowid", 1,
+             QStringLiteral(R"(["%1", %2, "Name %3"])").arg(key, QString::number(cycled, 'f', 3)).arg(rows), true},
+            {"no sum", "zero", "SELECT * FROM keys ORDER BY rowid", 1,
+             QStringLiteral(R"(["%1", %2, "Name %3"])").arg(key, QString::number(rows + 0.125, 'f', 3)).arg(rows), true},
+        };
+        ok = runCases(bench, rows, QStringLiteral("cycle"), cases, 1) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 # The workbook side of bench_xlschange, through LibreOffice Calc started with a fresh
 # profile as the program's helper starts it:
-#     xlsbench.py PROFILE make PATH ROWS [plain]
-#                                          keys "K00001"... in A ("K1"... when plain),
-#                                          numbers in B, "old" in C
+#     xlsbench.py PROFILE make PATH ROWS [plain|cycle|zero]
+#                                          keys "K00001"... in A (as many digits as
+#                                          ROWS has, at least 5; "K1"... when plain),
+#                                          numbers in B (row numbers; when cycle the row
+#                                          number modulo 7, so that sums and plain values
+#                                          alternate; when zero 0), "old" in C
 #     xlsbench.py PROFILE opensave PATH    opens and saves the workbook unchanged, and
 #                                          prints its last used row as JSON
 import json
@@ -42,12 +45,13 @@ def start(profile):
     return process, context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
 
 
-def make(desktop, path, rows, plain):
-    key = "K%d" if plain else "K%05d"
+def make(desktop, path, rows, shape):
+    key = "K%d" if shape == "plain" else "K%%0%dd" % max(5, len(str(rows)))
+    number = {"cycle": lambda r: float(r % 7), "zero": lambda r: 0.0}.get(shape, float)
     document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
     sheet = document.Sheets.getByIndex(0)
     cells = sheet.getCellRangeByPosition(0, 0, 2, rows - 1)
-    cells.setDataArray(tuple((key % (r + 1), float(r + 1), "old") for r in range(rows)))
+    cells.setDataArray(tuple((key % (r + 1), number(r + 1), "old") for r in range(rows)))
     document.storeToURL(uno.systemPathToFileUrl(path), (prop("FilterName", "Calc MS Excel 2007 XML"),))
     document.close(True)
 
@@ -70,7 +74,7 @@ def main():
     process, desktop = start(sys.argv[1])
     try:
         if sys.argv[2] == "make":
-            make(desktop, sys.argv[3], int(sys.argv[4]), sys.argv[5:] == ["plain"])
+            make(desktop, sys.argv[3], int(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else "")
         else:
             open_save(desktop, sys.argv[3])
     finally:
