@@ -290,6 +290,35 @@ TEST_F(DbfExport, WithoutTypedColumnsTheOldTableGoes)
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
+// A table its owner made read-only is neither replaced nor deleted, also through a link
+// of the user's own; the step fails saying so.
+TEST_F(DbfExport, ReadOnlyTablesAreKept)
+{
+    write(target("ro.dbf"), "old");
+    write(target("owner.dbf"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(target("ro.dbf")).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(target("owner.dbf")).constData(), 0400), 0);
+    ASSERT_TRUE(QFile::link(target("ro.dbf"), target("link.dbf")));
+    struct Case {
+        const char* name;
+        const char* type;  // empty: no DBF column, which deletes the table
+        const char* file;
+    };
+    for (const Case& c : {Case{"ro.dbf", "char(10)", "ro.dbf"}, Case{"owner.dbf", "char(10)", "owner.dbf"},
+                          Case{"link.dbf", "char(10)", "ro.dbf"}, Case{"ro.dbf", "", "ro.dbf"}}) {
+        ClearColumns();
+        Column(0, "Name", "DBF", "DBFC", QString::fromLatin1(c.type));
+        Step("DBFFile", {{"SN", "1"}, {"FN", target(c.name)}});
+        EXPECT_EQ(Run(), QStringList{QStringLiteral("DBF <%1> not written: the table is read-only, it is kept")
+                                         .arg(target(c.name))})
+            << c.name;
+        EXPECT_EQ(bytesOf(target(c.file)), "old") << c.name;
+    }
+    EXPECT_EQ(modeOf(target("ro.dbf")), 0444u);
+    EXPECT_TRUE(QFileInfo(target("link.dbf")).isSymLink());
+    EXPECT_EQ(filesIn(out.path()), (QStringList{"link.dbf", "owner.dbf", "ro.dbf"}));
+}
+
 // Names are quoted: a "]" or blanks in a column name make no second field.
 TEST_F(DbfExport, ColumnNamesCannotChangeTheStatement)
 {
@@ -321,6 +350,8 @@ TEST_F(DbfExport, FailuresNameTheStatementAndKeepThePreviousTable)
          "Insert Into [f.dbf] ([Name],[Amount]) Values('O`Brien',1200.50)"},
         {"date", "Invalid date '1 200.50' for field 'Amount' in row 1", "Insert Into"},
         {"numeric(5,1) default 1", "Syntax error in CREATE TABLE statement", "Create Table"},
+        // No room for the point.
+        {"numeric(4,4)", "Unknown DBF column type 'numeric(4,4)'", "Create Table"},
     };
     for (const Case& c : cases) {
         ClearColumns();
@@ -350,6 +381,8 @@ TEST_F(DbfExport, FailuresNameTheStatementAndKeepThePreviousTable)
 // the value, the field and the row; a text too long is cut to its field.
 TEST_F(DbfExport, ValuesThatDoNotFitFailTheStep)
 {
+    const QByteArray thousands = '1' + QByteArray(3000, '0');
+    const QByteArray thousandsSaid = "Value " + thousands + " does not fit field 'Value' in row 2";
     struct Case {
         const char* value;
         const char* type;
@@ -370,6 +403,16 @@ TEST_F(DbfExport, ValuesThatDoNotFitFailTheStep)
         {"99999999999", "integer", "", "99999999999"},
         {"999999999999", "integer", "Value 999999999999 does not fit field 'Value' in row 2", ""},
         {"abcdefgh", "char(5)", "", "abcde"},
+        // Past the largest double: no syntax error, the value too wide for its field.
+        {"1e999", "numeric(20,2)", "Value 1e999 does not fit field 'Value' in row 2", ""},
+        {"-1e999", "numeric(20,2)", "Value -1e999 does not fit field 'Value' in row 2", ""},
+        {thousands.constData(), "numeric(20,2)",
+         thousandsSaid.constData(), ""},
+        // A width that holds its places and the point: below 1 without the leading 0.
+        {"0.12345", "numeric(5,4)", "", ".1235"},
+        {"-0.5", "numeric(5,3)", "", "-.500"},
+        {"0.5", "numeric(6,4)", "", "0.5000"},
+        {"1.5", "numeric(5,4)", "Value 1.5 does not fit field 'Value' in row 2", ""},
     };
     for (const Case& c : cases) {
         ClearColumns();
@@ -443,6 +486,7 @@ TEST_F(DbfExport, AFullDiskKeepsThePreviousTable)
         grid->SetItemText(grid->InsertRow(), 0, QStringLiteral("row %1").arg(i));
     const QStringList failures = Run();
     ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains("No space left on device")) << failures[0].toStdString();
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].contains("t.dbf")) << ui.boxes[0].toStdString();
     EXPECT_TRUE(ui.boxes[0].contains(failures[0])) << failures[0].toStdString();
@@ -568,10 +612,10 @@ TEST_F(DbfExport, AFailedQueryKeepsTheTableAndTheWorkbook)
     };
     const Case cases[] = {
         {"DBFFile", target("t.dbf"),
-         QStringLiteral("DBF <%1> not written: the data source <Sales> of sheet 1 failed, the table is kept").arg(target("t.dbf")),
+         QStringLiteral("DBF <%1> not written: the data source <Sales> of sheet <Sheet> failed, the table is kept").arg(target("t.dbf")),
          "old table"},
         {"XLScng", target("book.xlsx"),
-         QStringLiteral("The data source <Sales> of sheet 1 failed; the workbook <%1> is left as it was").arg(target("book.xlsx")),
+         QStringLiteral("The data source <Sales> of sheet <Sheet> failed; the workbook <%1> is left as it was").arg(target("book.xlsx")),
          "old workbook"},
     };
     for (const Case& c : cases) {
@@ -634,12 +678,12 @@ TEST_F(DbfExport, APartlyFailedKpiListKeepsTheTableAndTheWorkbook)
     EXPECT_TRUE(LogTexts().filter(QRegularExpression("^Data source <Sales> failed: KPI <Volume>: ")).size() == 1)
         << LogTexts().join('|').toStdString();
     Step("DBFFile", {{"SN", "1"}, {"FN", target("kpi")}});
-    EXPECT_EQ(Run(), QStringList{QStringLiteral("DBF <%1> not written: the data source <Sales> of sheet 1 failed, the "
+    EXPECT_EQ(Run(), QStringList{QStringLiteral("DBF <%1> not written: the data source <Sales> of sheet <Sheet> failed, the "
                                                 "table is kept")
                                      .arg(target("kpi.dbf"))});
     EXPECT_EQ(FileBytes(target("kpi.dbf")), table);
     Step("XLScng", {{"SN", "1"}, {"FN", target("book.xlsx")}});
-    EXPECT_EQ(Run(), QStringList{QStringLiteral("The data source <Sales> of sheet 1 failed; the workbook <%1> is left "
+    EXPECT_EQ(Run(), QStringList{QStringLiteral("The data source <Sales> of sheet <Sheet> failed; the workbook <%1> is left "
                                                 "as it was")
                                      .arg(target("book.xlsx"))});
     EXPECT_EQ(FileBytes(target("book.xlsx")), "old workbook");

@@ -109,7 +109,7 @@ TEST(ExportExit, AFailedQueryKeepsTheTableAndTheWorkbook)
             QStringLiteral("Distribution <%1> finished with failed steps; Data sources failed: Regions").arg(act)))
             << run.standardError.toStdString();
         EXPECT_TRUE(run.log.contains(QRegularExpression("Step Regions (table|workbook) failed: [^\\n]*data source "
-                                                        "<Regions> of sheet [12] failed")))
+                                                        "<Regions> of sheet <Regions for the (table|workbook)> failed")))
             << run.log.toStdString();
         EXPECT_EQ(read(table), "previous") << act;
         EXPECT_EQ(read(book), workbook) << act;

@@ -36,7 +36,9 @@ qsizetype readNumber(QStringView text, double* number)
         if (digits() == 0)
             at = mantissa;
     }
-    *number = text.mid(start, at - start).toLatin1().toDouble();
+    // QString's reading gives an infinity past the largest number, as atof does (the
+    // byte array's gives 0).
+    *number = text.mid(start, at - start).toString().toDouble();
     return at;
 }
 
@@ -79,4 +81,9 @@ bool IsCellNumber(const QString& text)
     const QString plain = plainNumber(text);
     double number = 0;
     return !plain.isEmpty() && readNumber(plain, &number) == plain.size();
+}
+
+QString PlainCellNumber(const QString& text)
+{
+    return plainNumber(text);
 }

@@ -37,8 +37,10 @@ bool readType(SqlReader& in, DbfFieldType* field, QString* typeText)
     }
     if (type == u"numeric" || type == u"decimal") {
         *field = {'N', sized ? size : kMaxNumberWidth, decimals < 0 ? (sized ? 0 : 6) : decimals};
+        // The point takes a place of the width; the rest may all be places: a number
+        // below 1 goes without its leading 0 where the field needs its room (".1234").
         return field->width >= 1 && field->width <= kMaxNumberWidth && field->decimals >= 0 &&
-               (field->decimals == 0 || field->decimals <= field->width - 2);
+               (field->decimals == 0 || field->decimals < field->width);
     }
     if (sized)
         return false;

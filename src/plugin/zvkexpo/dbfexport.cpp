@@ -7,6 +7,7 @@
 #include "exportcell.h"
 #include "gridsheet.h"
 #include "model/app/bautils.h"
+#include "model/app/ownfile.h"
 #include "model/app/regularfile.h"
 #include "model/app/worklock.h"
 #include "model/app/zorvekapp.h"
@@ -15,6 +16,7 @@
 #include "model/objects/binfoact.h"
 #include "model/objects/binfosheet.h"
 #include "output/windowservices.h"
+#include "protectedfile.h"
 
 namespace {
 
@@ -85,9 +87,15 @@ bool ExportDbfFile(CBInfoAct& act, QString* why)
                       why);
     CView* view = sheet->m_pView;
     if (const QString source = FailedSourceOf(*sheet); !source.isEmpty())
-        return logged(QStringLiteral("DBF <%1> not written: the data source <%2> of sheet %3 failed, the table is kept")
-                          .arg(name, CapQuoted(source), CapQuoted(number, 100)),
+        return logged(QStringLiteral("DBF <%1> not written: the data source <%2> of sheet <%3> failed, the table is kept")
+                          .arg(name, CapQuoted(source), CapQuoted(sheet->m_propName.m_strValue)),
                       why);
+    // Through a link of the user's own the table it leads to is replaced; a link of
+    // someone else's is replaced itself, whatever it leads to.
+    int loop = 0;
+    if (const QString table = FollowOwnLinks(name, &loop); !table.isEmpty() && IsReadOnlyFile(table) &&
+                                                          !QFileInfo(table).isSymLink())
+        return logged(QStringLiteral("DBF <%1> not written: the table is read-only, it is kept").arg(name), why);
 
     QString fields;
     QString definitions;

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +44,19 @@ QString& shapelibMessage()
 // The new file of the table being created.
 thread_local int tableFile = -1;
 
+// Why the last write, seek, flush or close of a table's file failed (an errno value, 0 when
+// none did): shapelib's own messages do not say.
+thread_local int writeError = 0;
+
+// `failed`: the call's result says it failed, and errno why.
+template <typename Result>
+Result keepingError(Result result, bool failed)
+{
+    if (failed)
+        writeError = errno;
+    return result;
+}
+
 // shapelib opens a new table by name, twice ("wb", then "rb+"): it gets the file OwnFile
 // made, whatever the name, so nothing planted in the folder meanwhile is ever opened.
 SAFile openTableFile(const char*, const char* access)
@@ -63,7 +77,33 @@ SAHooks tableHooks()
     hooks.FOpen = openTableFile;
     // It removes the code page file beside a table marked with its code page; none was made.
     hooks.Remove = [](const char*) { return 0; };
-    hooks.Error = [](const char* message) { shapelibMessage() = QString::fromLocal8Bit(message); };
+    hooks.FWrite = [](void* p, SAOffset size, SAOffset count, SAFile file) {
+        const SAOffset written = std::fwrite(p, size, count, reinterpret_cast<FILE*>(file));
+        return keepingError(written, written < count);
+    };
+    // A seek writes out what stdio buffered first.
+    hooks.FSeek = [](SAFile file, SAOffset offset, int whence) {
+        const SAOffset result = std::fseek(reinterpret_cast<FILE*>(file), long(offset), whence);
+        return keepingError(result, result != 0);
+    };
+    hooks.FFlush = [](SAFile file) {
+        const int result = std::fflush(reinterpret_cast<FILE*>(file));
+        return keepingError(result, result != 0);
+    };
+    hooks.FClose = [](SAFile file) {
+        const int result = std::fclose(reinterpret_cast<FILE*>(file));
+        return keepingError(result, result != 0);
+    };
+    // "Failure writing DBF record 1631: No space left on device".
+    hooks.Error = [](const char* message) {
+        QString text = QString::fromLocal8Bit(message);
+        if (writeError != 0) {
+            if (text.endsWith(u'.'))
+                text.chop(1);
+            text += QStringLiteral(": ") + qt_error_string(writeError);
+        }
+        shapelibMessage() = text;
+    };
     return hooks;
 }
 
@@ -102,7 +142,8 @@ bool isComplete(int fd, int records, qint64 size)
     }
     if (info.st_size < size || ::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header) ||
         qFromLittleEndian<qint32>(header + 4) != records) {
-        shapelibMessage() = QStringLiteral("the file is incomplete (disk full?)");
+        shapelibMessage() = writeError != 0 ? QStringLiteral("the file is incomplete: ") + qt_error_string(writeError)
+                                            : QStringLiteral("the file is incomplete (disk full?)");
         return false;
     }
     return true;
@@ -136,6 +177,7 @@ bool DbfTable::fail(const QString& text)
 bool DbfTable::Create(const QStringList& columns)
 {
     shapelibMessage().clear();
+    writeError = 0;
     m_columns = columns;
     m_cut = QList<int>(columns.size(), 0);
     m_lost = QList<int>(columns.size(), 0);
@@ -163,6 +205,7 @@ bool DbfTable::AddField(const QByteArray& stored, const DbfFieldType& type)
 bool DbfTable::AppendRecord(const std::vector<int>& fields, const std::vector<SqlValue>& values)
 {
     shapelibMessage().clear();
+    writeError = 0;
     const int record = DBFGetRecordCount(m_handle);
     const int row = record + 1;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -188,6 +231,9 @@ bool DbfTable::AppendRecord(const std::vector<int>& fields, const std::vector<Sq
                 return fail(QStringLiteral("Data type mismatch in field '%1'").arg(column));
             const int width = m_handle->panFieldSize[field];
             QByteArray digits = FixedDecimal(value.raw, m_handle->panFieldDecimals[field]);
+            // "0.1234" in a field of 5 places: ".1234", as dBASE writes it.
+            if (digits.size() > width && (digits.startsWith("0.") || digits.startsWith("-0.")))
+                digits.remove(digits.indexOf('0'), 1);
             if (digits.isEmpty() || digits.size() > width)
                 return fail(QStringLiteral("Value %1 does not fit field '%2' in row %3").arg(value.raw, column).arg(row));
             digits.prepend(QByteArray(width - digits.size(), ' '));
@@ -235,6 +281,7 @@ bool DbfTable::Commit(QStringList* changedTexts)
                                  .arg(m_columns[f])
                                  .arg(m_handle->panFieldSize[f]);
     }
+    writeError = 0;
     DBFClose(m_handle);
     m_handle = nullptr;
     if (!isComplete(m_file.Handle(), records, size))

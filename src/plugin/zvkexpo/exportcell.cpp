@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QVariant>
+#include <cmath>
 
 #include "cellnumber.h"
 #include "model/db/numbertypes.h"
@@ -47,15 +48,22 @@ ExportCell ReadExportCell(CView* view, int row, int column)
     if (!value.isNull() && isNumeric(value)) {
         cell.number = value.toDouble();
         cell.isNumber = true;
+        cell.overflows = !std::isfinite(cell.number);
         cell.numberText = isInteger(value)    ? QString::number(value.toLongLong())
                           : isUnsigned(value) ? QString::number(value.toULongLong())
                                               : shortest(cell.number);
+        // An infinity as a number too wide for any field, so that its write fails.
+        if (std::isinf(cell.number))
+            cell.numberText = cell.number < 0 ? QStringLiteral("-1e999") : QStringLiteral("1e999");
         return cell;
     }
     const QString clean = GV_getRowCol(view, row, column);
     cell.number = value.metaType().id() == QMetaType::Bool ? value.toDouble() : CellNumber(clean);
     cell.isNumber = !value.isValid() && IsCellNumber(clean);
-    cell.numberText = value.metaType().id() != QMetaType::Bool && isPlainDecimal(clean) ? clean : shortest(cell.number);
+    cell.overflows = !std::isfinite(cell.number) && IsCellNumber(clean);
+    cell.numberText = value.metaType().id() != QMetaType::Bool && isPlainDecimal(clean) ? clean
+                      : cell.overflows                                               ? PlainCellNumber(clean)
+                                                                                     : shortest(cell.number);
     return cell;
 }
 

@@ -15,6 +15,9 @@ struct ExportCell {
     double number = 0;
     // The value is a number or, without a value, the whole text reads as one.
     bool isNumber = false;
+    // The value, or the whole text, is a number past the largest double ("1e999", a
+    // number of 400 digits): `number` is an infinity, no number can stand for it.
+    bool overflows = false;
     // `number` as decimal text with every digit the query gave: integers exactly, other
     // numbers in the shortest text that reads back as the same double.
     QString numberText;

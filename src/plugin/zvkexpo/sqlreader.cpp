@@ -1,5 +1,7 @@
 #include "sqlreader.h"
 
+#include <QRegularExpression>
+
 bool SqlReader::keyword(QStringView word)
 {
     skip();
@@ -90,9 +92,10 @@ bool SqlReader::literal(SqlValue* value)
                                     (m_sql[m_at - 1] == u'e' || m_sql[m_at - 1] == u'E'))))
         ++m_at;
     value->raw = m_sql.mid(start, m_at - start);
-    bool ok = false;
-    value->raw.toDouble(&ok);
-    return ok;
+    // The form of a number, whatever its size: one past the largest double is a number
+    // too wide for its field, not a syntax error.
+    static const QRegularExpression number(QStringLiteral("^[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?$"));
+    return number.match(value->raw).hasMatch();
 }
 
 bool SqlReader::atEnd()

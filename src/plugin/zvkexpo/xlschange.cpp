@@ -28,6 +28,7 @@
 #include "model/objects/binfosheet.h"
 #include "output/redirector.h"
 #include "output/windowservices.h"
+#include "protectedfile.h"
 #include "workbooklock.h"
 
 namespace {
@@ -64,7 +65,8 @@ bool suiteError(const QString& message, const QString& description, QString* why
 }
 
 // What the helper needs: the workbook, the key and entry columns, and the grid's keys
-// and values (texts, numbers, and whether a value is a number). The suite's copy, the
+// and values (texts, numbers, whether a value is a number, and whether it is one no
+// finite number stands for). The suite's copy, the
 // changed workbook and its profile stay in `work`.
 QByteArray makeJob(const QString& workbook, const QTemporaryDir& work, const QString& key,
                    int mode, const QList<Mapping>& mappings, CView* view)
@@ -80,7 +82,8 @@ QByteArray makeJob(const QString& workbook, const QTemporaryDir& work, const QSt
         QJsonArray row{QJsonArray{ExportCellText(view, g, 0), GV_getRowCol(view, g, 0)}};
         for (const Mapping& m : mappings) {
             const ExportCell cell = ReadExportCell(view, g, m.grid);
-            row.append(QJsonArray{cell.text, cell.number, cell.isNumber});
+            // An infinity goes as null.
+            row.append(QJsonArray{cell.text, cell.number, cell.isNumber, cell.overflows});
         }
         rows.append(row);
     }
@@ -161,6 +164,23 @@ private:
     qint64 m_group = 0;
 };
 
+// Why the workbook, named `path` and reached at `target`, must not change: its owner made
+// it read-only, or someone has it open in the office suite, whose next save would drop
+// the change or lose their own. Empty when it may change.
+QString protectedWorkbook(const QString& path, const QString& target)
+{
+    if (IsReadOnlyFile(target))
+        return QStringLiteral("The workbook <%1> is read-only; it is left as it was").arg(path);
+    // The suite marks the name it opened, which may be a link's.
+    QString lockFile;
+    for (const QString& name : {path, target}) {
+        if (const QString holder = SuiteLockHolder(name, &lockFile); !holder.isEmpty())
+            return QStringLiteral("The workbook <%1> is locked for editing by %2 (lock file <%3>); it is left as it was")
+                .arg(path, holder, lockFile);
+    }
+    return QString();
+}
+
 }  // namespace
 
 bool ChangeXlsFile(CBInfoAct& act, QString* why)
@@ -181,8 +201,8 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     if (!IsGridView(view))
         return box(QStringLiteral("Passible Only On Grid Table"), why);
     if (const QString source = FailedSourceOf(*sheet); !source.isEmpty())
-        return box(QStringLiteral("The data source <%1> of sheet %2 failed; the workbook <%3> is left as it was")
-                       .arg(CapQuoted(source), CapQuoted(number, 100), path),
+        return box(QStringLiteral("The data source <%1> of sheet <%2> failed; the workbook <%3> is left as it was")
+                       .arg(CapQuoted(source), CapQuoted(sheet->m_propName.m_strValue), path),
                    why);
 
     QString key;
@@ -215,6 +235,8 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
                                                      : QStringLiteral("of another user")),
                    why);
     const QString target = QFileInfo(followed).canonicalFilePath();
+    if (const QString refused = protectedWorkbook(path, target); !refused.isEmpty())
+        return box(refused, why);
     WorkbookLock lock;
     if (!lock.Acquire(target, QDeadlineTimer(CmdTimeLimitMs())))
         return suiteError(QStringLiteral("Workbook locked"), lock.ErrorString(), why);
@@ -243,6 +265,9 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     });
     const int exit = finished ? helper.ExitCode() : -1;
     if (exit == Changed) {
+        // Someone may have opened it, or made it read-only, while it was changed.
+        if (const QString refused = protectedWorkbook(path, target); !refused.isEmpty())
+            return box(refused, why);
         // A full disk or a failure on the way leaves the workbook as it was and nothing beside it.
         if (ReplaceWithCopy(target, work.filePath(QStringLiteral("changed.") + QFileInfo(target).suffix()),
                             &description)) {

@@ -20,7 +20,8 @@ import sys
 import time
 
 EMPTY_ROWS_STOP = 1000
-# Formula cells (com.sun.star.sheet.CellFlags).
+# Cells with notes, formula cells (com.sun.star.sheet.CellFlags).
+ANNOTATION = 8
 FORMULA = 16
 # A sum as the step writes it.
 SUM = re.compile(r"-?[0-9]+\.[0-9]{4}")
@@ -73,8 +74,14 @@ def sum_text(cell, cur, text, number):
     largest number (a cell holding "1e999") fails the change, naming the cell."""
     total = c_atof(cur) + number if isinstance(number, (int, float)) else math.nan
     if not math.isfinite(total):
-        raise ChangeError("Cell %s: the sum of <%s> and <%s> is no number that can be written" % (cell, cur, text))
+        raise ChangeError("Cell %s: the sum of <%s> and <%s> is no number that can be written"
+                          % (cell, shown(cur), shown(text)))
     return fixed4(total)
+
+
+def shown(text, limit=100):
+    # A value as a message names it: a number of thousands of digits is cut.
+    return text if len(text) <= limit else "%s... (%d characters)" % (text[:limit], len(text))
 
 
 def number_text(number):
@@ -171,6 +178,7 @@ class Sheet:
         self.column_count = sheet.getColumns().getCount()
         self.values = {}
         self.formulas = {}
+        self.notes = {}
         # (row, column): ("empty",) | ("number", n) | ("sum", text, n) | ("typed", text)
         # | ("typed", text, value) | ("text", text) | ("written",), the last for a cell
         # already written; a typed text with its value is one whose value was learned.
@@ -325,21 +333,95 @@ class Sheet:
             self.changes[(row, column)] = ("typed", text) if learned is None else ("typed", text, learned)
 
     def save(self):
-        """Writes every changed cell: runs of adjacent cells of one column at once."""
+        """Writes every changed cell, a block of rows of a column at a time, in at most
+        three calls a block whatever mix of numbers, texts and sums it holds."""
         by_column = {}
         for (row, column), change in self.changes.items():
             if change[0] != "written":
                 by_column.setdefault(column, []).append((row, change))
         for column, cells in by_column.items():
             cells.sort()
-            run = []
-            for row, change in cells:
-                method = "data" if change[0] in ("empty", "number") else "formula"
-                if run and (run[-1][0] + 1 != row or run[-1][2] != method):
-                    self._write_run(column, run)
-                    run = []
-                run.append((row, change, method))
-            self._write_run(column, run)
+            block = [cells[0]]
+            for row, change in cells[1:]:
+                if not self._bridges(column, block[-1][0], row):
+                    self._write_block(column, block)
+                    block = []
+                block.append((row, change))
+            self._write_block(column, block)
+
+    def _noted(self, column):
+        if column not in self.notes:
+            rows = set()
+            if column < self.columns and self.rows > 0:
+                cells = self.sheet.getCellRangeByPosition(column, 0, column, self.rows - 1)
+                for address in cells.queryContentCells(ANNOTATION).getRangeAddresses():
+                    rows.update(range(address.StartRow, address.EndRow + 1))
+            self.notes[column] = rows
+        return self.notes[column]
+
+    def _kept(self, column, row):
+        """What an unchanged cell holds when writing it back as data keeps it as it is
+        (a number, or nothing, without a note, which a write removes), else None."""
+        if (row, column) in self.changes:
+            return None
+        values, formulas = self._column(column)
+        if row - 1 in formulas or row - 1 in self._noted(column):
+            return None
+        value = values[row - 1] if row <= len(values) else ""
+        return value if value == "" or isinstance(value, float) else None
+
+    def _bridges(self, column, last, row):
+        # Rows between two changed ones join their blocks when they are written back
+        # unchanged: numbers and empty cells, never texts (which may carry formatting of
+        # their own), formulas or cells with notes.
+        return all(self._kept(column, between) is not None for between in range(last + 1, row))
+
+    def _write_block(self, column, block):
+        first, last = block[0][0], block[-1][0]
+        changes = dict(block)
+        cells = self.sheet.getCellRangeByPosition(column, first - 1, column, last - 1)
+        # Numbers and emptied cells go in as data; sums and texts as typed, which only a
+        # formula array does.
+        typed = {row for row, change in block if change[0] not in ("empty", "number")}
+        data = []
+        for row in range(first, last + 1):
+            change = changes.get(row)
+            if change is None:
+                data.append(self._kept(column, row))
+            else:
+                data.append("" if change[0] == "empty" else change[1])
+        if typed:
+            # A leading apostrophe keeps a text a text.
+            cells.setFormulaArray(tuple(
+                (("'" + changes[row][1] if changes[row][0] == "text" else changes[row][1]) if row in typed else "",)
+                for row in range(first, last + 1)))
+            if len(typed) == len(data):
+                return
+            # The suite's reading of what was typed, written back beside the data: the same
+            # cell contents in one call.
+            read = cells.getDataArray()
+            for index, row in enumerate(range(first, last + 1)):
+                if row in typed:
+                    data[index] = read[index][0]
+            if any(value is None for value in data) or cells.queryContentCells(FORMULA).getCount() > 0:
+                # What was typed did not give plain values: every cell in runs of its kind,
+                # the rows between as they were.
+                self._write_runs(column, [(row, changes.get(row) or
+                                           (("empty",) if data[row - first] == "" else ("number", data[row - first])))
+                                          for row in range(first, last + 1)])
+                return
+        cells.setDataArray(tuple((value,) for value in data))
+
+    def _write_runs(self, column, block):
+        # Each run of adjacent cells of one kind in a call of its own.
+        run = []
+        for row, change in block:
+            method = "data" if change[0] in ("empty", "number") else "formula"
+            if run and (run[-1][0] + 1 != row or run[-1][2] != method):
+                self._write_run(column, run)
+                run = []
+            run.append((row, change, method))
+        self._write_run(column, run)
 
     def _write_run(self, column, run):
         first, last = run[0][0], run[-1][0]
@@ -409,7 +491,7 @@ def change(document, sheet, job):
     book = Sheet(sheet)
     texts = {}
     for row in rows:
-        for column, (text, number, is_number) in zip(entries, row[1:]):
+        for column, (text, number, is_number, _) in zip(entries, row[1:]):
             if typed(text, number if is_number else None):
                 texts.setdefault(column, set()).add(text)
     book.learn_typing(document, texts)
@@ -431,7 +513,11 @@ def change(document, sheet, job):
         say(status="Changing <%s> = %s" % (last, v))
         while v != "":
             for g in keys.matches(v):
-                for letter, column, (text, number, is_number) in zip(letters, entries, rows[g][1:]):
+                for letter, column, (text, number, is_number, overflows) in zip(letters, entries, rows[g][1:]):
+                    if overflows:
+                        # Neither added nor written: the suite would store its largest
+                        # number, without the sign.
+                        raise ChangeError("Cell %s%d: the value <%s> is no finite number" % (letter, r, shown(text)))
                     cur = book.formula_text(column, r).replace(",", ".")
                     if c_atoi(cur) != 0:
                         book.write(column, r, sum_text("%s%d" % (letter, r), cur, text, number))
