@@ -26,6 +26,7 @@ FORMULA = 16
 # A sum as the step writes it.
 SUM = re.compile(r"-?[0-9]+\.[0-9]{4}")
 START_SECONDS = 120
+STATUS_SECONDS = 0.1
 # Columns of more number formats than this have what typing makes of a text read back
 # from each cell written.
 LEARNED_FORMATS = 16
@@ -37,6 +38,10 @@ class SuiteMissing(Exception):
 
 class ChangeError(Exception):
     pass
+
+
+class NeedTyping(Exception):
+    """A cell typed into is read before what typing made of its text is known."""
 
 
 def say(**message):
@@ -186,6 +191,9 @@ class Sheet:
         # Per column, the number format of each row; (format, text): value as typed.
         self.formats = {}
         self.learned = {}
+        # Set: reading a cell typed into, whose value is not learned, raises NeedTyping
+        # rather than typing the text into it.
+        self.defer_typing = False
 
     def _number_formats(self, column):
         """The number format of each used row of the column, found by a few calls."""
@@ -269,6 +277,8 @@ class Sheet:
     def _change(self, column, row):
         change = self.changes.get((row, column))
         if change is not None and change[0] == "typed" and len(change) == 2:
+            if self.defer_typing:
+                raise NeedTyping()
             # What the suite makes of a text as typed (a number, a date, a text) is known
             # once it is in the cell.
             self._cell(column, row).setFormula(change[1])
@@ -451,6 +461,8 @@ class Keys:
             self.trimmed.setdefault(row[0][0], []).append(index)
             self.cleaned.setdefault(row[0][1], []).append(index)
         self.lengths = sorted({len(k) for k in self.trimmed} | {len(k) for k in self.cleaned})
+        # Keys without blanks: one look-up finds what both would.
+        self.same = all(row[0][0] == row[0][1] for row in rows)
 
     def _part_of(self, keys, text):
         # Every key that occurs in the text, found by looking up the text's pieces of
@@ -474,6 +486,9 @@ class Keys:
     def matches(self, v):
         trimmed = v.strip()
         cleaned = blankless(v)
+        if self.same and trimmed == cleaned:
+            found = self.trimmed.get(trimmed, []) if self.mode == 0 else self._part_of(self.trimmed, trimmed)
+            return sorted(set(found))
         if self.mode == 0:
             found = self.trimmed.get(trimmed, []) + self.cleaned.get(cleaned, [])
         else:
@@ -481,21 +496,38 @@ class Keys:
         return sorted(set(found))
 
 
-def change(document, sheet, job):
-    key_column = column_index(job["key"])
-    entries = [column_index(letters) for letters in job["columns"]]
+class Status:
+    """The status text, at most every STATUS_SECONDS: a person reads none of thousands a
+    second, and each costs the program a line to read. The latest text is shown when
+    the walk ends or fails."""
+
+    def __init__(self):
+        self.shown = 0.0
+        self.pending = None
+
+    def show(self, text):
+        now = time.monotonic()
+        if now - self.shown >= STATUS_SECONDS:
+            say(status=text)
+            self.shown = now
+            self.pending = None
+        else:
+            self.pending = text
+
+    def flush(self):
+        if self.pending is not None:
+            say(status=self.pending)
+            self.pending = None
+
+
+STATUS = Status()
+
+
+def walk(book, keys, job, key_column, entries):
     letters = job["columns"]
     mode = job["mode"]
     rows = job["rows"]
-    keys = Keys(rows, mode)
-    book = Sheet(sheet)
-    texts = {}
-    for row in rows:
-        for column, (text, number, is_number, _) in zip(entries, row[1:]):
-            if typed(text, number if is_number else None):
-                texts.setdefault(column, set()).add(text)
-    book.learn_typing(document, texts)
-    row_limit = sheet.getRows().getCount()
+    row_limit = book.sheet.getRows().getCount()
     counter = 0
     r = 1
     while counter < EMPTY_ROWS_STOP and r < row_limit:
@@ -510,7 +542,7 @@ def change(document, sheet, job):
             last = "%s%d" % (letter, r)
             if book.is_formula(column, r):
                 book.clear(column, r)
-        say(status="Changing <%s> = %s" % (last, v))
+        STATUS.show("Changing <%s> = %s" % (last, v))
         while v != "":
             for g in keys.matches(v):
                 for letter, column, (text, number, is_number, overflows) in zip(letters, entries, rows[g][1:]):
@@ -529,6 +561,29 @@ def change(document, sheet, job):
             else:
                 v = ""
         r += 1
+
+
+def change(document, sheet, job):
+    key_column = column_index(job["key"])
+    entries = [column_index(letters) for letters in job["columns"]]
+    keys = Keys(job["rows"], job["mode"])
+    book = Sheet(sheet)
+    texts = {}
+    for row in job["rows"]:
+        for column, (text, number, is_number, _) in zip(entries, row[1:]):
+            if typed(text, number if is_number else None):
+                texts.setdefault(column, set()).add(text)
+    # What typing makes of the texts is learned only when the walk reads a cell it
+    # typed into; the walk changed nothing in the sheet when it stops for that.
+    book.defer_typing = True
+    try:
+        walk(book, keys, job, key_column, entries)
+    except NeedTyping:
+        book.changes = {}
+        book.defer_typing = False
+        book.learn_typing(document, texts)
+        walk(book, keys, job, key_column, entries)
+    STATUS.flush()
     book.save()
 
 
@@ -562,6 +617,7 @@ def main():
     except SuiteMissing:
         return 3
     except Exception as error:
+        STATUS.flush()
         say(error=type(error).__name__, description=str(getattr(error, "Message", "") or error))
         return 2
     return 0
