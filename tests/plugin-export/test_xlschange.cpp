@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -266,6 +268,169 @@ TEST_F(XlsChange, ExtremeNumbers)
             << failures[0].toStdString();
         EXPECT_EQ(bytesOf(path(c.file)), c.before) << c.file;
     }
+}
+
+// A grid value no finite number stands for is neither added nor written: the change
+// fails naming the cell and the value, and the workbook stays as it was. A value of
+// thousands of digits is named by its start.
+TEST_F(XlsChange, ValuesPastTheLargestNumberFail)
+{
+    const QString digits = "1" + QString(3000, u'0');
+    Fill(1, 0, {{"Key", "Amount", "Name"}, {"N-1", "1e999", "A"}, {"N-2", "-1e999", "B"}, {"N-3", digits, "C"}});
+    struct Case {
+        const char* file;
+        const char* key;
+        double holds;  // what B1 holds: 7 is added to, 0 replaced
+        QString said;
+    };
+    const Case cases[] = {
+        {"sum.xlsx", "N-1", 7, "Cell B1: the value <1e999> is no finite number"},
+        {"minus.xlsx", "N-2", 0, "Cell B1: the value <-1e999> is no finite number"},
+        {"digits.xlsx", "N-3", 7, "Cell B1: the value <" + digits.left(100) + "... (3001 characters)> is no finite number"},
+    };
+    QJsonObject spec;
+    for (const Case& c : cases)
+        spec.insert(path(c.file), QJsonObject{{"A1", c.key}, {"B1", c.holds}});
+    Make(spec);
+    Map("A", "B", "C");
+    for (const Case& c : cases) {
+        const QByteArray before = bytesOf(path(c.file));
+        EXPECT_EQ(Change(path(c.file), "0"), QStringList{"LibreOffice Calc error: ChangeError: " + c.said}) << c.file;
+        EXPECT_EQ(bytesOf(path(c.file)), before) << c.file;
+    }
+}
+
+// Numbers, sums, typed texts, texts and emptied cells side by side in one column, with
+// rows between them that no key matches, read back by the suite's own conversion to
+// CSV: each cell as a change of that cell alone leaves it. Mode 0 reads the written
+// cells again as further keys, so it learns what typing made of the texts.
+TEST_F(XlsChange, MixedColumnsReadBackCellByCell)
+{
+    Fill(1, 0, {{"Key", "Amount", "Name"},
+                {"K1", "2.5", "Alpha"},
+                {"K2", "2.5", "5"},
+                {"K4", "2.5", "2024-02-01"},
+                {"K6", "-1.25", "=A1"}});
+    QJsonObject cells;
+    const QJsonValue rows[][3] = {
+        {"K1", 0, "old"}, {"K2", 7, 3}, {"X3", 4, "keep"}, {"K4", "=1+1", 0},
+        {"X5", QJsonValue(), QJsonValue()}, {"K6", 1, "abc"}, {"X7", "text", 6},
+    };
+    // The pattern twice, so that blocks follow one another.
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        for (int i = 0; i < 7; ++i) {
+            const int row = repeat * 7 + i + 1;
+            for (int column = 0; column < 3; ++column)
+                if (!rows[i][column].isNull())
+                    cells.insert(QStringLiteral("%1%2").arg(QChar(u'A' + column)).arg(row), rows[i][column]);
+        }
+    }
+    Make({{path("mode0.xlsx"), cells}, {path("mode1.xlsx"), cells}});
+    Map("A", "B", "C");
+    EXPECT_EQ(Change(path("mode0.xlsx"), "0"), QStringList());
+    EXPECT_EQ(Change(path("mode1.xlsx"), "1"), QStringList());
+
+    const QStringList pattern{
+        R"("K1",2.5,"Alpha")",  // 0 is replaced
+        R"("K2",9.5,8)",        // added to
+        R"("X3",4,"keep")",     // no key: as it was
+        R"("K4",2.5,45323)",    // the formula cleared; a date typed
+        R"("X5",,)",
+        R"("K6",-0.25,"=A1")",  // a text never becomes a formula
+        R"("X7","text",6)",
+    };
+    for (const char* name : {"mode0.xlsx", "mode1.xlsx"}) {
+        QProcess convert;
+        convert.setWorkingDirectory(work.path());
+        convert.start("soffice", {"--headless", "-env:UserInstallation=" + QUrl::fromLocalFile(path("csv")).toString(),
+                                  "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,false,true",
+                                  "--outdir", path("csv"), path(name)});
+        ASSERT_TRUE(convert.waitForFinished(180000));
+        QFile csv(path("csv/") + QFileInfo(name).completeBaseName() + ".csv");
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(QString::fromUtf8(csv.readAll()).trimmed().split('\n'), pattern + pattern) << name;
+    }
+}
+
+// A workbook its owner made read-only, or that someone has open in the office suite (its
+// lock file beside it names who, and since when), is left as it was, before the suite
+// is started; through a link of the user's own both the link's name and the workbook's
+// own are looked at.
+TEST_F(XlsChange, ProtectedWorkbooksAreLeftAsTheyWere)
+{
+    ASSERT_TRUE(QDir(work.path()).mkdir("a"));
+    for (const char* name : {"ro.xlsx", "owner.xlsx", "open.xlsx", "a/book.xlsx"}) {
+        QFile book(path(name));
+        ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+        book.write("not looked at");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path("ro.xlsx")).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("owner.xlsx")).constData(), 0400), 0);
+    ASSERT_TRUE(QFile::link(path("a/book.xlsx"), path("link.xlsx")));
+    Map("A", "B", "C");
+    const auto locked = [&](const char* name, const QString& holder, const char* lock) {
+        return QStringLiteral("The workbook <%1> is locked for editing by %2 (lock file <%3>); it is left as it was")
+            .arg(path(name), holder, path(lock));
+    };
+    const auto writeLock = [&](const char* lock, const QByteArray& line) {
+        QFile file(path(lock));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(line);
+    };
+    struct Case {
+        const char* name;
+        const char* lock;  // written with `line` before the step, removed after
+        QByteArray line;
+        QString said;
+    };
+    const Case cases[] = {
+        {"ro.xlsx", nullptr, {}, "The workbook <" + path("ro.xlsx") + "> is read-only; it is left as it was"},
+        {"owner.xlsx", nullptr, {}, "The workbook <" + path("owner.xlsx") + "> is read-only; it is left as it was"},
+        {"open.xlsx", ".~lock.open.xlsx#", "Jane Doe,jane,pc-17,01.02.2024 10:30,file:///home/jane/.config/libreoffice/4;",
+         locked("open.xlsx", "Jane Doe (user jane on pc-17) since 01.02.2024 10:30", ".~lock.open.xlsx#")},
+        {"open.xlsx", ".~lock.open.xlsx#", "Doe\\, Jane,jane,pc\\;17,01.02.2024 10:30,file:///x;",
+         locked("open.xlsx", "Doe, Jane (user jane on pc;17) since 01.02.2024 10:30", ".~lock.open.xlsx#")},
+        {"open.xlsx", ".~lock.open.xlsx#", "", locked("open.xlsx", "someone (the lock file names nobody)", ".~lock.open.xlsx#")},
+        {"link.xlsx", ".~lock.link.xlsx#", ",jane,pc-17,01.02.2024 10:30,file:///x;",
+         locked("link.xlsx", "user jane on pc-17 since 01.02.2024 10:30", ".~lock.link.xlsx#")},
+        {"link.xlsx", "a/.~lock.book.xlsx#", ",jane,pc-17,01.02.2024 10:30,file:///x;",
+         locked("link.xlsx", "user jane on pc-17 since 01.02.2024 10:30", "a/.~lock.book.xlsx#")},
+    };
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        if (c.lock)
+            writeLock(c.lock, c.line);
+        EXPECT_EQ(Change(path(c.name), "1"), QStringList{c.said});
+        EXPECT_EQ(ui.boxes, QStringList{c.said});
+        if (c.lock)
+            QFile::remove(path(c.lock));
+        EXPECT_EQ(bytesOf(path(c.name)), "not looked at") << c.name;
+    }
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"link.xlsx", "open.xlsx", "owner.xlsx", "ro.xlsx"}));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("ro.xlsx")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+
+    // Open in the suite itself, which writes its own lock file.
+    Make({{path("held.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", 10}}}});
+    const QByteArray before = bytesOf(path("held.xlsx"));
+    QProcess holder;
+    holder.start("/usr/bin/python3", {ZORVEK_EXPORT_TESTS_DIR "/workbooks.py",
+                                      QUrl::fromLocalFile(path("holder")).toString(), "hold", path("held.xlsx")});
+    ASSERT_TRUE(holder.waitForReadyRead(180000));
+    ASSERT_TRUE(QFile::exists(path(".~lock.held.xlsx#")));
+    const QStringList failures = Change(path("held.xlsx"), "1");
+    holder.write("done\n");
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(60000));
+    ASSERT_EQ(failures.size(), 1);
+    const QRegularExpression said("^The workbook <" + QRegularExpression::escape(path("held.xlsx")) +
+                                  "> is locked for editing by user \\S+ on \\S+ since \\d\\d\\.\\d\\d\\.\\d{4} "
+                                  "\\d\\d:\\d\\d \\(lock file <" +
+                                  QRegularExpression::escape(path(".~lock.held.xlsx#")) + ">\\); it is left as it was$");
+    EXPECT_TRUE(said.match(failures[0]).hasMatch()) << failures[0].toStdString();
+    EXPECT_EQ(bytesOf(path("held.xlsx")), before);
 }
 
 // The checks before the suite is started, and a machine without the suite.

@@ -3,6 +3,9 @@
 #   workbooks.py PROFILE make SPEC.json   SPEC: {path: {"A1": 10 | "text" | "=formula", ...}}
 #   workbooks.py PROFILE read PATH...     prints {path: {"A1": ["VALUE", 10.0] | ["TEXT", "t"]
 #                                                  | ["FORMULA", "=B1*2"]}} of the first sheet
+#   workbooks.py PROFILE hold PATH        opens the workbook for editing, as a person would,
+#                                          prints "held" and keeps it open until a line
+#                                          comes on stdin
 import json
 import os
 import subprocess
@@ -97,6 +100,12 @@ def main():
             if command == "make":
                 with open(sys.argv[3], encoding="utf-8") as file:
                     make(desktop, json.load(file))
+            elif command == "hold":
+                document = desktop.loadComponentFromURL(uno.systemPathToFileUrl(sys.argv[3]), "_blank", 0,
+                                                        (prop("Hidden", True),))
+                print("held", flush=True)
+                sys.stdin.readline()
+                document.close(True)
             else:
                 read(desktop, sys.argv[3:])
         finally:

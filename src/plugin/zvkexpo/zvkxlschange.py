@@ -48,8 +48,12 @@ def say(**message):
     print(json.dumps(message), flush=True)
 
 
+ATOI = re.compile(r"[ \t\n\v\f\r]*([+-]?)([0-9]+)")
+ATOF = re.compile(r"[ \t\n\v\f\r]*([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)")
+
+
 def c_atoi(text):
-    match = re.match(r"[ \t\n\v\f\r]*([+-]?)([0-9]+)", text)
+    match = ATOI.match(text)
     if not match:
         return 0
     # Past a long's digits the C library stops at its limit; int() of thousands of
@@ -60,7 +64,7 @@ def c_atoi(text):
 
 
 def c_atof(text):
-    match = re.match(r"[ \t\n\v\f\r]*([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)", text)
+    match = ATOF.match(text)
     return float(match.group(1)) if match else 0.0
 
 
@@ -181,8 +185,8 @@ class Sheet:
         self.rows = end.EndRow + 1
         self.columns = end.EndColumn + 1
         self.column_count = sheet.getColumns().getCount()
-        self.values = {}
-        self.formulas = {}
+        # Per column read: its values, and the rows of its formulas.
+        self.read = {}
         self.notes = {}
         # (row, column): ("empty",) | ("number", n) | ("sum", text, n) | ("typed", text)
         # | ("typed", text, value) | ("text", text) | ("written",), the last for a cell
@@ -256,7 +260,8 @@ class Sheet:
             sheets.removeByName(name)
 
     def _column(self, column):
-        if column not in self.values:
+        known = self.read.get(column)
+        if known is None:
             if column >= self.column_count:
                 # Past the last column: the suite's own error.
                 self.sheet.getCellByPosition(column, 0)
@@ -267,9 +272,8 @@ class Sheet:
                 values = [row[0] for row in cells.getDataArray()]
                 for address in cells.queryContentCells(FORMULA).getRangeAddresses():
                     formulas.update(range(address.StartRow, address.EndRow + 1))
-            self.values[column] = values
-            self.formulas[column] = formulas
-        return self.values[column], self.formulas[column]
+            known = self.read[column] = (values, formulas)
+        return known
 
     def _cell(self, column, row):
         return self.sheet.getCellByPosition(column, row - 1)
@@ -287,7 +291,9 @@ class Sheet:
 
     def value_text(self, column, row):
         """The cell's value as text: numbers in their shortest form, texts as they are."""
-        change = self._change(column, row)
+        return self._text(self._change(column, row), column, row)
+
+    def _text(self, change, column, row):
         if change is None:
             values, _ = self._column(column)
             value = values[row - 1] if row <= len(values) else ""
@@ -317,9 +323,11 @@ class Sheet:
         return change[0] == "written" and self._cell(column, row).getType().value == "FORMULA"
 
     def formula_text(self, column, row):
-        if self.is_formula(column, row):
+        change = self._change(column, row)
+        if (row - 1 in self._column(column)[1] if change is None else
+                change[0] == "written" and self._cell(column, row).getType().value == "FORMULA"):
             return self._cell(column, row).getFormula()
-        return self.value_text(column, row)
+        return self._text(change, column, row)
 
     def clear(self, column, row):
         self.changes[(row, column)] = ("empty",)
