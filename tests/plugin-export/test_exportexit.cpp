@@ -34,6 +34,8 @@ TEST(ExportExit, FailedStepsFailTheRun)
         QList<std::pair<QByteArray, QByteArray>> changes;  // in the sample document
         const char* logged;
         bool noSuite = false;  // no office suite on the PATH
+        // "table" or "book" made read-only, "lock": the workbook open in the suite elsewhere
+        const char* protect = "";
     };
     const Case cases[] = {
         {"Table", "Regions table", {{"DBFC=\"numeric(12,2)\"", "DBFC=\"numeric(4,2)\""}},
@@ -46,6 +48,10 @@ TEST(ExportExit, FailedStepsFailTheRun)
         {"Workbook", "Regions workbook", {{"<SN>2</SN>", "<SN>7</SN>"}}, "Incorect Sheet Number 7"},
         {"Workbook", "Regions workbook", {{"XLSC=\"A\"", "XLSC=\"\""}}, "Incorect Grid Columns prepare!"},
         {"Workbook", "Regions workbook", {}, "LibreOffice Calc not found", true},
+        {"Table", "Regions table", {}, "regions2024.dbf> not written: the table is read-only, it is kept", false, "table"},
+        {"Workbook", "Regions workbook", {}, "regions.xlsx> is read-only; it is left as it was", false, "book"},
+        {"Workbook", "Regions workbook", {},
+         "regions.xlsx> is locked for editing by Jane Doe (user jane on pc-17) since 01.02.2024 10:30", false, "lock"},
     };
     for (const Case& c : cases) {
         QTemporaryDir home;
@@ -64,6 +70,14 @@ TEST(ExportExit, FailedStepsFailTheRun)
         write(home.filePath("export.zvk"), document);
         write(table, "previous");
         const QByteArray workbook = read(book);
+        const QString protect = QString::fromLatin1(c.protect);
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (protect == "table" || protect == "book") {
+            ASSERT_TRUE(QFile::setPermissions(protect == "table" ? table : book, readOnly));
+        }
+        if (protect == "lock") {
+            write(home.filePath(".~lock.regions.xlsx#"), "Jane Doe,jane,pc-17,01.02.2024 10:30,file:///home/jane/lo;");
+        }
 
         QProcessEnvironment env = CronEnvironment(home.path(), home.filePath("config"));
         if (c.noSuite)
@@ -79,6 +93,11 @@ TEST(ExportExit, FailedStepsFailTheRun)
         EXPECT_TRUE(run.log.contains(stepLine)) << run.log.toStdString();
         EXPECT_EQ(read(table), "previous") << c.logged;
         EXPECT_EQ(read(book), workbook) << c.logged;
+        if (!protect.isEmpty() && protect != "lock") {
+            // Without the bits of whoever runs the test.
+            const QFile::Permissions user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+            EXPECT_EQ(QFile::permissions(protect == "table" ? table : book) & ~user, readOnly);
+        }
     }
 }
 
