@@ -73,7 +73,12 @@ FIXED4_CONTEXT = decimal.Context(prec=320)
 
 
 def fixed4(number):
-    # Exact halves away from zero, as the program writes fixed-point numbers.
+    # Exact halves away from zero, as the program writes fixed-point numbers. "%.4f"
+    # rounds the double's exact value too, and differs only on an exact half (to even).
+    numerator, denominator = number.as_integer_ratio()
+    scaled, rest = divmod(numerator * 20000, denominator)
+    if rest or scaled % 2 == 0:
+        return "%.4f" % number
     return str(decimal.Decimal(number).quantize(decimal.Decimal("0.0001"), rounding=decimal.ROUND_HALF_UP,
                                                 context=FIXED4_CONTEXT))
 
@@ -137,7 +142,7 @@ class Suite:
                 except NoConnectException:
                     if self.process.poll() is not None or time.monotonic() > deadline:
                         raise SuiteMissing("soffice did not start")
-                    time.sleep(0.2)
+                    time.sleep(0.05)
             self.desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
         except BaseException:
             self.close()
@@ -476,7 +481,10 @@ class Keys:
         # Every key that occurs in the text, found by looking up the text's pieces of
         # the keys' lengths, or by trying every key where that is less work.
         found = []
-        pieces = sum(len(text) - length + 1 for length in self.lengths if length <= len(text))
+        if len(self.lengths) == 1:
+            pieces = max(0, len(text) - self.lengths[0] + 1)
+        else:
+            pieces = sum(len(text) - length + 1 for length in self.lengths if length <= len(text))
         if pieces < len(keys):
             seen = set()
             for length in self.lengths:
@@ -513,18 +521,19 @@ class Status:
         self.shown = 0.0
         self.pending = None
 
-    def show(self, text):
+    def show(self, cell, value):
+        """"Changing <cell> = value"."""
         now = time.monotonic()
         if now - self.shown >= STATUS_SECONDS:
-            say(status=text)
+            say(status="Changing <%s> = %s" % (cell, value))
             self.shown = now
             self.pending = None
         else:
-            self.pending = text
+            self.pending = (cell, value)
 
     def flush(self):
         if self.pending is not None:
-            say(status=self.pending)
+            say(status="Changing <%s> = %s" % self.pending)
             self.pending = None
 
 
@@ -545,12 +554,10 @@ def walk(book, keys, job, key_column, entries):
             r += 1
             continue
         counter = 0
-        last = ""
-        for letter, column in zip(letters, entries):
-            last = "%s%d" % (letter, r)
+        for column in entries:
             if book.is_formula(column, r):
                 book.clear(column, r)
-        STATUS.show("Changing <%s> = %s" % (last, v))
+        STATUS.show("%s%d" % (letters[-1], r), v)
         while v != "":
             for g in keys.matches(v):
                 for letter, column, (text, number, is_number, overflows) in zip(letters, entries, rows[g][1:]):
@@ -576,17 +583,17 @@ def change(document, sheet, job):
     entries = [column_index(letters) for letters in job["columns"]]
     keys = Keys(job["rows"], job["mode"])
     book = Sheet(sheet)
-    texts = {}
-    for row in job["rows"]:
-        for column, (text, number, is_number, _) in zip(entries, row[1:]):
-            if typed(text, number if is_number else None):
-                texts.setdefault(column, set()).add(text)
     # What typing makes of the texts is learned only when the walk reads a cell it
     # typed into; the walk changed nothing in the sheet when it stops for that.
     book.defer_typing = True
     try:
         walk(book, keys, job, key_column, entries)
     except NeedTyping:
+        texts = {}
+        for row in job["rows"]:
+            for column, (text, number, is_number, _) in zip(entries, row[1:]):
+                if typed(text, number if is_number else None):
+                    texts.setdefault(column, set()).add(text)
         book.changes = {}
         book.defer_typing = False
         book.learn_typing(document, texts)
