@@ -53,6 +53,8 @@ ATOF = re.compile(r"[ \t\n\v\f\r]*([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9
 
 
 def c_atoi(text):
+    if text.isdigit() and text.isascii() and len(text) <= 18:
+        return int(text)
     match = ATOI.match(text)
     if not match:
         return 0
@@ -296,7 +298,8 @@ class Sheet:
 
     def value_text(self, column, row):
         """The cell's value as text: numbers in their shortest form, texts as they are."""
-        return self._text(self._change(column, row), column, row)
+        change = self.changes.get((row, column))
+        return self._text(None if change is None else self._change(column, row), column, row)
 
     def _text(self, change, column, row):
         if change is None:
@@ -322,13 +325,17 @@ class Sheet:
         return "" if kind == "EMPTY" else cell.getString()
 
     def is_formula(self, column, row):
-        change = self._change(column, row)
+        change = self.changes.get((row, column))
+        if change is not None:
+            change = self._change(column, row)
         if change is None:
             return row - 1 in self._column(column)[1]
         return change[0] == "written" and self._cell(column, row).getType().value == "FORMULA"
 
     def formula_text(self, column, row):
-        change = self._change(column, row)
+        change = self.changes.get((row, column))
+        if change is not None:
+            change = self._change(column, row)
         if (row - 1 in self._column(column)[1] if change is None else
                 change[0] == "written" and self._cell(column, row).getType().value == "FORMULA"):
             return self._cell(column, row).getFormula()
@@ -468,14 +475,18 @@ class Keys:
 
     def __init__(self, rows, mode):
         self.mode = mode
-        self.trimmed = {}
-        self.cleaned = {}
-        for index, row in enumerate(rows):
-            self.trimmed.setdefault(row[0][0], []).append(index)
-            self.cleaned.setdefault(row[0][1], []).append(index)
-        self.lengths = sorted({len(k) for k in self.trimmed} | {len(k) for k in self.cleaned})
         # Keys without blanks: one look-up finds what both would.
         self.same = all(row[0][0] == row[0][1] for row in rows)
+        self.trimmed = {}
+        for index, row in enumerate(rows):
+            self.trimmed.setdefault(row[0][0], []).append(index)
+        if self.same:
+            self.cleaned = self.trimmed
+        else:
+            self.cleaned = {}
+            for index, row in enumerate(rows):
+                self.cleaned.setdefault(row[0][1], []).append(index)
+        self.lengths = sorted({len(k) for k in self.trimmed} | {len(k) for k in self.cleaned})
 
     def _part_of(self, keys, text):
         # Every key that occurs in the text, found by looking up the text's pieces of
