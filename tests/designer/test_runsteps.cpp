@@ -93,7 +93,7 @@ TEST_F(RunStepsTest, AStepOverADataSourceThatFailedUnderF6FailsAndKeepsItsTable)
 
     EXPECT_EQ(runEveryDistribution(),
               (QStringList{QStringLiteral("Distribution <Table>, step <Regions table>: DBF <%1> not written: the data "
-                                          "source <Regions> of sheet 1 failed, the table is kept")
+                                          "source <Regions> of sheet <Regions for the table> failed, the table is kept")
                                .arg(table("regions2024.dbf")),
                            "Distributions finished with failed steps", "Data sources failed: Regions"}));
     EXPECT_EQ(FileBytes(table("regions2024.dbf")), written);
@@ -108,7 +108,7 @@ TEST_F(RunStepsTest, AStepOverADataSourceThatFailedUnderF6FailsAndKeepsItsTable)
     ASSERT_EQ(theApp.m_arSheets.value(1)->m_propDS.m_strValue, "Areas");
     EXPECT_EQ(runEveryDistribution(),
               (QStringList{QStringLiteral("Distribution <Table>, step <Regions table>: DBF <%1> not written: the data "
-                                          "source <Areas> of sheet 1 failed, the table is kept")
+                                          "source <Areas> of sheet <Regions for the table> failed, the table is kept")
                                .arg(table("regions2024.dbf")),
                            "Distributions finished with failed steps", "Data sources failed: Areas"}));
 
