@@ -235,12 +235,13 @@ TEST_F(XlsChange, FailuresKeepTheWorkbook)
               QStringList{"book.xlsx"});
 }
 
-// Numbers at the ends of the range: a sum of up to 309 digits is written whole; one past
-// the largest number fails the change, naming the cell, and keeps the workbook.
+// Numbers at the ends of the range: a sum of up to 309 digits is written as a number; one
+// past the largest number fails the change, naming the cell, and keeps the workbook.
 TEST_F(XlsChange, ExtremeNumbers)
 {
     Fill(1, 0, {{"Key", "Amount", "Name"}, {"N-1", "2.5", "Alpha"}, {"N-2", "1e300", "Beta"}, {"N-3", "1.5e308", "Gamma"}});
-    Make({{path("large.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", 1e25}, {"A2", "N-2"}, {"B2", 1e300}}},
+    Make({{path("large.xlsx"),
+           QJsonObject{{"A1", "N-1"}, {"B1", 1e25}, {"A2", "N-2"}, {"B2", 1e300}, {"A3", "N-1"}, {"B3", 1e305}}},
           {path("past.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", 10}, {"A2", "N-2"}, {"B2", "1e999"}}},
           {path("over.xlsx"), QJsonObject{{"A1", "N-3"}, {"B1", 1.5e308}}},
           {path("digits.xlsx"), QJsonObject{{"A1", "N-1"}, {"B1", "1" + QString(5000, u'0')}}}});
@@ -253,6 +254,8 @@ TEST_F(XlsChange, ExtremeNumbers)
     const QJsonObject large = Read({path("large.xlsx")}).value(path("large.xlsx")).toObject();
     EXPECT_EQ(cellOf(large, "B1"), "VALUE 1e+25");
     EXPECT_EQ(cellOf(large, "B2"), "VALUE 2e+300");
+    // Typed, a sum of 306 digits would stay a text.
+    EXPECT_EQ(cellOf(large, "B3"), "VALUE 1e+305");
 
     struct Case {
         const char* file;

@@ -27,6 +27,7 @@ FORMULA = 16
 SUM = re.compile(r"-?[0-9]+\.[0-9]{4}")
 START_SECONDS = 120
 STATUS_SECONDS = 0.1
+LONGEST_TYPED_SUM = 300
 # Columns of more number formats than this have what typing makes of a text read back
 # from each cell written.
 LEARNED_FORMATS = 16
@@ -354,8 +355,12 @@ class Sheet:
         elif text.startswith("="):
             self.changes[(row, column)] = ("text", text)
         elif SUM.fullmatch(text):
-            # The suite reads such a sum as the number it is.
-            self.changes[(row, column)] = ("sum", text, float(text))
+            # The suite reads such a sum as the number it is, but keeps one of more than
+            # 308 characters (1e303 and up) as a text: that goes in as the number.
+            if len(text) > LONGEST_TYPED_SUM:
+                self.changes[(row, column)] = ("number", float(text))
+            else:
+                self.changes[(row, column)] = ("sum", text, float(text))
         else:
             formats = self.formats.get(column)
             key = formats[row - 1] if formats is not None and row <= len(formats) else None
