@@ -64,10 +64,10 @@ bool suiteError(const QString& message, const QString& description, QString* why
     return false;
 }
 
-// What the helper needs: the workbook, the key and entry columns, and the grid's keys
-// and values (texts, numbers, whether a value is a number, and whether it is one no
-// finite number stands for). The suite's copy, the
-// changed workbook and its profile stay in `work`.
+// What the helper needs besides the suite's profile: the workbook, the key and entry
+// columns, and the grid's keys and values (texts, numbers, whether a value is a number,
+// and whether it is one no finite number stands for). The suite's copy, the changed
+// workbook and its profile stay in `work`.
 QByteArray makeJob(const QString& workbook, const QTemporaryDir& work, const QString& key,
                    int mode, const QList<Mapping>& mappings, CView* view)
 {
@@ -91,7 +91,6 @@ QByteArray makeJob(const QString& workbook, const QTemporaryDir& work, const QSt
     const QJsonObject job{{"workbook", workbook},
                           {"copy", work.filePath(QStringLiteral("book.") + suffix)},
                           {"output", work.filePath(QStringLiteral("changed.") + suffix)},
-                          {"profile", QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString()},
                           {"key", key},
                           {"mode", mode},
                           {"columns", letters},
@@ -105,7 +104,7 @@ class HelperRun {
 public:
     ~HelperRun() { endGroup(); }
 
-    bool Start(const QString& jobFile, const QString& tempDir)
+    bool Start(const QString& jobFile, const QString& profile, const QString& tempDir)
     {
         // Whatever the suite leaves in its temporary folder when it is ended goes with
         // the step's work folder.
@@ -113,7 +112,7 @@ public:
         environment.insert(QStringLiteral("TMPDIR"), tempDir);
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(QString::fromLatin1(kPython));
-        m_process.setArguments({ProgramFolder() + QStringLiteral("zvkxlschange.py"), jobFile});
+        m_process.setArguments({ProgramFolder() + QStringLiteral("zvkxlschange.py"), jobFile, profile});
         m_process.setStandardInputFile(QProcess::nullDevice());
         // Nobody reads its errors: they must not fill a pipe and stop it.
         m_process.setStandardErrorFile(QProcess::nullDevice());
@@ -253,7 +252,9 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     HelperRun helper;
     QString failure;
     QString description;
-    const bool started = helper.Start(job.fileName(), work.filePath(QStringLiteral("tmp")));
+    const bool started =
+        helper.Start(job.fileName(), QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                     work.filePath(QStringLiteral("tmp")));
     const bool finished = started && helper.Wait(CmdTimeLimitMs(), [&](const QByteArray& line) {
         const QJsonObject message = QJsonDocument::fromJson(line).object();
         if (message.contains(QLatin1String("status")))

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 # Writes grid values into the matching rows of a workbook through LibreOffice Calc,
 # for the "XLScng" distribution step. Run by the program as
-#     /usr/bin/python3 zvkxlschange.py JOB.json
-# The job names the workbook, where the suite's own copy of it goes and where to save
-# the changed copy (both in the program's work folder: the suite writes nothing beside
-# the workbook), the suite's throw-away profile, the key and entry columns and the grid
-# rows (see xlschange.cpp). Reports one JSON object a line on stdout: {"status": text}
+#     /usr/bin/python3 zvkxlschange.py JOB.json PROFILE
+# with the suite's throw-away profile (a file URL). The job names the workbook, where the
+# suite's own copy of it goes and where to save the changed copy (both in the program's
+# work folder: the suite writes nothing beside the workbook), the key and entry columns
+# and the grid rows (see xlschange.cpp). Reports one JSON object a line on stdout: {"status": text}
 # while it works, {"error": name, "description": text} when it fails.
 # Exit status: 0 the copy is saved, 2 the change failed, 3 the suite cannot be started.
 
@@ -129,11 +129,18 @@ class Suite:
         except ImportError as error:
             raise SuiteMissing(str(error))
         self.uno = uno
-        pipe = "zvkexpo%d" % os.getpid()
+        self.no_connection = NoConnectException
+        self.pipe = "zvkexpo%d" % os.getpid()
         self.process = subprocess.Popen(
             [soffice, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-             "-env:UserInstallation=" + profile, "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
+             "-env:UserInstallation=" + profile,
+             "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def connect(self):
+        """Waits until the suite started answers, and takes its desktop."""
+        uno = self.uno
+        pipe = self.pipe
         try:
             local = uno.getComponentContext()
             resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
@@ -142,7 +149,7 @@ class Suite:
                 try:
                     context = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
                     break
-                except NoConnectException:
+                except self.no_connection:
                     if self.process.poll() is not None or time.monotonic() > deadline:
                         raise SuiteMissing("soffice did not start")
                     time.sleep(0.05)
@@ -618,39 +625,43 @@ def change(document, sheet, job):
     book.save()
 
 
-def run(job):
-    suite = Suite(job["profile"])
+def run(job, suite):
+    suite.connect()
+    uno = suite.uno
+    # The suite works on a copy of its own, never on the workbook.
+    shutil.copyfile(job["workbook"], job["copy"])
+    document = suite.desktop.loadComponentFromURL(
+        uno.systemPathToFileUrl(job["copy"]), "_blank", 0,
+        (suite.prop("Hidden", True), suite.prop("MacroExecutionMode", 0)))
+    if document is None or not hasattr(document, "Sheets"):
+        raise ChangeError("Cannot open <%s> as a workbook" % job["workbook"])
     try:
-        uno = suite.uno
-        # The suite works on a copy of its own, never on the workbook.
-        shutil.copyfile(job["workbook"], job["copy"])
-        document = suite.desktop.loadComponentFromURL(
-            uno.systemPathToFileUrl(job["copy"]), "_blank", 0,
-            (suite.prop("Hidden", True), suite.prop("MacroExecutionMode", 0)))
-        if document is None or not hasattr(document, "Sheets"):
-            raise ChangeError("Cannot open <%s> as a workbook" % job["workbook"])
-        try:
-            filter_name = next((a.Value for a in document.getArgs() if a.Name == "FilterName"), "")
-            change(document, document.Sheets.getByIndex(0), job)
-            document.storeToURL(uno.systemPathToFileUrl(job["output"]),
-                                (suite.prop("FilterName", filter_name), suite.prop("Overwrite", True)))
-        finally:
-            document.close(True)
+        filter_name = next((a.Value for a in document.getArgs() if a.Name == "FilterName"), "")
+        change(document, document.Sheets.getByIndex(0), job)
+        document.storeToURL(uno.systemPathToFileUrl(job["output"]),
+                            (suite.prop("FilterName", filter_name), suite.prop("Overwrite", True)))
     finally:
-        suite.close()
+        document.close(True)
 
 
 def main():
-    with open(sys.argv[1], encoding="utf-8") as file:
-        job = json.load(file)
     try:
-        run(job)
+        # Started first, the suite comes up while the job is read.
+        suite = Suite(sys.argv[2])
+    except SuiteMissing:
+        return 3
+    try:
+        with open(sys.argv[1], encoding="utf-8") as file:
+            job = json.load(file)
+        run(job, suite)
     except SuiteMissing:
         return 3
     except Exception as error:
         STATUS.flush()
         say(error=type(error).__name__, description=str(getattr(error, "Message", "") or error))
         return 2
+    finally:
+        suite.close()
     return 0
 
 
