@@ -616,6 +616,47 @@ TEST_F(BatchRun, SqliteOdbcDriverWritesNoFile)
     EXPECT_FALSE(logged.contains("Data source <Months>")) << logged.toStdString();
 }
 
+// A layout that ends inside the start tag of a part's place, read with a grid large
+// enough to be held: the place's id and name both name the held grid, which is
+// unfolded once when the second sheet is placed there. The place took the grid in (its
+// start tag never ended), so the second sheet replaces both.
+TEST_F(BatchRun, LayoutEndingInsideAPlaceTagPublishesBothSheets)
+{
+    const QString folder = home.path() + "/layout";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(CreateSqliteFile(folder + "/rows.db", {
+        "create table t (id integer, label text)",
+        "insert into t with recursive n(i) as (select 0 union all select i + 1 from n where i < 3999)"
+        " select i, 'row ' || i from n",
+    }));
+    QFile document(folder + "/layout.zvk");
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\r\n<root>\r\n"
+        "\t<DS>Rows\r\n\t\t<Name>Rows</Name>\r\n\t\t<tpDS>SQL</tpDS>\r\n"
+        "\t\t<DSN>Provider=SQLite;Data Source=rows.db</DSN>\r\n\t\t<Qry>select * from t</Qry>\r\n\t</DS>\r\n"
+        "\t<DS>Few\r\n\t\t<Name>Few</Name>\r\n\t\t<tpDS>SQL</tpDS>\r\n"
+        "\t\t<DSN>Provider=SQLite;Data Source=rows.db</DSN>\r\n"
+        "\t\t<Qry>select label as second from t where id = 7</Qry>\r\n\t</DS>\r\n"
+        "\t<ACT>Run\r\n\t\t<Name>Run</Name>\r\n\t</ACT>\r\n"
+        "\t<ACT>Page\r\n\t\t<ActParent>0</ActParent>\r\n\t\t<Name>Page</Name>\r\n"
+        "\t\t<AType>HTMFile</AType>\r\n\t</ACT>\r\n"
+        "\t<SHEET><HTMLayout>&lt;HTML&gt;&lt;BODY&gt;&lt;P&gt;x&lt;/P&gt;"
+        "&lt;DIV id=\"ZorvekSheet1\" name=\"ZorvekSheet1\"</HTMLayout></SHEET>\r\n"
+        "\t<SHEET>Rows\r\n\t\t<Name>Rows</Name>\r\n\t\t<cDS>Rows</cDS>\r\n"
+        "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n"
+        "\t<SHEET>Few\r\n\t\t<Name>Few</Name>\r\n\t\t<cDS>Few</cDS>\r\n"
+        "\t\t<tpVW>GRID</tpVW>\r\n\t\t<bVis>1</bVis>\r\n\t</SHEET>\r\n</root>\r\n");
+    document.close();
+
+    ASSERT_EQ(run({folder + "/layout.zvk", "-act:Run"}, folder), 0) << output.toStdString();
+    const QByteArray html = page();
+    EXPECT_TRUE(html.contains("<BODY><P>x</P><TABLE id=\"ZorvekSheet1\"")) << html.toStdString();
+    EXPECT_TRUE(html.endsWith("<TR class=\"sge1\"><TD>row 7</TD></TR>\n</TABLE>\n</BODY></HTML>"))
+        << html.toStdString();
+    EXPECT_FALSE(log().contains("failed")) << log().toStdString();
+}
+
 // A document may not load a library through the SQLite ODBC driver: neither by a
 // connection attribute nor by the SQL function. The data sources fail by name.
 TEST_F(BatchRun, DocumentLoadsNoLibraryThroughSqlite)

@@ -863,14 +863,27 @@ xmlNode* CHTMLEdit::HoldPart(const QByteArray& text, qsizetype skip, const QStri
         return nullptr;
     xmlNode* standIn = xmlNewDocComment(m_pDoc, X(""));
     m_held.insert(standIn, {text, skip, size.toUtf8(), part.keys, part.style});
-    for (const QByteArray& key : std::as_const(part.keys))
-        m_heldKeys[key] += standIn;
+    ListHeldKeys(standIn, part.keys);
     return standIn;
+}
+
+// A key a part holds twice (an element's id and name, two elements of one id) lists
+// its stand-in once: each listing unfolds it.
+void CHTMLEdit::ListHeldKeys(xmlNode* standIn, const QList<QByteArray>& keys)
+{
+    for (const QByteArray& key : keys) {
+        QList<xmlNode*>& standIns = m_heldKeys[key];
+        if (!standIns.contains(standIn))
+            standIns += standIn;
+    }
 }
 
 // The held part's nodes in place of its stand-in, as PlaceHTML would have placed them.
 void CHTMLEdit::Unfold(xmlNode* standIn) const
 {
+    // Unfolded already: the stand-in is gone.
+    if (!m_held.contains(standIn))
+        return;
     const HeldPart held = m_held.take(standIn);
     for (const QByteArray& key : held.keys) {
         QList<xmlNode*>& standIns = m_heldKeys[key];
@@ -963,8 +976,7 @@ void CHTMLEdit::ReadWithPart(const QByteArray& page, const QByteArray& part)
     NormalizeDocument(m_pDoc);
     if (mark) {
         m_held.insert(mark, {text, skip, QByteArray(), held.keys, held.style, true});
-        for (const QByteArray& key : std::as_const(held.keys))
-            m_heldKeys[key] += mark;
+        ListHeldKeys(mark, held.keys);
     }
 }
 

@@ -153,6 +153,7 @@ private:
     void ForgetIds(_xmlNode* top);
     QByteArray Text(const _xmlNode* hollowBody) const;
     _xmlNode* HoldPart(const QByteArray& text, qsizetype skip, const QString& size);
+    void ListHeldKeys(_xmlNode* standIn, const QList<QByteArray>& keys);
     void Unfold(_xmlNode* standIn) const;
     void UnfoldAll() const;
 
