@@ -398,6 +398,14 @@ TEST_F(Xmla, ServerErrorsBecomeTheCellSetsErrors)
         QString description;
         unsigned long code;
     };
+    // A server's list of errors: the first hundred are told, the others counted.
+    QString hundredAndFifty;
+    QStringList hundredKept;
+    for (int i = 0; i < 150; ++i) {
+        hundredAndFifty += QStringLiteral("<Error ErrorCode=\"1\" Description=\"E%1\"/>").arg(i);
+        if (i < 100)
+            hundredKept << QStringLiteral("E%1").arg(i);
+    }
     const QList<Case> cases{
         {"fault", soap(R"(<soap:Fault xmlns="http://schemas.xmlsoap.org/soap/envelope/">
 <faultcode>XMLAnalysisError.0xc10a0049</faultcode>
@@ -441,6 +449,15 @@ TEST_F(Xmla, ServerErrorsBecomeTheCellSetsErrors)
         {"cross product",
          executeAnswer("<Axes><Axis name=\"Axis0\"><CrossProduct Size=\"1\"/></Axis></Axes>"), 200, "XMLA",
          "The XMLA server sent Axis0 as a cross product instead of the tuples asked for.", DbError::Failed},
+        {"document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY e \"Sales\">]>\n" +
+                              executeAnswer("<Axes/><CellData><Cell CellOrdinal=\"0\"><FmtValue>&e;</FmtValue></Cell>"
+                                            "</CellData>").mid(39),
+         200, "XMLA",
+         "The answer of the XMLA server holds a document type declaration (line 2), which XMLA answers never have.",
+         DbError::Failed},
+        {"150 errors", soap("<soap:Fault><faultcode>XMLAnalysisError.0xc10a0049</faultcode><detail>" + hundredAndFifty +
+                            "</detail></soap:Fault>"),
+         500, "XMLA", hundredKept.join(u'\n') + "\n(and 50 more errors)", 1},
         {"ordinal outside", executeAnswer("<Axes/><CellData><Cell CellOrdinal=\"1\"><Value>1</Value></Cell></CellData>"),
          200, "XMLA", "The XMLA server sent cell 1 of a cell set of 1 cells.", DbError::Failed},
     };
@@ -668,6 +685,25 @@ TEST_F(Xmla, LargeAnswersStayInProportion)
     // 2.6 million positions of one empty member: 5.2 million items (62 MB).
     const QByteArray positions = "<Axes><Axis name=\"Axis1\"><Tuples>" +
         QByteArray("<Tuple><Member/></Tuple>").repeated(2600000) + "</Tuples></Axis></Axes>";
+    const auto writeFile = [&](const QString& name, const QByteArray& content) {
+        QFile file(home.path() + "/" + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    // A fault of a million errors (113 MB): the first hundred are told, the rest counted.
+    const QByteArray error = "<Error ErrorCode=\"3238658121\" Description=\"Query (1, 1) Parser: The syntax "
+                             "for 'Selec' is incorrect.\" Source=\"Server\"/>\n";
+    const QByteArray faultFrame = soap("<soap:Fault><faultcode>XMLAnalysisError.0xc10a0049</faultcode><detail>%1"
+                                       "</detail></soap:Fault>");
+    const qsizetype errorsAt = faultFrame.indexOf("%1");
+    QByteArray fault = faultFrame.left(errorsAt) + error.repeated(1000000) + faultFrame.mid(errorsAt + 2);
+    // Less than a megabyte whose entity would make each of 400 cells a megabyte.
+    QByteArray entityCells = "<CellData>";
+    for (int i = 0; i < 400; ++i)
+        entityCells += "<Cell CellOrdinal=\"0\"><FmtValue>" + QByteArray("&e;").repeated(250) + "</FmtValue></Cell>";
+    QByteArray entities = "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY e \"" +
+        QByteArray(4000, 'x') + "\">]>\n" + executeAnswer(entityCells + "</CellData>").mid(39);
 
     struct Case {
         const char* name;
@@ -680,8 +716,14 @@ TEST_F(Xmla, LargeAnswersStayInProportion)
         {"a million cells", writeAnswer("cells.xml", cells), 0, "*** Stop Zorvek ***", 200},
         {"5.2 million items", writeAnswer("positions.xml", positions), 1,
          "The cell set is too large: more than 5000000 cells, tuples and members together.", 200},
+        {"a million errors", writeFile("fault.xml", fault), 1,
+         "Data source <Cube> failed: Query (1, 1) Parser: The syntax for 'Selec' is incorrect.", 200},
+        {"an entity of a document type", writeFile("entities.xml", entities), 1,
+         "holds a document type declaration (line 2), which XMLA answers never have.", 200},
     };
     cells.clear();
+    fault.clear();
+    entities.clear();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XmlaServer::Rule answer("<Statement>", QByteArray());

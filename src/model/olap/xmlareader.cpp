@@ -23,6 +23,12 @@ QXmlStreamReader::TokenType XmlaReader::readNext()
             m_xml.addData(piece);
         token = m_xml.readNext();
     }
+    // Its entities would expand inside the XML reader, past every limit counted here.
+    if (token == QXmlStreamReader::DTD)
+        throw DbError(QStringLiteral("XMLA"),
+                      QStringLiteral("The answer of the XMLA server holds a document type declaration (line %1), "
+                                     "which XMLA answers never have.")
+                          .arg(m_xml.lineNumber()));
     if (token == QXmlStreamReader::StartElement && ++m_depth > kXmlaMaxDepth)
         throw DbError(QStringLiteral("XMLA"),
                       QStringLiteral("The answer of the XMLA server nests its elements deeper than %1 levels (line %2).")

@@ -1,6 +1,7 @@
 #pragma once
 // A pull reader over an XMLA server's answer that holds its nesting to kXmlaMaxDepth
-// levels and its texts to kXmlaMaxTextLength: beyond them it throws DbError. Texts that span child elements are
+// levels and its texts to kXmlaMaxTextLength: beyond them it throws DbError. So does a
+// document type declaration: only the five predefined entities are ever expanded. Texts that span child elements are
 // read without recursion, so no answer reaches the stack's end. The answer is handed
 // to the XML reader a piece at a time, which then holds no decoded copy of all of it.
 

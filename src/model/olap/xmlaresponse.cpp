@@ -60,28 +60,48 @@ struct ServerError {
     QString code;
 };
 
-ServerError errorFromAttributes(const XmlaReader& xml)
-{
-    return {attribute(xml, "Description"), attribute(xml, "Source"), attribute(xml, "ErrorCode")};
-}
+// The errors a server lists: the first ones kept, the rest counted, so a list of
+// millions costs no more than its first few.
+class ServerErrors {
+public:
+    static constexpr qsizetype kKept = 100;
 
-// All errors as one: the first one's code and source, every description.
-[[noreturn]] void throwErrors(const QList<ServerError>& errors, const QString& fallbackSource)
-{
-    QStringList descriptions;
-    for (const ServerError& error : errors)
-        descriptions << error.description.trimmed();
-    const ServerError& first = errors.first();
-    throw DbError(first.source.isEmpty() ? fallbackSource : first.source, descriptions.join(u'\n'),
-                  errorCode(first.code));
-}
+    bool isEmpty() const { return m_kept.isEmpty(); }
+    void add(const XmlaReader& xml)
+    {
+        if (m_kept.size() < kKept && m_length < kXmlaMaxTextLength) {
+            m_kept << ServerError{attribute(xml, "Description"), attribute(xml, "Source"), attribute(xml, "ErrorCode")};
+            m_length += m_kept.last().description.size();
+        } else {
+            ++m_more;
+        }
+    }
+    // All errors as one: the first one's code and source, the descriptions kept and
+    // how many more there were.
+    [[noreturn]] void raise(const QString& fallbackSource) const
+    {
+        QStringList descriptions;
+        for (const ServerError& error : m_kept)
+            descriptions << error.description.trimmed();
+        if (m_more > 0)
+            descriptions << QStringLiteral("(and %1 more errors)").arg(m_more);
+        const ServerError& first = m_kept.first();
+        throw DbError(first.source.isEmpty() ? fallbackSource : first.source, descriptions.join(u'\n'),
+                      errorCode(first.code));
+    }
+
+private:
+    QList<ServerError> m_kept;
+    qsizetype m_length = 0;  // of the descriptions kept
+    qsizetype m_more = 0;
+};
 
 // At <Fault>: its errors as the server describes them (Error elements with attributes,
 // or a faultstring with a detail text).
 [[noreturn]] void throwFault(XmlaReader& xml)
 {
     QString faultCode, faultString, actor, detail;
-    QList<ServerError> errors;
+    ServerErrors errors;
     while (xml.readNextStartElement()) {
         if (is(xml, "faultcode")) {
             faultCode = xml.readText().trimmed();
@@ -97,7 +117,7 @@ ServerError errorFromAttributes(const XmlaReader& xml)
                 } else if (token != QXmlStreamReader::StartElement) {
                     continue;
                 } else if (is(xml, "Error") && xml.attributes().hasAttribute(QLatin1String("Description"))) {
-                    errors << errorFromAttributes(xml);
+                    errors.add(xml);
                     xml.skipCurrentElement();
                 } else if (is(xml, "desc") || is(xml, "Description")) {
                     detail = xml.readText().trimmed();
@@ -113,7 +133,7 @@ ServerError errorFromAttributes(const XmlaReader& xml)
         fail(xml);
     const QString source = actor.isEmpty() ? kSource : actor;
     if (!errors.isEmpty())
-        throwErrors(errors, source);
+        errors.raise(source);
     QString description = faultString;
     if (!detail.isEmpty())
         description += (description.isEmpty() ? QString() : QStringLiteral(": ")) + detail;
@@ -164,7 +184,7 @@ bool enterRoot(XmlaReader& xml)
 template <typename Read>
 void readRoot(XmlaReader& xml, Read&& read)
 {
-    QList<ServerError> errors;
+    ServerErrors errors;
     bool exception = false;
     while (xml.readNextStartElement()) {
         if (is(xml, "Exception")) {
@@ -173,7 +193,7 @@ void readRoot(XmlaReader& xml, Read&& read)
         } else if (is(xml, "Messages")) {
             while (xml.readNextStartElement()) {
                 if (is(xml, "Error"))
-                    errors << errorFromAttributes(xml);
+                    errors.add(xml);
                 xml.skipCurrentElement();
             }
         } else {
@@ -183,7 +203,7 @@ void readRoot(XmlaReader& xml, Read&& read)
     if (xml.hasError())
         fail(xml);
     if (!errors.isEmpty())
-        throwErrors(errors, kSource);
+        errors.raise(kSource);
     if (exception)
         throw DbError(kSource, QStringLiteral("The XMLA server reported an error without describing it."));
 }
