@@ -3,6 +3,7 @@
 
 #include "model/db/connectionstring.h"
 #include "model/db/dberror.h"
+#include "model/db/secretmask.h"
 
 namespace {
 struct RegisteredProvider {

@@ -16,6 +16,7 @@
 #include "model/db/dbrecordset.h"
 #include "model/db/numbertypes.h"
 #include "model/db/odbcdriver.h"
+#include "model/db/secretmask.h"
 #include "model/db/sqliteguard.h"
 #include "model/db/sqlitereader.h"
 #include "model/document/docpath.h"

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include "model/app/bautils.h"
-#include "model/db/connectionstring.h"
 
 class DbError {
 public:
@@ -30,16 +29,3 @@ private:
     BAErrorInfo m_info;
     unsigned long m_code;
 };
-
-// Runs `step`; a failure's text is passed on without the connection's passwords, which
-// drivers quote back (a host name "admin:Secret@host" they cannot resolve).
-template <typename Step>
-auto WithSecretsMasked(const ConnectionString& connection, Step step)
-{
-    try {
-        return step();
-    } catch (const DbError& error) {
-        throw DbError(MaskSecrets(error.Source(), connection), MaskSecrets(error.Description(), connection),
-                      error.Code());
-    }
-}

@@ -1,0 +1,49 @@
+#pragma once
+// The serializer of the editable HTML document: a tree's text, written as htmledit.h
+// says, every node the same way whatever its document.
+
+#include <libxml/tree.h>
+
+#include <QByteArray>
+
+#include "output/htmltree.h"
+
+namespace HtmlWriter {
+
+bool HasEndTag(const xmlNode* node);
+// The start of the node's text: a start tag, or all of a node without children.
+void WriteStart(QByteArray& out, const xmlNode* node);
+// The end tag of an element that has one.
+void WriteEnd(QByteArray& out, const xmlNode* node);
+
+// The document's text; the elements that `hollow` names are written without their
+// content, and `written` writes the nodes it knows (true) in place of WriteStart.
+template <typename Hollow, typename Written>
+QByteArray Serialize(const xmlDoc* doc, Hollow hollow, Written written)
+{
+    QByteArray out;
+    const xmlNode* node = doc->children;
+    while (node) {
+        if (!written(out, node))
+            WriteStart(out, node);
+        if (HasEndTag(node) && node->children && !hollow(node)) {
+            node = node->children;
+            continue;
+        }
+        for (;;) {
+            WriteEnd(out, node);
+            if (node->next) {
+                node = node->next;
+                break;
+            }
+            node = node->parent;
+            if (!node || HtmlTree::IsDocument(node)) {
+                node = nullptr;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace HtmlWriter
