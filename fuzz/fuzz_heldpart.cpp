@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <cstdio>
+#include <cstdlib>
 
 #include "output/htmledit.h"
 
@@ -42,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 edit.ReadPageWithPart(layout, parts.at(i));
         }
         placed = true;
+    }
+    const QByteArray held = edit.GetDocumentUtf8();
+    // A held part writes what its nodes write: looking into the page makes every part
+    // nodes, which must write the same bytes.
+    QList<CHtmlEditor::cHtmlElement> all;
+    edit.GetTagElements(QStringLiteral("BODY"), all);
+    if (edit.GetDocumentUtf8() != held) {
+        std::fprintf(stderr, "held parts write:\n%s\nnodes write:\n%s\n", held.right(300).constData(),
+                     edit.GetDocumentUtf8().right(300).constData());
+        std::abort();
     }
     edit.PlaceHTML(QStringLiteral("ZorvekGrid"), std::nullopt);
     edit.GetStyleSheet().SetOrAddRuleProperties({{QStringLiteral(".sh0"), CHtmlEditor::Font, QStringLiteral("bold")}});

@@ -463,6 +463,7 @@ TEST(HtmlEdit, PartAfterTheLayoutTextReadsAsTheWholeText)
         "</TD></TR></TABLE><P>one</P>two" + pad + "</BODY></HTML><P>three",
         "-->" + pad,
         pad + "text <STYLE>p { color: red }</STYLE>",
+        pad + "<DIV><TABLE><TR><TD>x</TD></TR></TABLE><DIV id=a",
     };
     for (const QString& layout : layouts) {
         for (const QString& part : parts) {
@@ -548,6 +549,9 @@ TEST(HtmlEdit, LargePartsWriteAsTheirNodes)
         "<DIV>open <SPAN>element <TABLE><TR><TD>cell",
         "<HTML><BODY><P>page</P></BODY></HTML><P>after the page</P><!-- after -->",
         "<P style=\"width:1px\" STYLE=\"x\">two styles</P>",
+        // The large part ending inside a start tag or with elements open (%1: the pad).
+        "%1<TABLE><TR><TD>x</TD></TR></TABLE><DIV id=a",
+        "%1<DIV><TABLE><TR><TD>x",
     };
     const QString layouts[] = {
         "<HTML><HEAD><STYLE>.a {}</STYLE></HEAD><BODY><DIV id=ZorvekSheet0 style=\"WIDTH: 50%; height:10px\">"
@@ -560,8 +564,9 @@ TEST(HtmlEdit, LargePartsWriteAsTheirNodes)
             CHTMLEdit nodes;
             held.SetDocumentHTML(layout);
             nodes.SetDocumentHTML(layout);
-            ASSERT_EQ(held.PlaceHTML("ZorvekSheet0", part + pad), 1);
-            ASSERT_EQ(nodes.PlaceHTML("ZorvekSheet0", part + pad), 1);
+            const QString text = part.startsWith("%1") ? part.arg(pad) : part + pad;
+            ASSERT_EQ(held.PlaceHTML("ZorvekSheet0", text), 1);
+            ASSERT_EQ(nodes.PlaceHTML("ZorvekSheet0", text), 1);
             QList<cHtmlElement> elements;
             nodes.GetTagElements("P", elements);
             EXPECT_EQ(held.GetDocumentHTML(), nodes.GetDocumentHTML()) << part.toStdString();

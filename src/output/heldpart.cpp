@@ -143,25 +143,27 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
     out += '>';
 }
 
-void OnEndElement(void* context, const xmlChar* name)
+void OnEndElement(void* context, const xmlChar*)
 {
     auto& part = *static_cast<PartEvents*>(context);
     if (!PastSkipped(part))
         return;
     if (part.open.isEmpty())
         return;
-    part.open.removeLast();
+    // The tree builder ends the element opened last whatever the event names: at the
+    // end of the text the parser names what is open on its own stack, wrappers and all.
+    const xmlChar* ended = part.open.takeLast();
     if (part.dropped.takeLast() || !part.out)
         return;
-    auto withEndTag = part.withEndTag.find(name);
+    auto withEndTag = part.withEndTag.find(ended);
     if (withEndTag == part.withEndTag.end()) {
-        const htmlElemDesc* desc = htmlTagLookup(name);
-        withEndTag = part.withEndTag.insert(name, !(desc && desc->empty));
+        const htmlElemDesc* desc = htmlTagLookup(ended);
+        withEndTag = part.withEndTag.insert(ended, !(desc && desc->empty));
     }
     if (!*withEndTag)
         return;
     *part.out += "</";
-    AppendUpperName(*part.out, name);
+    AppendUpperName(*part.out, ended);
     *part.out += '>';
 }
 
