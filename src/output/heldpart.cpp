@@ -7,8 +7,10 @@
 #include <algorithm>
 
 #include "output/htmltext.h"
+#include "output/htmlwriter.h"
 
 using namespace HtmlText;
+using namespace HtmlWriter;
 
 namespace {
 
@@ -57,23 +59,10 @@ bool IsWrapperName(const xmlChar* name)
     return !xmlStrcasecmp(name, X("html")) || !xmlStrcasecmp(name, X("head")) || !xmlStrcasecmp(name, X("body"));
 }
 
-// As UpperCaseTagNames writes it.
-void AppendUpperName(QByteArray& out, const xmlChar* name)
-{
-    for (const xmlChar* c = name; *c; ++c)
-        out += char(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
-}
-
 // Outside every element CollectPart keeps.
 bool AtTopOfPart(const PartEvents& part)
 {
     return std::all_of(part.dropped.cbegin(), part.dropped.cend(), [](bool dropped) { return dropped; });
-}
-
-void AppendEscapedBytes(QByteArray& out, const xmlChar* text, int length, bool attribute)
-{
-    const QByteArray bytes(C(text), length);
-    AppendEscaped(out, X(bytes.constData()), attribute);
 }
 
 // The value the tree's attribute holds: a boolean attribute without one holds its name.
@@ -117,28 +106,18 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
         return;
     QByteArray& out = *part.out;
     out += '<';
-    AppendUpperName(out, name);
+    WriteName(out, name);
     const bool sized = top && !part.sized && !part.size.isEmpty();
     part.sized = part.sized || top;
     bool styleLeft = false;
-    if (sized) {
-        out += " style=\"";
-        AppendEscaped(out, X(part.size.constData()), true);
-        out += '"';
-    }
+    if (sized)
+        WriteAttribute(out, X("style"), X(part.size.constData()));
     for (const xmlChar** a = atts; a && a[0]; a += 2) {
         if (sized && !styleLeft && xmlStrcasecmp(a[0], X("style")) == 0) {
             styleLeft = true;
             continue;
         }
-        out += ' ';
-        out += C(a[0]);
-        const xmlChar* value = ValueOf(a);
-        if (!value)
-            continue;
-        out += "=\"";
-        AppendEscaped(out, value, true);
-        out += '"';
+        WriteAttribute(out, a[0], ValueOf(a));
     }
     out += '>';
 }
@@ -156,15 +135,10 @@ void OnEndElement(void* context, const xmlChar*)
     if (part.dropped.takeLast() || !part.out)
         return;
     auto withEndTag = part.withEndTag.find(ended);
-    if (withEndTag == part.withEndTag.end()) {
-        const htmlElemDesc* desc = htmlTagLookup(ended);
-        withEndTag = part.withEndTag.insert(ended, !(desc && desc->empty));
-    }
-    if (!*withEndTag)
-        return;
-    *part.out += "</";
-    AppendUpperName(*part.out, ended);
-    *part.out += '>';
+    if (withEndTag == part.withEndTag.end())
+        withEndTag = part.withEndTag.insert(ended, HasEndTag(ended));
+    if (*withEndTag)
+        WriteEndTag(*part.out, ended);
 }
 
 void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
@@ -175,10 +149,9 @@ void OnText(PartEvents& part, const xmlChar* text, int length, bool verbatim)
     if (part.tail && OutsideElements(part.context))
         return;
     const xmlChar* parent = part.open.isEmpty() ? nullptr : part.open.last();
-    if (verbatim || (parent && !part.dropped.last() && (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))))
-        part.out->append(C(text), length);
-    else
-        AppendEscapedBytes(*part.out, text, length, false);
+    WriteText(*part.out, text, length,
+              verbatim || (parent && !part.dropped.last() &&
+                           (!xmlStrcasecmp(parent, X("script")) || !xmlStrcasecmp(parent, X("style")))));
 }
 
 void OnCharacters(void* context, const xmlChar* text, int length)
@@ -209,10 +182,7 @@ void OnComment(void* context, const xmlChar* text)
     auto& part = *static_cast<PartEvents*>(context);
     if (!WritesMarkup(part))
         return;
-    *part.out += "<!--";
-    if (text)
-        *part.out += C(text);
-    *part.out += "-->";
+    WriteComment(*part.out, text);
 }
 
 void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
@@ -220,13 +190,7 @@ void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar
     auto& part = *static_cast<PartEvents*>(context);
     if (!WritesMarkup(part))
         return;
-    *part.out += "<?";
-    *part.out += C(target);
-    if (data) {
-        *part.out += ' ';
-        *part.out += C(data);
-    }
-    *part.out += '>';
+    WriteInstruction(*part.out, target, data);
 }
 
 // A parser context for `text` that reads it as the document does.

@@ -4,7 +4,13 @@ namespace HtmlText {
 
 void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute)
 {
-    for (const xmlChar* p = text; *p; ++p) {
+    AppendEscaped(out, text, xmlStrlen(text), attribute);
+}
+
+void AppendEscaped(QByteArray& out, const xmlChar* text, qsizetype length, bool attribute)
+{
+    const xmlChar* end = text + length;
+    for (const xmlChar* p = text; p < end; ++p) {
         switch (*p) {
         case '&':
             out += "&amp;";
@@ -19,7 +25,7 @@ void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute)
             out += attribute ? "&quot;" : "\"";
             break;
         case 0xC2:
-            if (p[1] == 0xA0) {
+            if (p + 1 < end && p[1] == 0xA0) {
                 out += "&nbsp;";
                 ++p;
                 break;

@@ -28,6 +28,8 @@ inline const char* C(const xmlChar* text)
 // Appends `text` as the document's text writes it: '&', '<' and '>' escaped in text,
 // '&' and '"' in attribute values, U+00A0 as "&nbsp;".
 void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute);
+// The same for the first `length` bytes of `text`.
+void AppendEscaped(QByteArray& out, const xmlChar* text, qsizetype length, bool attribute);
 
 // Makes `context` name its tree's names and short texts in `dict` (when given), so the
 // nodes it reads may move into the document that owns that dictionary.

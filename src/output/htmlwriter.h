@@ -10,7 +10,22 @@
 
 namespace HtmlWriter {
 
+// The pieces of markup. A tree's nodes (WriteStart, WriteEnd) and a held part's parser
+// events (heldpart.cpp) are written by these alone, so both write the same bytes.
+
+// Whether an element of that name has an end tag (not an empty element such as BR).
+bool HasEndTag(const xmlChar* name);
 bool HasEndTag(const xmlNode* node);
+// A tag name, in upper case.
+void WriteName(QByteArray& out, const xmlChar* name);
+// ' name="value"', or ' name' without a value.
+void WriteAttribute(QByteArray& out, const xmlChar* name, const xmlChar* value);
+// Text up to its first NUL, escaped unless `verbatim` (SCRIPT and STYLE text).
+void WriteText(QByteArray& out, const xmlChar* text, qsizetype length, bool verbatim);
+void WriteComment(QByteArray& out, const xmlChar* text);
+void WriteInstruction(QByteArray& out, const xmlChar* target, const xmlChar* data);
+void WriteEndTag(QByteArray& out, const xmlChar* name);
+
 // The start of the node's text: a start tag, or all of a node without children.
 void WriteStart(QByteArray& out, const xmlNode* node);
 // The end tag of an element that has one.
