@@ -209,12 +209,13 @@ htmlParserCtxtPtr NewContext(const QByteArray& text)
     return context;
 }
 
-// Reads `text` (a part after "<BODY>") as Parse does, into the events of `part`.
-void ReadPartEvents(const QByteArray& text, PartEvents& part)
+// Reads `text` (a part after "<BODY>") as Parse does, into the events of `part`; false
+// when the parser could not take it.
+bool ReadPartEvents(const QByteArray& text, PartEvents& part)
 {
     htmlParserCtxtPtr context = NewContext(text);
     if (!context)
-        return;
+        return false;
     xmlSAXHandler* sax = context->sax;
     sax->internalSubset = nullptr;
     sax->externalSubset = nullptr;
@@ -234,6 +235,7 @@ void ReadPartEvents(const QByteArray& text, PartEvents& part)
     if (context->myDoc)
         xmlFreeDoc(context->myDoc);
     htmlFreeParserCtxt(context);
+    return true;
 }
 
 // The tree builder's events for ReadHoldingTail: once the parser is past `skip`, the
@@ -411,12 +413,12 @@ PartSummary SummarizePart(const QByteArray& text, qsizetype skip)
     return {part.keys, part.style, part.inOrder};
 }
 
-void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip, bool tail)
+bool WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip, bool tail)
 {
     PartEvents part;
     part.skip = skip;
     part.tail = tail;
     part.out = &out;
     part.size = size;
-    ReadPartEvents(text, part);
+    return ReadPartEvents(text, part);
 }

@@ -24,8 +24,9 @@ PartSummary SummarizePart(const QByteArray& text, qsizetype skip = 0);
 // Appends the text the part's nodes write when placed, the first element given `size`
 // as its style (nothing without one), as the document writes them. With `tail`, the
 // part is what a page's text read whole makes of its bytes after `skip` (see
-// ReadHoldingTail): its nodes go where the page's text left off.
-void WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip = 0,
+// ReadHoldingTail): its nodes go where the page's text left off. False, with nothing
+// written, when the parser could not take the text.
+bool WritePart(QByteArray& out, const QByteArray& text, const QByteArray& size, qsizetype skip = 0,
                bool tail = false);
 
 // Reads `text` into a tree as the document's parser does, with the names of `dict`. With

@@ -106,7 +106,7 @@ QByteArray CHTMLEdit::Text(const xmlNode* hollowBody) const
             const auto held = m_held.constFind(const_cast<xmlNode*>(node));
             if (held == m_held.cend())
                 return false;
-            WritePart(out, held->text, held->size, held->skip, held->tail);
+            m_partLost = !WritePart(out, held->text, held->size, held->skip, held->tail) || m_partLost;
             return true;
         });
 }
@@ -150,9 +150,11 @@ void CHTMLEdit::Unfold(xmlNode* standIn) const
     }
     QList<xmlNode*> part;
     xmlNode* mark = nullptr;
+    bool readAgain = false;
     if (held.tail) {
         // The page read again, every node made: the part's are those after the mark.
         if (xmlDoc* read = ReadHoldingTail(held.text, held.skip, m_pDoc->dict, false, &mark)) {
+            readAgain = true;
             UpperCaseTagNames(read);
             NormalizeDocument(read);
             for (xmlNode* node = mark ? mark->next : nullptr; node;) {
@@ -163,16 +165,18 @@ void CHTMLEdit::Unfold(xmlNode* standIn) const
             xmlFreeDoc(read);
         }
     } else if (!held.skip) {
-        part = PartNodes(held.text.mid(6), m_pDoc, QString::fromUtf8(held.size));
+        part = PartNodes(held.text.mid(6), m_pDoc, QString::fromUtf8(held.size), &readAgain);
     } else if (xmlDoc* read = Parse(held.text, false, m_pDoc->dict)) {
         // An appended part: the body's content of its frame read with it.
         NormalizeDocument(read);
         if (xmlNode* body = FinalBody(read)) {
+            readAgain = true;
             while (xmlNode* node = body->children)
                 part += MoveToDocument(node, m_pDoc);
         }
         xmlFreeDoc(read);
     }
+    m_partLost = m_partLost || !readAgain;
     auto* self = const_cast<CHTMLEdit*>(this);
     for (xmlNode* node : std::as_const(part)) {
         if (m_idsIndexed)
@@ -210,6 +214,8 @@ void CHTMLEdit::ReadWithPart(const QByteArray& page, const QByteArray& part)
         m_pDoc = Parse(text, false);
         if (m_pDoc)
             NormalizeDocument(m_pDoc);
+        else
+            m_partLost = m_partLost || FirstNonBlank(text) != 0;
         return;
     }
     // As Parse reads it.
@@ -228,8 +234,10 @@ void CHTMLEdit::ReadWithPart(const QByteArray& page, const QByteArray& part)
         UpperCaseTagNames(m_pDoc);
     else
         m_pDoc = Parse(text, false);
-    if (!m_pDoc)
+    if (!m_pDoc) {
+        m_partLost = true;
         return;
+    }
     NormalizeDocument(m_pDoc);
     if (mark) {
         m_held.insert(mark, {text, skip, QByteArray(), held.keys, held.style, true});
@@ -406,7 +414,9 @@ int CHTMLEdit::PlaceHTML(const QString& id, const std::optional<QString>& html)
         } else if (xmlNode* standIn = large ? HoldPart(text, 0, size) : nullptr) {
             part += standIn;
         } else {
-            part = PartNodes(large ? text.mid(6) : text, m_pDoc, size);
+            bool read = false;
+            part = PartNodes(large ? text.mid(6) : text, m_pDoc, size, &read);
+            m_partLost = m_partLost || !read;
         }
         ForgetIds(element);
         // Indexed before they are added: a text node may be merged into its neighbour.

@@ -130,6 +130,9 @@ public:
     // The first embedded style sheet; one is added to the HEAD when there is none.
     // Empty when the document has no HEAD.
     CHtmlEditor::cHtmlStyleSheet GetStyleSheet();
+    // True once a part could not be read (libxml2 out of memory, a text past its size):
+    // the document lacks it.
+    bool PartLost() const { return m_partLost; }
 
 private:
     // A large part is held as its text until the page is written, where it is written
@@ -165,6 +168,7 @@ private:
     mutable bool m_changedSinceRead = false;
     mutable QHash<_xmlNode*, HeldPart> m_held;
     mutable QHash<QByteArray, QList<_xmlNode*>> m_heldKeys;
+    mutable bool m_partLost = false;
 };
 
 // The value that follows `prefix` (up to the next ';') in the CSS text `rules`; none

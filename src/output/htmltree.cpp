@@ -221,12 +221,15 @@ void SetFirstStyle(xmlNode* element, const QString& style)
 
 // The nodes of a part read from `text`, moved into `doc`; with `size`, the first
 // element's style is that size.
-QList<xmlNode*> PartNodes(const QByteArray& text, xmlDoc* doc, const QString& size)
+QList<xmlNode*> PartNodes(const QByteArray& text, xmlDoc* doc, const QString& size, bool* read)
 {
     QList<xmlNode*> part;
-    if (xmlDoc* read = Parse(text, true, doc->dict)) {
-        CollectPart(read->children, doc, part);
-        xmlFreeDoc(read);
+    xmlDoc* partDoc = Parse(text, true, doc->dict);
+    if (read)
+        *read = partDoc != nullptr;
+    if (partDoc) {
+        CollectPart(partDoc->children, doc, part);
+        xmlFreeDoc(partDoc);
     }
     if (!size.isEmpty()) {
         for (xmlNode* node : std::as_const(part)) {

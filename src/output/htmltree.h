@@ -70,8 +70,9 @@ xmlNode* FinalBody(xmlDoc* doc);
 void SetFirstStyle(xmlNode* element, const QString& style);
 
 // The nodes of a part read from `text`, moved into `doc`; with `size`, the first
-// element's style is that size.
-QList<xmlNode*> PartNodes(const QByteArray& text, xmlDoc* doc, const QString& size);
+// element's style is that size. `read`, when given, tells whether libxml2 could read
+// the text at all.
+QList<xmlNode*> PartNodes(const QByteArray& text, xmlDoc* doc, const QString& size, bool* read = nullptr);
 
 // Calls `visit` for `top` and every node under it, in document order; walks without
 // recursion, as NextNode does.

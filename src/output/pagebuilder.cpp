@@ -421,10 +421,20 @@ int CBInfoAct::DoExport()
     // Grid tables cannot hold the marker or a "Content-Type" text (their texts are
     // escaped): a page of grid tables alone is not searched. Both are ASCII, the same
     // in the encoded page.
+    // A part the layout document could not read is not on the page: the step did not do
+    // its work.
+    bool partLost = false;
+    const auto reportLostPart = [&] {
+        if (layout && layout->PartLost() && !partLost) {
+            partLost = true;
+            ReportStepFailure(QStringLiteral("a part of the page could not be read, the page lacks it"));
+        }
+    };
     if (layout) {
         // The layout's own text while nothing was placed.
         if (!htmType && placer.Placed()) {
             QByteArray text = layout->GetDocumentUtf8();
+            reportLostPart();
             text.replace(kGenerator.toUtf8(), QByteArray());
             page = Cp1251OfUtf8(text);
         } else if (!htmType) {
@@ -439,6 +449,7 @@ int CBInfoAct::DoExport()
     if (layout) {
         GridStyles(layout);
         const QByteArray text = layout->GetDocumentUtf8();
+        reportLostPart();
         // The tree goes before the page is encoded: not both beside the text.
         document.reset();
         layout = nullptr;
@@ -452,7 +463,7 @@ int CBInfoAct::DoExport()
     }
 
     const bool written = BAWriteFileBytes(path, page);
-    if (inputs && written)
+    if (inputs && written && !partLost)
         LastPage() = {*std::move(inputs), page, path, FileIdentity::Of(path)};
     if (type == QLatin1String("HTMFile"))
         page.clear();
