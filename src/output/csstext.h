@@ -1,6 +1,6 @@
-#pragma once
 // CSS text, as far as rules by selector and their declarations go: the style sheet's
 // text and an element's inline style, read where they stand in the text.
+#pragma once
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#pragma once
 // The libxml2 tree of the editable HTML document (htmledit.h): reading a text into a
 // tree as a browser shapes it, walking it without recursion, attributes by name, and
 // moving a part's nodes into the document.
+#pragma once
 
 #include <libxml/tree.h>
 

@@ -1,6 +1,6 @@
-#pragma once
 // The serializer of the editable HTML document: a tree's text, written as htmledit.h
 // says, every node the same way whatever its document.
+#pragma once
 
 #include <libxml/tree.h>
 

@@ -1,6 +1,6 @@
-#pragma once
 // A data-layer failure passed on without the connection's secrets, masked where the
 // connection's steps raise it.
+#pragma once
 
 #include "model/db/connectionstring.h"
 #include "model/db/dberror.h"
