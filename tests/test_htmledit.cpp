@@ -552,6 +552,8 @@ TEST(HtmlEdit, LargePartsWriteAsTheirNodes)
         // The large part ending inside a start tag or with elements open (%1: the pad).
         "%1<TABLE><TR><TD>x</TD></TR></TABLE><DIV id=a",
         "%1<DIV><TABLE><TR><TD>x",
+        // Prefixed names, as office programs write them: the tree keeps the local name.
+        "<o:p>word</o:p><x:body>b</x:body><TT:R/><SCRIPT:x>a < b</SCRIPT:x>",
     };
     const QString layouts[] = {
         "<HTML><HEAD><STYLE>.a {}</STYLE></HEAD><BODY><DIV id=ZorvekSheet0 style=\"WIDTH: 50%; height:10px\">"

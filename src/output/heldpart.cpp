@@ -86,11 +86,27 @@ void NoteElement(QList<QByteArray>& keys, bool& style, const xmlChar* name, cons
     }
 }
 
-void OnStartElement(void* context, const xmlChar* name, const xmlChar** atts)
+// The name the tree builder gives an element: it splits off a prefix ("o" of "o:p")
+// into a namespace, which the document never writes. From the parser's dictionary, so
+// it lasts as long as the parser's own names.
+const xmlChar* LocalName(htmlParserCtxtPtr context, const xmlChar* name)
+{
+    if (!xmlStrchr(name, ':'))
+        return name;
+    xmlChar* prefix = nullptr;
+    xmlChar* local = xmlSplitQName(context, name, &prefix);
+    const xmlChar* kept = local ? xmlDictLookup(context->dict, local, -1) : nullptr;
+    xmlFree(local);
+    xmlFree(prefix);
+    return kept ? kept : name;
+}
+
+void OnStartElement(void* context, const xmlChar* qualifiedName, const xmlChar** atts)
 {
     auto& part = *static_cast<PartEvents*>(context);
     if (!PastSkipped(part))
         return;
+    const xmlChar* name = LocalName(part.context, qualifiedName);
     if (part.open.isEmpty() && !part.tail) {
         part.inOrder = part.inOrder && !part.rootSeen;
         part.rootSeen = true;
@@ -281,12 +297,13 @@ bool MarkTail(TailTree& tree)
     return true;
 }
 
-void OnTreeStart(void* context, const xmlChar* name, const xmlChar** atts)
+void OnTreeStart(void* context, const xmlChar* qualifiedName, const xmlChar** atts)
 {
     TailTree& tree = TreeOf(context);
+    const xmlChar* name = LocalName(tree.context, qualifiedName);
     // A page's wrappers before the tail's first node are made: the nodes go into them.
     if (!InTail(tree) || (!tree.mark && IsWrapperName(name))) {
-        tree.builder.startElement(context, name, atts);
+        tree.builder.startElement(context, qualifiedName, atts);
         return;
     }
     if (tree.depth == 0 && IsWrapperName(name))
@@ -296,7 +313,7 @@ void OnTreeStart(void* context, const xmlChar* name, const xmlChar** atts)
     if (tree.hold)
         NoteElement(tree.held.keys, tree.held.style, name, atts);
     else
-        tree.builder.startElement(context, name, atts);
+        tree.builder.startElement(context, qualifiedName, atts);
 }
 
 void OnTreeEnd(void* context, const xmlChar* name)
