@@ -12,7 +12,7 @@
 
 #include "model/app/bautils.h"
 #include "model/db/cellsetdata.h"
-#include "model/db/dbrecordset.h"
+#include "model/db/dbtable.h"
 
 class ConnectionString;
 

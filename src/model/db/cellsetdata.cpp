@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "model/db/dbrecordset.h"
+#include "model/db/dbtable.h"
 
 void CellSetAxis::AddPosition()
 {

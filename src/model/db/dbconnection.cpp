@@ -13,7 +13,7 @@
 #include "model/app/appfolders.h"
 #include "model/db/cellset.h"
 #include "model/db/dberror.h"
-#include "model/db/dbrecordset.h"
+#include "model/db/dbtable.h"
 #include "model/db/numbertypes.h"
 #include "model/db/odbcdriver.h"
 #include "model/db/secretmask.h"
@@ -358,14 +358,14 @@ bool DbConnection::run(const QString& statement, int option, DbTable* table)
     if (!m_bOpen)
         throw DbError(sourceName(), QStringLiteral("Operation is not allowed when the object is closed."));
     if (m_kind == DbKind::Olap) {
-        if (option == DbRecordset::openStoredProc)
+        if (option == DbOpen::openStoredProc)
             throw DbError(sourceName(), QStringLiteral("An OLAP provider runs no stored procedures."));
         *table = FlattenCellSet(RequireCellSetProvider(m_connection).Execute(m_connection, statement));
         return true;
     }
 
     QString sql = statement;
-    if (option == DbRecordset::openStoredProc) {
+    if (option == DbOpen::openStoredProc) {
         QString call = statement.trimmed();
         if (call.startsWith(QLatin1String("exec ")))
             call = call.mid(5).trimmed();
@@ -381,7 +381,7 @@ bool DbConnection::run(const QString& statement, int option, DbTable* table)
                                      : QStringLiteral("SELECT * FROM ") + call;
     }
 
-    if (m_kind == DbKind::Sqlite && option != DbRecordset::openStoredProc) {
+    if (m_kind == DbKind::Sqlite && option != DbOpen::openStoredProc) {
         if (sqlite3* handle = SqliteHandle(Database())) {
             QString error;
             DbTable result;

@@ -51,7 +51,7 @@ public:
     // CommandTimeoutSetting() when the connection was opened.
     int CommandTimeout() const { return m_nCommandTimeout; }
 
-    // Runs one statement (DbRecordset::Option) and reads its rows whole into `table`.
+    // Runs one statement (DbOpen::Option) and reads its rows whole into `table`.
     // False when it gave no row set; throws DbError when the database refuses it.
     // On an OLAP connection the statement is MDX, and its cell set is read flattened.
     bool Run(const QString& statement, int option, DbTable* table);

@@ -7,16 +7,6 @@ namespace {
 const QString kSource = QStringLiteral("Recordset");
 }
 
-QVariant DbNull()
-{
-    return QVariant::fromValue(nullptr);
-}
-
-bool IsDbNull(const QVariant& value)
-{
-    return value.metaType() == QMetaType::fromType<std::nullptr_t>();
-}
-
 DbRecordset::DbRecordset(DbConnection* connection) : m_pDB(connection) {}
 
 DbRecordset::DbRecordset(DbTable table) : m_table(std::move(table)), m_bOpen(true) {}

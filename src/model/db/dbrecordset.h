@@ -3,38 +3,17 @@
 // absolute position are known at once, and a cursor over it as the grid and the
 // result accessors walk it.
 
-#include <QList>
-#include <QStringList>
-#include <QVariant>
+#include <QString>
+
+#include "model/db/dbtable.h"
 
 class DbConnection;
-
-// What a data source holds as its open result: a recordset or a cell set.
-class DataResult {
-public:
-    virtual ~DataResult() = default;
-};
-
-// Values are QVariants: empty (invalid), null (DbNull()), bool, int (32-bit
-// integers, and 64-bit ones of columns whose values all fit in 32 bits), qlonglong,
-// double, QString (text, and decimals as their exact digits), QDate, QDateTime,
-// QTime, QByteArray.
-struct DbTable {
-    QStringList fields;
-    QList<QVariantList> rows;
-};
-
-// The database NULL, as distinct from an empty value.
-QVariant DbNull();
-bool IsDbNull(const QVariant& value);
 
 class DbRecordset : public DataResult {
 public:
     // How Open runs its text.
-    enum Option {
-        openUnknown = 0,     // a statement, as the database reads it
-        openStoredProc = 3,  // a procedure call: "name args" or "name(args)"
-    };
+    using Option = DbOpen::Option;
+    using enum DbOpen::Option;
 
     // A recordset that runs its texts on `connection` (not owned).
     explicit DbRecordset(DbConnection* connection);

@@ -7,7 +7,7 @@
 #include <vector>
 #include <sqlite3.h>
 
-#include "model/db/dbrecordset.h"
+#include "model/db/dbtable.h"
 
 namespace {
 QString sqliteText(const void* text, int bytes)
