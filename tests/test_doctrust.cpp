@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -103,9 +104,9 @@ TEST_F(DocTrust, RecordedDocumentsStayTrustedUntilChanged)
     const QString first = file("first.zvk", "<root>one</root>");
     const QString second = file("second name.zvk", "<root>two</root>");
     EXPECT_FALSE(IsDocumentTrusted(first));
-    ASSERT_TRUE(RecordDocumentTrust(first));
-    ASSERT_TRUE(RecordDocumentTrust(second));
-    ASSERT_TRUE(RecordDocumentTrust(first));  // again: one line for it still
+    ASSERT_TRUE(RecordDocumentTrust(first, FileBytes(first)));
+    ASSERT_TRUE(RecordDocumentTrust(second, FileBytes(second)));
+    ASSERT_TRUE(RecordDocumentTrust(first, FileBytes(first)));  // again: one line for it still
     EXPECT_TRUE(IsDocumentTrusted(first));
     EXPECT_TRUE(IsDocumentTrusted(second));
     struct stat info {};
@@ -121,7 +122,50 @@ TEST_F(DocTrust, RecordedDocumentsStayTrustedUntilChanged)
     EXPECT_TRUE(IsDocumentTrusted(second));
     const QString copy = file("copy.zvk", "<root>two</root>");
     EXPECT_FALSE(IsDocumentTrusted(copy));
-    EXPECT_FALSE(RecordDocumentTrust(root + "/missing.zvk"));
+    EXPECT_FALSE(RecordDocumentTrust(root + "/missing.zvk", "<root>one</root>"));
+}
+
+// Trust goes to the bytes the program read or wrote, never to a read of the file of
+// its own: another program may have put other bytes there in between.
+TEST_F(DocTrust, TrustGoesToTheBytesTheProgramHeld)
+{
+    const QByteArray held = "<root>held</root>";
+    const QString path = file("report.zvk", "<root>on disk</root>");
+    SetTrustRequired(true);
+    const struct {
+        const char* how;
+        std::function<bool()> record;
+    } cases[] = {
+        {"recorded", [&] { return RecordDocumentTrust(path, held); }},
+        {"saved", [&] {
+             DocumentSaved(path, held);
+             return true;
+         }},
+        {"enabled after a read", [&] {
+             DecideDocumentData(path, held);
+             return RecordOpenDocumentTrust(path);
+         }},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(TrustRecordPath());
+        ASSERT_TRUE(c.record()) << c.how;
+        EXPECT_FALSE(IsDocumentTrusted(path)) << c.how;
+        EXPECT_TRUE(IsDocumentTrusted(path, held)) << c.how;
+        DecideDocumentData(path, FileBytes(path));
+        EXPECT_FALSE(DataReadsAllowed()) << c.how;
+        DecideDocumentData(path, held);
+        EXPECT_TRUE(DataReadsAllowed()) << c.how;
+    }
+
+    // Enabling records nothing for a file the open document was not read from, nor
+    // for one whose bytes could not be read.
+    QFile::remove(TrustRecordPath());
+    const QString other = file("other.zvk", held);
+    DecideDocumentData(path, held);
+    EXPECT_FALSE(RecordOpenDocumentTrust(other));
+    DecideDocumentData(path, std::nullopt);
+    EXPECT_FALSE(RecordOpenDocumentTrust(path));
+    EXPECT_FALSE(QFile::exists(TrustRecordPath()));
 }
 
 // The data state follows the decision only where trust is required (the window), and
@@ -143,7 +187,7 @@ TEST_F(DocTrust, TheStateFollowsTheDecisionWhereTrustIsRequired)
         SetTrustRequired(c.required);
         theApp.m_bBatch = c.batch;
         const int before = DocumentDataDecisions();
-        DecideDocumentData(away);
+        DecideDocumentData(away, FileBytes(away));
         EXPECT_EQ(DocumentDataDecisions(), before + 1) << c.how;
         EXPECT_EQ(DataReadsAllowed(), c.allowed) << c.how;
     }

@@ -132,6 +132,25 @@ TEST_F(InertDocument, TheBarListsThePlacesAndEnables)
     expectReading("enabled");
 }
 
+// Enabling trusts the bytes that were read: a file another program changed after the
+// open reads this session but opens inert again.
+TEST_F(InertDocument, EnablingTrustsTheBytesThatWereRead)
+{
+    open(document);
+    expectInert("opened");
+    const QByteArray read = FileBytes(document);
+    WriteFileBytes(document, read + "\n");
+    for (QPushButton* button : wnd->DataBar()->findChildren<QPushButton*>())
+        if (button->text() == "Enable Data")
+            button->click();
+    expectReading("enabled");
+    open(document);
+    expectInert("changed since it was read");
+    WriteFileBytes(document, read);
+    open(document);
+    expectReading("as it was read");
+}
+
 // A trusted folder (typed into the options in the property bar), and a document saved
 // from the window, open with their data; the saved one, changed by another program, is
 // inert again.

@@ -35,15 +35,19 @@ bool holds(const QString& folder, const QString& file)
     return file == real || file.startsWith(real.endsWith(u'/') ? real : real + u'/');
 }
 
-QByteArray hashOf(const QString& path)
+QByteArray hashOf(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result().toHex();
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The open document's real path and the hash of its bytes as read or last saved.
+QString g_openPath;
+QByteArray g_openHash;
+
+void setOpenDocument(const QString& path, const std::optional<QByteArray>& bytes)
+{
+    g_openPath = bytes ? realPath(path) : QString();
+    g_openHash = g_openPath.isEmpty() ? QByteArray() : hashOf(*bytes);
 }
 
 // The recorded documents: real path (percent-encoded, so that no name breaks a line)
@@ -60,6 +64,22 @@ QList<std::pair<QByteArray, QByteArray>> readRecords()
             records.append({line.left(tab), line.mid(tab + 1)});
     }
     return records;
+}
+
+// Records the real path `real` with `hash`, replacing its earlier line.
+bool writeRecord(const QString& real, const QByteArray& hash)
+{
+    const QByteArray key = QUrl::toPercentEncoding(real, "/");
+    QByteArray text;
+    for (const auto& [recorded, bytes] : readRecords())
+        if (recorded != key)
+            text += recorded + '\t' + bytes + '\n';
+    text += key + '\t' + hash + '\n';
+    const QString record = TrustRecordPath();
+    QDir().mkpath(QFileInfo(record).absolutePath());
+    // Only its owner reads which documents run unasked, and none but the owner adds one.
+    OwnFile file(record);
+    return file.Open() && fchmod(file.Handle(), S_IRUSR | S_IWUSR) == 0 && file.Write(text) && file.Commit();
 }
 }
 
@@ -106,7 +126,7 @@ QString TrustRecordPath()
     return QFileInfo(OpenSettings()->fileName()).absolutePath() + QStringLiteral("/Zorvek18.trusted");
 }
 
-bool IsDocumentTrusted(const QString& path)
+bool IsDocumentTrusted(const QString& path, const std::optional<QByteArray>& bytes)
 {
     const QString real = realPath(path);
     if (real.isEmpty() || !QFileInfo(real).isFile())
@@ -114,34 +134,34 @@ bool IsDocumentTrusted(const QString& path)
     for (const QString& folder : TrustedFolders() + SampleFolders())
         if (holds(folder, real))
             return true;
-    const QByteArray key = QUrl::toPercentEncoding(real, "/");
-    const QByteArray hash = hashOf(real);
-    if (hash.isEmpty())
+    if (!bytes)
         return false;
-    for (const auto& [recorded, bytes] : readRecords())
-        if (recorded == key && bytes == hash)
+    const QByteArray key = QUrl::toPercentEncoding(real, "/");
+    const QByteArray hash = hashOf(*bytes);
+    for (const auto& [recorded, recordedHash] : readRecords())
+        if (recorded == key && recordedHash == hash)
             return true;
     return false;
 }
 
-bool RecordDocumentTrust(const QString& path)
+bool IsDocumentTrusted(const QString& path)
+{
+    std::optional<QByteArray> bytes;
+    // A FIFO would never end the read.
+    if (QFile file(path); QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            bytes.reset();
+    }
+    return IsDocumentTrusted(path, bytes);
+}
+
+bool RecordDocumentTrust(const QString& path, const QByteArray& bytes)
 {
     const QString real = realPath(path);
-    // A FIFO would never end the read.
-    const QByteArray hash = QFileInfo(real).isFile() ? hashOf(real) : QByteArray();
-    if (hash.isEmpty())
+    if (real.isEmpty() || !QFileInfo(real).isFile())
         return false;
-    const QByteArray key = QUrl::toPercentEncoding(real, "/");
-    QByteArray text;
-    for (const auto& [recorded, bytes] : readRecords())
-        if (recorded != key)
-            text += recorded + '\t' + bytes + '\n';
-    text += key + '\t' + hash + '\n';
-    const QString record = TrustRecordPath();
-    QDir().mkpath(QFileInfo(record).absolutePath());
-    // Only its owner reads which documents run unasked, and none but the owner adds one.
-    OwnFile file(record);
-    return file.Open() && fchmod(file.Handle(), S_IRUSR | S_IWUSR) == 0 && file.Write(text) && file.Commit();
+    return writeRecord(real, hashOf(bytes));
 }
 
 void SetDocumentDataEnabled(bool enabled)
@@ -149,10 +169,26 @@ void SetDocumentDataEnabled(bool enabled)
     g_dataEnabled = enabled;
 }
 
-void DecideDocumentData(const QString& path)
+void DecideDocumentData(const QString& path, const std::optional<QByteArray>& bytes)
 {
     ++g_decisions;
-    g_dataEnabled = !g_trustRequired || IsDocumentTrusted(path);
+    setOpenDocument(path, bytes);
+    g_dataEnabled = !g_trustRequired || IsDocumentTrusted(path, bytes);
+}
+
+void DocumentSaved(const QString& path, const QByteArray& bytes)
+{
+    setOpenDocument(path, bytes);
+    if (g_trustRequired)
+        RecordDocumentTrust(path, bytes);
+}
+
+bool RecordOpenDocumentTrust(const QString& path)
+{
+    const QString real = realPath(path);
+    if (real.isEmpty() || real != g_openPath || !QFileInfo(real).isFile())
+        return false;
+    return writeRecord(real, g_openHash);
 }
 
 int DocumentDataDecisions()

@@ -18,7 +18,7 @@ void EnableDocumentData()
     CMainFrame& frame = *g_pMainFrame;
     const QString& path = theApp.m_strDocPath;
     if (!path.isEmpty() && path != frame.m_strUntitled && QFileInfo(path).isFile())
-        RecordDocumentTrust(path);
+        RecordOpenDocumentTrust(path);
     SetDocumentDataEnabled(true);
     // In the order of an open: a plug-in's data source is opened for its sheet.
     for (CBInfoSheet* sheet : std::as_const(theApp.m_arSheets)) {

@@ -244,15 +244,15 @@ int CMainFrame::WriteDocument(const QString& path)
         addProps(m_xmlDoc, element, prm->m_arProps, prm->m_arKept);
     }
 
-    if (!m_xmlDoc.Save(path)) {
+    QByteArray written;
+    if (!m_xmlDoc.Save(path, &written)) {
         Ui().MessageBox(QStringLiteral("Cannot save file ") + path + QStringLiteral(" !\n") +
                             m_xmlDoc.ErrorString(),
                         UiServices::Ok, UiServices::Error);
         return 0;
     }
     // What the user saves from the designer is the user's own: it opens with its data.
-    if (TrustRequired())
-        RecordDocumentTrust(path);
+    DocumentSaved(path, written);
     m_bModified = 0;
     return 1;
 }
@@ -271,7 +271,9 @@ int CMainFrame::ReadDocument(const QString& given)
         return 0;
     }
     m_xmlDoc.Clear();
-    bool loaded = m_xmlDoc.Load(path);
+    // Read once: the bytes trusted are the bytes the document is made from.
+    std::optional<QByteArray> bytes;
+    bool loaded = m_xmlDoc.Load(path, &bytes);
     // Nothing of another XML file is read: its root holds no object of a report.
     CXmlElement* root = m_xmlDoc.GetRootElement();
     QString unread;
@@ -289,7 +291,7 @@ int CMainFrame::ReadDocument(const QString& given)
                         UiServices::Error);
     }
     // Before anything of it connects or reads.
-    DecideDocumentData(path);
+    DecideDocumentData(path, bytes);
 
     std::optional<ComboLookupScope> comboLookup(std::in_place);
     for (CXmlElement* child = m_xmlDoc.GetFirstChild(root); child;

@@ -326,9 +326,11 @@ int CXmlDocument::ParseTag(const QString& tag, QString& content)
     return kind;
 }
 
-bool CXmlDocument::Load(const QString& path)
+bool CXmlDocument::Load(const QString& path, std::optional<QByteArray>* read)
 {
     m_strError.clear();
+    if (read)
+        read->reset();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_strError = file.errorString();
@@ -339,6 +341,8 @@ bool CXmlDocument::Load(const QString& path)
         m_strError = file.errorString();
         return false;
     }
+    if (read)
+        *read = bytes;
     if (bytes.isEmpty()) {
         m_strError = QStringLiteral("the file is empty");
         return false;
@@ -387,7 +391,7 @@ bool CXmlDocument::DecodeDeclared(const QByteArray& bytes, QString* text, QStrin
     return true;
 }
 
-bool CXmlDocument::Save(const QString& path)
+bool CXmlDocument::Save(const QString& path, QByteArray* written)
 {
     m_strError.clear();
     const QByteArray bytes = EncodeCp1251(Generate());
@@ -400,6 +404,8 @@ bool CXmlDocument::Save(const QString& path)
         m_strError = file.ErrorString();
         return false;
     }
+    if (written)
+        *written = bytes;
     return true;
 }
 

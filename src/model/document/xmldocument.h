@@ -4,8 +4,10 @@
 // character that code page lacks travels as a numeric character reference; they are
 // read in the encoding they declare.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 class CXmlElement {
 public:
@@ -42,14 +44,16 @@ public:
     // leaves an empty tree and a reason in ErrorString().
     bool Parse(const QString& text);
     // Reads the file in the encoding its declaration names, windows-1251 when none.
-    bool Load(const QString& path);
+    // `read`, when given, gets the bytes the tree is made from: whoever judges the file
+    // judges these, as a second read may find other bytes. Unset when none were read.
+    bool Load(const QString& path, std::optional<QByteArray>* read = nullptr);
     // `bytes` decoded as their declaration (or a UTF-8 byte-order mark) says; false with
     // the reason for an encoding not known here or text not valid in it.
     static bool DecodeDeclared(const QByteArray& bytes, QString* text, QString* error);
     // Replaces the file only once the whole text is written, so a failed save
     // leaves the previous file as it was. The partial files of a save killed midway
-    // go at the next save.
-    bool Save(const QString& path);
+    // go at the next save. `written`, when given, gets the bytes the file was given.
+    bool Save(const QString& path, QByteArray* written = nullptr);
     QString Generate();
     // Appends the text of `element` and its subtree, one level deeper than the last.
     void GetElementText(CXmlElement* element, QString& out);
