@@ -113,16 +113,10 @@ public:
             }
             const qsizetype keySize = m_titles.m_titleSize[size_t(j)] + 1;
             std::vector<int> targets;
-            if (m_titles.m_nodes[size_t(node)].backtick) {
+            if (m_titles.m_nodes[size_t(node)].backtick)
                 targets = overlapping(node, keySize);
-            } else {
-                const std::vector<Entry> entries = std::exchange(own.entries, {});
-                for (const Entry& entry : entries) {
-                    const Token& token = m_tokens[size_t(entry.token)];
-                    if (token.alive && token.stated && token.version == entry.version)
-                        targets.push_back(entry.token);
-                }
-            }
+            else
+                targets = listed(node, std::exchange(own.entries, {}));
             const qsizetype total = m_total + qsizetype(targets.size()) * (value->size() - keySize);
             if (total > m_limit)
                 throw MarkersTooLarge{j};
@@ -136,7 +130,7 @@ public:
         for (int t = 0; t >= 0; t = m_tokens[size_t(t)].next) {
             if (t != 0)
                 out += u'`';
-            for (int p = m_tokens[size_t(t)].first; p >= 0; p = m_pieces[size_t(p)].next)
+            for (int p = firstPiece(t); p >= 0; p = nextPiece(t, p))
                 out.append(m_pieces[size_t(p)].data, m_pieces[size_t(p)].size);
         }
         return out;
@@ -148,30 +142,35 @@ private:
         int size;
         int next;
     };
-    // The head (0) or a marker: its backtick, then its pieces.
+    // The head (0) or a marker: its backtick, then its pieces. A text may hold millions
+    // of markers at once, so this stays small: the pieces form a ring from the last.
     struct Token {
         qsizetype span = 0;     // characters after the backtick, up to the next one
         int prev = -1;
         int next = -1;
-        int first = -1;
-        int last = -1;
+        int last = -1;          // its last piece, whose next is the first
         int walked = 0;         // characters read along the tree of titles
         int end = 0;            // the node reached
-        quint32 version = 0;    // changes whenever the reading is dropped
         bool alive = true;
         bool stated = false;    // read, and counted in the slots
         bool dirty = false;     // to be read again after the turn
+        bool taken = false;     // already among a turn's targets
     };
-    struct Entry {
-        int token;
-        quint32 version;
-    };
-    // Per title end: the markers whose reading passes it, and those where it is the
-    // deepest (titles without a backtick only).
+    // Per title end: the markers whose reading passes it, and those listed when it was
+    // the deepest (titles without a backtick only). A listing is not withdrawn when the
+    // reading changes; the marker's reading tells whether it still holds.
     struct Slot {
         qsizetype count = 0;
-        std::vector<Entry> entries;
+        std::vector<int> entries;
     };
+
+    int firstPiece(int t) const
+    {
+        const int last = m_tokens[size_t(t)].last;
+        return last < 0 ? -1 : m_pieces[size_t(last)].next;
+    }
+
+    int nextPiece(int t, int p) const { return p == m_tokens[size_t(t)].last ? -1 : m_pieces[size_t(p)].next; }
 
     Slot& slot(int node) { return m_slots[size_t(m_titles.m_nodes[size_t(node)].slot)]; }
 
@@ -180,9 +179,7 @@ private:
         if (!m_freeTokens.empty()) {
             const int t = m_freeTokens.back();
             m_freeTokens.pop_back();
-            const quint32 version = m_tokens[size_t(t)].version;
             m_tokens[size_t(t)] = Token{};
-            m_tokens[size_t(t)].version = version + 1;
             return t;
         }
         m_tokens.push_back({});
@@ -207,10 +204,12 @@ private:
             p = int(m_pieces.size() - 1);
         }
         Token& token = m_tokens[size_t(t)];
-        if (token.last >= 0)
+        if (token.last >= 0) {
+            m_pieces[size_t(p)].next = m_pieces[size_t(token.last)].next;
             m_pieces[size_t(token.last)].next = p;
-        else
-            token.first = p;
+        } else {
+            m_pieces[size_t(p)].next = p;
+        }
         token.last = p;
         token.span += size;
     }
@@ -244,11 +243,11 @@ private:
         int node = 0;
         int walked = 0;
         int token = t;
-        int piece = m_tokens[size_t(t)].first;
+        int piece = firstPiece(t);
         qsizetype offset = 0;
         for (;;) {
             while (piece >= 0 && offset >= m_pieces[size_t(piece)].size) {
-                piece = m_pieces[size_t(piece)].next;
+                piece = nextPiece(token, piece);
                 offset = 0;
             }
             QChar c;
@@ -260,7 +259,7 @@ private:
                     break;
                 c = u'`';
                 token = next;
-                piece = m_tokens[size_t(next)].first;
+                piece = firstPiece(next);
                 offset = 0;
             }
             const int child = m_titles.Child(node, c);
@@ -281,7 +280,7 @@ private:
         for (int n = deepest; n >= 0; n = m_titles.m_nodes[size_t(n)].outer)
             ++slot(n).count;
         if (deepest >= 0 && !m_titles.m_nodes[size_t(deepest)].backtick)
-            slot(deepest).entries.push_back({t, token.version});
+            slot(deepest).entries.push_back(t);
     }
 
     // `end`: the node its state was counted at.
@@ -291,7 +290,6 @@ private:
         if (!token.stated)
             return;
         token.stated = false;
-        ++token.version;
         for (int n = m_titles.m_nodes[size_t(end)].terminal; n >= 0; n = m_titles.m_nodes[size_t(n)].outer)
             --slot(n).count;
     }
@@ -347,10 +345,24 @@ private:
         return targets;
     }
 
-    void freePieces(int p)
+    // The markers listed under title end `node` that are still read to it as the deepest,
+    // each once, in the order they were last listed: a marker read again or freed and
+    // made anew may be listed more than once, and its last listing is the one that holds.
+    // They take the list's place.
+    std::vector<int> listed(int node, std::vector<int> entries)
     {
-        for (; p >= 0; p = m_pieces[size_t(p)].next)
-            m_freePieces.push_back(p);
+        size_t kept = entries.size();
+        for (size_t i = entries.size(); i-- > 0;) {
+            Token& token = m_tokens[size_t(entries[i])];
+            if (token.alive && token.stated && !token.taken && m_titles.m_nodes[size_t(token.end)].terminal == node) {
+                token.taken = true;
+                entries[--kept] = entries[i];
+            }
+        }
+        entries.erase(entries.begin(), entries.begin() + qsizetype(kept));
+        for (const int t : entries)
+            m_tokens[size_t(t)].taken = false;
+        return entries;
     }
 
     void replace(int s, qsizetype keySize, const QString& value)
@@ -365,19 +377,20 @@ private:
             dropState(token, m_tokens[size_t(token)].end);
             m_tokens[size_t(token)].alive = false;
             Token& current = m_tokens[size_t(token)];
-            while (left > 0 && current.first >= 0) {
-                Piece& piece = m_pieces[size_t(current.first)];
+            while (left > 0 && current.last >= 0) {
+                const int head = m_pieces[size_t(current.last)].next;
+                Piece& piece = m_pieces[size_t(head)];
                 const int taken = int(std::min<qsizetype>(left, piece.size));
                 left -= taken;
                 current.span -= taken;
                 piece.data += taken;
                 piece.size -= taken;
                 if (piece.size == 0) {
-                    const int used = current.first;
-                    current.first = piece.next;
-                    m_freePieces.push_back(used);
-                    if (current.first < 0)
+                    if (head == current.last)
                         current.last = -1;
+                    else
+                        m_pieces[size_t(current.last)].next = piece.next;
+                    m_freePieces.push_back(head);
                 }
             }
             if (left == 0)
@@ -388,7 +401,6 @@ private:
         }
         // What is left of the last one follows the value.
         Token& rest = m_tokens[size_t(token)];
-        const int restFirst = rest.first;
         const int restLast = rest.last;
         const qsizetype restSize = rest.span;
         const int after = rest.next;
@@ -397,12 +409,14 @@ private:
         if (after >= 0)
             m_tokens[size_t(after)].prev = before;
         const int last = split(before, value);
-        if (restFirst >= 0) {
+        if (restLast >= 0) {
             Token& tail = m_tokens[size_t(last)];
-            if (tail.last >= 0)
-                m_pieces[size_t(tail.last)].next = restFirst;
-            else
-                tail.first = restFirst;
+            if (tail.last >= 0) {
+                // The two rings made one.
+                const int tailFirst = m_pieces[size_t(tail.last)].next;
+                m_pieces[size_t(tail.last)].next = m_pieces[size_t(restLast)].next;
+                m_pieces[size_t(restLast)].next = tailFirst;
+            }
             tail.last = restLast;
             tail.span += restSize;
         }
@@ -447,17 +461,17 @@ private:
         Token& token = m_tokens[size_t(t)];
         const int before = token.prev;
         appendCopy(before, &backtick, 1);
-        for (int p = token.first; p >= 0;) {
+        const int last = token.last;
+        for (int p = firstPiece(t); p >= 0;) {
             const Piece piece = m_pieces[size_t(p)];
             appendCopy(before, piece.data, piece.size);
             m_freePieces.push_back(p);
-            p = piece.next;
+            p = p == last ? -1 : piece.next;
         }
         m_tokens[size_t(before)].next = token.next;
         if (token.next >= 0)
             m_tokens[size_t(token.next)].prev = before;
         token.alive = false;
-        ++token.version;
         m_freeTokens.push_back(t);
     }
 
