@@ -27,7 +27,7 @@ size_t hashed(quint64 key, size_t mask)
 
 ParameterTitles::ParameterTitles(const QStringList& titles)
 {
-    m_nodes.push_back({-1, -1, -1, false, -1});
+    m_nodes.push_back({-1, -1, -1, false, -1, 0});
     qsizetype characters = 0;
     for (const QString& title : titles)
         characters += title.size();
@@ -42,7 +42,7 @@ ParameterTitles::ParameterTitles(const QStringList& titles)
             int next = Child(node, c);
             if (next < 0) {
                 next = int(m_nodes.size());
-                m_nodes.push_back({node, -1, -1, false, -1});
+                m_nodes.push_back({node, -1, -1, false, -1, m_nodes[size_t(node)].depth + 1});
                 const quint64 key = edge(node, c);
                 size_t at = hashed(key, capacity - 1);
                 while (m_edgeKeys[at] != 0)
@@ -145,17 +145,18 @@ private:
     // The head (0) or a marker: its backtick, then its pieces. A text may hold millions
     // of markers at once, so this stays small: the pieces form a ring from the last.
     struct Token {
-        qsizetype span = 0;     // characters after the backtick, up to the next one
+        qint64 span : 60 = 0;   // characters after the backtick, up to the next one
+        bool alive : 1 = true;
+        bool stated : 1 = false;  // read, and counted in the slots
+        bool dirty : 1 = false;   // to be read again after the turn
+        bool taken : 1 = false;   // already among a turn's targets
         int prev = -1;
         int next = -1;
         int last = -1;          // its last piece, whose next is the first
-        int walked = 0;         // characters read along the tree of titles
-        int end = 0;            // the node reached
-        bool alive = true;
-        bool stated = false;    // read, and counted in the slots
-        bool dirty = false;     // to be read again after the turn
-        bool taken = false;     // already among a turn's targets
+        int end = 0;            // the node reached along the tree of titles; its depth is
+                                // the characters read
     };
+    static_assert(sizeof(Token) <= 24);
     // Per title end: the markers whose reading passes it, and those listed when it was
     // the deepest (titles without a backtick only). A listing is not withdrawn when the
     // reading changes; the marker's reading tells whether it still holds.
@@ -163,6 +164,8 @@ private:
         qsizetype count = 0;
         std::vector<int> entries;
     };
+
+    int walked(const Token& token) const { return m_titles.m_nodes[size_t(token.end)].depth; }
 
     int firstPiece(int t) const
     {
@@ -241,7 +244,6 @@ private:
     void walk(int t)
     {
         int node = 0;
-        int walked = 0;
         int token = t;
         int piece = firstPiece(t);
         qsizetype offset = 0;
@@ -266,10 +268,8 @@ private:
             if (child < 0)
                 break;
             node = child;
-            ++walked;
         }
         m_tokens[size_t(t)].end = node;
-        m_tokens[size_t(t)].walked = walked;
     }
 
     void addState(int t)
@@ -309,7 +309,7 @@ private:
         for (int q = m_tokens[size_t(s)].prev; q > 0; q = m_tokens[size_t(q)].prev) {
             const Token& token = m_tokens[size_t(q)];
             distance += 1 + token.span;
-            if (token.stated && distance <= token.walked + 1)
+            if (token.stated && distance <= walked(token) + 1)
                 markDirty(q);
             // Only a title with a backtick reads on past the next marker.
             if (!m_titles.m_backticks || distance > m_titles.m_longest + 1)
@@ -450,7 +450,7 @@ private:
     bool frozen(int t) const
     {
         const Token& token = m_tokens[size_t(t)];
-        return m_titles.m_nodes[size_t(token.end)].terminal < 0 && (token.walked < token.span || token.next < 0);
+        return m_titles.m_nodes[size_t(token.end)].terminal < 0 && (walked(token) < token.span || token.next < 0);
     }
 
     // A frozen marker becomes plain text of the token before it, copied once into one
