@@ -130,8 +130,8 @@ public:
         for (int t = 0; t >= 0; t = m_tokens[size_t(t)].next) {
             if (t != 0)
                 out += u'`';
-            for (int p = firstPiece(t); p >= 0; p = nextPiece(t, p))
-                out.append(m_pieces[size_t(p)].data, m_pieces[size_t(p)].size);
+            for (Chars run = firstRun(t); run.data; run = nextRun(t, run))
+                out.append(run.data, run.size);
         }
         return out;
     }
@@ -142,21 +142,29 @@ private:
         int size;
         int next;
     };
-    // The head (0) or a marker: its backtick, then its pieces. A text may hold millions
-    // of markers at once, so this stays small: the pieces form a ring from the last.
+    // The head (0) or a marker: its backtick, then its characters. A text may hold
+    // millions of markers at once, so this stays small: characters in one run are held
+    // here, more in a ring of pieces from the last.
     struct Token {
         qint64 span : 60 = 0;   // characters after the backtick, up to the next one
         bool alive : 1 = true;
         bool stated : 1 = false;  // read, and counted in the slots
         bool dirty : 1 = false;   // to be read again after the turn
         bool taken : 1 = false;   // already among a turn's targets
+        const QChar* data = nullptr;  // without a ring: the characters
         int prev = -1;
         int next = -1;
         int last = -1;          // its last piece, whose next is the first
         int end = 0;            // the node reached along the tree of titles; its depth is
                                 // the characters read
     };
-    static_assert(sizeof(Token) <= 24);
+    static_assert(sizeof(Token) <= 32);
+    // A token's characters in one run: `piece` is its place in the ring, or -1.
+    struct Chars {
+        const QChar* data = nullptr;  // none left
+        qsizetype size = 0;
+        int piece = -1;
+    };
     // Per title end: the markers whose reading passes it, and those listed when it was
     // the deepest (titles without a backtick only). A listing is not withdrawn when the
     // reading changes; the marker's reading tells whether it still holds.
@@ -167,13 +175,22 @@ private:
 
     int walked(const Token& token) const { return m_titles.m_nodes[size_t(token.end)].depth; }
 
-    int firstPiece(int t) const
+    Chars pieceRun(int p) const { return {m_pieces[size_t(p)].data, m_pieces[size_t(p)].size, p}; }
+
+    Chars firstRun(int t) const
     {
-        const int last = m_tokens[size_t(t)].last;
-        return last < 0 ? -1 : m_pieces[size_t(last)].next;
+        const Token& token = m_tokens[size_t(t)];
+        if (token.last >= 0)
+            return pieceRun(m_pieces[size_t(token.last)].next);
+        return token.span > 0 ? Chars{token.data, token.span, -1} : Chars{};
     }
 
-    int nextPiece(int t, int p) const { return p == m_tokens[size_t(t)].last ? -1 : m_pieces[size_t(p)].next; }
+    Chars nextRun(int t, const Chars& run) const
+    {
+        if (run.piece < 0 || run.piece == m_tokens[size_t(t)].last)
+            return {};
+        return pieceRun(m_pieces[size_t(run.piece)].next);
+    }
 
     Slot& slot(int node) { return m_slots[size_t(m_titles.m_nodes[size_t(node)].slot)]; }
 
@@ -191,10 +208,36 @@ private:
 
     void appendPiece(int t, const QChar* data, qsizetype size)
     {
+        if (size == 0)
+            return;
+        Token& token = m_tokens[size_t(t)];
+        if (token.last < 0 && token.span == 0) {
+            token.data = data;
+            token.span = size;
+            return;
+        }
+        toRing(t);
+        appendToRing(t, data, size);
+    }
+
+    // The token's characters held in one run are moved to a ring of pieces.
+    void toRing(int t)
+    {
+        Token& token = m_tokens[size_t(t)];
+        if (token.last >= 0 || token.span == 0)
+            return;
+        const QChar* data = token.data;
+        const qsizetype size = token.span;
+        token.span = 0;
+        appendToRing(t, data, size);
+    }
+
+    void appendToRing(int t, const QChar* data, qsizetype size)
+    {
         // A piece counts its characters in an int.
         constexpr qsizetype most = qsizetype(1) << 30;
         for (; size > most; data += most, size -= most)
-            appendPiece(t, data, most);
+            appendToRing(t, data, most);
         if (size == 0)
             return;
         int p;
@@ -245,23 +288,23 @@ private:
     {
         int node = 0;
         int token = t;
-        int piece = firstPiece(t);
+        Chars run = firstRun(t);
         qsizetype offset = 0;
         for (;;) {
-            while (piece >= 0 && offset >= m_pieces[size_t(piece)].size) {
-                piece = nextPiece(token, piece);
+            while (run.data && offset >= run.size) {
+                run = nextRun(token, run);
                 offset = 0;
             }
             QChar c;
-            if (piece >= 0) {
-                c = m_pieces[size_t(piece)].data[offset++];
+            if (run.data) {
+                c = run.data[offset++];
             } else {
                 const int next = m_tokens[size_t(token)].next;
                 if (next < 0)
                     break;
                 c = u'`';
                 token = next;
-                piece = firstPiece(next);
+                run = firstRun(next);
                 offset = 0;
             }
             const int child = m_titles.Child(node, c);
@@ -377,6 +420,12 @@ private:
             dropState(token, m_tokens[size_t(token)].end);
             m_tokens[size_t(token)].alive = false;
             Token& current = m_tokens[size_t(token)];
+            if (current.last < 0) {
+                const qsizetype taken = std::min<qsizetype>(left, current.span);
+                left -= taken;
+                current.span -= taken;
+                current.data += taken;
+            }
             while (left > 0 && current.last >= 0) {
                 const int head = m_pieces[size_t(current.last)].next;
                 Piece& piece = m_pieces[size_t(head)];
@@ -402,6 +451,7 @@ private:
         // What is left of the last one follows the value.
         Token& rest = m_tokens[size_t(token)];
         const int restLast = rest.last;
+        const QChar* const restData = rest.data;
         const qsizetype restSize = rest.span;
         const int after = rest.next;
         m_freeTokens.push_back(token);
@@ -409,7 +459,10 @@ private:
         if (after >= 0)
             m_tokens[size_t(after)].prev = before;
         const int last = split(before, value);
-        if (restLast >= 0) {
+        if (restLast < 0) {
+            appendPiece(last, restData, restSize);
+        } else {
+            toRing(last);
             Token& tail = m_tokens[size_t(last)];
             if (tail.last >= 0) {
                 // The two rings made one.
@@ -462,7 +515,9 @@ private:
         const int before = token.prev;
         appendCopy(before, &backtick, 1);
         const int last = token.last;
-        for (int p = firstPiece(t); p >= 0;) {
+        if (last < 0)
+            appendCopy(before, token.data, token.span);
+        for (int p = last < 0 ? -1 : m_pieces[size_t(last)].next; p >= 0;) {
             const Piece piece = m_pieces[size_t(p)];
             appendCopy(before, piece.data, piece.size);
             m_freePieces.push_back(p);
@@ -494,6 +549,9 @@ private:
                 token.span += size;
                 return;
             }
+        } else if (token.span > 0 && token.data + token.span == at) {
+            token.span += size;
+            return;
         }
         appendPiece(t, at, size);
     }
