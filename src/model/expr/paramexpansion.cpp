@@ -27,7 +27,7 @@ size_t hashed(quint64 key, size_t mask)
 
 ParameterTitles::ParameterTitles(const QStringList& titles)
 {
-    m_nodes.push_back({-1, -1, -1, false, -1});
+    m_nodes.push_back({-1, -1, -1, false, -1, 0});
     qsizetype characters = 0;
     for (const QString& title : titles)
         characters += title.size();
@@ -42,7 +42,7 @@ ParameterTitles::ParameterTitles(const QStringList& titles)
             int next = Child(node, c);
             if (next < 0) {
                 next = int(m_nodes.size());
-                m_nodes.push_back({node, -1, -1, false, -1});
+                m_nodes.push_back({node, -1, -1, false, -1, m_nodes[size_t(node)].depth + 1});
                 const quint64 key = edge(node, c);
                 size_t at = hashed(key, capacity - 1);
                 while (m_edgeKeys[at] != 0)
@@ -113,16 +113,10 @@ public:
             }
             const qsizetype keySize = m_titles.m_titleSize[size_t(j)] + 1;
             std::vector<int> targets;
-            if (m_titles.m_nodes[size_t(node)].backtick) {
+            if (m_titles.m_nodes[size_t(node)].backtick)
                 targets = overlapping(node, keySize);
-            } else {
-                const std::vector<Entry> entries = std::exchange(own.entries, {});
-                for (const Entry& entry : entries) {
-                    const Token& token = m_tokens[size_t(entry.token)];
-                    if (token.alive && token.stated && token.version == entry.version)
-                        targets.push_back(entry.token);
-                }
-            }
+            else
+                targets = listed(node, std::exchange(own.entries, {}));
             const qsizetype total = m_total + qsizetype(targets.size()) * (value->size() - keySize);
             if (total > m_limit)
                 throw MarkersTooLarge{j};
@@ -136,8 +130,8 @@ public:
         for (int t = 0; t >= 0; t = m_tokens[size_t(t)].next) {
             if (t != 0)
                 out += u'`';
-            for (int p = m_tokens[size_t(t)].first; p >= 0; p = m_pieces[size_t(p)].next)
-                out.append(m_pieces[size_t(p)].data, m_pieces[size_t(p)].size);
+            for (Chars run = firstRun(t); run.data; run = nextRun(t, run))
+                out.append(run.data, run.size);
         }
         return out;
     }
@@ -148,30 +142,55 @@ private:
         int size;
         int next;
     };
-    // The head (0) or a marker: its backtick, then its pieces.
+    // The head (0) or a marker: its backtick, then its characters. A text may hold
+    // millions of markers at once, so this stays small: characters in one run are held
+    // here, more in a ring of pieces from the last.
     struct Token {
-        qsizetype span = 0;     // characters after the backtick, up to the next one
+        qint64 span : 60 = 0;   // characters after the backtick, up to the next one
+        bool alive : 1 = true;
+        bool stated : 1 = false;  // read, and counted in the slots
+        bool dirty : 1 = false;   // to be read again after the turn
+        bool taken : 1 = false;   // already among a turn's targets
+        const QChar* data = nullptr;  // without a ring: the characters
         int prev = -1;
         int next = -1;
-        int first = -1;
-        int last = -1;
-        int walked = 0;         // characters read along the tree of titles
-        int end = 0;            // the node reached
-        quint32 version = 0;    // changes whenever the reading is dropped
-        bool alive = true;
-        bool stated = false;    // read, and counted in the slots
-        bool dirty = false;     // to be read again after the turn
+        int last = -1;          // its last piece, whose next is the first
+        int end = 0;            // the node reached along the tree of titles; its depth is
+                                // the characters read
     };
-    struct Entry {
-        int token;
-        quint32 version;
+    static_assert(sizeof(Token) <= 32);
+    // A token's characters in one run: `piece` is its place in the ring, or -1.
+    struct Chars {
+        const QChar* data = nullptr;  // none left
+        qsizetype size = 0;
+        int piece = -1;
     };
-    // Per title end: the markers whose reading passes it, and those where it is the
-    // deepest (titles without a backtick only).
+    // Per title end: the markers whose reading passes it, and those listed when it was
+    // the deepest (titles without a backtick only). A listing is not withdrawn when the
+    // reading changes; the marker's reading tells whether it still holds.
     struct Slot {
         qsizetype count = 0;
-        std::vector<Entry> entries;
+        std::vector<int> entries;
     };
+
+    int walked(const Token& token) const { return m_titles.m_nodes[size_t(token.end)].depth; }
+
+    Chars pieceRun(int p) const { return {m_pieces[size_t(p)].data, m_pieces[size_t(p)].size, p}; }
+
+    Chars firstRun(int t) const
+    {
+        const Token& token = m_tokens[size_t(t)];
+        if (token.last >= 0)
+            return pieceRun(m_pieces[size_t(token.last)].next);
+        return token.span > 0 ? Chars{token.data, token.span, -1} : Chars{};
+    }
+
+    Chars nextRun(int t, const Chars& run) const
+    {
+        if (run.piece < 0 || run.piece == m_tokens[size_t(t)].last)
+            return {};
+        return pieceRun(m_pieces[size_t(run.piece)].next);
+    }
 
     Slot& slot(int node) { return m_slots[size_t(m_titles.m_nodes[size_t(node)].slot)]; }
 
@@ -180,9 +199,7 @@ private:
         if (!m_freeTokens.empty()) {
             const int t = m_freeTokens.back();
             m_freeTokens.pop_back();
-            const quint32 version = m_tokens[size_t(t)].version;
             m_tokens[size_t(t)] = Token{};
-            m_tokens[size_t(t)].version = version + 1;
             return t;
         }
         m_tokens.push_back({});
@@ -191,10 +208,36 @@ private:
 
     void appendPiece(int t, const QChar* data, qsizetype size)
     {
+        if (size == 0)
+            return;
+        Token& token = m_tokens[size_t(t)];
+        if (token.last < 0 && token.span == 0) {
+            token.data = data;
+            token.span = size;
+            return;
+        }
+        toRing(t);
+        appendToRing(t, data, size);
+    }
+
+    // The token's characters held in one run are moved to a ring of pieces.
+    void toRing(int t)
+    {
+        Token& token = m_tokens[size_t(t)];
+        if (token.last >= 0 || token.span == 0)
+            return;
+        const QChar* data = token.data;
+        const qsizetype size = token.span;
+        token.span = 0;
+        appendToRing(t, data, size);
+    }
+
+    void appendToRing(int t, const QChar* data, qsizetype size)
+    {
         // A piece counts its characters in an int.
         constexpr qsizetype most = qsizetype(1) << 30;
         for (; size > most; data += most, size -= most)
-            appendPiece(t, data, most);
+            appendToRing(t, data, most);
         if (size == 0)
             return;
         int p;
@@ -207,10 +250,12 @@ private:
             p = int(m_pieces.size() - 1);
         }
         Token& token = m_tokens[size_t(t)];
-        if (token.last >= 0)
+        if (token.last >= 0) {
+            m_pieces[size_t(p)].next = m_pieces[size_t(token.last)].next;
             m_pieces[size_t(token.last)].next = p;
-        else
-            token.first = p;
+        } else {
+            m_pieces[size_t(p)].next = p;
+        }
         token.last = p;
         token.span += size;
     }
@@ -242,35 +287,32 @@ private:
     void walk(int t)
     {
         int node = 0;
-        int walked = 0;
         int token = t;
-        int piece = m_tokens[size_t(t)].first;
+        Chars run = firstRun(t);
         qsizetype offset = 0;
         for (;;) {
-            while (piece >= 0 && offset >= m_pieces[size_t(piece)].size) {
-                piece = m_pieces[size_t(piece)].next;
+            while (run.data && offset >= run.size) {
+                run = nextRun(token, run);
                 offset = 0;
             }
             QChar c;
-            if (piece >= 0) {
-                c = m_pieces[size_t(piece)].data[offset++];
+            if (run.data) {
+                c = run.data[offset++];
             } else {
                 const int next = m_tokens[size_t(token)].next;
                 if (next < 0)
                     break;
                 c = u'`';
                 token = next;
-                piece = m_tokens[size_t(next)].first;
+                run = firstRun(next);
                 offset = 0;
             }
             const int child = m_titles.Child(node, c);
             if (child < 0)
                 break;
             node = child;
-            ++walked;
         }
         m_tokens[size_t(t)].end = node;
-        m_tokens[size_t(t)].walked = walked;
     }
 
     void addState(int t)
@@ -281,7 +323,7 @@ private:
         for (int n = deepest; n >= 0; n = m_titles.m_nodes[size_t(n)].outer)
             ++slot(n).count;
         if (deepest >= 0 && !m_titles.m_nodes[size_t(deepest)].backtick)
-            slot(deepest).entries.push_back({t, token.version});
+            slot(deepest).entries.push_back(t);
     }
 
     // `end`: the node its state was counted at.
@@ -291,7 +333,6 @@ private:
         if (!token.stated)
             return;
         token.stated = false;
-        ++token.version;
         for (int n = m_titles.m_nodes[size_t(end)].terminal; n >= 0; n = m_titles.m_nodes[size_t(n)].outer)
             --slot(n).count;
     }
@@ -311,7 +352,7 @@ private:
         for (int q = m_tokens[size_t(s)].prev; q > 0; q = m_tokens[size_t(q)].prev) {
             const Token& token = m_tokens[size_t(q)];
             distance += 1 + token.span;
-            if (token.stated && distance <= token.walked + 1)
+            if (token.stated && distance <= walked(token) + 1)
                 markDirty(q);
             // Only a title with a backtick reads on past the next marker.
             if (!m_titles.m_backticks || distance > m_titles.m_longest + 1)
@@ -347,10 +388,24 @@ private:
         return targets;
     }
 
-    void freePieces(int p)
+    // The markers listed under title end `node` that are still read to it as the deepest,
+    // each once, in the order they were last listed: a marker read again or freed and
+    // made anew may be listed more than once, and its last listing is the one that holds.
+    // They take the list's place.
+    std::vector<int> listed(int node, std::vector<int> entries)
     {
-        for (; p >= 0; p = m_pieces[size_t(p)].next)
-            m_freePieces.push_back(p);
+        size_t kept = entries.size();
+        for (size_t i = entries.size(); i-- > 0;) {
+            Token& token = m_tokens[size_t(entries[i])];
+            if (token.alive && token.stated && !token.taken && m_titles.m_nodes[size_t(token.end)].terminal == node) {
+                token.taken = true;
+                entries[--kept] = entries[i];
+            }
+        }
+        entries.erase(entries.begin(), entries.begin() + qsizetype(kept));
+        for (const int t : entries)
+            m_tokens[size_t(t)].taken = false;
+        return entries;
     }
 
     void replace(int s, qsizetype keySize, const QString& value)
@@ -365,19 +420,26 @@ private:
             dropState(token, m_tokens[size_t(token)].end);
             m_tokens[size_t(token)].alive = false;
             Token& current = m_tokens[size_t(token)];
-            while (left > 0 && current.first >= 0) {
-                Piece& piece = m_pieces[size_t(current.first)];
+            if (current.last < 0) {
+                const qsizetype taken = std::min<qsizetype>(left, current.span);
+                left -= taken;
+                current.span -= taken;
+                current.data += taken;
+            }
+            while (left > 0 && current.last >= 0) {
+                const int head = m_pieces[size_t(current.last)].next;
+                Piece& piece = m_pieces[size_t(head)];
                 const int taken = int(std::min<qsizetype>(left, piece.size));
                 left -= taken;
                 current.span -= taken;
                 piece.data += taken;
                 piece.size -= taken;
                 if (piece.size == 0) {
-                    const int used = current.first;
-                    current.first = piece.next;
-                    m_freePieces.push_back(used);
-                    if (current.first < 0)
+                    if (head == current.last)
                         current.last = -1;
+                    else
+                        m_pieces[size_t(current.last)].next = piece.next;
+                    m_freePieces.push_back(head);
                 }
             }
             if (left == 0)
@@ -388,8 +450,8 @@ private:
         }
         // What is left of the last one follows the value.
         Token& rest = m_tokens[size_t(token)];
-        const int restFirst = rest.first;
         const int restLast = rest.last;
+        const QChar* const restData = rest.data;
         const qsizetype restSize = rest.span;
         const int after = rest.next;
         m_freeTokens.push_back(token);
@@ -397,12 +459,17 @@ private:
         if (after >= 0)
             m_tokens[size_t(after)].prev = before;
         const int last = split(before, value);
-        if (restFirst >= 0) {
+        if (restLast < 0) {
+            appendPiece(last, restData, restSize);
+        } else {
+            toRing(last);
             Token& tail = m_tokens[size_t(last)];
-            if (tail.last >= 0)
-                m_pieces[size_t(tail.last)].next = restFirst;
-            else
-                tail.first = restFirst;
+            if (tail.last >= 0) {
+                // The two rings made one.
+                const int tailFirst = m_pieces[size_t(tail.last)].next;
+                m_pieces[size_t(tail.last)].next = m_pieces[size_t(restLast)].next;
+                m_pieces[size_t(restLast)].next = tailFirst;
+            }
             tail.last = restLast;
             tail.span += restSize;
         }
@@ -436,7 +503,7 @@ private:
     bool frozen(int t) const
     {
         const Token& token = m_tokens[size_t(t)];
-        return m_titles.m_nodes[size_t(token.end)].terminal < 0 && (token.walked < token.span || token.next < 0);
+        return m_titles.m_nodes[size_t(token.end)].terminal < 0 && (walked(token) < token.span || token.next < 0);
     }
 
     // A frozen marker becomes plain text of the token before it, copied once into one
@@ -447,17 +514,19 @@ private:
         Token& token = m_tokens[size_t(t)];
         const int before = token.prev;
         appendCopy(before, &backtick, 1);
-        for (int p = token.first; p >= 0;) {
+        const int last = token.last;
+        if (last < 0)
+            appendCopy(before, token.data, token.span);
+        for (int p = last < 0 ? -1 : m_pieces[size_t(last)].next; p >= 0;) {
             const Piece piece = m_pieces[size_t(p)];
             appendCopy(before, piece.data, piece.size);
             m_freePieces.push_back(p);
-            p = piece.next;
+            p = p == last ? -1 : piece.next;
         }
         m_tokens[size_t(before)].next = token.next;
         if (token.next >= 0)
             m_tokens[size_t(token.next)].prev = before;
         token.alive = false;
-        ++token.version;
         m_freeTokens.push_back(t);
     }
 
@@ -480,6 +549,9 @@ private:
                 token.span += size;
                 return;
             }
+        } else if (token.span > 0 && token.data + token.span == at) {
+            token.span += size;
+            return;
         }
         appendPiece(t, at, size);
     }

@@ -23,6 +23,7 @@ private:
         int outer;         // for a title's end: the next such node above, or -1
         bool backtick;     // a title ending here holds a backtick
         int slot;          // for a title's end: its number among them
+        int depth;         // characters from the root
     };
     int Child(int node, QChar c) const;
 
