@@ -297,6 +297,15 @@ QString RandomText(std::mt19937& random, const char* alphabet, int maxLength)
         text += QChar(alphabet[random() % letters]);
     return text;
 }
+
+// Places each value into `list` and stands "<n>", its index, in its place.
+auto placeInto(QStringList& list)
+{
+    return [&list](const QString& value) {
+        list << value;
+        return QStringLiteral("<%1>").arg(list.size() - 1);
+    };
+}
 }
 
 // Random titles that begin one another, repeat, or hold a backtick, values that name
@@ -326,12 +335,6 @@ TEST_F(SubstitutionTest, MarkersExpandAsThePassesInListOrderDo)
 
         QStringList placed;
         QStringList expected;
-        const auto placeInto = [](QStringList& list) {
-            return [&list](const QString& value) {
-                list << value;
-                return QStringLiteral("<%1>").arg(list.size() - 1);
-            };
-        };
         const QString result = DSetParamPlacing(text, placeInto(placed), ParseDateExpr);
         ASSERT_EQ(result, ReferenceExpand(text, reference, 0, placeInto(expected))) << "round " << round;
         ASSERT_EQ(placed, expected) << "round " << round;
@@ -405,12 +408,6 @@ TEST_F(SubstitutionTest, TitlesThatBeginOneAnotherExpandAsThePassesDo)
     ASSERT_EQ(DSetParam(text), ReferenceExpand(text, reference, 0, {}));
     QStringList placed;
     QStringList expected;
-    const auto placeInto = [](QStringList& list) {
-        return [&list](const QString& value) {
-            list << value;
-            return QStringLiteral("<%1>").arg(list.size() - 1);
-        };
-    };
     ASSERT_EQ(DSetParamPlacing(text, placeInto(placed), ParseDateExpr),
               ReferenceExpand(text, reference, 0, placeInto(expected)));
     EXPECT_EQ(placed, expected);
