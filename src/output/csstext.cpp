@@ -143,9 +143,8 @@ QList<CssDeclaration> ParseDeclarations(const QString& css, qsizetype begin, qsi
     return declarations;
 }
 
-// Sets the property in the declarations of `body` (a rule's text between its braces),
-// as SetRuleProperty does in the whole style text: the last declaration of that name
-// takes the value, or one is appended.
+// Sets the property in the declarations of `body` (a rule's text between its braces):
+// the last declaration of that name takes the value, or one is appended.
 void SetInRuleBody(QString& body, const QString& name, const QString& value)
 {
     const QList<CssDeclaration> declarations = ParseDeclarations(body, 0, body.size());

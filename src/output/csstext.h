@@ -31,9 +31,8 @@ struct CssDeclaration {
 // The declarations of the text from `begin` to `end`.
 QList<CssDeclaration> ParseDeclarations(const QString& css, qsizetype begin, qsizetype end);
 
-// Sets the property in the declarations of `body` (a rule's text between its braces),
-// as SetRuleProperty does in the whole style text: the last declaration of that name
-// takes the value, or one is appended.
+// Sets the property in the declarations of `body` (a rule's text between its braces):
+// the last declaration of that name takes the value, or one is appended.
 void SetInRuleBody(QString& body, const QString& name, const QString& value);
 
 // True when `value`, put in a rule, leaves every rule and declaration of the text where

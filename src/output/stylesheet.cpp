@@ -68,21 +68,10 @@ bool cHtmlStyleSheet::SetRuleProperty(const QString& selector, int property, con
     for (qsizetype r = rules.size() - 1; r >= 0; --r) {
         if (rules[r].selector != wanted)
             continue;
-        const QList<CssDeclaration> declarations = ParseDeclarations(css, rules[r].bodyBegin, rules[r].bodyEnd);
-        for (qsizetype d = declarations.size() - 1; d >= 0; --d) {
-            if (declarations[d].name.compare(name, Qt::CaseInsensitive) == 0) {
-                css.replace(declarations[d].valueBegin, declarations[d].valueEnd - declarations[d].valueBegin, value);
-                SetStyleText(m_pStyle, css);
-                return true;
-            }
-        }
-        qsizetype at = rules[r].bodyEnd;
-        while (at > rules[r].bodyBegin && css.at(at - 1).isSpace())
-            --at;
-        QString declaration = name + u':' + value;
-        if (at > rules[r].bodyBegin)
-            declaration.prepend(css.at(at - 1) == u';' ? QStringLiteral(" ") : QStringLiteral("; "));
-        css.insert(at, declaration);
+        const qsizetype length = rules[r].bodyEnd - rules[r].bodyBegin;
+        QString body = css.mid(rules[r].bodyBegin, length);
+        SetInRuleBody(body, name, value);
+        css.replace(rules[r].bodyBegin, length, body);
         SetStyleText(m_pStyle, css);
         return true;
     }
