@@ -226,7 +226,10 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     int loop = 0;
     QString folders;
     const QString followed = FolderLinksOwned(path, &folders) ? FollowOwnLinks(path, &loop) : QString();
-    if (!folders.isEmpty() || (!followed.isEmpty() && !FolderLinksOwned(followed, &folders)))
+    // Links at the end of the name that lead to another folder: its way is checked too.
+    if (!folders.isEmpty() ||
+        (!followed.isEmpty() && QFileInfo(followed).absolutePath() != QFileInfo(path).absolutePath() &&
+         !FolderLinksOwned(followed, &folders)))
         return box(QStringLiteral("The workbook <%1> is left as it was: %2").arg(path, folders), why);
     if (followed.isEmpty() || QFileInfo(followed).isSymLink())
         return box(QStringLiteral("The workbook <%1> is reached through a link %2; it is left as it was")
