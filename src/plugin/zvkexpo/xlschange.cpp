@@ -170,9 +170,11 @@ QString protectedWorkbook(const QString& path, const QString& target)
 {
     if (IsReadOnlyFile(target))
         return QStringLiteral("The workbook <%1> is read-only; it is left as it was").arg(path);
-    // The suite marks the name it opened, which may be a link's.
+    // The suite marks the name it opened, which may be a link's; most often it is the
+    // target's own name, one lock file to look for.
     QString lockFile;
-    for (const QString& name : {path, target}) {
+    const QStringList names = QFileInfo(path).absoluteFilePath() == target ? QStringList{path} : QStringList{path, target};
+    for (const QString& name : names) {
         if (const QString holder = SuiteLockHolder(name, &lockFile); !holder.isEmpty())
             return QStringLiteral("The workbook <%1> is locked for editing by %2 (lock file <%3>); it is left as it was")
                 .arg(path, holder, lockFile);
