@@ -138,16 +138,27 @@ bool OwnFile::Open()
 {
     int error = 0;
     QString why;
-    if (!FolderLinksOwned(m_path, &why)) {
+    // The folder of the name asked for, checked as FolderLinksOwned does; the target is
+    // most often in it, and then that folder is walked once.
+    const QByteArray named = folderOf(QFile::encodeName(QFileInfo(m_path).absoluteFilePath()));
+    int folder = OpenFolder(named, &why);
+    if (folder < 0 && IsFolderLinkRefusal(errno)) {
         m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, why);
         return false;
     }
     m_target = target(&error);
-    if (m_target.isEmpty())
+    if (m_target.isEmpty()) {
+        if (folder >= 0)
+            ::close(folder);
         return fail(QStringLiteral("Cannot follow the links of"), error);
+    }
     if (m_folder >= 0)
         ::close(m_folder);
-    m_folder = OpenFolder(folderOf(m_target), &why);
+    if (folder >= 0 && folderOf(m_target) != named) {
+        ::close(folder);
+        folder = -1;
+    }
+    m_folder = folder >= 0 ? folder : OpenFolder(folderOf(m_target), &why);
     if (m_folder < 0 && IsFolderLinkRefusal(errno)) {
         m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, why);
         return false;
@@ -227,9 +238,17 @@ void OwnFile::RemoveLeftovers() const
     if (path.isEmpty())
         return;
     QString why;
-    if (!FolderLinksOwned(m_path, &why))
+    // As in Open: the folder of the name asked for is walked once when the target is in it.
+    const QByteArray named = folderOf(QFile::encodeName(QFileInfo(m_path).absoluteFilePath()));
+    int folder = OpenFolder(named, &why);
+    if (folder < 0 && IsFolderLinkRefusal(errno))
         return;
-    const int folder = OpenFolder(folderOf(path), &why);
+    if (folder >= 0 && folderOf(path) != named) {
+        ::close(folder);
+        folder = -1;
+    }
+    if (folder < 0)
+        folder = OpenFolder(folderOf(path), &why);
     if (folder < 0)
         return;
     const QByteArray stem = partialStem(path);

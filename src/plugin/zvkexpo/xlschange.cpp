@@ -170,9 +170,11 @@ QString protectedWorkbook(const QString& path, const QString& target)
 {
     if (IsReadOnlyFile(target))
         return QStringLiteral("The workbook <%1> is read-only; it is left as it was").arg(path);
-    // The suite marks the name it opened, which may be a link's.
+    // The suite marks the name it opened, which may be a link's; most often it is the
+    // target's own name, one lock file to look for.
     QString lockFile;
-    for (const QString& name : {path, target}) {
+    const QStringList names = QFileInfo(path).absoluteFilePath() == target ? QStringList{path} : QStringList{path, target};
+    for (const QString& name : names) {
         if (const QString holder = SuiteLockHolder(name, &lockFile); !holder.isEmpty())
             return QStringLiteral("The workbook <%1> is locked for editing by %2 (lock file <%3>); it is left as it was")
                 .arg(path, holder, lockFile);
@@ -226,7 +228,10 @@ bool ChangeXlsFile(CBInfoAct& act, QString* why)
     int loop = 0;
     QString folders;
     const QString followed = FolderLinksOwned(path, &folders) ? FollowOwnLinks(path, &loop) : QString();
-    if (!folders.isEmpty() || (!followed.isEmpty() && !FolderLinksOwned(followed, &folders)))
+    // Links at the end of the name that lead to another folder: its way is checked too.
+    if (!folders.isEmpty() ||
+        (!followed.isEmpty() && QFileInfo(followed).absolutePath() != QFileInfo(path).absolutePath() &&
+         !FolderLinksOwned(followed, &folders)))
         return box(QStringLiteral("The workbook <%1> is left as it was: %2").arg(path, folders), why);
     if (followed.isEmpty() || QFileInfo(followed).isSymLink())
         return box(QStringLiteral("The workbook <%1> is reached through a link %2; it is left as it was")
