@@ -77,12 +77,8 @@ QString runBatch(CMainFrame& frame, const CommandLine& line)
                        ? QStringLiteral("Distributions finished with failed steps")
                        : QStringLiteral("Distribution <%1> finished with failed steps").arg(CapQuoted(line.actName)));
     // The page shows what could be read, but the report lost data.
-    if (const QStringList sources = record.FailedDataSources(); !sources.isEmpty()) {
-        QStringList names;
-        for (const QString& source : sources)
-            names << CapQuoted(source);
-        failed << QStringLiteral("Data sources failed: ") + names.join(QStringLiteral(", "));
-    }
+    if (const QString sources = record.FailedDataSourcesLine(); !sources.isEmpty())
+        failed << sources;
     return failed.join(QStringLiteral("; "));
 }
 

@@ -37,14 +37,10 @@ bool RunWithOneBox(const std::function<bool()>& run, const QString& what)
         lines << what + QStringLiteral(" finished");
     }
     // As a batch run ends: what the steps published over came from reads that failed.
-    const QStringList sources = record.FailedDataSources();
+    const QString sources = record.FailedDataSourcesLine();
     if (!sources.isEmpty()) {
-        QStringList names;
-        for (const QString& source : sources)
-            names << CapQuoted(source);
-        const QString failed = QStringLiteral("Data sources failed: ") + names.join(QStringLiteral(", "));
-        BASaveLog(failed, __FILE__, __LINE__);
-        lines << failed;
+        BASaveLog(sources, __FILE__, __LINE__);
+        lines << sources;
     }
     Ui().StatusText(QString());
     Ui().MessageBox(lines.join(u'\n'), UiServices::Ok,

@@ -58,6 +58,14 @@ QStringList RunRecord::FailedDataSources() const
     return names;
 }
 
+QString RunRecord::FailedDataSourcesLine() const
+{
+    QStringList names;
+    for (const QString& source : FailedDataSources())
+        names << CapQuoted(source);
+    return names.isEmpty() ? QString() : QStringLiteral("Data sources failed: ") + names.join(QStringLiteral(", "));
+}
+
 StepFailureScope::StepFailureScope(const QString& distribution, const QString& step)
     : StepFailureScope()
 {

@@ -29,6 +29,9 @@ public:
     // then those a sheet shows whose last read, before the run, failed: the steps
     // published their rows from reads that failed.
     QStringList FailedDataSources() const;
+    // "Data sources failed: <A>, <B>", the line that ends a run's summary; empty when
+    // FailedDataSources is.
+    QString FailedDataSourcesLine() const;
 
 private:
     friend bool NoteForRun(const QString& text);
