@@ -532,16 +532,6 @@ QString inlineFileDsn(const QString& odbc, const QStringList& lines)
 }
 }
 
-QString QodbcConnectText(const QString& name)
-{
-    if (name.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
-        return QStringLiteral("FILEDSN=") + name;
-    if (name.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
-        name.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
-        return name;
-    return QStringLiteral("DSN=") + name;
-}
-
 QString QodbcDatabaseName(const QString& text, QString* userName)
 {
     userName->clear();

@@ -11,10 +11,6 @@
 
 class QSqlDatabase;
 
-// The text Qt's ODBC driver hands the driver manager for the database name `name`: a
-// name holding ".dsn" anywhere becomes a file data source ("FILEDSN=" + name).
-QString QodbcConnectText(const QString& name);
-
 // The database name and, in `userName`, the user name to give Qt's ODBC driver so
 // that it hands the driver manager `text` (its items maybe in another order); the
 // user name is empty unless an item holds ".dsn". Throws DbError when none do.
