@@ -48,6 +48,18 @@ def listing():
     return found
 
 
+def driver_logs():
+    found = {}
+    for name in os.listdir('/tmp'):
+        if name.startswith(('mylog_', 'psqlodbc_')):
+            try:
+                info = os.stat(os.path.join('/tmp', name))
+            except FileNotFoundError:
+                continue
+            found[name] = (info.st_size, info.st_mtime_ns)
+    return found
+
+
 def named_anywhere(name):
     return next((acc for acc in walk(application()) if acc.name == name), None)
 
@@ -55,6 +67,7 @@ def named_anywhere(name):
 try:
     for document in documents:
         before = listing()
+        logs_before = driver_logs()
         start(document)
         what = os.path.basename(document)
         check('%s: the message bar shows' % what, poll(lambda: named_anywhere('Message Bar')))
@@ -65,10 +78,11 @@ try:
         changed = sorted(path for path in set(before) | set(after) if before.get(path) != after.get(path))
         check('%s: no file made or changed: %s' % (what, changed), not changed)
         # The PostgreSQL driver's logs name the program, the user and the process, in
-        # /tmp whatever TMPDIR says; a name merely holding our number is another's.
+        # /tmp whatever TMPDIR says; a name merely holding our number is another's, and
+        # so is one an earlier process with our number left unchanged.
         ending = '%s%d.log' % (getpass.getuser(), drive.designer.pid)
-        logs = [name for name in os.listdir('/tmp') if name.startswith(('mylog_', 'psqlodbc_')) and
-                name.endswith(ending)]
+        logs = [name for name, seen in driver_logs().items() if name.endswith(ending) and
+                logs_before.get(name) != seen]
         check('%s: no driver log in /tmp: %s' % (what, logs), not logs)
         end()
 
