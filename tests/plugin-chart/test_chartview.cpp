@@ -426,7 +426,7 @@ TEST_F(ChartTest, SeriesNamesAreTheColumnTitles)
 }
 
 // A size from the document beyond the picture bounds is drawn at the largest size
-// allowed; a large window's chart is enlarged less than four times before resampling.
+// allowed; a large window's chart is drawn at the picture's size, whatever its layout.
 TEST_F(ChartTest, PicturesStayWithinTheBounds)
 {
     addQuery("Months", "SELECT month, units, revenue FROM months");
@@ -446,18 +446,13 @@ TEST_F(ChartTest, PicturesStayWithinTheBounds)
             .arg(picture->height())))
         << qPrintable(chartUi.panes.join('\n'));
 
+    const QSize bounded(800, 600);
     for (const QSize client : {QSize(3000, 2000), QSize(20000, 15000), QSize(100000, 10)}) {
-        const QImage large = RenderChart(view->m_Chart, client, 4);
-        ASSERT_FALSE(large.isNull()) << client.width();
-        EXPECT_LE(qMax(large.width(), large.height()), kMaxPictureSide) << client.width();
-        EXPECT_LE(qint64(large.width()) * large.height(), kMaxPicturePixels) << client.width();
-        if (client.height() > 10) {  // else a side of one pixel
-            EXPECT_NEAR(double(large.width()) / large.height(),
-                        double(client.width()) / client.height(), 0.01)
-                << client.width();
-        }
+        const QImage drawn = RenderChart(view->m_Chart, client, bounded);
+        ASSERT_FALSE(drawn.isNull()) << client.width();
+        EXPECT_EQ(drawn.size(), bounded) << client.width();
     }
-    EXPECT_GE(colourCount(RenderChart(view->m_Chart, QSize(3000, 2000), 4)), 4) << "a whole chart";
+    EXPECT_GE(colourCount(RenderChart(view->m_Chart, QSize(3000, 2000), bounded)), 4) << "a whole chart";
 }
 
 // A chart of `rows` rows laid out at 640 by 480 as a picture is, with its plot area.

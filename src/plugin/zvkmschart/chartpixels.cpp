@@ -4,22 +4,21 @@
 #include <cstring>
 #include <utility>
 
-QImage FinishPicture(QImage large, QSize size, bool clearWhite)
+QImage FinishPicture(QImage drawn, bool clearWhite)
 {
-    // Premultiplied is what the smooth scaling works in. The chart's backdrop covers
-    // the picture, so its pixels are opaque and read the same in either form.
-    if (large.format() != QImage::Format_ARGB32_Premultiplied)
-        large = std::move(large).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The chart's backdrop covers the picture, so its pixels are opaque and read the
+    // same premultiplied or not.
+    if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
+        drawn = std::move(drawn).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (clearWhite) {
-        const int width = large.width();
-        for (int y = 0; y < large.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+        const int width = drawn.width();
+        for (int y = 0; y < drawn.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(y));
             for (int x = 0; x < width; ++x)  // no branch: the loop is vectorised
                 line[x] = line[x] == 0xffffffffu ? 0u : line[x];  // transparent, premultiplied
         }
     }
-    QImage picture = large.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                         .convertToFormat(QImage::Format_ARGB32);
+    QImage picture = std::move(drawn).convertToFormat(QImage::Format_ARGB32);
     picture.setDotsPerMeterX(3780);  // 96 dpi
     picture.setDotsPerMeterY(3780);
     return picture;

@@ -1,8 +1,7 @@
 // Draws one chart for a run without a window, whose process has no widget library:
-// reads {"chart", "width", "height", "factor", "pictureWidth", "pictureHeight",
-// "clearWhite"} as JSON on stdin, draws the chart large and resamples it here, and
-// writes the page's picture on stdout as raw pixels (see chartpixels.h). Passing the
-// large picture back took most of a chart's time.
+// reads {"chart", "width", "height", "pictureWidth", "pictureHeight", "clearWhite"} as
+// JSON on stdin, lays the chart out at width x height and draws it at the picture's
+// size, and writes the page's picture on stdout as raw pixels (see chartpixels.h).
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -20,14 +19,12 @@ int main(int argc, char** argv)
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
         return 1;
     const QJsonObject request = QJsonDocument::fromJson(in.readAll()).object();
-    QImage large = RenderChart(ChartRequestFromJson(request["chart"].toObject()),
+    QImage drawn = RenderChart(ChartRequestFromJson(request["chart"].toObject()),
                                QSize(request["width"].toInt(), request["height"].toInt()),
-                               request["factor"].toInt());
-    if (large.isNull())
+                               QSize(request["pictureWidth"].toInt(), request["pictureHeight"].toInt()));
+    if (drawn.isNull())
         return 1;
-    const QImage picture = FinishPicture(
-        std::move(large), QSize(request["pictureWidth"].toInt(), request["pictureHeight"].toInt()),
-        request["clearWhite"].toBool());
+    const QImage picture = FinishPicture(std::move(drawn), request["clearWhite"].toBool());
     if (picture.isNull())
         return 1;
     const QByteArray pixels = RawPicture(picture);
