@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "chartdraw.h"
 #include "chartpixels.h"
@@ -27,6 +29,9 @@ int main(int argc, char** argv)
     const QImage picture = FinishPicture(std::move(drawn), request["clearWhite"].toBool());
     if (picture.isNull())
         return 1;
+    // A pipe of a megabyte takes the picture in a few writes rather than thirty waits
+    // for the reader; where it cannot be had, the default pipe only takes longer.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     const QByteArray pixels = RawPicture(picture);
     return out.write(pixels) == pixels.size() && out.flush() ? 0 : 1;
 }
