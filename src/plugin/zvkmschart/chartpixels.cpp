@@ -6,8 +6,7 @@
 
 QImage FinishPicture(QImage drawn, bool clearWhite)
 {
-    // The chart's backdrop covers the picture, so its pixels are opaque and read the
-    // same premultiplied or not.
+    // Opaque white reads the same premultiplied or not.
     if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
         drawn = std::move(drawn).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (clearWhite) {

@@ -24,6 +24,7 @@
 #include <numbers>
 
 #include "chartkinds.h"
+#include "chartpixels.h"
 
 namespace {
 
@@ -471,7 +472,7 @@ void addFootnote(QChart* chart, const QString& text, const QFont& font)
 QChart* BuildChart(const ChartRequest& request)
 {
     auto* chart = new QChart;
-    chart->setBackgroundBrush(QColor::fromRgb(request.backdrop));
+    chart->setBackgroundBrush(QColor::fromRgba(request.backdrop));
     chart->setBackgroundPen(Qt::NoPen);
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
@@ -522,4 +523,13 @@ QImage RenderChart(const ChartRequest& request, QSize client, QSize size)
                  Qt::IgnoreAspectRatio);
     painter.end();
     return image;
+}
+
+QImage DrawPagePicture(const ChartRequest& request, QSize client, QSize size, bool clearWhite)
+{
+    ChartRequest shown = request;
+    if (clearWhite && shown.backdrop == 0xffffffffu)
+        shown.backdrop = 0x00ffffffu;  // transparent white
+    QImage drawn = RenderChart(shown, client, size);
+    return drawn.isNull() ? drawn : FinishPicture(std::move(drawn), clearWhite);
 }

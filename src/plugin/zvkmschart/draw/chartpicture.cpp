@@ -21,12 +21,11 @@ int main(int argc, char** argv)
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
         return 1;
     const QJsonObject request = QJsonDocument::fromJson(in.readAll()).object();
-    QImage drawn = RenderChart(ChartRequestFromJson(request["chart"].toObject()),
-                               QSize(request["width"].toInt(), request["height"].toInt()),
-                               QSize(request["pictureWidth"].toInt(), request["pictureHeight"].toInt()));
-    if (drawn.isNull())
-        return 1;
-    const QImage picture = FinishPicture(std::move(drawn), request["clearWhite"].toBool());
+    const QImage picture =
+        DrawPagePicture(ChartRequestFromJson(request["chart"].toObject()),
+                        QSize(request["width"].toInt(), request["height"].toInt()),
+                        QSize(request["pictureWidth"].toInt(), request["pictureHeight"].toInt()),
+                        request["clearWhite"].toBool());
     if (picture.isNull())
         return 1;
     // A pipe of a megabyte takes the picture in a few writes rather than thirty waits

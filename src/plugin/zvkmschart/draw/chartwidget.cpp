@@ -28,6 +28,6 @@ extern "C" __attribute__((visibility("default"))) void ZvkChartShow(QWidget* wid
 extern "C" __attribute__((visibility("default"))) void
 ZvkChartRender(const ChartRequest* request, QSize client, QSize size, bool clearWhite, QByteArray* raw)
 {
-    QImage drawn = RenderChart(*request, client, size);
-    *raw = drawn.isNull() ? QByteArray() : RawPicture(FinishPicture(std::move(drawn), clearWhite));
+    const QImage picture = DrawPagePicture(*request, client, size, clearWhite);
+    *raw = picture.isNull() ? QByteArray() : RawPicture(picture);
 }
