@@ -16,6 +16,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <climits>
@@ -186,6 +187,48 @@ TEST_F(ChartTest, PictureOfARealResultIsPlacedInThePage)
     ASSERT_FALSE(jpeg.isNull());
     EXPECT_GT(qRed(jpeg.pixel(2, 2)), 240);
     EXPECT_EQ(qAlpha(jpeg.pixel(2, 2)), 255);
+}
+
+// The page's picture in every format is 800 x 600 with its backdrop: white becomes
+// transparent in png alone, where the edges of what is drawn fade into it; a backdrop
+// of another colour stays, opaque.
+TEST_F(ChartTest, EveryFormatKeepsTheSizeAndTheBackdrop)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    CBInfoSheet* sheet = addChart("Formats", "Months", {{"CT", "1"}, {"TT", "Revenue"}});
+    struct Case {
+        const char* format;
+        const char* backdrop;
+        QRgb corner;
+        bool fades;  // pixels partly transparent
+    };
+    for (const Case& c : {Case{"png", "255,255,255", 0u, true},
+                          Case{"png", "230,240,200", qRgb(230, 240, 200), false},
+                          Case{"gif", "255,255,255", qRgb(255, 255, 255), false},
+                          Case{"bmp", "230,240,200", qRgb(230, 240, 200), false},
+                          Case{"jpg", "255,255,255", qRgb(255, 255, 255), false}}) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.backdrop);
+        FindPropByName("DefPicFmt", nullptr)->m_strValue = c.format;
+        set(sheet->m_arProps, "LC", c.backdrop);
+        viewOf(sheet)->Reload();
+        const QString page = runPage();
+        const QRegularExpressionMatch element =
+            QRegularExpression(QString("src=\"([^\"]*\\.%1)\">").arg(c.format)).match(page);
+        ASSERT_TRUE(element.hasMatch()) << qPrintable(page);
+        const QImage picture = QImage(element.captured(1)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), QSize(800, 600));
+        const QRgb corner = picture.pixel(2, 2);
+        EXPECT_EQ(qAlpha(corner), qAlpha(c.corner));
+        EXPECT_NEAR(qRed(corner), qRed(c.corner), 4);
+        EXPECT_NEAR(qGreen(corner), qGreen(c.corner), 4);
+        EXPECT_NEAR(qBlue(corner), qBlue(c.corner), 4);
+        int partly = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                partly += qAlpha(picture.pixel(x, y)) % 255 != 0;
+        EXPECT_EQ(partly > 100, c.fades) << partly;
+    }
+    FindPropByName("DefPicFmt", nullptr)->m_strValue = "";
 }
 
 TEST_F(ChartTest, TabTitlesAreCutAfter25Characters)
