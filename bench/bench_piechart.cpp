@@ -44,7 +44,6 @@ QByteArray request(int rows, int columns)
     return QJsonDocument(QJsonObject{{"chart", chart},
                                      {"width", 640},
                                      {"height", 480},
-                                     {"factor", 4},
                                      {"pictureWidth", 800},
                                      {"pictureHeight", 600},
                                      {"clearWhite", true}})

@@ -130,7 +130,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // The sample's grid road (the sample without its chart sheet), the sample as shipped
-// and start-up alone, each beside sqlite3 doing the same queries (or none).
+// and start-up alone, each beside sqlite3 doing the same queries (or none); and the
+// chart's cost, the sample as shipped less its grid road (goal 30 ms).
 bool sampleCase(const QString& root)
 {
     const QString gridQueries = root + QStringLiteral("/grid.sql");
@@ -160,6 +161,10 @@ bool sampleCase(const QString& root)
                 grid.cpuMs, sqliteGrid.cpuMs, grid.cpuMs / sqliteGrid.cpuMs, grid.peakKiB / 1024.0);
     std::printf("sample as shipped %7.1f ms   sqlite3 4 queries %5.1f ms   ratio %5.2f\n", shipped.ms,
                 sqliteAll.ms, shipped.ms / sqliteAll.ms);
+    std::printf("the chart's cost %8.1f ms   as shipped %7.1f ms - grid road %5.1f ms (goal 30 ms)\n",
+                shipped.ms - grid.ms, shipped.ms, grid.ms);
+    std::printf("    processor time %7.1f ms   as shipped %7.1f ms - grid road %5.1f ms\n",
+                shipped.cpuMs - grid.cpuMs, shipped.cpuMs, grid.cpuMs);
     std::printf("start-up and stop %7.1f ms   sqlite3 alone %9.1f ms   ratio %5.2f (processor %.1f ms)\n",
                 startup.ms, sqliteStart.ms, startup.ms / sqliteStart.ms, startup.cpuMs);
     return true;

@@ -87,6 +87,31 @@ TEST_F(PictureFileTest, EveryOfferedFormatReadsBack)
     }
 }
 
+// A png holds the very pixels it was given, partly transparent ones too, whatever the
+// image's format, and the picture's resolution.
+TEST_F(PictureFileTest, APngKeepsEveryPixelAndTheResolution)
+{
+    QImage translucent = Sample();
+    translucent.setPixelColor(100, 5, QColor(10, 200, 30, 77));
+    translucent.setDotsPerMeterX(3780);  // 96 dpi
+    translucent.setDotsPerMeterY(3780);
+    for (const QImage& image : {translucent, Sample().convertToFormat(QImage::Format_RGB32),
+                                Sample().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                Sample().convertToFormat(QImage::Format_Indexed8)}) {
+        SCOPED_TRACE(image.format());
+        const QString path = dataDir() + "exact.png";
+        ASSERT_TRUE(SavePicture(image, path, "png"));
+        const QImage read(path);
+        ASSERT_EQ(read.size(), image.size());
+        EXPECT_EQ(read.hasAlphaChannel(), image.hasAlphaChannel());
+        EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32));
+        if (image.dotsPerMeterX() == 3780) {
+            EXPECT_EQ(read.dotsPerMeterX(), 3780);
+            EXPECT_EQ(read.dotsPerMeterY(), 3780);
+        }
+    }
+}
+
 // A picture of more colours than GIF holds: its flat areas keep their colours exactly, so
 // a white backdrop stays white on a white page, not a light grey box.
 TEST_F(PictureFileTest, FlatColoursOfAGifStayExact)

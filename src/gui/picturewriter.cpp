@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/gifwriter.h"
+#include "gui/pngwriter.h"
 #include "model/app/ownfile.h"
 #include "output/fileidentity.h"
 #include "output/picturefile.h"
@@ -129,6 +130,9 @@ bool SavePicture(const QImage& image, const QString& path, const QString& format
     QByteArray bytes;
     if (format == QLatin1String("gif")) {
         bytes = encodeGif(image);
+    } else if (format == QLatin1String("png")) {
+        // Not through Qt's writers, which load every image format plug-in first.
+        bytes = WritePng(image);
     } else {
         // Encoded in memory: an encoder meeting a full disk would print to stderr.
         QByteArray writerFormat;

@@ -2,7 +2,7 @@
 // Writing the pictures of plug-in sheets (names and format: output/picturefile.h).
 // Writers are found by MIME type through GetEncoderClsid ("jpg" as "image/jpeg", "tif"
 // as "image/tiff"); "gif" is written here with giflib (at most 256 colours, alpha below
-// 128 transparent). A picture that cannot be written leaves no file and adds nothing
+// 128 transparent), "png" with libpng (gui/pngwriter.h). A picture that cannot be written leaves no file and adds nothing
 // to the page.
 
 #include <QByteArray>

@@ -16,6 +16,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <climits>
@@ -186,6 +187,48 @@ TEST_F(ChartTest, PictureOfARealResultIsPlacedInThePage)
     ASSERT_FALSE(jpeg.isNull());
     EXPECT_GT(qRed(jpeg.pixel(2, 2)), 240);
     EXPECT_EQ(qAlpha(jpeg.pixel(2, 2)), 255);
+}
+
+// The page's picture in every format is 800 x 600 with its backdrop: white becomes
+// transparent in png alone, where the edges of what is drawn fade into it; a backdrop
+// of another colour stays, opaque.
+TEST_F(ChartTest, EveryFormatKeepsTheSizeAndTheBackdrop)
+{
+    addQuery("Months", "SELECT month, units, revenue FROM months");
+    CBInfoSheet* sheet = addChart("Formats", "Months", {{"CT", "1"}, {"TT", "Revenue"}});
+    struct Case {
+        const char* format;
+        const char* backdrop;
+        QRgb corner;
+        bool fades;  // pixels partly transparent
+    };
+    for (const Case& c : {Case{"png", "255,255,255", 0u, true},
+                          Case{"png", "230,240,200", qRgb(230, 240, 200), false},
+                          Case{"gif", "255,255,255", qRgb(255, 255, 255), false},
+                          Case{"bmp", "230,240,200", qRgb(230, 240, 200), false},
+                          Case{"jpg", "255,255,255", qRgb(255, 255, 255), false}}) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.backdrop);
+        FindPropByName("DefPicFmt", nullptr)->m_strValue = c.format;
+        set(sheet->m_arProps, "LC", c.backdrop);
+        viewOf(sheet)->Reload();
+        const QString page = runPage();
+        const QRegularExpressionMatch element =
+            QRegularExpression(QString("src=\"([^\"]*\\.%1)\">").arg(c.format)).match(page);
+        ASSERT_TRUE(element.hasMatch()) << qPrintable(page);
+        const QImage picture = QImage(element.captured(1)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), QSize(800, 600));
+        const QRgb corner = picture.pixel(2, 2);
+        EXPECT_EQ(qAlpha(corner), qAlpha(c.corner));
+        EXPECT_NEAR(qRed(corner), qRed(c.corner), 4);
+        EXPECT_NEAR(qGreen(corner), qGreen(c.corner), 4);
+        EXPECT_NEAR(qBlue(corner), qBlue(c.corner), 4);
+        int partly = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                partly += qAlpha(picture.pixel(x, y)) % 255 != 0;
+        EXPECT_EQ(partly > 100, c.fades) << partly;
+    }
+    FindPropByName("DefPicFmt", nullptr)->m_strValue = "";
 }
 
 TEST_F(ChartTest, TabTitlesAreCutAfter25Characters)
@@ -426,7 +469,7 @@ TEST_F(ChartTest, SeriesNamesAreTheColumnTitles)
 }
 
 // A size from the document beyond the picture bounds is drawn at the largest size
-// allowed; a large window's chart is enlarged less than four times before resampling.
+// allowed; a large window's chart is drawn at the picture's size, whatever its layout.
 TEST_F(ChartTest, PicturesStayWithinTheBounds)
 {
     addQuery("Months", "SELECT month, units, revenue FROM months");
@@ -446,18 +489,13 @@ TEST_F(ChartTest, PicturesStayWithinTheBounds)
             .arg(picture->height())))
         << qPrintable(chartUi.panes.join('\n'));
 
+    const QSize bounded(800, 600);
     for (const QSize client : {QSize(3000, 2000), QSize(20000, 15000), QSize(100000, 10)}) {
-        const QImage large = RenderChart(view->m_Chart, client, 4);
-        ASSERT_FALSE(large.isNull()) << client.width();
-        EXPECT_LE(qMax(large.width(), large.height()), kMaxPictureSide) << client.width();
-        EXPECT_LE(qint64(large.width()) * large.height(), kMaxPicturePixels) << client.width();
-        if (client.height() > 10) {  // else a side of one pixel
-            EXPECT_NEAR(double(large.width()) / large.height(),
-                        double(client.width()) / client.height(), 0.01)
-                << client.width();
-        }
+        const QImage drawn = RenderChart(view->m_Chart, client, bounded);
+        ASSERT_FALSE(drawn.isNull()) << client.width();
+        EXPECT_EQ(drawn.size(), bounded) << client.width();
     }
-    EXPECT_GE(colourCount(RenderChart(view->m_Chart, QSize(3000, 2000), 4)), 4) << "a whole chart";
+    EXPECT_GE(colourCount(RenderChart(view->m_Chart, QSize(3000, 2000), bounded)), 4) << "a whole chart";
 }
 
 // A chart of `rows` rows laid out at 640 by 480 as a picture is, with its plot area.

@@ -4,25 +4,23 @@
 #include <cstring>
 #include <utility>
 
-QImage FinishPicture(QImage large, QSize size, bool clearWhite)
+QImage FinishPicture(QImage drawn, bool clearWhite)
 {
-    // Premultiplied is what the smooth scaling works in. The chart's backdrop covers
-    // the picture, so its pixels are opaque and read the same in either form.
-    if (large.format() != QImage::Format_ARGB32_Premultiplied)
-        large = std::move(large).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (clearWhite) {
-        const int width = large.width();
-        for (int y = 0; y < large.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
-            for (int x = 0; x < width; ++x)  // no branch: the loop is vectorised
-                line[x] = line[x] == 0xffffffffu ? 0u : line[x];  // transparent, premultiplied
-        }
+    if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
+        drawn = std::move(drawn).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Unpremultiplied here in one pass: Qt's conversion splits a picture this size among
+    // the pool's threads and waits for the last, which on a busy machine took longer
+    // than the drawing.
+    const int width = drawn.width();
+    for (int y = 0; y < drawn.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = clearWhite && line[x] == 0xffffffffu ? 0u : qUnpremultiply(line[x]);
     }
-    QImage picture = large.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                         .convertToFormat(QImage::Format_ARGB32);
-    picture.setDotsPerMeterX(3780);  // 96 dpi
-    picture.setDotsPerMeterY(3780);
-    return picture;
+    drawn.reinterpretAsFormat(QImage::Format_ARGB32);
+    drawn.setDotsPerMeterX(3780);  // 96 dpi
+    drawn.setDotsPerMeterY(3780);
+    return drawn;
 }
 
 QByteArray RawPicture(const QImage& image)

@@ -1,5 +1,5 @@
 #pragma once
-// A chart's picture as pixels: the page's picture finished from the chart drawn large,
+// A chart's picture as pixels: the page's picture finished from the chart as drawn,
 // and the raw form in which it passes between processes and modules.
 
 #include <QByteArray>
@@ -7,9 +7,9 @@
 
 class QImage;
 
-// The page's picture from the chart drawn large: for "png" (`clearWhite`) opaque white
-// becomes transparent, then it is resampled smoothly to `size`, ARGB32 at 96 dpi.
-QImage FinishPicture(QImage large, QSize size, bool clearWhite);
+// The page's picture from the chart as drawn: for "png" (`clearWhite`) opaque white
+// becomes transparent; ARGB32 at 96 dpi.
+QImage FinishPicture(QImage drawn, bool clearWhite);
 
 // Width, height and format as three 32-bit numbers, then the pixel rows, which are
 // cheaper to pass than to encode and decode again.

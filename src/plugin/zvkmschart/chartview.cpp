@@ -18,20 +18,18 @@
 
 namespace {
 
-// The picture is drawn this many times as large as the view, then resampled.
-constexpr int kSupersample = 4;
 // A view without a window (batch runs) lays its chart out at this size.
 constexpr QSize kHeadlessClient(640, 480);
 
 using MakeViewFn = QWidget* (*)();
 using ShowFn = void (*)(QWidget*, const ChartRequest*);
-using RenderFn = void (*)(const ChartRequest*, QSize, int, QSize, bool, QByteArray*);
+using RenderFn = void (*)(const ChartRequest*, QSize, QSize, bool, QByteArray*);
 using FitsFn = bool (*)(QSize);
 using PictureFn = std::shared_ptr<QImage> (*)(const QByteArray*);
 using AppendPictureFn = bool (*)(const QImage*, const CView*, const QString*, QString*);
 
 // The chart's widgets live in a module of their own, so batch runs never map them; so
-// does the picture's resampling and writing, so runs without a chart never map the
+// does the picture's reading and writing, so runs without a chart never map the
 // graphics libraries.
 constexpr const char* kWidgetModule = "zvkchartview";
 constexpr const char* kPictureModule = "zvkchartimage";
@@ -244,7 +242,7 @@ QByteArray CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
             return {};
         }
         QByteArray picture;
-        render(&m_Chart, client, kSupersample, size, clearWhite, &picture);
+        render(&m_Chart, client, size, clearWhite, &picture);
         return picture;
     }
     // No widgets in this process: the picture program draws it.
@@ -253,7 +251,6 @@ QByteArray CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
     const QJsonObject request{{"chart", ChartRequestToJson(m_Chart)},
                               {"width", client.width()},
                               {"height", client.height()},
-                              {"factor", kSupersample},
                               {"pictureWidth", size.width()},
                               {"pictureHeight", size.height()},
                               {"clearWhite", clearWhite}};

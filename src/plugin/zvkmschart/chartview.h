@@ -44,7 +44,8 @@ public:
     void ApplyProp(CBInfoProp* prop, int refill);
     static void ParseFontProp(const CBInfoProp* prop, ChartFont* font);
     // The picture as the page gets it: m_nPicWidth wide with the view's aspect ratio,
-    // drawn four times as large and resampled; for "png" opaque white is transparent.
+    // laid out at the view's size and drawn at the picture's; for "png" opaque white is
+    // transparent.
     // Null when the chart was never filled or a side comes out below one pixel. Made by
     // the picture module (draw/chartimage.cpp).
     std::shared_ptr<QImage> Picture(const QString& format);
@@ -64,8 +65,8 @@ public:
 private:
     void refresh();
     QSize clientSize() const;
-    // The page's picture, `size`, from the chart drawn kSupersample times as large as
-    // `client` (chartpixels.h), as raw pixels; empty when it was not drawn.
+    // The page's picture, `size`, from the chart laid out at `client` (chartpixels.h),
+    // as raw pixels; empty when it was not drawn.
     QByteArray drawPicture(QSize client, QSize size, bool clearWhite);
 
     struct PictureRequest {

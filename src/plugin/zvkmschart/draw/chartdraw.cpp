@@ -24,7 +24,7 @@
 #include <numbers>
 
 #include "chartkinds.h"
-#include "gui/picturebounds.h"
+#include "chartpixels.h"
 
 namespace {
 
@@ -232,8 +232,7 @@ private:
                          QSizeF(2 * circle.radius, 2 * circle.radius));
         // Without outlines each slice reaches a pixel into the next, which is drawn over
         // it, so no backdrop shows between two. Thin slices are not anti-aliased, which
-        // took most of the time: the picture is drawn large and resampled, which smooths
-        // the pie's edge.
+        // took most of the time.
         const double overlap = thin ? 1 / rim : 0;
         painter->save();
         painter->setPen(thin ? QPen(Qt::NoPen) : QPen(Qt::white, 1));
@@ -473,7 +472,7 @@ void addFootnote(QChart* chart, const QString& text, const QFont& font)
 QChart* BuildChart(const ChartRequest& request)
 {
     auto* chart = new QChart;
-    chart->setBackgroundBrush(QColor::fromRgb(request.backdrop));
+    chart->setBackgroundBrush(QColor::fromRgba(request.backdrop));
     chart->setBackgroundPen(Qt::NoPen);
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
@@ -497,15 +496,11 @@ QChart* BuildChart(const ChartRequest& request)
     return chart;
 }
 
-QImage RenderChart(const ChartRequest& request, QSize client, int factor)
+QImage RenderChart(const ChartRequest& request, QSize client, QSize size)
 {
-    if (client.width() <= 0 || client.height() <= 0 || factor <= 0)
+    if (client.width() <= 0 || client.height() <= 0 || size.width() <= 0 || size.height() <= 0)
         return {};
-    // A large view drawn four times as large would take hundreds of megabytes: it is
-    // drawn less enlarged instead, or even smaller than laid out.
-    const double scale = PictureScaleWithinBounds(client.width(), client.height(), factor);
-    const QSize large(qMax(1, int(client.width() * scale)), qMax(1, int(client.height() * scale)));
-    QImage image(large, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.setDotsPerMeterX(3780);  // 96 dpi
@@ -528,4 +523,13 @@ QImage RenderChart(const ChartRequest& request, QSize client, int factor)
                  Qt::IgnoreAspectRatio);
     painter.end();
     return image;
+}
+
+QImage DrawPagePicture(const ChartRequest& request, QSize client, QSize size, bool clearWhite)
+{
+    ChartRequest shown = request;
+    if (clearWhite && shown.backdrop == 0xffffffffu)
+        shown.backdrop = 0x00ffffffu;  // transparent white
+    QImage drawn = RenderChart(shown, client, size);
+    return drawn.isNull() ? drawn : FinishPicture(std::move(drawn), clearWhite);
 }

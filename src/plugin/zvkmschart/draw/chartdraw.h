@@ -11,7 +11,11 @@ class QChart;
 
 // A new chart that shows `request`; the caller owns it.
 QChart* BuildChart(const ChartRequest& request);
-// `request` laid out at `client` and drawn `factor` times as large, anti-aliased, at 96 dpi,
-// premultiplied; less enlarged where the picture bounds (gui/picturebounds.h) need it.
-// A null image when a side is not positive or the image cannot be had.
-QImage RenderChart(const ChartRequest& request, QSize client, int factor);
+// `request` laid out at `client` and drawn scaled to `size`, anti-aliased, at 96 dpi,
+// premultiplied. A null image when a side is not positive or the image cannot be had.
+QImage RenderChart(const ChartRequest& request, QSize client, QSize size);
+// The page's picture (chartpixels.h): `request` laid out at `client` and drawn at `size`.
+// For "png" (`clearWhite`) a white backdrop is left out, so edges fade into transparency
+// as they would into white, and what else is opaque white becomes transparent. Null as
+// for RenderChart.
+QImage DrawPagePicture(const ChartRequest& request, QSize client, QSize size, bool clearWhite);

@@ -1,12 +1,13 @@
 // Draws one chart for a run without a window, whose process has no widget library:
-// reads {"chart", "width", "height", "factor", "pictureWidth", "pictureHeight",
-// "clearWhite"} as JSON on stdin, draws the chart large and resamples it here, and
-// writes the page's picture on stdout as raw pixels (see chartpixels.h). Passing the
-// large picture back took most of a chart's time.
+// reads {"chart", "width", "height", "pictureWidth", "pictureHeight", "clearWhite"} as
+// JSON on stdin, lays the chart out at width x height and draws it at the picture's
+// size, and writes the page's picture on stdout as raw pixels (see chartpixels.h).
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "chartdraw.h"
 #include "chartpixels.h"
@@ -20,16 +21,16 @@ int main(int argc, char** argv)
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
         return 1;
     const QJsonObject request = QJsonDocument::fromJson(in.readAll()).object();
-    QImage large = RenderChart(ChartRequestFromJson(request["chart"].toObject()),
-                               QSize(request["width"].toInt(), request["height"].toInt()),
-                               request["factor"].toInt());
-    if (large.isNull())
-        return 1;
-    const QImage picture = FinishPicture(
-        std::move(large), QSize(request["pictureWidth"].toInt(), request["pictureHeight"].toInt()),
-        request["clearWhite"].toBool());
+    const QImage picture =
+        DrawPagePicture(ChartRequestFromJson(request["chart"].toObject()),
+                        QSize(request["width"].toInt(), request["height"].toInt()),
+                        QSize(request["pictureWidth"].toInt(), request["pictureHeight"].toInt()),
+                        request["clearWhite"].toBool());
     if (picture.isNull())
         return 1;
+    // A pipe of a megabyte takes the picture in a few writes rather than thirty waits
+    // for the reader; where it cannot be had, the default pipe only takes longer.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     const QByteArray pixels = RawPicture(picture);
     return out.write(pixels) == pixels.size() && out.flush() ? 0 : 1;
 }

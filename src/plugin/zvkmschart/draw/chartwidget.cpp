@@ -26,9 +26,8 @@ extern "C" __attribute__((visibility("default"))) void ZvkChartShow(QWidget* wid
 // The page's picture as the picture program gives it (chartpixels.h); empty when it
 // was not drawn.
 extern "C" __attribute__((visibility("default"))) void
-ZvkChartRender(const ChartRequest* request, QSize client, int factor, QSize size, bool clearWhite,
-               QByteArray* raw)
+ZvkChartRender(const ChartRequest* request, QSize client, QSize size, bool clearWhite, QByteArray* raw)
 {
-    QImage large = RenderChart(*request, client, factor);
-    *raw = large.isNull() ? QByteArray() : RawPicture(FinishPicture(std::move(large), size, clearWhite));
+    const QImage picture = DrawPagePicture(*request, client, size, clearWhite);
+    *raw = picture.isNull() ? QByteArray() : RawPicture(picture);
 }
