@@ -514,22 +514,18 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
         index = theApp.m_arSheets.size();
     // Written straight into the caller's text, which is the page: no copy of a large table.
     // Room for the texts and the widest cell and row tags, so that a large table is
-    // never moved while it grows.
-    const qsizetype texts = grid.GetTextSize();
-    const qsizetype room = texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024;
-    // At least doubled when it grows: a page of 100,000 small tables is not copied whole
-    // for each of them.
-    const auto makeRoom = [room](auto* text) {
-        if (text->size() + room <= text->capacity())
-            return;
-        text->reserve(std::max(text->size() + room, text->capacity() * 2));
-        AdviseHugePages(text->data(), size_t(text->capacity()) * sizeof(*text->data()));
-    };
+    // never moved while it grows; at least doubled when it grows, so that a page of
+    // 100,000 small tables is not copied whole for each of them. An encoded page grows
+    // in place by itself, and measuring its texts would format every cell once more.
     if (encoded) {
-        makeRoom(encoded);
         strOut->reserve(kEncodedPiece * 2);
     } else {
-        makeRoom(strOut);
+        const qsizetype texts = grid.GetTextSize();
+        const qsizetype room = texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024;
+        if (strOut->size() + room > strOut->capacity()) {
+            strOut->reserve(std::max(strOut->size() + room, strOut->capacity() * 2));
+            AdviseHugePages(strOut->data(), size_t(strOut->capacity()) * sizeof(QChar));
+        }
     }
     TableWriter table{grid, QString::number(index),
                       bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,
@@ -551,7 +547,7 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
     for (int r = 0; r < fixedRows; ++r) {
         table.out += QStringLiteral("<TR>");
         for (int c = 0; c < shownColumns; ++c) {
-            if (grid.GetColumnWidth(c) == 0)
+            if (grid.IsColumnHidden(c))
                 continue;
             const QString& text = grid.GetItemText(r, c);
             QString attributes;
@@ -573,7 +569,7 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
 
     int visible = 0;
     for (int c = 0; c < columns; ++c)
-        if (grid.GetColumnWidth(c) != 0)
+        if (!grid.IsColumnHidden(c))
             ++visible;
     // How each column's cells are drawn, the same on every row.
     enum class CellKind { Hidden, Kpi, Bar, Picture, Plain };
@@ -587,7 +583,7 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
         const CBInfoGCols* object = bKPI ? nullptr : objects.value(c);
         const QString type = object ? object->m_propType.m_strValue : QString();
         CellKind kind = CellKind::Plain;
-        if (grid.GetColumnWidth(c) == 0)
+        if (grid.IsColumnHidden(c))
             kind = CellKind::Hidden;
         else if (type == u"KP" || (bKPI && (c == 1 || c == 4 || c == 5 || c == 7)))
             kind = CellKind::Kpi;
