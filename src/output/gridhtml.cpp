@@ -384,6 +384,50 @@ inline QChar* PutPlainCell(QChar* to, bool right, const QString& text)
     return Put(to, kCellClose);
 }
 
+// CellRoom and PutPlainCell for an encoded page: the cell's bytes straight from its
+// text, as AppendCp1251 makes them of what PutPlainCell writes.
+inline qsizetype CellBytesRoom(const QString& text)
+{
+    return kCellOpenRight.size() + text.size() * std::max(kQuot.size(), kCp1251MostBytes) +
+        kEmptyCellClose.size();
+}
+
+inline char* PutAscii(char* to, QStringView text)
+{
+    for (const QChar c : text)
+        *to++ = char(c.unicode());
+    return to;
+}
+
+inline char* PutPlainCellBytes(char* to, bool right, const QString& text)
+{
+    to = PutAscii(to, right ? kCellOpenRight : kCellOpen);
+    if (text.isEmpty())
+        return PutAscii(to, kEmptyCellClose);
+    bool markup = false;
+    bool blank = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 64 && (kCellSpecial >> u) & 1) {
+            blank = blank || u == u' ';
+            markup = markup || u != u' ';
+        }
+    }
+    // Numbers keep their grouping blanks on one line.
+    const bool nbsp = blank && CAtoi(text) != 0;
+    if (!markup && !nbsp)
+        return PutAscii(PutCp1251(text, to), kCellClose);
+    // Entities are ASCII and never split a pair: the runs between them encode alone.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const QStringView entity = CellEntity(text[i], nbsp); !entity.isNull()) {
+            to = PutAscii(PutCp1251(QStringView(text).mid(run, i - run), to), entity);
+            run = i + 1;
+        }
+    }
+    return PutAscii(PutCp1251(QStringView(text).mid(run), to), kCellClose);
+}
+
 void TableWriter::PlainCell(int row, int column, const QString& text)
 {
     // A row header spans the empty cells below it, which are left out.
@@ -607,10 +651,28 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
         });
     QList<GridCell> rowCells(columns);
     const GridCell* cells = rowCells.constData();
+    // An encoded page takes these rows as bytes, after what the table holds so far.
+    if (plainRows)
+        table.Flush(true);
     for (int r = fixedRows; plainRows && r < rows; ++r) {
         table.rowClass = table.rowClass == odd ? even : odd;
         const QString& rowTag = table.rowClass == odd ? oddRow : evenRow;
         grid.GetRowCells(r, rowCells.data());
+        if (encoded) {
+            qsizetype room = rowTag.size() + 8;
+            for (int c = 0; c < shownColumns; ++c)
+                room += CellBytesRoom(cells[c].text);
+            const qsizetype at = encoded->size();
+            encoded->resize(at + room);
+            char* to = PutAscii(encoded->data() + at, rowTag);
+            for (int c = 0; c < shownColumns; ++c) {
+                if (plan[c].kind != CellKind::Hidden)
+                    to = PutPlainCellBytes(to, cells[c].format & CGridBase::DT_RIGHT, cells[c].text);
+            }
+            to = PutAscii(to, u"</TR>\n");
+            encoded->resize(to - encoded->data());
+            continue;
+        }
         qsizetype room = rowTag.size() + 8;
         for (int c = 0; c < shownColumns; ++c)
             room += CellRoom(cells[c].text);
