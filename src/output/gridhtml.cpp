@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/mman.h>
 
+#include "model/app/bautils.h"
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
@@ -156,8 +157,9 @@ struct TableWriter {
     bool kpi = false;
     QString rowClass;
     QString& out;
-    // Where `out` goes as it fills, when the table is written encoded.
+    // Where `out` goes as it fills, when the table is written encoded, and where that goes.
     QByteArray* encoded = nullptr;
+    BAPieceFile* file = nullptr;
 
     // Moves `out` to `encoded` once it holds a piece, or at the `end` of the table.
     void Flush(bool end = false)
@@ -165,6 +167,8 @@ struct TableWriter {
         if (encoded && (end || out.size() >= kEncodedPiece)) {
             AppendCp1251(out, encoded);
             out.resize(0);
+            if (file)
+                file->Take(encoded);
         }
     }
 
@@ -507,16 +511,17 @@ QString CGridView::MakeCSS(int nSheet) const
 
 void CGridView::MakeHTML(QString* strOut, bool bKPI, qsizetype position)
 {
-    WriteTable(strOut, nullptr, bKPI, position);
+    WriteTable(strOut, nullptr, nullptr, bKPI, position);
 }
 
-void CGridView::MakeHTML(QByteArray* page, bool bKPI, qsizetype position)
+void CGridView::MakeHTML(QByteArray* page, bool bKPI, qsizetype position, BAPieceFile* file)
 {
     QString piece;
-    WriteTable(&piece, page, bKPI, position);
+    WriteTable(&piece, page, file, bKPI, position);
 }
 
-void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsizetype position)
+void CGridView::WriteTable(QString* strOut, QByteArray* encoded, BAPieceFile* file, bool bKPI,
+                           qsizetype position)
 {
     if (!m_pGridCtrl) {
         Ui().MessageBox(QStringLiteral("CGridView::MakeHTML: m_pGridCtrl is NULL!"));
@@ -573,7 +578,7 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
     }
     TableWriter table{grid, QString::number(index),
                       bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,
-                      QString(), *strOut, encoded};
+                      QString(), *strOut, encoded, file};
     const int shownColumns = bKPI ? columns - 1 : columns;
 
     const QString border = GetPropS(QStringLiteral("bTB"), &m_pSheet->m_arProps);
@@ -671,6 +676,8 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
             }
             to = PutAscii(to, u"</TR>\n");
             encoded->resize(to - encoded->data());
+            if (file)
+                file->Take(encoded);
             continue;
         }
         qsizetype room = rowTag.size() + 8;
