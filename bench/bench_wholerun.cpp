@@ -9,7 +9,8 @@
 //     queries, and start-up alone beside sqlite3 starting and stopping;
 //   - the load of a 10,000-object document (bench_docfile) beside `xmllint --noout`.
 // Times are the best of several runs per side. Goals: the 100k and 300k pages at most
-// 2x sqlite3, the 10k page 2.5x, peak memory 4x the page, the grid road 4x, the load 8x.
+// 1.0x sqlite3 and peak memory 1.5x the page, the 10k page 2.5x and 4x, the grid road
+// 4x, the load 8x.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -113,12 +114,14 @@ bool pageCase(const QString& root, int rows, int runs)
     }
     const double pageMiB = pageBytes / 1048576.0;
     const double peakMiB = ours.peakKiB / 1024.0;
+    // The small page is mostly start-up, which sqlite3 hardly has.
+    const bool large = rows > 10000;
     std::printf("page %6d rows   %8.1f ms   sqlite3 -html %7.1f ms   ratio %5.2f (goal %.1f)\n", rows,
-                ours.ms, sqlite.ms, ours.ms / sqlite.ms, rows <= 10000 ? 2.5 : 2.0);
+                ours.ms, sqlite.ms, ours.ms / sqlite.ms, large ? 1.0 : 2.5);
     std::printf("    processor time %7.1f ms   sqlite3 -html %7.1f ms   ratio %5.2f\n", ours.cpuMs,
                 sqlite.cpuMs, ours.cpuMs / sqlite.cpuMs);
-    std::printf("    peak memory %7.1f MiB   page %6.1f MiB   ratio %5.2f (goal 4.0)\n", peakMiB,
-                pageMiB, peakMiB / pageMiB);
+    std::printf("    peak memory %7.1f MiB   page %6.1f MiB   ratio %5.2f (goal %.1f)\n", peakMiB,
+                pageMiB, peakMiB / pageMiB, large ? 1.5 : 4.0);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "support/gridfixture.h"
 
@@ -130,6 +131,31 @@ TEST_F(GridBase, AutoSizeShowsEveryColumn)
     SetSheetProp("hF", "Arial,2147483647");
     grid->AutoSize();
     EXPECT_EQ(grid->GetColumnWidth(1), INT_MAX);
+}
+
+TEST_F(GridBase, AutoSizeMeasuresTheCellsAsTheyWereWhenAsked)
+{
+    // The widths are measured when first read: a change after AutoSize, of any kind,
+    // must not reach them, and a width set afterwards must stay.
+    const std::function<void(CGridBase&)> changes[] = {
+        [](CGridBase& g) { g.SetItemText(1, 0, "a much, much longer text than before"); },
+        [](CGridBase& g) { g.SetFixedRowCount(2); },
+        [](CGridBase& g) { g.GetDefaultCell(false, false).font.lfHeight = 400; },
+        [](CGridBase& g) { g.DeleteRow(1); },
+        [](CGridBase& g) { g.SetColumnCount(1); },
+    };
+    for (const auto& change : changes) {
+        Fill(1, 0, {{"head", "b"}, {"some text", "2"}});
+        const int measured = grid->GetColumnWidth(0);
+        Fill(1, 0, {{"head", "b"}, {"some text", "2"}});
+        change(*grid);
+        EXPECT_EQ(grid->GetColumnWidth(0), measured);
+    }
+    Fill(1, 0, {{"head", "b"}, {"some text", "2"}});
+    grid->SetColumnWidth(1, 0);
+    EXPECT_TRUE(grid->IsColumnHidden(1));
+    EXPECT_FALSE(grid->IsColumnHidden(0));
+    EXPECT_GT(grid->GetColumnWidth(0), 0);
 }
 
 TEST_F(GridBase, LoadWithoutSourceOrOfUnknownType)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "model/document/textcodec.h"
 #include "support/gridfixture.h"
 
 namespace {
@@ -137,6 +138,46 @@ TEST_F(GridHtml, DatabaseTextsCannotAddTags)
     EXPECT_TRUE(html.contains("<TD class=sh0>A&amp;B</TD>"));
     EXPECT_EQ(DataRow(html, 0), "<TD>&lt;img src=x&gt;</TD><TD>&quot;q&quot; 5 &lt; 6</TD>");
     EXPECT_FALSE(html.contains("<img"));
+}
+
+// The encoded page takes plain rows as bytes straight from their texts: the same bytes
+// as the text table encoded, whatever the cells hold and however the table is laid out.
+TEST_F(GridHtml, EncodedTableIsTheTextTableEncoded)
+{
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");  // outside windows-1251, a pair
+    const QStringList texts = {
+        "plain", "", "Центр №1 €", "★ star", pair + " smile", pair + "&" + pair,
+        QString("a") + QChar(0xD800), QChar(0xDC00) + QString("b"), QChar(0xD800) + QString("<"),
+        "ok & <fine>", "Ж \"quoted\"", "12 345", "1 234 ★", "two words", "  lead", ">",
+        QString(QChar(0)) + "nul", "12 345 " + pair,
+    };
+    const struct {
+        int fixedColumns;
+        int hidden;
+        int rows;
+    } layouts[] = {{0, -1, 2}, {0, 3, 2}, {1, -1, 2}, {0, -1, 3000}};
+    for (const auto& layout : layouts) {
+        grid->DeleteAllItems();
+        grid->SetColumnCount(int(texts.size()));
+        grid->InsertRow();
+        for (int c = 0; c < texts.size(); ++c)
+            grid->SetItemText(0, c, "Столбец " + texts[c]);
+        for (int r = 1; r <= layout.rows; ++r) {
+            grid->InsertRow();
+            for (int c = 0; c < texts.size(); ++c) {
+                grid->SetItemText(r, c, texts[(r + c) % texts.size()]);
+                grid->SetItemFormat(r, c, c % 2 ? CGridBase::FORMAT_RIGHT : CGridBase::FORMAT_LEFT);
+            }
+        }
+        grid->SetFixedRowCount(1);
+        grid->SetFixedColumnCount(layout.fixedColumns);
+        grid->AutoSize();
+        if (layout.hidden >= 0)
+            grid->SetColumnWidth(layout.hidden, 0);
+        QByteArray encoded = "before";
+        view->MakeHTML(&encoded, false);
+        EXPECT_EQ(encoded, "before" + EncodeCp1251(Html())) << layout.fixedColumns << layout.hidden << layout.rows;
+    }
 }
 
 TEST_F(GridHtml, NoGridOrEmptyGrid)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <cstdio>
 #include <functional>
 
 #include "model/document/textcodec.h"
@@ -12,6 +14,7 @@
 #include "model/app/repplugin.h"
 #include "support/browser.h"
 #include "support/docfixture.h"
+#include "support/smalldisk.h"
 #include "support/sqlitefile.h"
 
 namespace {
@@ -616,4 +619,58 @@ TEST_F(GridPage, PageStepReusesAPageThatIsStillCurrent)
         const QString written = DecodeCp1251(read(pageFile()));
         EXPECT_TRUE(written.contains(QString::fromUtf8(c.shown))) << c.what << ": " << written.toStdString();
     }
+}
+
+// A large page goes to its file as it is made and is held as that file: the same
+// bytes as the page made whole, read back by the page's readers even once another run
+// put its own page under the name, and whole again in memory when the disk fills.
+TEST_F(GridPage, LargePageWrittenInPiecesIsThePageMadeWhole)
+{
+    runSql("insert into sales with recursive n(i) as (select 0 union all select i + 1 from n"
+           " where i < 60000) select case i % 6 when 0 then 'ok & <fine>' when 1 then null"
+           " when 2 then '★ ' || i when 3 then '😀 \"' || i || '\"' when 4 then '' else 'Юг ' || i end,"
+           " i * 7 from n");
+    addParamValue(QStringLiteral("Year"), QStringLiteral("2024 ") + kGenerator);
+    CBInfoSheet* large = addGridSheet(QStringLiteral("Large"), QStringLiteral("Sales"));
+    CBInfoDS* none = addDS(QStringLiteral("None"), QStringLiteral("SQL"));
+    set(none->m_arProps, "DSN", QStringLiteral("Provider=SQLite;Data Source=~Dir~sales.db"));
+    set(none->m_arProps, "Qry", QStringLiteral("select region from sales where 0"));
+    CBInfoSheet* empty = addGridSheet(QStringLiteral("Empty"), QStringLiteral("None"));
+    frame->HTMLRebuild();
+    const QString whole = kHead + "<STYLE>" + css(large) + css(empty) + "</STYLE>\n</HEAD><BODY>\n" +
+        QString(Table(theApp.m_arPrms.at(0))).remove(kGenerator) + table(large) + table(empty) +
+        "</BODY></HTML>";
+    ASSERT_GT(EncodeCp1251(whole).size(), 3 << 20);
+
+    const struct {
+        const char* what;
+        std::function<int()> build;
+        bool rewritten;  // the file holds the page
+    } cases[] = {
+        {"built", [&] { return act->DoExport(); }, true},
+        {"another page under the name", [&] {
+             write(pageFile() + ".new", "other");
+             return std::rename(qPrintable(pageFile() + ".new"), qPrintable(pageFile())) == 0 ? 1 : 0; }, false},
+        {"page step over the page it keeps", [&] {
+             CBInfoAct step(1);
+             step.m_propType.m_strValue = QStringLiteral("HTMFile");
+             const int done = step.DoExport();
+             EXPECT_TRUE(page().isEmpty());
+             return done == 1 ? act->DoExport() : done; }, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.build(), 1) << c.what;
+        EXPECT_EQ(page(), whole) << c.what;
+        EXPECT_EQ(read(pageFile()) == EncodeCp1251(whole), c.rewritten) << c.what;
+    }
+    EXPECT_TRUE(shell->boxes.isEmpty());
+
+    // Room for the first pieces, not for the page.
+    const SmallDisk disk(QDir(theApp.m_strHtmlDir).absolutePath(), "size=2m");
+    if (!disk.error.empty())
+        GTEST_SKIP() << disk.error;
+    EXPECT_EQ(act->DoExport(), 0);
+    EXPECT_EQ(shell->boxes, QStringList{"Error write file " + pageFile() + " !"});
+    EXPECT_EQ(page(), whole);
+    EXPECT_TRUE(QDir(theApp.m_strHtmlDir).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

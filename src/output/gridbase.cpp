@@ -23,6 +23,8 @@ int EstimatedWidth(qsizetype characters, const LogFont& font)
 
 void CGridBase::Touch()
 {
+    if (m_bWidthsPending)
+        MeasureWidths();
     static quint64 stamps = 0;
     m_nStamp = ++stamps;
 }
@@ -138,6 +140,7 @@ void CGridBase::DeleteRow(int row)
 
 void CGridBase::DeleteAllItems()
 {
+    m_bWidthsPending = false;  // nothing left to measure
     Touch();
     m_cells = {};  // clear() would keep the block of a large result
     m_records = {};
@@ -178,6 +181,8 @@ bool CGridBase::SetItemFormat(int row, int column, unsigned format)
 
 int CGridBase::GetColumnWidth(int column) const
 {
+    if (m_bWidthsPending)
+        MeasureWidths();
     return column >= 0 && column < m_widths.size() ? m_widths[column] : 0;
 }
 
@@ -190,7 +195,14 @@ void CGridBase::SetColumnWidth(int column, int width)
 
 void CGridBase::AutoSize()
 {
+    m_bWidthsPending = false;  // measured below in any case
     Touch();
+    m_bWidthsPending = true;
+}
+
+void CGridBase::MeasureWidths() const
+{
+    m_bWidthsPending = false;
     // The longest text of the header rows and of the other rows, each in its font; the
     // rows are read in order, as they lie in memory.
     const qsizetype columns = m_widths.size();

@@ -114,8 +114,15 @@ public:
     int GetColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
     // Every column as wide as its widest text (an estimate from the default fonts;
-    // a widget measures again with its own).
+    // a widget measures again with its own). The texts are measured when a width is
+    // first read, or before the grid changes: a page reads only which columns are
+    // hidden, and a large result is formatted once fewer.
     void AutoSize();
+    // A column of no width, which the page leaves out; an automatic width is never none.
+    bool IsColumnHidden(int column) const
+    {
+        return column < 0 || column >= m_widths.size() || (!m_bWidthsPending && m_widths[column] == 0);
+    }
     // The length of every cell's text together, for a reader sizing what it writes.
     qsizetype GetTextSize() const;
     // A header row's cell, a header column's cell or an ordinary cell.
@@ -143,7 +150,9 @@ public:
     CADOMDCellSet* m_pCellSet = nullptr;
 
 private:
+    // Before any change: the widths AutoSize asked for measure the cells as they were.
     void Touch();
+    void MeasureWidths() const;
     // Takes the sheet's column objects that nobody changed out of its list; the fill
     // makes them anew. The caller deletes them once their successors exist.
     QList<CBInfoGCols*> DropUnchangedColumns();
@@ -182,7 +191,9 @@ private:
     // The caption a run of equal row captions continues from at the first row.
     QString m_strCaptionBefore;
     int m_nRows = 0;
-    QList<int> m_widths;
+    // Measured by a reader when AutoSize left them pending.
+    mutable QList<int> m_widths;
+    mutable bool m_bWidthsPending = false;
     int m_nFixedRows = 0;
     int m_nFixedCols = 0;
     int m_nFocusRow = -1;
@@ -191,8 +202,8 @@ private:
     GridDefaultCell m_defFixedCol;
     GridDefaultCell m_defCell;
     quint64 m_nStamp = 0;
-    // GetTextSize as AutoSize found it at stamp m_nTextSizeStamp: the cells of a large
-    // result are formatted when read, and once for both is enough.
+    // GetTextSize as MeasureWidths found it at stamp m_nTextSizeStamp: the cells of a
+    // large result are formatted when read, and once for both is enough.
     mutable qsizetype m_nTextSize = 0;
     mutable quint64 m_nTextSizeStamp = 0;
 };

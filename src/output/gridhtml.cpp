@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/mman.h>
 
+#include "model/app/bautils.h"
 #include "model/expr/atoi.h"
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
@@ -156,8 +157,9 @@ struct TableWriter {
     bool kpi = false;
     QString rowClass;
     QString& out;
-    // Where `out` goes as it fills, when the table is written encoded.
+    // Where `out` goes as it fills, when the table is written encoded, and where that goes.
     QByteArray* encoded = nullptr;
+    BAPieceFile* file = nullptr;
 
     // Moves `out` to `encoded` once it holds a piece, or at the `end` of the table.
     void Flush(bool end = false)
@@ -165,6 +167,8 @@ struct TableWriter {
         if (encoded && (end || out.size() >= kEncodedPiece)) {
             AppendCp1251(out, encoded);
             out.resize(0);
+            if (file)
+                file->Take(encoded);
         }
     }
 
@@ -384,6 +388,50 @@ inline QChar* PutPlainCell(QChar* to, bool right, const QString& text)
     return Put(to, kCellClose);
 }
 
+// CellRoom and PutPlainCell for an encoded page: the cell's bytes straight from its
+// text, as AppendCp1251 makes them of what PutPlainCell writes.
+inline qsizetype CellBytesRoom(const QString& text)
+{
+    return kCellOpenRight.size() + text.size() * std::max(kQuot.size(), kCp1251MostBytes) +
+        kEmptyCellClose.size();
+}
+
+inline char* PutAscii(char* to, QStringView text)
+{
+    for (const QChar c : text)
+        *to++ = char(c.unicode());
+    return to;
+}
+
+inline char* PutPlainCellBytes(char* to, bool right, const QString& text)
+{
+    to = PutAscii(to, right ? kCellOpenRight : kCellOpen);
+    if (text.isEmpty())
+        return PutAscii(to, kEmptyCellClose);
+    bool markup = false;
+    bool blank = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 64 && (kCellSpecial >> u) & 1) {
+            blank = blank || u == u' ';
+            markup = markup || u != u' ';
+        }
+    }
+    // Numbers keep their grouping blanks on one line.
+    const bool nbsp = blank && CAtoi(text) != 0;
+    if (!markup && !nbsp)
+        return PutAscii(PutCp1251(text, to), kCellClose);
+    // Entities are ASCII and never split a pair: the runs between them encode alone.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const QStringView entity = CellEntity(text[i], nbsp); !entity.isNull()) {
+            to = PutAscii(PutCp1251(QStringView(text).mid(run, i - run), to), entity);
+            run = i + 1;
+        }
+    }
+    return PutAscii(PutCp1251(QStringView(text).mid(run), to), kCellClose);
+}
+
 void TableWriter::PlainCell(int row, int column, const QString& text)
 {
     // A row header spans the empty cells below it, which are left out.
@@ -463,16 +511,17 @@ QString CGridView::MakeCSS(int nSheet) const
 
 void CGridView::MakeHTML(QString* strOut, bool bKPI, qsizetype position)
 {
-    WriteTable(strOut, nullptr, bKPI, position);
+    WriteTable(strOut, nullptr, nullptr, bKPI, position);
 }
 
-void CGridView::MakeHTML(QByteArray* page, bool bKPI, qsizetype position)
+void CGridView::MakeHTML(QByteArray* page, bool bKPI, qsizetype position, BAPieceFile* file)
 {
     QString piece;
-    WriteTable(&piece, page, bKPI, position);
+    WriteTable(&piece, page, file, bKPI, position);
 }
 
-void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsizetype position)
+void CGridView::WriteTable(QString* strOut, QByteArray* encoded, BAPieceFile* file, bool bKPI,
+                           qsizetype position)
 {
     if (!m_pGridCtrl) {
         Ui().MessageBox(QStringLiteral("CGridView::MakeHTML: m_pGridCtrl is NULL!"));
@@ -514,26 +563,22 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
         index = theApp.m_arSheets.size();
     // Written straight into the caller's text, which is the page: no copy of a large table.
     // Room for the texts and the widest cell and row tags, so that a large table is
-    // never moved while it grows.
-    const qsizetype texts = grid.GetTextSize();
-    const qsizetype room = texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024;
-    // At least doubled when it grows: a page of 100,000 small tables is not copied whole
-    // for each of them.
-    const auto makeRoom = [room](auto* text) {
-        if (text->size() + room <= text->capacity())
-            return;
-        text->reserve(std::max(text->size() + room, text->capacity() * 2));
-        AdviseHugePages(text->data(), size_t(text->capacity()) * sizeof(*text->data()));
-    };
+    // never moved while it grows; at least doubled when it grows, so that a page of
+    // 100,000 small tables is not copied whole for each of them. An encoded page grows
+    // in place by itself, and measuring its texts would format every cell once more.
     if (encoded) {
-        makeRoom(encoded);
         strOut->reserve(kEncodedPiece * 2);
     } else {
-        makeRoom(strOut);
+        const qsizetype texts = grid.GetTextSize();
+        const qsizetype room = texts + texts / 8 + qsizetype(rows) * (columns * 21 + 24) + 1024;
+        if (strOut->size() + room > strOut->capacity()) {
+            strOut->reserve(std::max(strOut->size() + room, strOut->capacity() * 2));
+            AdviseHugePages(strOut->data(), size_t(strOut->capacity()) * sizeof(QChar));
+        }
     }
     TableWriter table{grid, QString::number(index),
                       bKPI ? theApp.m_strAppDir + QStringLiteral("Images/") : QString(), bKPI,
-                      QString(), *strOut, encoded};
+                      QString(), *strOut, encoded, file};
     const int shownColumns = bKPI ? columns - 1 : columns;
 
     const QString border = GetPropS(QStringLiteral("bTB"), &m_pSheet->m_arProps);
@@ -551,7 +596,7 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
     for (int r = 0; r < fixedRows; ++r) {
         table.out += QStringLiteral("<TR>");
         for (int c = 0; c < shownColumns; ++c) {
-            if (grid.GetColumnWidth(c) == 0)
+            if (grid.IsColumnHidden(c))
                 continue;
             const QString& text = grid.GetItemText(r, c);
             QString attributes;
@@ -573,7 +618,7 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
 
     int visible = 0;
     for (int c = 0; c < columns; ++c)
-        if (grid.GetColumnWidth(c) != 0)
+        if (!grid.IsColumnHidden(c))
             ++visible;
     // How each column's cells are drawn, the same on every row.
     enum class CellKind { Hidden, Kpi, Bar, Picture, Plain };
@@ -587,7 +632,7 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
         const CBInfoGCols* object = bKPI ? nullptr : objects.value(c);
         const QString type = object ? object->m_propType.m_strValue : QString();
         CellKind kind = CellKind::Plain;
-        if (grid.GetColumnWidth(c) == 0)
+        if (grid.IsColumnHidden(c))
             kind = CellKind::Hidden;
         else if (type == u"KP" || (bKPI && (c == 1 || c == 4 || c == 5 || c == 7)))
             kind = CellKind::Kpi;
@@ -611,10 +656,30 @@ void CGridView::WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsiz
         });
     QList<GridCell> rowCells(columns);
     const GridCell* cells = rowCells.constData();
+    // An encoded page takes these rows as bytes, after what the table holds so far.
+    if (plainRows)
+        table.Flush(true);
     for (int r = fixedRows; plainRows && r < rows; ++r) {
         table.rowClass = table.rowClass == odd ? even : odd;
         const QString& rowTag = table.rowClass == odd ? oddRow : evenRow;
         grid.GetRowCells(r, rowCells.data());
+        if (encoded) {
+            qsizetype room = rowTag.size() + 8;
+            for (int c = 0; c < shownColumns; ++c)
+                room += CellBytesRoom(cells[c].text);
+            const qsizetype at = encoded->size();
+            encoded->resize(at + room);
+            char* to = PutAscii(encoded->data() + at, rowTag);
+            for (int c = 0; c < shownColumns; ++c) {
+                if (plan[c].kind != CellKind::Hidden)
+                    to = PutPlainCellBytes(to, cells[c].format & CGridBase::DT_RIGHT, cells[c].text);
+            }
+            to = PutAscii(to, u"</TR>\n");
+            encoded->resize(to - encoded->data());
+            if (file)
+                file->Take(encoded);
+            continue;
+        }
         qsizetype room = rowTag.size() + 8;
         for (int c = 0; c < shownColumns; ++c)
             room += CellRoom(cells[c].text);

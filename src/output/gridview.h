@@ -7,6 +7,7 @@
 
 #include "model/objects/view.h"
 
+class BAPieceFile;
 class CBInfoSheet;
 class CGridBase;
 
@@ -27,13 +28,14 @@ public:
     // sheet's place in the document when the caller knows it (the id of the table),
     // else it is looked up.
     void MakeHTML(QString* strOut, bool bKPI, qsizetype position = -1);
-    // The same encoded as the page file is (AppendCp1251), onto `page`.
-    void MakeHTML(QByteArray* page, bool bKPI, qsizetype position = -1);
+    // The same encoded as the page file is (AppendCp1251), onto `page`; with `file`, the
+    // page goes on into it a piece at a time.
+    void MakeHTML(QByteArray* page, bool bKPI, qsizetype position = -1, BAPieceFile* file = nullptr);
 
     CGridBase* m_pGridCtrl = nullptr;
     CBInfoSheet* m_pSheet = nullptr;
 
 private:
     // Writes into `strOut`, which with `encoded` is only the piece on its way there.
-    void WriteTable(QString* strOut, QByteArray* encoded, bool bKPI, qsizetype position);
+    void WriteTable(QString* strOut, QByteArray* encoded, BAPieceFile* file, bool bKPI, qsizetype position);
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "model/app/bautils.h"
@@ -53,17 +54,18 @@ IRepPlugIn* SheetPlugIn(const CBInfoSheet* sheet, const CBInfoDS* ds)
 // Appends the table of a grid sheet: the KPI form for a "KPI" data source, nothing for
 // other views or data-source types. `out` is a text or an encoded page; `position` the
 // sheet's place in the document when known.
-template <typename Out>
-void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, Out* out, qsizetype position = -1)
+template <typename Out, typename... File>
+void AppendGridTable(const CBInfoSheet* sheet, const CBInfoDS* ds, Out* out, qsizetype position = -1,
+                     File*... file)
 {
     auto* grid = dynamic_cast<CGridView*>(sheet->m_pView);
     if (!grid)
         return;
     const QString& type = ds->m_propType.m_strValue;
     if (type == QLatin1String("SQL") || type == QLatin1String("OLAP"))
-        grid->MakeHTML(out, false, position);
+        grid->MakeHTML(out, false, position, file...);
     else if (type == QLatin1String("KPI"))
-        grid->MakeHTML(out, true, position);
+        grid->MakeHTML(out, true, position, file...);
 }
 
 // The values of a grid sheet's rules that the layout's rules of the same selectors
@@ -248,12 +250,14 @@ std::optional<PageInputs> InputsOfPage(const CBInfoAct& act, const QList<const C
 
 // The last page built for a type beginning with "HTM". The page is built when a
 // document is read and again by its page step: the step takes this one while nothing
-// it depends on has changed.
+// it depends on has changed. A page written in pieces is held as its file instead of
+// its text.
 struct BuiltPage {
     PageInputs inputs;
     QByteArray text;
     QString path;
     FileIdentity file;
+    std::shared_ptr<const PageText::File> held;
 };
 
 BuiltPage& LastPage()
@@ -289,8 +293,8 @@ int CBInfoAct::DoExport()
     const DataSourceIndexScope dataSourceIndex;
     CMainFrame& frame = *g_pMainFrame;
     // The page as its file holds it; a layout's page is text until it is whole.
+    frame.m_strHTML.clear();
     QByteArray& page = frame.m_strHTML.Bytes();
-    page.clear();
     const PageFailureScope failures(frame.m_lstPageFailures);
     QString layoutText;
     const QString type = m_propType.m_strValue;
@@ -307,7 +311,15 @@ int CBInfoAct::DoExport()
     if (htmType) {
         BuiltPage& last = LastPage();
         inputs = InputsOfPage(*this, sources);
-        if (inputs && last.path == path && last.inputs == *inputs) {
+        // A page held as its file is current while the file is.
+        if (inputs && last.path == path && last.inputs == *inputs && last.held &&
+            FileIdentity::Of(path) == last.file) {
+            frame.m_strHTML.SetFile(last.held);
+            if (type == QLatin1String("HTMFile"))
+                frame.m_strHTML.clear();
+            return 1;
+        }
+        if (inputs && last.path == path && last.inputs == *inputs && !last.held) {
             page = last.text;
             bool written = true;
             if (!(FileIdentity::Of(path) == last.file)) {
@@ -347,13 +359,18 @@ int CBInfoAct::DoExport()
         const CBInfoSheet* sheet = theApp.m_arSheets.at(i);
         plugInSheets = plugInSheets || (IsVisible(sheet->m_propVisible) && SheetPlugIn(sheet, sources.at(i)));
     }
+    // A framed page goes to its file as it is made: a large one is never whole in memory.
+    std::optional<BAPieceFile> pieces;
     if (!layout && htmType && actPlugIn < 0 && !plugInSheets) {
         styles = GridStyles(nullptr);
         if (!styles.isEmpty()) {
             page = EncodeCp1251(PageHead(styles));
             framed = true;
+            pieces.emplace(path);
         }
     }
+    // Taken out before the page goes to its file, and so only once.
+    bool generatorRemoved = false;
 
     // Ids number objects by their place in the whole array, invisible ones counted.
     for (qsizetype i = 0; i < theApp.m_arPrms.size(); ++i) {
@@ -412,6 +429,13 @@ int CBInfoAct::DoExport()
             if (layout) {
                 AppendGridTable(sheet, ds, &fragment, i);
                 placer.Place(id, fragment);
+            } else if (pieces) {
+                // Only the parameters before the tables can hold the marker.
+                if (!onlyGrids && !generatorRemoved) {
+                    page.replace(kGenerator.toLatin1(), QByteArray());
+                    generatorRemoved = true;
+                }
+                AppendGridTable(sheet, ds, &page, i, &*pieces);
             } else {
                 AppendGridTable(sheet, ds, &page, i);
             }
@@ -440,7 +464,7 @@ int CBInfoAct::DoExport()
         } else if (!htmType) {
             page = EncodeCp1251(QString(layoutText).remove(kGenerator));
         }
-    } else if (!onlyGrids) {
+    } else if (!onlyGrids && !generatorRemoved) {
         page.replace(kGenerator.toLatin1(), QByteArray());
     }
     if (!htmType)
@@ -462,11 +486,17 @@ int CBInfoAct::DoExport()
         page.append("</BODY></HTML>");
     }
 
-    const bool written = BAWriteFileBytes(path, page);
+    int kept = -1;
+    const bool written = pieces ? pieces->Finish(&page, &kept) : BAWriteFileBytes(path, page);
+    std::shared_ptr<const PageText::File> held;
+    if (kept >= 0) {
+        held = std::make_shared<const PageText::File>(kept);
+        frame.m_strHTML.SetFile(held);
+    }
     if (inputs && written && !partLost)
-        LastPage() = {*std::move(inputs), page, path, FileIdentity::Of(path)};
+        LastPage() = {*std::move(inputs), page, path, FileIdentity::Of(path), held};
     if (type == QLatin1String("HTMFile"))
-        page.clear();
+        frame.m_strHTML.clear();
     return written ? 1 : 0;
 }
 

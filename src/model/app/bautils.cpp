@@ -5,9 +5,11 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "model/app/appfolders.h"
 #include "model/app/ownfile.h"
@@ -284,6 +286,85 @@ bool BAWriteFile(const QString& path, const QString& text)
         *piece = bytes;
         return true;
     });
+}
+
+BAPieceFile::BAPieceFile(const QString& path) : m_path(path)
+{
+}
+
+BAPieceFile::~BAPieceFile()
+{
+    delete m_pFile;
+    if (m_nKept >= 0)
+        ::close(m_nKept);
+}
+
+void BAPieceFile::Take(QByteArray* bytes)
+{
+    if (m_bFailed || bytes->size() < kFilePiece)
+        return;
+    if (!m_pFile) {
+        m_pFile = new OwnFile(m_path);
+        // Without a file of its own the content stays whole: Finish writes it, and tells
+        // why it could not be opened, as BAWriteFileBytes would.
+        if (!m_pFile->Open() || (m_nKept = ::fcntl(m_pFile->Handle(), F_DUPFD_CLOEXEC, 0)) < 0) {
+            m_bFailed = true;
+            delete m_pFile;
+            m_pFile = nullptr;
+            return;
+        }
+    } else {
+#ifdef SYNC_FILE_RANGE_WRITE
+        // As WriteFilePieces does.
+        sync_file_range(m_pFile->Handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
+    if (!m_pFile->Write(*bytes)) {
+        m_bFailed = true;
+        return;
+    }
+    m_nWritten += bytes->size();
+    bytes->resize(0);
+}
+
+bool BAPieceFile::ReadBack(QByteArray* rest)
+{
+    QByteArray written(m_nWritten, Qt::Uninitialized);
+    for (qsizetype at = 0; at < m_nWritten;) {
+        const ssize_t read = ::pread(m_nKept, written.data() + at, size_t(m_nWritten - at), off_t(at));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        at += read;
+    }
+    rest->prepend(written);
+    return true;
+}
+
+bool BAPieceFile::Finish(QByteArray* rest, int* kept)
+{
+    *kept = -1;
+    if (!m_pFile)
+        return BAWriteFileBytes(m_path, *rest);
+    if (!m_bFailed && m_pFile->Write(*rest) && m_pFile->Commit()) {
+        // The file is in place: the lock of its writing goes, the descriptor stays.
+        ::flock(m_nKept, LOCK_UN);
+        rest->clear();
+        *kept = std::exchange(m_nKept, -1);
+        return true;
+    }
+    // The content whole again, the new file gone, and the write done as it would have been.
+    const bool readBack = ReadBack(rest);
+    delete m_pFile;
+    m_pFile = nullptr;
+    if (!readBack) {
+        Ui().MessageBox(QStringLiteral("Error write file ") + m_path + QStringLiteral(" !"),
+                        UiServices::Ok, UiServices::Error);
+        rest->clear();
+        return false;
+    }
+    return BAWriteFileBytes(m_path, *rest);
 }
 
 bool BAWriteFileBytes(const QString& path, const QByteArray& bytes)

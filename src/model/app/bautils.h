@@ -35,4 +35,39 @@ bool BAWriteFile(const QString& path, const QString& text);
 // The same with the text already encoded.
 bool BAWriteFileBytes(const QString& path, const QByteArray& bytes);
 
+class OwnFile;
+
+// A file written a piece at a time while its content is made, so that a large page is
+// never whole in memory; it ends as BAWriteFileBytes would have written the content
+// whole, failures and messages included. Until the content is complete it is a new
+// file beside the name.
+class BAPieceFile {
+public:
+    explicit BAPieceFile(const QString& path);
+    ~BAPieceFile();
+    BAPieceFile(const BAPieceFile&) = delete;
+    BAPieceFile& operator=(const BAPieceFile&) = delete;
+
+    // Writes `bytes` once they hold a piece, and empties them; the first piece opens the
+    // file. After a failure they stay, and so does everything after.
+    void Take(QByteArray* bytes);
+    // Writes the `rest` of the content and puts the file under its name. Once pieces
+    // went to the file, `rest` is left empty and `*kept` is a descriptor of the file
+    // written, to read it back from; else `*kept` is -1 and the content stays in `rest`.
+    // After a failure the whole content is read back into `rest` and written as
+    // BAWriteFileBytes writes it.
+    bool Finish(QByteArray* rest, int* kept);
+
+private:
+    // What was written, in front of `rest`; false when it cannot be read back.
+    bool ReadBack(QByteArray* rest);
+
+    QString m_path;
+    OwnFile* m_pFile = nullptr;
+    // A descriptor of the file being written, which outlives the writer's own.
+    int m_nKept = -1;
+    qsizetype m_nWritten = 0;
+    bool m_bFailed = false;
+};
+
 QString LogFilePath();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -37,6 +38,44 @@ const unsigned char* byteTable()
 }
 }
 
+namespace {
+// The character at `from` (a pair taken whole) that windows-1251 lacks, written at
+// `to` as its reference; returns the end of what was written.
+char* PutReference(const char16_t*& from, const char16_t* end, char* to)
+{
+    char32_t code = *from++;
+    if (QChar::isHighSurrogate(code) && from < end && QChar::isLowSurrogate(*from))
+        code = QChar::surrogateToUcs4(char16_t(code), *from++);
+    char digits[8];
+    char* first = std::end(digits);
+    do
+        *--first = char('0' + code % 10);
+    while (code /= 10);
+    *to++ = '&';
+    *to++ = '#';
+    to = std::copy(first, std::end(digits), to);
+    *to++ = ';';
+    return to;
+}
+
+// Markup and numbers are ASCII: a run of it goes without the table, eight characters
+// at a time where the processor can. Returns where the run ends, `to` moved past it.
+const char16_t* PutAscii(const char16_t* from, const char16_t* end, char*& to)
+{
+#ifdef __SSE2__
+    for (; end - from >= 8; from += 8, to += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        if (!allAscii(eight))
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(eight, eight));
+    }
+#endif
+    while (from < end && *from < 0x80)
+        *to++ = char(*from++);
+    return from;
+}
+}
+
 void AppendCp1251(QStringView text, QByteArray* out)
 {
     const unsigned char* table = byteTable();
@@ -46,38 +85,39 @@ void AppendCp1251(QStringView text, QByteArray* out)
     char* to = out->data() + start;
     const char16_t* from = text.utf16();
     const char16_t* const end = from + text.size();
-    while (from < end) {
-        // Markup and numbers are ASCII: runs of it go without the table, eight
-        // characters at a time where the processor can.
-#ifdef __SSE2__
-        for (; end - from >= 8; from += 8, to += 8) {
-            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            if (!allAscii(eight))
-                break;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(eight, eight));
-        }
-#endif
-        while (from < end && *from < 0x80)
-            *to++ = char(*from++);
-        if (from == end)
-            break;
-        const char16_t c = *from++;
-        const unsigned char byte = table[c];
-        if (byte != 0 || c == 0) {
+    while ((from = PutAscii(from, end, to)) < end) {
+        const unsigned char byte = table[*from];
+        if (byte != 0 || *from == 0) {
             *to++ = char(byte);
+            ++from;
             continue;
         }
-        char32_t code = c;
-        if (QChar::isHighSurrogate(c) && from < end && QChar::isLowSurrogate(*from))
-            code = QChar::surrogateToUcs4(c, *from++);
-        const QByteArray reference = "&#" + QByteArray::number(quint32(code)) + ';';
-        const qsizetype at = to - out->data();
+        char reference[kCp1251MostBytes * 2];
+        const char16_t* const at = from;
+        const char* const referenceEnd = PutReference(from, end, reference);
+        const qsizetype written = to - out->data();
         // The rest of the text still needs a byte a character.
-        out->resize(out->size() + reference.size() - 1);
-        to = out->data() + at;
-        to = std::copy(reference.begin(), reference.end(), to);
+        out->resize(out->size() + (referenceEnd - reference) - (from - at));
+        to = std::copy(static_cast<const char*>(reference), referenceEnd, out->data() + written);
     }
     out->resize(to - out->data());
+}
+
+char* PutCp1251(QStringView text, char* to)
+{
+    const unsigned char* table = byteTable();
+    const char16_t* from = text.utf16();
+    const char16_t* const end = from + text.size();
+    while ((from = PutAscii(from, end, to)) < end) {
+        const unsigned char byte = table[*from];
+        if (byte != 0 || *from == 0) {
+            *to++ = char(byte);
+            ++from;
+        } else {
+            to = PutReference(from, end, to);
+        }
+    }
+    return to;
 }
 
 QByteArray EncodeCp1251(const QString& text)
