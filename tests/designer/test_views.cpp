@@ -31,7 +31,11 @@ TEST_F(ViewsTest, ReportPageNavigatesAgainOnEveryRefresh)
     ASSERT_TRUE(loads.wait(10000) || loads.size() > 0);
     QTest::qWait(200);
     EXPECT_GE(loads.size(), 1);
-    EXPECT_EQ(view->url(), QUrl::fromLocalFile(theApp.m_strHtmlDir + "Zorvek.htm"));
+    // The engine takes the address as its own a while after the load starts, later still
+    // on a loaded machine.
+    const QUrl page = QUrl::fromLocalFile(theApp.m_strHtmlDir + "Zorvek.htm");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->url() == page; }, 10000))
+        << view->url().toString().toStdString();
     EXPECT_EQ(tabs()->currentIndex(), 0);
     EXPECT_EQ(shown(), &frame->m_pDefSheet->m_arProps);
 }
