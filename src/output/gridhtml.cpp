@@ -359,13 +359,15 @@ inline qsizetype CellRoom(const QString& text)
     return kCellOpenRight.size() + text.size() * kQuot.size() + kEmptyCellClose.size();
 }
 
-// What AppendCell writes for a plain cell, at `to`, with room for CellRoom made by
-// the caller: a whole row of cells takes one resize of the page instead of one each.
-inline QChar* PutPlainCell(QChar* to, bool right, const QString& text)
+// Whether a cell's text holds markup characters, and whether its blanks become
+// no-break spaces: numbers keep their grouping blanks on one line.
+struct CellMarks {
+    bool markup = false;
+    bool nbsp = false;
+};
+
+inline CellMarks ScanCell(const QString& text)
 {
-    to = right ? Put(to, kCellOpenRight) : Put(to, kCellOpen);
-    if (text.isEmpty())
-        return Put(to, kEmptyCellClose);
     bool markup = false;
     bool blank = false;
     for (const QChar c : text) {
@@ -375,8 +377,17 @@ inline QChar* PutPlainCell(QChar* to, bool right, const QString& text)
             markup = markup || u != u' ';
         }
     }
-    // Numbers keep their grouping blanks on one line.
-    const bool nbsp = blank && CAtoi(text) != 0;
+    return {markup, blank && CAtoi(text) != 0};
+}
+
+// What AppendCell writes for a plain cell, at `to`, with room for CellRoom made by
+// the caller: a whole row of cells takes one resize of the page instead of one each.
+inline QChar* PutPlainCell(QChar* to, bool right, const QString& text)
+{
+    to = right ? Put(to, kCellOpenRight) : Put(to, kCellOpen);
+    if (text.isEmpty())
+        return Put(to, kEmptyCellClose);
+    const auto [markup, nbsp] = ScanCell(text);
     if (!markup && !nbsp)
         return Put(Put(to, text), kCellClose);
     for (const QChar c : text) {
@@ -408,17 +419,7 @@ inline char* PutPlainCellBytes(char* to, bool right, const QString& text)
     to = PutAscii(to, right ? kCellOpenRight : kCellOpen);
     if (text.isEmpty())
         return PutAscii(to, kEmptyCellClose);
-    bool markup = false;
-    bool blank = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 64 && (kCellSpecial >> u) & 1) {
-            blank = blank || u == u' ';
-            markup = markup || u != u' ';
-        }
-    }
-    // Numbers keep their grouping blanks on one line.
-    const bool nbsp = blank && CAtoi(text) != 0;
+    const auto [markup, nbsp] = ScanCell(text);
     if (!markup && !nbsp)
         return PutAscii(PutCp1251(text, to), kCellClose);
     // Entities are ASCII and never split a pair: the runs between them encode alone.
