@@ -311,15 +311,15 @@ int CBInfoAct::DoExport()
     if (htmType) {
         BuiltPage& last = LastPage();
         inputs = InputsOfPage(*this, sources);
+        const bool sameInputs = inputs && last.path == path && last.inputs == *inputs;
         // A page held as its file is current while the file is.
-        if (inputs && last.path == path && last.inputs == *inputs && last.held &&
-            FileIdentity::Of(path) == last.file) {
+        if (sameInputs && last.held && FileIdentity::Of(path) == last.file) {
             frame.m_strHTML.SetFile(last.held);
             if (type == QLatin1String("HTMFile"))
                 frame.m_strHTML.clear();
             return 1;
         }
-        if (inputs && last.path == path && last.inputs == *inputs && !last.held) {
+        if (sameInputs && !last.held) {
             page = last.text;
             bool written = true;
             if (!(FileIdentity::Of(path) == last.file)) {
