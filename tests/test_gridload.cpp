@@ -133,7 +133,7 @@ TEST_F(GridLoadSql, TableOfALoadedGrid)
 TEST_F(GridLoadSql, ChangedOrSortedGridLeavesTheResult)
 {
     view->Reload();
-    const QList<QVariantList> records = dynamic_cast<DbRecordset*>(ds->m_pData)->GetRecords();
+    const DbRows records = dynamic_cast<DbRecordset*>(ds->m_pData)->GetRecords();
     Query("select region from sales where units > 0");
     EXPECT_EQ(Row(*grid, 3), (QStringList{"<b>East</b>", "0.13", "0", "2", ""}));
     grid->SetItemText(2, 0, "Changed");
@@ -144,7 +144,7 @@ TEST_F(GridLoadSql, ChangedOrSortedGridLeavesTheResult)
     EXPECT_EQ(Row(*grid, 1)[0], "<b>East</b>");
     EXPECT_EQ(Row(*grid, 2)[0], "Changed");
     EXPECT_EQ(grid->GetItemFormat(1, 2), CGridBase::FORMAT_RIGHT);
-    EXPECT_EQ(records.at(1).at(0).toString(), "South");
+    EXPECT_EQ(records.Value(1, 0).toString(), "South");
 
     view->Reload();
     EXPECT_EQ(grid->GetRowCount(), 2);

@@ -247,7 +247,7 @@ void CGridBase::KeepCellsToExit()
     // Never freed, and still reachable at the end: no leak to a leak checker.
     struct Kept {
         QList<GridCell> cells;
-        QList<QVariantList> records;
+        DbRows records;
         CellSetData cellSet;
     };
     static auto* kept = new QList<Kept*>;

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "model/db/cellsetdata.h"
+#include "model/db/dbrows.h"
 #include "model/expr/formatting.h"
 
 class CADOMDCellSet;
@@ -184,7 +185,7 @@ private:
     // The rows below m_cells, shared with the data source's result and made into texts
     // when read, so that a large result is not held twice: its records, or the rows
     // of its cell set (row-header captions, then formatted cells).
-    QList<QVariantList> m_records;
+    DbRows m_records;
     CellSetData m_cellSet;
     int m_nCellSetRows = 0;
     int m_nRowHeaders = 0;

@@ -65,12 +65,9 @@ private:
     bool m_bSharing = true;
 };
 
-// What a grid cell of a record's value is. Rows from a provider may be shorter than
-// the field list.
-GridCell ValueCell(const QVariantList& values, qsizetype column, NumberTexts* numbers)
+// What a grid cell of a record's value is.
+GridCell ValueCell(const QVariant& value, NumberTexts* numbers)
 {
-    static const QVariant none;
-    const QVariant& value = column < values.size() ? values[column] : none;
     return {numbers ? numbers->Format(value) : FormatVariant(value),
             IsRightAligned(value) ? CGridBase::FORMAT_RIGHT : CGridBase::FORMAT_LEFT};
 }
@@ -101,7 +98,7 @@ GridCell CGridBase::RecordCell(int row, int column) const
         return {QString(), FORMAT_LEFT};
     if (m_records.isEmpty())
         return CellSetCell(record, column);
-    return ValueCell(m_records[record], column, nullptr);
+    return ValueCell(m_records.Value(record, column), nullptr);
 }
 
 GridCell CGridBase::CellSetCell(int row, int column) const
@@ -131,9 +128,9 @@ GridCell CGridBase::CellSetCell(int row, int column) const
 QVariant CGridBase::GetItemValue(int row, int column) const
 {
     const int record = row - CellRows();
-    if (record < 0 || record >= m_records.size() || column < 0 || column >= m_records[record].size())
+    if (record < 0)
         return QVariant();
-    return m_records[record][column];
+    return m_records.Value(record, column);
 }
 
 void CGridBase::GetRowCells(int row, GridCell* cells) const
@@ -164,12 +161,12 @@ void CGridBase::OwnRecords()
         m_nCellSetRows = 0;
         return;
     }
-    const QList<QVariantList> records = std::move(m_records);
+    const DbRows records = std::move(m_records);
     m_records = {};
     std::vector<NumberTexts> numbers(columns);
-    for (const QVariantList& values : records)
+    for (qsizetype r = 0; r < records.size(); ++r)
         for (qsizetype c = 0; c < columns; ++c, ++cell)
-            *cell = ValueCell(values, c, &numbers[c]);
+            *cell = ValueCell(records.Value(r, c), &numbers[c]);
 }
 
 void CGridBase::LoadData()
@@ -327,9 +324,8 @@ void CGridBase::FillFromRecordset(int start)
             while (GetRowCount() <= row)
                 InsertRow();
             GridCell* cell = m_cells.data() + row * columns;
-            const QVariantList& record = m_pRecordset->GetRecord();
             for (int c = 0; c < columns; ++c, ++cell) {
-                const QVariant& value = c < record.size() ? record[c] : m_pRecordset->GetFieldValue(c);
+                const QVariant value = m_pRecordset->GetFieldValue(c);
                 cell->text = numbers[c].Format(value);
                 if (kpi && (c == 8 || c == 9))
                     cell->text.replace(u' ', u'_');

@@ -70,19 +70,19 @@ void narrowIntegers(DbTable* table, const QList<ColumnReading>& columns)
             visit << c;
     if (visit.isEmpty())
         return;
-    for (QVariantList& row : table->rows) {
+    DbRows& rows = table->rows;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
         for (const qsizetype c : std::as_const(visit)) {
-            QVariant& value = row[c];
+            const QVariant value = rows.Value(r, c);
             const int type = value.typeId();
             if (!IsWideIntegerType(type))
                 continue;
             if (columns[c].fits)
-                value = QVariant(type == QMetaType::LongLong ? int(qvariant_cast<qlonglong>(value))
-                                                             : value.toInt());
+                rows.SetInt(r, c, type == QMetaType::LongLong ? int(qvariant_cast<qlonglong>(value)) : value.toInt());
             else if (type != QMetaType::LongLong &&
                      (value.toULongLong() <= quint64(std::numeric_limits<qlonglong>::max()) ||
                       type != QMetaType::ULongLong))
-                value = QVariant(value.toLongLong());
+                rows.SetLongLong(r, c, value.toLongLong());
         }
     }
 }

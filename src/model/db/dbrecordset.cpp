@@ -61,23 +61,13 @@ QString DbRecordset::GetFieldName(int index) const
     return m_table.fields[index];
 }
 
-const QVariant& DbRecordset::GetFieldValue(int index) const
+QVariant DbRecordset::GetFieldValue(int index) const
 {
     requireField(index);
     if (m_nPos >= m_table.rows.size())
         throw DbError(kSource, QStringLiteral("Either BOF or EOF is True: there is no current record."));
-    // Rows from a provider may be shorter than the field list.
-    static const QVariant none;
-    const QVariantList& row = m_table.rows[m_nPos];
-    return index < row.size() ? row[index] : none;
-}
-
-const QVariantList& DbRecordset::GetRecord() const
-{
-    requireOpen();
-    if (m_nPos >= m_table.rows.size())
-        throw DbError(kSource, QStringLiteral("Either BOF or EOF is True: there is no current record."));
-    return m_table.rows[m_nPos];
+    // Rows from a provider may be shorter than the field list: invalid past their end.
+    return m_table.rows.Value(m_nPos, index);
 }
 
 void DbRecordset::SetAbsolutePosition(int position)

@@ -31,14 +31,10 @@ public:
     // The following throw DbError when the recordset is closed or the index is
     // outside the fields.
     QString GetFieldName(int index) const;
-    // Value of field `index` of the current record; throws as well without one. The
-    // reference holds until the recordset is opened again or closed.
-    const QVariant& GetFieldValue(int index) const;
-    // The current record's values by field, read without a check a value (a
-    // provider's rows may be shorter than the field list); throws without a record.
-    const QVariantList& GetRecord() const;
+    // Value of field `index` of the current record; throws as well without one.
+    QVariant GetFieldValue(int index) const;
     // Every record, shared: a reader may keep them past the next Open or Close.
-    const QList<QVariantList>& GetRecords() const { return m_table.rows; }
+    const DbRows& GetRecords() const { return m_table.rows; }
 
     // Records are numbered from 1; throws DbError for a number outside the records.
     void SetAbsolutePosition(int position);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "model/db/dbrows.h"
+
 // What a data source holds as its open result: a recordset or a cell set.
 class DataResult {
 public:
@@ -18,7 +20,7 @@ public:
 // QTime, QByteArray.
 struct DbTable {
     QStringList fields;
-    QList<QVariantList> rows;
+    DbRows rows;
 };
 
 // The database NULL, as distinct from an empty value.

@@ -23,14 +23,15 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
-// The texts of one column as they are read. ASCII is taken from SQLite's UTF-8 without
-// its conversion to UTF-16; the rest goes through it, so every text reads as before.
-// Report columns repeat a few values (regions, products, months) a million times:
-// recent values are kept in a small table by a hash of their bytes and shared; a
-// column whose values mostly miss it stops using it.
+// The texts of one column as they are read, into `rows`. ASCII is taken from SQLite's
+// UTF-8 without its conversion to UTF-16; the rest goes through it, so every text reads
+// as before. Report columns repeat a few values (regions, products, months) a million
+// times: recent values are kept in a small table by a hash of their bytes and the
+// rows hold each once; a column whose values mostly miss it stops using it.
 class TextColumn {
 public:
-    QString Read(sqlite3_stmt* statement, int column)
+    // The text's index in `rows`.
+    qsizetype Read(sqlite3_stmt* statement, int column, DbRows* rows)
     {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         const QByteArrayView text(bytes, sqlite3_column_bytes(statement, column));
@@ -39,7 +40,7 @@ public:
             if (m_slots.empty())
                 m_slots.resize(kSlots);
             slot = &m_slots[hash(text) % kSlots];
-            if (slot->bytes == text && !slot->text.isNull()) {
+            if (slot->text >= 0 && slot->bytes == text) {
                 ++m_nHits;
                 return slot->text;
             }
@@ -47,9 +48,9 @@ public:
         // Copied first: asking for UTF-16 frees SQLite's UTF-8 bytes.
         if (slot)
             slot->bytes = text.toByteArray();
-        QString value = isAscii(text)
-            ? QString::fromLatin1(text)
-            : sqliteText(sqlite3_column_text16(statement, column), sqlite3_column_bytes16(statement, column));
+        const qsizetype value = rows->AddText(
+            isAscii(text) ? QString::fromLatin1(text)
+                          : sqliteText(sqlite3_column_text16(statement, column), sqlite3_column_bytes16(statement, column)));
         if (slot) {
             slot->text = value;
             if (++m_nMisses > kSlots && m_nMisses > m_nHits) {
@@ -64,7 +65,7 @@ private:
     static constexpr int kSlots = 509;
     struct Slot {
         QByteArray bytes;
-        QString text;
+        qsizetype text = -1;
     };
     // FNV-1a: short texts, and only a table slot to pick.
     static quint32 hash(QByteArrayView text)
@@ -127,6 +128,7 @@ SqliteRead ReadSqlite(sqlite3* handle, const QString& sql, DbTable* table, QStri
 
     const int count = sqlite3_column_count(prepared);
     DbTable result;
+    result.rows = DbRows(count);
     for (int i = 0; i < count; ++i)
         result.fields << QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"');
     QList<Column> columns(count);
@@ -144,13 +146,13 @@ SqliteRead ReadSqlite(sqlite3* handle, const QString& sql, DbTable* table, QStri
         if (first)
             for (int i = 0; i < count; ++i)
                 columns[i].floating = sqliteFloating(prepared, i);
-        QVariantList row;
-        row.reserve(count);
+        DbRows& rows = result.rows;
+        const qsizetype row = rows.AppendRow();
         for (int i = 0; i < count; ++i) {
             Column& column = columns[i];
             switch (sqlite3_column_type(prepared, i)) {
             case SQLITE_NULL:
-                row.append(DbNull());
+                rows.SetNull(row, i);
                 break;
             case SQLITE_INTEGER: {
                 // Taken as 32-bit while the column's integers fit, as narrowIntegers
@@ -159,36 +161,35 @@ SqliteRead ReadSqlite(sqlite3* handle, const QString& sql, DbTable* table, QStri
                 const qlonglong number = sqlite3_column_int64(prepared, i);
                 const bool fits = number >= std::numeric_limits<int>::min() &&
                     number <= std::numeric_limits<int>::max();
-                if (column.fits && !fits) {
-                    for (QVariantList& earlier : result.rows)
-                        if (earlier[i].typeId() == QMetaType::Int)
-                            earlier[i] = QVariant(qlonglong(qvariant_cast<int>(earlier[i])));
-                }
+                if (column.fits && !fits)
+                    rows.WidenIntegers(i);
                 column.fits = column.fits && fits;
-                row.append(column.fits ? QVariant(int(number)) : QVariant(number));
+                if (column.fits)
+                    rows.SetInt(row, i, int(number));
+                else
+                    rows.SetLongLong(row, i, number);
                 break;
             }
             case SQLITE_FLOAT:
-                row.append(QVariant(sqlite3_column_double(prepared, i)));
+                rows.SetDouble(row, i, sqlite3_column_double(prepared, i));
                 break;
             case SQLITE_BLOB: {
                 const char* bytes = static_cast<const char*>(sqlite3_column_blob(prepared, i));
-                row.append(QVariant(QByteArray(bytes, sqlite3_column_bytes(prepared, i))));
+                rows.SetValue(row, i, QVariant(QByteArray(bytes, sqlite3_column_bytes(prepared, i))));
                 break;
             }
             default:
                 if (column.floating) {
                     const void* text = sqlite3_column_text16(prepared, i);
-                    row.append(QVariant(sqliteText(text, sqlite3_column_bytes16(prepared, i)).toDouble()));
+                    rows.SetDouble(row, i, sqliteText(text, sqlite3_column_bytes16(prepared, i)).toDouble());
                 } else {
-                    row.append(QVariant(texts[i].Read(prepared, i)));
+                    rows.SetText(row, i, texts[i].Read(prepared, i, &rows));
                 }
                 break;
             }
         }
-        result.rows.append(std::move(row));
     }
-    // The list grew by doubling; the result may be kept for the rest of the run.
+    // The result may be kept for the rest of the run.
     result.rows.squeeze();
     *table = std::move(result);
     return SqliteRead::Read;

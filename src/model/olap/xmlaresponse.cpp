@@ -452,8 +452,10 @@ DbTable readRowset(XmlaReader& xml, const QStringList& columns)
     QHash<QString, qsizetype> fieldIndex;
     for (qsizetype i = 0; i < table.fields.size(); ++i)
         fieldIndex.insert(table.fields[i], i);
+    // Made whole before they are kept: columns may appear in any row.
+    QList<QVariantList> rows;
     auto checkSize = [&] {
-        if (table.fields.size() && table.rows.size() + 1 > kMaxRowsetValues / table.fields.size())
+        if (table.fields.size() && rows.size() + 1 > kMaxRowsetValues / table.fields.size())
             throw DbError(kSource, QStringLiteral("The rowset is too large: more than %1 values.").arg(kMaxRowsetValues));
     };
     readRoot(xml, [&](XmlaReader& reader) {
@@ -482,12 +484,13 @@ DbTable readRowset(XmlaReader& xml, const QStringList& columns)
             if (!error.isEmpty())
                 row[at] = QStringLiteral("#Error ") + error;
         }
-        table.rows << row;
+        rows << row;
     });
     // Columns the first rows lacked, and the fixed ones a server left out, are null.
-    for (QVariantList& row : table.rows) {
+    for (QVariantList& row : rows) {
         while (row.size() < table.fields.size())
             row << DbNull();
+        table.rows << row;
     }
     return table;
 }
