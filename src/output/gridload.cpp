@@ -140,6 +140,12 @@ void CGridBase::GetRowCells(int row, GridCell* cells) const
         std::copy_n(m_cells.constData() + qsizetype(row) * columns, columns, cells);
         return;
     }
+    const int record = row - CellRows();
+    if (record < m_records.size()) {
+        for (qsizetype c = 0; c < columns; ++c)
+            cells[c] = ValueCell(m_records.Value(record, c), nullptr);
+        return;
+    }
     for (qsizetype c = 0; c < columns; ++c)
         cells[c] = RecordCell(row, int(c));
 }

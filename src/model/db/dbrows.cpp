@@ -137,10 +137,12 @@ void DbRows::squeeze()
 
 QVariant DbRows::Value(qsizetype row, qsizetype column) const
 {
-    if (row < 0 || row >= size() || column < 0 || column >= d->width)
+    // Every cell of a page is read through here.
+    const Data* data = d.constData();
+    if (!data || row < 0 || row >= data->rows || column < 0 || column >= data->width)
         return QVariant();
-    const Block& in = d->block(row);
-    const qsizetype at = d->index(row, column);
+    const Block& in = data->block(row);
+    const qsizetype at = data->index(row, column);
     const quint64 bits = in.values[size_t(at)];
     switch (Type(in.types[size_t(at)])) {
     case Absent:
@@ -157,9 +159,9 @@ QVariant DbRows::Value(qsizetype row, qsizetype column) const
     case Double:
         return QVariant(std::bit_cast<double>(bits));
     case Text:
-        return QVariant(d->texts[qsizetype(bits)]);
+        return QVariant(data->texts[qsizetype(bits)]);
     case Other:
-        return d->others[qsizetype(bits)];
+        return data->others[qsizetype(bits)];
     }
     return QVariant();
 }
