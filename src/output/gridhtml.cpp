@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <sys/mman.h>
 
 #include "model/app/bautils.h"
@@ -284,6 +285,23 @@ constexpr QStringView kGt = u"&gt;";
 constexpr QStringView kQuot = u"&quot;";
 constexpr QStringView kNbsp = u"&nbsp;";
 
+// The cell's own markup again as the bytes of an encoded page, copied whole.
+constexpr std::string_view kCellOpenBytes = "<TD>";
+constexpr std::string_view kCellOpenRightBytes = "<TD align=right>";
+constexpr std::string_view kCellCloseBytes = "</TD>";
+constexpr std::string_view kEmptyCellCloseBytes = "&nbsp;</TD>";
+constexpr bool SameMarkup(QStringView text, std::string_view bytes)
+{
+    if (text.size() != qsizetype(bytes.size()))
+        return false;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (text.utf16()[i] != char16_t(bytes[i]))
+            return false;
+    return true;
+}
+static_assert(SameMarkup(kCellOpen, kCellOpenBytes) && SameMarkup(kCellOpenRight, kCellOpenRightBytes) &&
+              SameMarkup(kCellClose, kCellCloseBytes) && SameMarkup(kEmptyCellClose, kEmptyCellCloseBytes));
+
 // The entity that stands for `c` in a cell, null when `c` stands for itself. Blanks
 // become "&nbsp;" only where `noBreak`.
 inline QStringView CellEntity(QChar c, bool noBreak)
@@ -414,14 +432,20 @@ inline char* PutAscii(char* to, QStringView text)
     return to;
 }
 
+inline char* PutBytes(char* to, std::string_view bytes)
+{
+    std::memcpy(to, bytes.data(), bytes.size());
+    return to + bytes.size();
+}
+
 inline char* PutPlainCellBytes(char* to, bool right, const QString& text)
 {
-    to = PutAscii(to, right ? kCellOpenRight : kCellOpen);
+    to = right ? PutBytes(to, kCellOpenRightBytes) : PutBytes(to, kCellOpenBytes);
     if (text.isEmpty())
-        return PutAscii(to, kEmptyCellClose);
+        return PutBytes(to, kEmptyCellCloseBytes);
     const auto [markup, nbsp] = ScanCell(text);
     if (!markup && !nbsp)
-        return PutAscii(PutCp1251(text, to), kCellClose);
+        return PutBytes(PutCp1251(text, to), kCellCloseBytes);
     // Entities are ASCII and never split a pair: the runs between them encode alone.
     qsizetype run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -430,7 +454,7 @@ inline char* PutPlainCellBytes(char* to, bool right, const QString& text)
             run = i + 1;
         }
     }
-    return PutAscii(PutCp1251(QStringView(text).mid(run), to), kCellClose);
+    return PutBytes(PutCp1251(QStringView(text).mid(run), to), kCellCloseBytes);
 }
 
 void TableWriter::PlainCell(int row, int column, const QString& text)

@@ -142,8 +142,11 @@ void CGridBase::GetRowCells(int row, GridCell* cells) const
     }
     const int record = row - CellRows();
     if (record < m_records.size()) {
-        for (qsizetype c = 0; c < columns; ++c)
-            cells[c] = ValueCell(m_records.Value(record, c), nullptr);
+        for (qsizetype c = 0; c < columns; ++c) {
+            const QVariant value = m_records.Value(record, c);
+            FormatVariantInto(value, &cells[c].text);
+            cells[c].format = IsRightAligned(value) ? FORMAT_RIGHT : FORMAT_LEFT;
+        }
         return;
     }
     for (qsizetype c = 0; c < columns; ++c)

@@ -78,7 +78,7 @@ const char16_t* PutAscii(const char16_t* from, const char16_t* end, char*& to)
 
 void AppendCp1251(QStringView text, QByteArray* out)
 {
-    const unsigned char* table = byteTable();
+    const unsigned char* table = nullptr;  // taken when a text is not all ASCII
     const qsizetype start = out->size();
     // One byte a character; a reference grows the room as it goes.
     out->resize(start + text.size());
@@ -86,6 +86,8 @@ void AppendCp1251(QStringView text, QByteArray* out)
     const char16_t* from = text.utf16();
     const char16_t* const end = from + text.size();
     while ((from = PutAscii(from, end, to)) < end) {
+        if (!table)
+            table = byteTable();
         const unsigned char byte = table[*from];
         if (byte != 0 || *from == 0) {
             *to++ = char(byte);
@@ -105,10 +107,12 @@ void AppendCp1251(QStringView text, QByteArray* out)
 
 char* PutCp1251(QStringView text, char* to)
 {
-    const unsigned char* table = byteTable();
+    const unsigned char* table = nullptr;  // most cells are ASCII and never need it
     const char16_t* from = text.utf16();
     const char16_t* const end = from + text.size();
     while ((from = PutAscii(from, end, to)) < end) {
+        if (!table)
+            table = byteTable();
         const unsigned char byte = table[*from];
         if (byte != 0 || *from == 0) {
             *to++ = char(byte);

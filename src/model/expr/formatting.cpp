@@ -82,21 +82,30 @@ char* WriteFixed(double value, int decimals, char* buffer)
 
 // Blanks between the groups of three digits of the integer part, at most three: a
 // larger number keeps its leading digits together.
-QString GroupThousands(const char* text, const char* end)
+// The room a number's text takes, grouped.
+using NumberChars = std::array<char, kFixedChars + 3>;
+
+// Returns the end of the grouped text written at `grouped`.
+char* GroupThousands(const char* text, const char* end, char* grouped)
 {
     const char* start = text < end && *text == '-' ? text + 1 : text;
     const char* digits = start;
     while (digits < end && *digits >= '0' && *digits <= '9')
         ++digits;
-    std::array<char, kFixedChars + 3> grouped;
-    char* out = grouped.data();
+    char* out = grouped;
     for (const char* at = text; at < end; ++at) {
         const auto left = digits - at;
         if (at > start && left > 0 && left <= 9 && left % 3 == 0)
             *out++ = ' ';
         *out++ = *at;
     }
-    return QString::fromLatin1(grouped.data(), out - grouped.data());
+    return out;
+}
+
+QString GroupThousands(const char* text, const char* end)
+{
+    NumberChars grouped;
+    return QString::fromLatin1(grouped.data(), GroupThousands(text, end, grouped.data()) - grouped.data());
 }
 
 template <typename Integer>
@@ -105,6 +114,13 @@ QString IntegerText(Integer value)
     std::array<char, 24> buffer;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+}
+
+// `text` made the ASCII from `chars` to `end`, in its own buffer when it has one.
+void AssignAscii(const char* chars, const char* end, QString* text)
+{
+    text->resize(end - chars);
+    std::copy(chars, end, text->data());
 }
 
 // The C library's date and time forms in the user's LC_TIME, as the report always
@@ -232,6 +248,29 @@ QString FormatFixed(double value, int decimals)
     std::array<char, kFixedChars> buffer;
     const char* end = WriteFixed(value, decimals, buffer.data());
     return QString::fromLatin1(buffer.data(), end - buffer.data());
+}
+
+void FormatVariantInto(const QVariant& value, QString* text)
+{
+    NumberChars chars;
+    const char* end = nullptr;
+    switch (value.isNull() ? QMetaType::UnknownType : value.metaType().id()) {
+    case QMetaType::Int:
+        end = std::to_chars(chars.data(), chars.data() + chars.size(), qvariant_cast<int>(value)).ptr;
+        break;
+    case QMetaType::LongLong:
+        end = std::to_chars(chars.data(), chars.data() + chars.size(), qvariant_cast<qlonglong>(value)).ptr;
+        break;
+    case QMetaType::Double: {
+        std::array<char, kFixedChars> fixed;
+        end = GroupThousands(fixed.data(), WriteFixed(qvariant_cast<double>(value), 2, fixed.data()), chars.data());
+        break;
+    }
+    default:
+        *text = FormatVariant(value);
+        return;
+    }
+    AssignAscii(chars.data(), end, text);
 }
 
 // Numbers and truth values are written without blanks to clean up.

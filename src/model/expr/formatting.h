@@ -44,5 +44,8 @@ QString FontToCss(const LogFont& font);
 // Size in tenths of a point, rounded up to whole points.
 int LogFontPointSize(const LogFont& font);
 QString FormatVariant(const QVariant& value);
+// FormatVariant into `text`: a number's text goes into the buffer `text` has when it
+// is its own, for a reader of many cells that keeps one text a column.
+void FormatVariantInto(const QVariant& value, QString* text);
 // printf's "%.*f" in the "C" locale, except that exact halves round away from zero.
 QString FormatFixed(double value, int decimals);
