@@ -190,8 +190,19 @@ TEST(Formatting, FormatVariant)
         {QString("1\u00a0000 x"), "1000 x"},
         {QString("<b>&"), "<b>&"},
     };
-    for (const Case& c : cases)
+    // Into a text of its own, reused row after row, and into one that shares its
+    // characters with a text that must stay as it is.
+    QString reused = QStringLiteral("a longer text than any of the cases");
+    const QString kept = QStringLiteral("kept");
+    for (const Case& c : cases) {
         EXPECT_EQ(FormatVariant(c.value), QString::fromUtf8(c.text)) << c.value.typeName();
+        FormatVariantInto(c.value, &reused);
+        EXPECT_EQ(reused, QString::fromUtf8(c.text)) << c.value.typeName();
+        QString shared = kept;
+        FormatVariantInto(c.value, &shared);
+        EXPECT_EQ(shared, QString::fromUtf8(c.text)) << c.value.typeName();
+        EXPECT_EQ(kept, "kept");
+    }
 }
 
 TEST(Formatting, FormatVariantDates)
