@@ -616,7 +616,10 @@ TEST_F(Xmla, DeepAndEndlessAnswersFailTheBatchRun)
          "The answer of the XMLA server " + server.Url() + " is larger than 256 MB, more than any real result; it was "
          "not read further."},
     };
-    cases.last().rule.endless = "<Cell CellOrdinal=\"0\"><Value xsi:type=\"xsd:double\">1</Value></Cell>\n";
+    // Long blank runs between the cells: the answer passes the limit in few elements, which
+    // a sanitizer build would otherwise take minutes over.
+    cases.last().rule.endless =
+        "<Cell CellOrdinal=\"0\"><Value xsi:type=\"xsd:double\">1</Value></Cell>\n" + QByteArray(16384, ' ');
 
     QTemporaryDir home;
     ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillmark"));
