@@ -8,9 +8,9 @@
 //     `sqlite3` running its three grid queries, the sample as shipped beside its four
 //     queries, and start-up alone beside sqlite3 starting and stopping;
 //   - the load of a 10,000-object document (bench_docfile) beside `xmllint --noout`.
-// Times are the best of several runs per side. Goals: the 100k and 300k pages at most
-// 1.0x sqlite3 and peak memory 1.5x the page, the 10k page 2.5x and 4x, the grid road
-// 4x, the load 8x.
+// Times are the best of several runs per side; "--sample" runs the sample's cases alone.
+// Goals: the 100k and 300k pages at most 1.0x sqlite3 and peak memory 1.5x the page,
+// the 10k page 2.5x and 4x, the grid road 4x, the load 8x.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -190,6 +190,8 @@ int main(int argc, char** argv)
     if (!root.isValid())
         return 1;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (app.arguments().contains(QStringLiteral("--sample")))
+        return sampleCase(root.path()) ? 0 : 1;
     bool ok = pageCase(root.path(), 10000, 9);
     ok = pageCase(root.path(), 100000, 5) && ok;
     ok = pageCase(root.path(), 300000, 3) && ok;

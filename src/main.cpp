@@ -56,8 +56,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     PrepareBatchProcess();
-    // Only pictures need the GUI platform (text in them needs its fonts); the rest of
-    // the run maps none of the graphics libraries.
+    // Only pictures drawn in this process need the GUI platform (text in them needs its
+    // fonts); the rest of the run maps none of the graphics libraries.
     std::unique_ptr<QCoreApplication> app;
     if (DocumentMayDrawPictures(line.docPath)) {
         auto make = reinterpret_cast<MakeGuiApplicationFn>(

@@ -1,5 +1,6 @@
-// Which batch runs start the GUI platform: documents with a sheet whose view is not
-// the grid, and any the scan cannot read or follow.
+// Which batch runs start the GUI platform: documents with a sheet whose view is neither
+// the grid nor the chart (drawn by a program of its own), and any the scan cannot read
+// or follow.
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -32,8 +33,10 @@ TEST_F(PictureScan, OnlyGridSheetsNeedNoGuiPlatform)
         {"", false},
         {"<SHEET>A<Name>A</Name></SHEET>", false},  // the grid when left out
         {"<SHEET>A<tpVW>GRID</tpVW></SHEET><SHEET>B<tpVW>GRID</tpVW></SHEET>", false},
-        {"<SHEET>A<tpVW>GRID</tpVW></SHEET><SHEET>B<tpVW>CHART</tpVW></SHEET>", true},
+        {"<SHEET>A<tpVW>GRID</tpVW></SHEET><SHEET>B<tpVW>CHART</tpVW></SHEET>", false},
         {"<SHEET>A<tpVW>Gauge</tpVW></SHEET>", true},
+        {"<SHEET>A<tpVW>CHART</tpVW></SHEET><SHEET>B<tpVW>Gauge</tpVW></SHEET>", true},
+        {"<SHEET>A<tpVW>CRV</tpVW></SHEET>", true},
         // Forms the scan does not follow count as pictures.
         {"<SHEET>A<tpVW> GRID </tpVW></SHEET>", true},
         {"<SHEET>A<tpVW><![CDATA[CHART]]></tpVW></SHEET>", true},
@@ -52,7 +55,12 @@ TEST_F(PictureScan, ABareNameIsLookedForInTheProgramFolder)
 {
     theApp.m_strAppDir = programDir();
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), programDir() + "sales.zvk"));
-    EXPECT_TRUE(DocumentMayDrawPictures("sales.zvk")) << "its chart";
+    EXPECT_FALSE(DocumentMayDrawPictures("sales.zvk")) << "its chart is drawn by its own program";
+    QFile gauge(programDir() + "gauge.zvk");
+    ASSERT_TRUE(gauge.open(QIODevice::WriteOnly));
+    gauge.write("<root><SHEET>A<tpVW>Gauge</tpVW></SHEET></root>");
+    gauge.close();
+    EXPECT_TRUE(DocumentMayDrawPictures("gauge.zvk")) << "its gauge";
     EXPECT_FALSE(scan("<SHEET>A<tpVW>GRID</tpVW></SHEET>", "grid.zvk"));
     const QString working = QDir::currentPath();
     QDir::setCurrent(dataDir());

@@ -23,5 +23,5 @@ bool DocumentMayDrawPictures(const QString& document)
     // Documents store the view as "<tpVW>GRID</tpVW>", the grid also when left out.
     // Any other mention of the key (another view, a form this scan does not follow)
     // counts as a picture.
-    return text.count("tpVW") != 2 * text.count("<tpVW>GRID</tpVW>");
+    return text.count("tpVW") != 2 * (text.count("<tpVW>GRID</tpVW>") + text.count("<tpVW>CHART</tpVW>"));
 }

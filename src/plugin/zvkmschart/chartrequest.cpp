@@ -1,10 +1,15 @@
 #include "chartrequest.h"
 
 #include <QJsonArray>
+#include <QtEndian>
 #include <algorithm>
 #include <utility>
 
 namespace {
+constexpr char kAnswerMark[] = "ZvkChartPicture\n";
+constexpr qsizetype kAnswerMarkSize = sizeof kAnswerMark - 1;
+constexpr qsizetype kAnswerHeaderSize = kAnswerMarkSize + qsizetype(sizeof(qint64));
+
 // The faces that came as one font per character set, and each set's name suffix.
 constexpr const char* kCharsetFamilies[] = {"Arial", "Courier New", "Times New Roman"};
 constexpr std::pair<int, const char*> kCharsetSuffixes[] = {
@@ -90,4 +95,22 @@ ChartRequest ChartRequestFromJson(const QJsonObject& json)
         request.rows << texts;
     }
     return request;
+}
+
+QByteArray PictureFileAnswer(const QByteArray& file)
+{
+    QByteArray answer(kAnswerMark, kAnswerMarkSize);
+    const qint64 length = qToLittleEndian(qint64(file.size()));
+    answer.append(reinterpret_cast<const char*>(&length), sizeof length);
+    return answer + file;
+}
+
+QByteArray PictureFileFromAnswer(const QByteArray& answer)
+{
+    if (answer.size() <= kAnswerHeaderSize || !answer.startsWith(QByteArrayView(kAnswerMark, kAnswerMarkSize)))
+        return {};
+    const qint64 length = qFromLittleEndian<qint64>(answer.constData() + kAnswerMarkSize);
+    if (length != answer.size() - kAnswerHeaderSize)
+        return {};
+    return answer.mid(kAnswerHeaderSize);
 }

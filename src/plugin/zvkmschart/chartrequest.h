@@ -39,3 +39,9 @@ QString FaceFamily(const QString& face);
 // The form in which a batch run hands a chart to the drawing process.
 QJsonObject ChartRequestToJson(const ChartRequest& request);
 ChartRequest ChartRequestFromJson(const QJsonObject& json);
+
+// The drawing process's answer: a mark and the file's length, then the picture's file,
+// so that a cut or foreign output is never taken for a picture.
+QByteArray PictureFileAnswer(const QByteArray& file);
+// The file in `answer`; empty when `answer` is not one whole answer.
+QByteArray PictureFileFromAnswer(const QByteArray& answer);

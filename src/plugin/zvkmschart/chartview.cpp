@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QWidget>
 
+#include "chartprogram.h"
 #include "gui/picturebounds.h"
 #include "model/app/bautils.h"
 #include "model/app/programmodule.h"
@@ -29,8 +30,8 @@ using PictureFn = std::shared_ptr<QImage> (*)(const QByteArray*);
 using AppendPictureFn = bool (*)(const QImage*, const CView*, const QString*, QString*);
 
 // The chart's widgets live in a module of their own, so batch runs never map them; so
-// does the picture's reading and writing, so runs without a chart never map the
-// graphics libraries.
+// does the reading and writing of the pictures drawn in this process (the designer's),
+// so runs without a window never map the graphics libraries.
 constexpr const char* kWidgetModule = "zvkchartview";
 constexpr const char* kPictureModule = "zvkchartimage";
 
@@ -233,82 +234,113 @@ QSize CChartView::clientSize() const
     return kHeadlessClient;
 }
 
-QByteArray CChartView::drawPicture(QSize client, QSize size, bool clearWhite)
+QByteArray CChartView::drawPicture(const PictureRequest& request)
 {
-    if (WidgetApplication()) {
-        const auto render = ProgramModuleEntry<RenderFn>(kWidgetModule, "ZvkChartRender");
-        if (!render) {
-            report(ProgramModule(kWidgetModule).errorString(), __LINE__);
-            return {};
-        }
-        QByteArray picture;
-        render(&m_Chart, client, size, clearWhite, &picture);
-        return picture;
+    const auto render = ProgramModuleEntry<RenderFn>(kWidgetModule, "ZvkChartRender");
+    if (!render) {
+        report(ProgramModule(kWidgetModule).errorString(), __LINE__);
+        return {};
     }
-    // No widgets in this process: the picture program draws it.
-    QProcess program;
-    program.start(theApp.m_strAppDir + QStringLiteral("zvkchartpic"), {});
-    const QJsonObject request{{"chart", ChartRequestToJson(m_Chart)},
-                              {"width", client.width()},
-                              {"height", client.height()},
-                              {"pictureWidth", size.width()},
-                              {"pictureHeight", size.height()},
-                              {"clearWhite", clearWhite}};
-    if (program.waitForStarted()) {
-        program.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
-        program.closeWriteChannel();
+    QByteArray picture;
+    render(&request.chart, request.client, request.size, request.clearWhite, &picture);
+    return picture;
+}
+
+QByteArray CChartView::drawPictureFile(const PictureRequest& request)
+{
+    // No widgets in this process: the picture program draws and encodes it.
+    const std::unique_ptr<QProcess> program = TakePictureProgram();
+    const QJsonObject json{{"chart", ChartRequestToJson(request.chart)},
+                           {"width", request.client.width()},
+                           {"height", request.client.height()},
+                           {"pictureWidth", request.size.width()},
+                           {"pictureHeight", request.size.height()},
+                           {"clearWhite", request.clearWhite},
+                           {"format", request.format},
+                           {"mimeType", PictureMimeType(request.format)}};
+    if (program->waitForStarted()) {
+        program->write(QJsonDocument(json).toJson(QJsonDocument::Compact));
+        program->closeWriteChannel();
     }
-    if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit ||
-        program.exitCode() != 0) {
-        program.kill();
-        program.waitForFinished();
+    if (!program->waitForFinished(120000) || program->exitStatus() != QProcess::NormalExit ||
+        program->exitCode() != 0) {
+        program->kill();
+        program->waitForFinished();
         report(QStringLiteral("Chart <%1>: the picture was not drawn: %2 %3")
                    .arg(CapQuoted(m_pSheet ? m_pSheet->m_propName.m_strValue : QString()),
-                        program.errorString(),
-                        CapQuoted(QString::fromLocal8Bit(program.readAllStandardError()).trimmed())),
+                        program->errorString(),
+                        CapQuoted(QString::fromLocal8Bit(program->readAllStandardError()).trimmed())),
                __LINE__);
         return {};
     }
-    return program.readAllStandardOutput();
+    return PictureFileFromAnswer(program->readAllStandardOutput());
 }
 
-std::shared_ptr<QImage> CChartView::Picture(const QString& format)
+bool CChartView::pictureRequest(const QString& format, PictureRequest* request) const
 {
     const QSize client = clientSize();
     const qint64 height = qint64(m_nPicWidth) * client.height() / client.width();
     if (!WantsPicture() || height <= 0)
+        return false;
+    *request = {m_Chart, client, BoundedPictureSize(m_nPicWidth, height), format == QLatin1String("png"), format};
+    return true;
+}
+
+void CChartView::reportBound(const PictureRequest& request) const
+{
+    const qint64 height = qint64(m_nPicWidth) * request.client.height() / request.client.width();
+    if (request.size.width() != m_nPicWidth || request.size.height() != height)
+        report(QStringLiteral("Chart <%1>: the picture of %2 x %3 pixels is drawn at %4 x %5, "
+                              "the largest size allowed")
+                   .arg(CapQuoted(m_pSheet ? m_pSheet->m_propName.m_strValue : QString()))
+                   .arg(m_nPicWidth)
+                   .arg(height)
+                   .arg(request.size.width())
+                   .arg(request.size.height()),
+               __LINE__);
+}
+
+std::shared_ptr<QImage> CChartView::Picture(const QString& format)
+{
+    PictureRequest request;
+    if (!pictureRequest(format, &request))
         return nullptr;
-    const QSize size = BoundedPictureSize(m_nPicWidth, height);
     // Reading a document builds the page and its page step builds it again: a chart
     // that shows the same at the same size is not drawn twice.
-    const PictureRequest request{m_Chart, client, size, format == QLatin1String("png")};
     if (!(m_LastRequest == request) || !m_LastPicture) {
-        if (size.width() != m_nPicWidth || size.height() != height)
-            report(QStringLiteral("Chart <%1>: the picture of %2 x %3 pixels is drawn at %4 x %5, "
-                                  "the largest size allowed")
-                       .arg(CapQuoted(m_pSheet ? m_pSheet->m_propName.m_strValue : QString()))
-                       .arg(m_nPicWidth)
-                       .arg(height)
-                       .arg(size.width())
-                       .arg(size.height()),
-                   __LINE__);
+        reportBound(request);
         // A size the memory cannot hold gives no picture rather than an exception.
         const auto fits = ProgramModuleEntry<FitsFn>(kPictureModule, "ZvkChartPictureFits");
-        if (!fits || !fits(size))
+        if (!fits || !fits(request.size))
             return nullptr;
         const auto picture = ProgramModuleEntry<PictureFn>(kPictureModule, "ZvkChartPicture");
         if (!picture)
             return nullptr;
-        const QByteArray raw = drawPicture(client, size, request.clearWhite);
+        const QByteArray raw = drawPicture(request);
         m_LastPicture = raw.isEmpty() ? nullptr : picture(&raw);
         m_LastRequest = request;
     }
     return m_LastPicture;
 }
 
+QByteArray CChartView::PictureFile(const QString& format)
+{
+    PictureRequest request;
+    if (!pictureRequest(format, &request))
+        return {};
+    if (!(m_LastRequest == request) || m_LastFile.isEmpty()) {
+        reportBound(request);
+        m_LastFile = drawPictureFile(request);
+        m_LastRequest = request;
+    }
+    return m_LastFile;
+}
+
 bool CChartView::MakeHTML(QString* page)
 {
     const QString format = DefaultPictureFormat();
+    if (!WidgetApplication())
+        return AppendSheetPictureFile(PictureFile(format), this, format, page);
     const std::shared_ptr<QImage> picture = Picture(format);
     if (!picture)
         return false;

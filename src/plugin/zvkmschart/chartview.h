@@ -45,10 +45,13 @@ public:
     static void ParseFontProp(const CBInfoProp* prop, ChartFont* font);
     // The picture as the page gets it: m_nPicWidth wide with the view's aspect ratio,
     // laid out at the view's size and drawn at the picture's; for "png" opaque white is
-    // transparent.
-    // Null when the chart was never filled or a side comes out below one pixel. Made by
-    // the picture module (draw/chartimage.cpp).
+    // transparent. Null when the chart was never filled or a side comes out below one
+    // pixel. Drawn in this process, which has a widget application, and made by the
+    // picture module (draw/chartimage.cpp).
     std::shared_ptr<QImage> Picture(const QString& format);
+    // The same picture as a file of `format`, drawn and encoded by the picture program
+    // for a process without widgets; empty when there is none.
+    QByteArray PictureFile(const QString& format);
     // Writes the picture and appends its element to `page`; false when there is nothing
     // to show or it could not be written (nothing appended then).
     bool MakeHTML(QString* page);
@@ -65,19 +68,27 @@ public:
 private:
     void refresh();
     QSize clientSize() const;
-    // The page's picture, `size`, from the chart laid out at `client` (chartpixels.h),
-    // as raw pixels; empty when it was not drawn.
-    QByteArray drawPicture(QSize client, QSize size, bool clearWhite);
 
     struct PictureRequest {
         ChartRequest chart;
         QSize client;
         QSize size;
         bool clearWhite = false;
+        QString format;
         bool operator==(const PictureRequest&) const = default;
     };
+    // The page's picture in `format` as the chart stands; false when there is none.
+    bool pictureRequest(const QString& format, PictureRequest* request) const;
+    // Logs a picture size cut to the bounds.
+    void reportBound(const PictureRequest& request) const;
+    // The page's picture (chartpixels.h) as raw pixels; empty when it was not drawn.
+    QByteArray drawPicture(const PictureRequest& request);
+    // The page's picture as the file of its format; empty when it was not drawn.
+    QByteArray drawPictureFile(const PictureRequest& request);
+
     PictureRequest m_LastRequest;
     std::shared_ptr<QImage> m_LastPicture;
+    QByteArray m_LastFile;
 
     std::unique_ptr<CZorvekDoc> m_pDoc;
     QPointer<QWidget> m_pWidget;

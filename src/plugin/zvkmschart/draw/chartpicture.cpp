@@ -1,7 +1,9 @@
 // Draws one chart for a run without a window, whose process has no widget library:
-// reads {"chart", "width", "height", "pictureWidth", "pictureHeight", "clearWhite"} as
-// JSON on stdin, lays the chart out at width x height and draws it at the picture's
-// size, and writes the page's picture on stdout as raw pixels (see chartpixels.h).
+// reads {"chart", "width", "height", "pictureWidth", "pictureHeight", "clearWhite",
+// "format", "mimeType"} as JSON on stdin, lays the chart out at width x height and draws
+// it at the picture's size, and writes the page's picture file on stdout as an answer
+// (chartrequest.h). A run starts it before it has the chart, so the start-up here runs
+// beside the run's queries.
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -10,7 +12,7 @@
 #include <unistd.h>
 
 #include "chartdraw.h"
-#include "chartpixels.h"
+#include "gui/pictureencoder.h"
 
 int main(int argc, char** argv)
 {
@@ -28,9 +30,13 @@ int main(int argc, char** argv)
                         request["clearWhite"].toBool());
     if (picture.isNull())
         return 1;
-    // A pipe of a megabyte takes the picture in a few writes rather than thirty waits
+    const QByteArray file =
+        EncodePicture(picture, request["format"].toString(), request["mimeType"].toString());
+    if (file.isEmpty())
+        return 1;
+    // A pipe of a megabyte takes a large picture in a few writes rather than many waits
     // for the reader; where it cannot be had, the default pipe only takes longer.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
-    const QByteArray pixels = RawPicture(picture);
-    return out.write(pixels) == pixels.size() && out.flush() ? 0 : 1;
+    const QByteArray answer = PictureFileAnswer(file);
+    return out.write(answer) == answer.size() && out.flush() ? 0 : 1;
 }
