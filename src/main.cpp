@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "model/app/appfolders.h"
+#include "output/chartprogram.h"
 #include "shell/application.h"
 #include "shell/cmdline.h"
 #include "shell/picturescan.h"
@@ -58,8 +59,9 @@ int main(int argc, char** argv)
     PrepareBatchProcess();
     // Only pictures drawn in this process need the GUI platform (text in them needs its
     // fonts); the rest of the run maps none of the graphics libraries.
+    const DocumentPictures pictures = ScanDocumentPictures(line.docPath);
     std::unique_ptr<QCoreApplication> app;
-    if (DocumentMayDrawPictures(line.docPath)) {
+    if (pictures.gui) {
         auto make = reinterpret_cast<MakeGuiApplicationFn>(
             programLibraryEntry("zorvekguiapp.so", "ZorvekMakeGuiApplication"));
         if (!make)
@@ -68,6 +70,10 @@ int main(int argc, char** argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // The charts' picture program: its start-up, most of what a chart costs, runs beside
+    // the run's own.
+    if (pictures.charts)
+        StartChartPictureProgram();
     const int code = ZorvekMain(QCoreApplication::arguments());
     // A batch run has closed everything by now. The GUI platform's teardown would load
     // the font configuration only to free it, a sixth of a short run: the process

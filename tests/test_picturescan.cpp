@@ -1,6 +1,6 @@
 // Which batch runs start the GUI platform: documents with a sheet whose view is neither
-// the grid nor the chart (drawn by a program of its own), and any the scan cannot read
-// or follow.
+// the grid nor the chart, and any the scan cannot read or follow; and which start the
+// charts' picture program at once: documents with a chart sheet.
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -12,59 +12,58 @@
 namespace {
 class PictureScan : public AppFixture {
 protected:
-    bool scan(const QByteArray& sheets, const QString& name = "report.zvk")
+    DocumentPictures scan(const QByteArray& sheets, const QString& name = "report.zvk")
     {
         QFile file(dataDir() + name);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n" + sheets +
                    "</root>\r\n");
         file.close();
-        return DocumentMayDrawPictures(dataDir() + name);
+        return ScanDocumentPictures(dataDir() + name);
     }
 };
 }
 
-TEST_F(PictureScan, OnlyGridSheetsNeedNoGuiPlatform)
+TEST_F(PictureScan, OnlyGridAndChartSheetsNeedNoGuiPlatform)
 {
     struct Case {
         const char* sheets;
         bool gui;
+        bool charts;
     } cases[] = {
-        {"", false},
-        {"<SHEET>A<Name>A</Name></SHEET>", false},  // the grid when left out
-        {"<SHEET>A<tpVW>GRID</tpVW></SHEET><SHEET>B<tpVW>GRID</tpVW></SHEET>", false},
-        {"<SHEET>A<tpVW>GRID</tpVW></SHEET><SHEET>B<tpVW>CHART</tpVW></SHEET>", false},
-        {"<SHEET>A<tpVW>Gauge</tpVW></SHEET>", true},
-        {"<SHEET>A<tpVW>CHART</tpVW></SHEET><SHEET>B<tpVW>Gauge</tpVW></SHEET>", true},
-        {"<SHEET>A<tpVW>CRV</tpVW></SHEET>", true},
+        {"", false, false},
+        {"<SHEET>A<Name>A</Name></SHEET>", false, false},  // the grid when left out
+        {"<SHEET>A<tpVW>GRID</tpVW></SHEET><SHEET>B<tpVW>GRID</tpVW></SHEET>", false, false},
+        {"<SHEET>A<tpVW>GRID</tpVW></SHEET><SHEET>B<tpVW>CHART</tpVW></SHEET>", false, true},
+        {"<SHEET>A<tpVW>Gauge</tpVW></SHEET>", true, false},
+        {"<SHEET>A<tpVW>CHART</tpVW></SHEET><SHEET>B<tpVW>Gauge</tpVW></SHEET>", true, true},
+        {"<SHEET>A<tpVW>CRV</tpVW></SHEET>", true, false},
         // Forms the scan does not follow count as pictures.
-        {"<SHEET>A<tpVW> GRID </tpVW></SHEET>", true},
-        {"<SHEET>A<tpVW><![CDATA[CHART]]></tpVW></SHEET>", true},
+        {"<SHEET>A<tpVW> GRID </tpVW></SHEET>", true, false},
+        {"<SHEET>A<tpVW><![CDATA[CHART]]></tpVW></SHEET>", true, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(scan(c.sheets), c.gui) << c.sheets;
+    for (const Case& c : cases) {
+        const DocumentPictures pictures = scan(c.sheets);
+        EXPECT_EQ(pictures.gui, c.gui) << c.sheets;
+        EXPECT_EQ(pictures.charts, c.charts) << c.sheets;
+    }
 }
 
 TEST_F(PictureScan, NoDocumentNeedsNoneAnUnreadableOneDoes)
 {
-    EXPECT_FALSE(DocumentMayDrawPictures(QString()));
-    EXPECT_TRUE(DocumentMayDrawPictures(dataDir() + "missing.zvk"));
+    EXPECT_FALSE(ScanDocumentPictures(QString()).gui);
+    EXPECT_TRUE(ScanDocumentPictures(dataDir() + "missing.zvk").gui);
 }
 
 TEST_F(PictureScan, ABareNameIsLookedForInTheProgramFolder)
 {
     theApp.m_strAppDir = programDir();
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), programDir() + "sales.zvk"));
-    EXPECT_FALSE(DocumentMayDrawPictures("sales.zvk")) << "its chart is drawn by its own program";
-    QFile gauge(programDir() + "gauge.zvk");
-    ASSERT_TRUE(gauge.open(QIODevice::WriteOnly));
-    gauge.write("<root><SHEET>A<tpVW>Gauge</tpVW></SHEET></root>");
-    gauge.close();
-    EXPECT_TRUE(DocumentMayDrawPictures("gauge.zvk")) << "its gauge";
-    EXPECT_FALSE(scan("<SHEET>A<tpVW>GRID</tpVW></SHEET>", "grid.zvk"));
+    EXPECT_TRUE(ScanDocumentPictures("sales.zvk").charts) << "its chart";
+    EXPECT_FALSE(scan("<SHEET>A<tpVW>GRID</tpVW></SHEET>", "grid.zvk").gui);
     const QString working = QDir::currentPath();
     QDir::setCurrent(dataDir());
-    EXPECT_FALSE(DocumentMayDrawPictures("./grid.zvk"));
-    EXPECT_TRUE(DocumentMayDrawPictures("grid.zvk")) << "not in the program folder";
+    EXPECT_FALSE(ScanDocumentPictures("./grid.zvk").gui);
+    EXPECT_TRUE(ScanDocumentPictures("grid.zvk").gui) << "not in the program folder";
     QDir::setCurrent(working);
 }

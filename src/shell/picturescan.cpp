@@ -7,21 +7,23 @@
 #include "model/app/zorvekapp.h"
 #include "model/document/docpath.h"
 
-bool DocumentMayDrawPictures(const QString& document)
+DocumentPictures ScanDocumentPictures(const QString& document)
 {
     if (document.isEmpty())
-        return false;
+        return {};
     // A bare name lies in the program folder, as the run will find it.
     if (theApp.m_strAppDir.isEmpty())
         theApp.m_strAppDir = ProgramFolder();
     QFile file(ResolveDocumentPath(document));
     if (!file.open(QIODevice::ReadOnly))
-        return true;
+        return {.gui = true};
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return true;
+        return {.gui = true};
     // Documents store the view as "<tpVW>GRID</tpVW>", the grid also when left out.
     // Any other mention of the key (another view, a form this scan does not follow)
     // counts as a picture.
-    return text.count("tpVW") != 2 * (text.count("<tpVW>GRID</tpVW>") + text.count("<tpVW>CHART</tpVW>"));
+    const qsizetype charts = text.count("<tpVW>CHART</tpVW>");
+    return {.gui = text.count("tpVW") != 2 * (text.count("<tpVW>GRID</tpVW>") + charts),
+            .charts = charts > 0};
 }

@@ -40,9 +40,6 @@ public:
     virtual void SendExport(CBInfoAct*) {}
     virtual int OpenConnectDS(CBInfoSheet*) { return 0; }
     virtual CZorvekDoc* CreateViewDS(CBInfoSheet*) { return nullptr; }
-    // Once a document's objects are read, before any data source opens or view is made:
-    // slow work the sheets will need may start here.
-    virtual void DocumentRead() {}
     virtual void OnPropChanged(CBInfoProp*) {}
     virtual void OnPrmValChanged(CBInfoProp*) {}
 

@@ -373,8 +373,6 @@ int CMainFrame::ReadDocument(const QString& given)
 
     // Plug-ins that make views may change the lists.
     comboLookup.reset();
-    for (IRepPlugIn* plugIn : std::as_const(theApp.m_arPlugIns))
-        plugIn->DocumentRead();
 
     // Each sheet's data source (for the view, and again as the grid loads) by its name
     // while no plug-in has made a view, which may change the data sources.

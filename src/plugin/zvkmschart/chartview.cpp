@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QWidget>
 
-#include "chartprogram.h"
 #include "gui/picturebounds.h"
 #include "model/app/bautils.h"
 #include "model/app/programmodule.h"
@@ -13,6 +12,7 @@
 #include "model/objects/binfods.h"
 #include "model/objects/binfosheet.h"
 #include "model/objects/zorvekdoc.h"
+#include "output/chartprogram.h"
 #include "output/picturefile.h"
 #include "output/windowservices.h"
 #include "model/app/repplugin.h"
@@ -249,7 +249,7 @@ QByteArray CChartView::drawPicture(const PictureRequest& request)
 QByteArray CChartView::drawPictureFile(const PictureRequest& request)
 {
     // No widgets in this process: the picture program draws and encodes it.
-    const std::unique_ptr<QProcess> program = TakePictureProgram();
+    const std::unique_ptr<QProcess> program = TakeChartPictureProgram();
     const QJsonObject json{{"chart", ChartRequestToJson(request.chart)},
                            {"width", request.client.width()},
                            {"height", request.client.height()},

@@ -1,7 +1,6 @@
 #include "zvkmschartplugin.h"
 
 #include "chartkinds.h"
-#include "chartprogram.h"
 #include "chartview.h"
 #include "model/app/bautils.h"
 #include "model/objects/binfosheet.h"
@@ -91,19 +90,6 @@ CZorvekDoc* CZvkMSChart::CreateViewDS(CBInfoSheet* sheet)
         return nullptr;
     }
     return doc;
-}
-
-void CZvkMSChart::DocumentRead()
-{
-    // Without a window the charts are drawn by the picture program: started now, its
-    // start-up runs beside the queries.
-    if (WidgetApplication())
-        return;
-    for (const CBInfoSheet* sheet : std::as_const(theApp.m_arSheets))
-        if (sheet->m_propView.m_strValue == QLatin1String("CHART")) {
-            StartPictureProgram();
-            return;
-        }
 }
 
 void CZvkMSChart::OnPropChanged(CBInfoProp* prop)

@@ -9,6 +9,5 @@ public:
     void Init() override;
     int ExportSheet(CBInfoSheet* sheet, CBInfoAct* act, QString* page) override;
     CZorvekDoc* CreateViewDS(CBInfoSheet* sheet) override;
-    void DocumentRead() override;
     void OnPropChanged(CBInfoProp* prop) override;
 };

@@ -2,12 +2,13 @@
 // reads {"chart", "width", "height", "pictureWidth", "pictureHeight", "clearWhite",
 // "format", "mimeType"} as JSON on stdin, lays the chart out at width x height and draws
 // it at the picture's size, and writes the page's picture file on stdout as an answer
-// (chartrequest.h). A run starts it before it has the chart, so the start-up here runs
-// beside the run's queries.
+// (chartrequest.h). A run starts it before it reads its document
+// (output/chartprogram.h), so the start-up here runs beside the run's own.
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,5 +39,8 @@ int main(int argc, char** argv)
     // for the reader; where it cannot be had, the default pipe only takes longer.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     const QByteArray answer = PictureFileAnswer(file);
-    return out.write(answer) == answer.size() && out.flush() ? 0 : 1;
+    const bool sent = out.write(answer) == answer.size() && out.flush();
+    // The run waits for the exit, and the GUI platform's teardown would only free what
+    // the process's end frees.
+    std::exit(sent ? 0 : 1);
 }

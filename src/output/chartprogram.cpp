@@ -1,4 +1,4 @@
-#include "chartprogram.h"
+#include "output/chartprogram.h"
 
 #include "model/app/zorvekapp.h"
 
@@ -18,13 +18,13 @@ std::unique_ptr<QProcess> startedProgram()
 }
 }
 
-void StartPictureProgram()
+void StartChartPictureProgram()
 {
     if (!waitingProgram())
         waitingProgram() = startedProgram();
 }
 
-std::unique_ptr<QProcess> TakePictureProgram()
+std::unique_ptr<QProcess> TakeChartPictureProgram()
 {
     std::unique_ptr<QProcess> program = std::move(waitingProgram());
     return program ? std::move(program) : startedProgram();
