@@ -202,7 +202,8 @@ TEST_F(ChartBatch, LongTextsAreCutToWhatThePictureShows)
     EXPECT_TRUE(footnote);
 }
 
-// The chart is drawn by a program of its own: the run itself still maps no widgets.
+// The chart is drawn by a program of its own, which hands back the picture's file: the
+// run itself maps no widgets, and no graphics library either.
 TEST_F(ChartBatch, DrawingChartsMapsNoWindowLibraries)
 {
     const QString maps = home.path() + "/maps.txt";
@@ -216,7 +217,8 @@ TEST_F(ChartBatch, DrawingChartsMapsNoWindowLibraries)
     EXPECT_TRUE(QFile::exists(html("Zorvek3.png")));
     const QByteArray mapped = read(maps);
     ASSERT_TRUE(mapped.contains("ZVKMSChart.rll")) << mapped.left(2000).toStdString();
-    for (const char* library : {"libQt6Widgets", "libQt6Charts", "zvkchartview"})
+    for (const char* library : {"libQt6Widgets", "libQt6Charts", "zvkchartview", "libQt6Gui", "zorvekguiapp",
+                                "zvkchartimage", "libpng"})
         EXPECT_FALSE(mapped.contains(library)) << library;
 }
 

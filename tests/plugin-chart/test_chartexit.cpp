@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "support/cronenv.h"
@@ -38,6 +40,68 @@ TEST(ChartExit, APictureNotDrawnFailsTheRun)
     const QByteArray page = read(home.filePath("HTML/Zorvek.htm"));
     EXPECT_TRUE(page.contains("ZorvekSheet1")) << page.toStdString();
     EXPECT_FALSE(page.contains("ZorvekSheet3\""));
+}
+
+// The picture program is started as the run starts. One that fails, crashes, answers
+// what is no picture or is cut short fails the page step, which publishes the other
+// sheets; one never handed its chart (the chart's query has no value column) is not
+// left running, nor is any other.
+TEST(ChartExit, APictureProgramThatFailsFailsTheStepAndNoneIsLeftRunning)
+{
+    QTemporaryDir work;
+    QByteArray document = read(kExamples + "/sales.zvk");
+    const QByteArray valueColumn = "AS Month,\r\n       ROUND(SUM(s.amount), 2) AS Revenue\r\nFROM sales s\r\n"
+                                   "JOIN months m USING (month_id)\r\nWHERE m.month_start &lt;= '`Report date'";
+    ASSERT_TRUE(document.contains(valueColumn));
+    QFile copy(work.filePath("nocolumn.zvk"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(document.replace(valueColumn, "AS Month\r\nFROM sales s\r\nJOIN months m USING "
+                                             "(month_id)\r\nWHERE m.month_start &lt;= '`Report date'"));
+    copy.close();
+    ASSERT_TRUE(QFile::copy(kExamples + "/sales.zvk", work.filePath("sales.zvk")));
+    ASSERT_TRUE(QFile::copy(kExamples + "/sales.db", work.filePath("sales.db")));
+
+    const struct {
+        const char* what;
+        const char* script;  // after it writes its process id
+        const char* document;
+        const char* logged;  // besides the step's failure
+    } cases[] = {
+        {"exits 3", "cat >/dev/null; echo no fonts >&2; exit 3", "sales.zvk", "the picture was not drawn: "},
+        {"crashes", "cat >/dev/null; kill -SEGV $$", "sales.zvk", "the picture was not drawn: Process crashed"},
+        {"answers text", "cat >/dev/null; echo not a picture", "sales.zvk", ""},
+        {"is cut short", "\"" ZORVEK_BIN_DIR "/zvkchartpic\" | head -c 100", "sales.zvk", ""},
+        {"is never handed its chart", "exec sleep 60", "nocolumn.zvk", "gives no value column"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.what);
+        QTemporaryDir program;
+        ASSERT_TRUE(MakeProgramFolder(program, {"ZVKMSChart.rll", "zvkchartimage.so"}));
+        const QString pidFile = program.filePath("pid");
+        QFile script(program.filePath("zvkchartpic"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\n" + one.script + "\n");
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        QTemporaryDir home;
+        const CronResult run =
+            RunForResult(program.filePath("Zorvek18"), CronEnvironment(home.path(), home.filePath("config")),
+                         home.path(), work.path(), {work.filePath(one.document), "-act:Daily"});
+        ASSERT_NO_FATAL_FAILURE(ExpectFailedSteps(run, "Daily", home.path()));
+        EXPECT_TRUE(run.log.contains("Step Write page failed: the picture of chart <Revenue by month> was not made"))
+            << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains(one.logged)) << run.log.toStdString();
+        const QByteArray page = read(home.filePath("HTML/Zorvek.htm"));
+        EXPECT_TRUE(page.contains("ZorvekSheet1")) << page.toStdString();
+        EXPECT_FALSE(page.contains("ZorvekSheet3\""));
+
+        const int pid = read(pidFile).trimmed().toInt();
+        ASSERT_GT(pid, 0) << "the program was started";
+        errno = 0;
+        EXPECT_EQ(kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
 
 // A mail or an upload in a distribution without a page step sends the page built when
