@@ -10,6 +10,7 @@
 #include "model/objects/binfosheet.h"
 #include "model/objects/view.h"
 #include "gui/picturewriter.h"
+#include "output/fileidentity.h"
 #include "output/picturefile.h"
 #include "support/appfixture.h"
 
@@ -112,6 +113,32 @@ TEST_F(PictureFileTest, APngKeepsEveryPixelAndTheResolution)
     }
 }
 
+// Tall pictures are deflated in bands, each row filtered against the one above it, across
+// the bands' seams too: every height, with alpha and without, reads back as given.
+TEST_F(PictureFileTest, APngOfAnyHeightKeepsEveryPixel)
+{
+    for (const int height : {1, 127, 128, 129, 383, 1000, 2049}) {
+        for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGB32}) {
+            SCOPED_TRACE(std::to_string(height) + " rows, format " + std::to_string(format));
+            QImage image(37, height, format);
+            quint32 noise = 12345;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    noise = noise * 1103515245u + 12345u;
+                    // Runs of equal rows and of noise, as charts have.
+                    image.setPixel(x, y, (y / 50) % 2 ? 0x80ff0000u + quint32(x) : noise);
+                }
+            if (format == QImage::Format_RGB32)
+                image = image.convertToFormat(QImage::Format_ARGB32).convertToFormat(format);
+            const QString path = dataDir() + "tall.png";
+            ASSERT_TRUE(SavePicture(image, path, "png"));
+            const QImage read(path);
+            ASSERT_EQ(read.size(), image.size());
+            EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+}
+
 // A picture of more colours than GIF holds: its flat areas keep their colours exactly, so
 // a white backdrop stays white on a white page, not a light grey box.
 TEST_F(PictureFileTest, FlatColoursOfAGifStayExact)
@@ -170,6 +197,57 @@ TEST_F(PictureFileTest, APictureSavedAgainIsWrittenOnlyWhenItsFileIsNotAsWritten
 
     ASSERT_TRUE(SavePicture(changed, path, "bmp"));
     EXPECT_TRUE(savedBytes().startsWith("BM"));
+}
+
+// A picture another process encoded: written as given, with its element; written again
+// only when its bytes changed or its file is not as written; nothing for a view no
+// sheet shows or for no bytes.
+TEST_F(PictureFileTest, AnEncodedPictureIsWrittenOnlyWhenItsFileIsNotAsWritten)
+{
+    PictureView view;
+    AddSheet(&view);
+    const QString path = theApp.m_strHtmlDir + "Zorvek0.png";
+    const auto savedBytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(QDir().mkpath(theApp.m_strHtmlDir));
+    QString page = "<P>";
+    ASSERT_TRUE(AppendSheetPictureFile("first", &view, "png", &page));
+    EXPECT_EQ(page, "<P><img id=ZorvekSheet0 src=\"" + path + "\">");
+    EXPECT_EQ(savedBytes(), "first");
+
+    const struct {
+        const char* before;  // written over the file first, if any
+        QByteArray bytes;
+        QByteArray kept;
+    } cases[] = {
+        {nullptr, "first", "first"},
+        {"someone else's", "first", "first"},
+        {nullptr, "second", "second"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.bytes.toStdString());
+        if (one.before) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(one.before);
+        }
+        QString more;
+        ASSERT_TRUE(AppendSheetPictureFile(one.bytes, &view, "png", &more));
+        EXPECT_EQ(more, "<img id=ZorvekSheet0 src=\"" + path + "\">");
+        EXPECT_EQ(savedBytes(), one.kept);
+    }
+    // The file as written is kept, not written again (a new file would be another one).
+    const FileIdentity before = FileIdentity::Of(path);
+    ASSERT_TRUE(AppendSheetPictureFile("second", &view, "png", &page));
+    EXPECT_TRUE(FileIdentity::Of(path) == before);
+
+    PictureView lonely;
+    QString unchanged = "<P>";
+    EXPECT_FALSE(AppendSheetPictureFile("bytes", &lonely, "png", &unchanged));
+    EXPECT_FALSE(AppendSheetPictureFile(QByteArray(), &view, "png", &unchanged));
+    EXPECT_EQ(unchanged, "<P>");
 }
 
 TEST_F(PictureFileTest, MimeTypesAndTheDefaultFormat)
