@@ -3,16 +3,26 @@
 #include "model/app/zorvekapp.h"
 
 namespace {
-// Destroyed when the process ends, and QProcess's destructor kills and reaps.
-std::unique_ptr<QProcess>& waitingProgram()
+// A program never taken is killed and reaped as the process ends, before it is
+// destroyed: QProcess would warn of a running program into a log already torn down.
+struct EndProgram {
+    void operator()(QProcess* program) const
+    {
+        program->kill();
+        program->waitForFinished();
+        delete program;
+    }
+};
+
+std::unique_ptr<QProcess, EndProgram>& waitingProgram()
 {
-    static std::unique_ptr<QProcess> program;
+    static std::unique_ptr<QProcess, EndProgram> program;
     return program;
 }
 
-std::unique_ptr<QProcess> startedProgram()
+QProcess* startedProgram()
 {
-    auto program = std::make_unique<QProcess>();
+    auto* program = new QProcess;
     program->start(theApp.m_strAppDir + QStringLiteral("zvkchartpic"), {});
     return program;
 }
@@ -21,11 +31,11 @@ std::unique_ptr<QProcess> startedProgram()
 void StartChartPictureProgram()
 {
     if (!waitingProgram())
-        waitingProgram() = startedProgram();
+        waitingProgram().reset(startedProgram());
 }
 
 std::unique_ptr<QProcess> TakeChartPictureProgram()
 {
-    std::unique_ptr<QProcess> program = std::move(waitingProgram());
-    return program ? std::move(program) : startedProgram();
+    QProcess* waiting = waitingProgram().release();
+    return std::unique_ptr<QProcess>(waiting ? waiting : startedProgram());
 }

@@ -92,6 +92,7 @@ TEST(ChartExit, APictureProgramThatFailsFailsTheStepAndNoneIsLeftRunning)
         EXPECT_TRUE(run.log.contains("Step Write page failed: the picture of chart <Revenue by month> was not made"))
             << run.log.toStdString();
         EXPECT_TRUE(run.log.contains(one.logged)) << run.log.toStdString();
+        EXPECT_FALSE(run.log.contains("Qt: ")) << "no warning as the run ends: " << run.log.toStdString();
         const QByteArray page = read(home.filePath("HTML/Zorvek.htm"));
         EXPECT_TRUE(page.contains("ZorvekSheet1")) << page.toStdString();
         EXPECT_FALSE(page.contains("ZorvekSheet3\""));
