@@ -8,8 +8,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cstdlib>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 #include <unistd.h>
 
 #include "chartdraw.h"
@@ -17,6 +18,9 @@
 
 int main(int argc, char** argv)
 {
+    // Fontconfig reads its configuration, as Qt would at the first text, while the GUI
+    // application starts and the chart comes in: the same fonts, sooner.
+    std::jthread fonts([] { FcInit(); });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -24,6 +28,7 @@ int main(int argc, char** argv)
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
         return 1;
     const QJsonObject request = QJsonDocument::fromJson(in.readAll()).object();
+    fonts.join();
     const QImage picture =
         DrawPagePicture(ChartRequestFromJson(request["chart"].toObject()),
                         QSize(request["width"].toInt(), request["height"].toInt()),
@@ -40,7 +45,7 @@ int main(int argc, char** argv)
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     const QByteArray answer = PictureFileAnswer(file);
     const bool sent = out.write(answer) == answer.size() && out.flush();
-    // The run waits for the exit, and the GUI platform's teardown would only free what
-    // the process's end frees.
-    std::exit(sent ? 0 : 1);
+    // The run waits for the exit. The answer is out, and the teardown of the GUI
+    // platform and the libraries would only free what the process's end frees.
+    _exit(sent ? 0 : 1);
 }
