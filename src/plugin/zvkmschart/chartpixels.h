@@ -1,6 +1,6 @@
 #pragma once
 // A chart's picture as pixels: the page's picture finished from the chart as drawn,
-// and the raw form in which it passes between processes and modules.
+// and the raw form in which it passes from the widget module to the picture module.
 
 #include <QByteArray>
 #include <QSize>

@@ -23,8 +23,7 @@ extern "C" __attribute__((visibility("default"))) void ZvkChartShow(QWidget* wid
     delete old;
 }
 
-// The page's picture as the picture program gives it (chartpixels.h); empty when it
-// was not drawn.
+// The page's picture in its raw form (chartpixels.h); empty when it was not drawn.
 extern "C" __attribute__((visibility("default"))) void
 ZvkChartRender(const ChartRequest* request, QSize client, QSize size, bool clearWhite, QByteArray* raw)
 {
