@@ -252,9 +252,16 @@ QString FormatFixed(double value, int decimals)
 
 void FormatVariantInto(const QVariant& value, QString* text)
 {
+    if (value.isNull()) {
+        *text = QString();
+        return;
+    }
     NumberChars chars;
     const char* end = nullptr;
-    switch (value.isNull() ? QMetaType::UnknownType : value.metaType().id()) {
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        *text = CleanBlanks(*static_cast<const QString*>(value.constData()));
+        return;
     case QMetaType::Int:
         end = std::to_chars(chars.data(), chars.data() + chars.size(), qvariant_cast<int>(value)).ptr;
         break;
