@@ -55,7 +55,8 @@ TEST_F(PictureScan, NoDocumentNeedsNoneAnUnreadableOneDoes)
     EXPECT_TRUE(ScanDocumentPictures(dataDir() + "missing.zvk").gui);
 }
 
-TEST_F(PictureScan, ABareNameIsLookedForInTheProgramFolder)
+// As the run looks for it: in the program folder, then in the working folder.
+TEST_F(PictureScan, ABareNameIsLookedForAsTheRunLooks)
 {
     theApp.m_strAppDir = programDir();
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEK_EXAMPLES_DIR "/sales.zvk"), programDir() + "sales.zvk"));
@@ -64,6 +65,9 @@ TEST_F(PictureScan, ABareNameIsLookedForInTheProgramFolder)
     const QString working = QDir::currentPath();
     QDir::setCurrent(dataDir());
     EXPECT_FALSE(ScanDocumentPictures("./grid.zvk").gui);
-    EXPECT_TRUE(ScanDocumentPictures("grid.zvk").gui) << "not in the program folder";
+    EXPECT_FALSE(ScanDocumentPictures("grid.zvk").gui) << "in the working folder";
+    ASSERT_TRUE(QFile::copy(programDir() + "sales.zvk", dataDir() + "charts.zvk"));
+    EXPECT_TRUE(ScanDocumentPictures("charts.zvk").charts) << "in the working folder";
+    EXPECT_TRUE(ScanDocumentPictures("nowhere.zvk").gui) << "in neither";
     QDir::setCurrent(working);
 }

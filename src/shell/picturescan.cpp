@@ -11,10 +11,12 @@ DocumentPictures ScanDocumentPictures(const QString& document)
 {
     if (document.isEmpty())
         return {};
-    // A bare name lies in the program folder, as the run will find it.
+    // The file the run will read: a bare name in the program folder, else in the
+    // working folder.
     if (theApp.m_strAppDir.isEmpty())
         theApp.m_strAppDir = ProgramFolder();
-    QFile file(ResolveDocumentPath(document));
+    QStringList tried;
+    QFile file(FindDocument(document, &tried));
     if (!file.open(QIODevice::ReadOnly))
         return {.gui = true};
     const QByteArray text = file.readAll();
