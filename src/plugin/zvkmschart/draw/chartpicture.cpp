@@ -2,25 +2,20 @@
 // reads {"chart", "width", "height", "pictureWidth", "pictureHeight", "clearWhite",
 // "format", "mimeType"} as JSON on stdin, lays the chart out at width x height and draws
 // it at the picture's size, and writes the page's picture file on stdout as an answer
-// (chartrequest.h). A run starts it before it reads its document
-// (output/chartprogram.h), so the start-up here runs beside the run's own.
+// (chartrequest.h). The picture program (chartpicstart.cpp) opens this module once the
+// font configuration is read.
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <fcntl.h>
-#include <fontconfig/fontconfig.h>
-#include <thread>
 #include <unistd.h>
 
 #include "chartdraw.h"
 #include "gui/pictureencoder.h"
 
-int main(int argc, char** argv)
+extern "C" Q_DECL_EXPORT int ZvkChartPictureMain(int argc, char** argv)
 {
-    // Fontconfig reads its configuration, as Qt would at the first text, while the GUI
-    // application starts and the chart comes in: the same fonts, sooner.
-    std::jthread fonts([] { FcInit(); });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -28,7 +23,6 @@ int main(int argc, char** argv)
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
         return 1;
     const QJsonObject request = QJsonDocument::fromJson(in.readAll()).object();
-    fonts.join();
     const QImage picture =
         DrawPagePicture(ChartRequestFromJson(request["chart"].toObject()),
                         QSize(request["width"].toInt(), request["height"].toInt()),
