@@ -9,10 +9,8 @@
 #include "output/fileidentity.h"
 
 namespace {
-// A page is built when its document is read and again by its page step: the same
-// file found as it was written is not written again.
 struct WrittenFile {
-    QByteArray bytes;
+    QByteArray key;
     FileIdentity file;
 };
 
@@ -60,25 +58,30 @@ QString SheetPictureElement(int index, const QString& path)
     return QStringLiteral("<img id=ZorvekSheet%1 src=\"%2\">").arg(index).arg(path);
 }
 
+bool WritePictureOnce(const QString& path, const QByteArray& key,
+                      const std::function<QByteArray()>& encode)
+{
+    WrittenFile& written = writtenFiles()[path];
+    if (written.key == key && written.file == FileIdentity::Of(path))
+        return true;
+    written = WrittenFile();
+    const QByteArray bytes = encode();
+    // A file of our own renamed into place: a failed write leaves no half picture
+    // behind, and the work folder may be a group's.
+    OwnFile out(path);
+    if (bytes.isEmpty() || !out.Open() || !out.Write(bytes) || !out.Commit())
+        return false;
+    written = {key, FileIdentity::Of(path)};
+    return written.file.exists;
+}
+
 bool AppendSheetPictureFile(const QByteArray& file, const CView* view, const QString& format,
                             QString* page)
 {
     const int index = SheetIndexOfView(view);
     const QString path = SheetPicturePath(index, format);
-    if (file.isEmpty() || path.isEmpty())
+    if (file.isEmpty() || path.isEmpty() || !WritePictureOnce(path, file, [&] { return file; }))
         return false;
-    WrittenFile& written = writtenFiles()[path];
-    if (!(written.bytes == file && written.file == FileIdentity::Of(path))) {
-        written = WrittenFile();
-        // A file of our own renamed into place: a failed write leaves no half picture
-        // behind, and the work folder may be a group's.
-        OwnFile out(path);
-        if (!out.Open() || !out.Write(file) || !out.Commit())
-            return false;
-        written = {file, FileIdentity::Of(path)};
-        if (!written.file.exists)
-            return false;
-    }
     *page += SheetPictureElement(index, path);
     return true;
 }

@@ -6,7 +6,9 @@
 // process are written by gui/picturewriter.h, which only the modules that draw them
 // link; pictures another process encoded are written here.
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 
 class CView;
 
@@ -21,6 +23,11 @@ int SheetIndexOfView(const CView* view);
 QString SheetPicturePath(int index, const QString& format);
 // The page's element for the picture at `path` of the sheet at `index`.
 QString SheetPictureElement(int index, const QString& path);
+// Writes the file at `path` that `encode` makes, unless the file is still the one this
+// process wrote there for `key` (a page is built when its document is read and again by
+// its page step); true when the file exists afterwards. An empty file is not written.
+bool WritePictureOnce(const QString& path, const QByteArray& key,
+                      const std::function<QByteArray()>& encode);
 // Saves `file`, a picture already encoded in `format`, as the picture of the sheet shown
 // by `view` and appends its element to `page`; false, with `page` unchanged, when no
 // sheet shows the view or saving failed.
