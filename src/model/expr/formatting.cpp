@@ -102,12 +102,6 @@ char* GroupThousands(const char* text, const char* end, char* grouped)
     return out;
 }
 
-QString GroupThousands(const char* text, const char* end)
-{
-    NumberChars grouped;
-    return QString::fromLatin1(grouped.data(), GroupThousands(text, end, grouped.data()) - grouped.data());
-}
-
 template <typename Integer>
 QString IntegerText(Integer value)
 {
@@ -250,34 +244,40 @@ QString FormatFixed(double value, int decimals)
     return QString::fromLatin1(buffer.data(), end - buffer.data());
 }
 
+namespace {
+// The text of the value types most cells hold, at `chars`; returns its end, or null for a
+// value of another type.
+const char* WriteCellNumber(const QVariant& value, int type, NumberChars& chars)
+{
+    switch (type) {
+    case QMetaType::Int:
+        return std::to_chars(chars.data(), chars.data() + chars.size(), qvariant_cast<int>(value)).ptr;
+    case QMetaType::LongLong:
+        return std::to_chars(chars.data(), chars.data() + chars.size(), qvariant_cast<qlonglong>(value)).ptr;
+    case QMetaType::Double: {
+        std::array<char, kFixedChars> fixed;
+        return GroupThousands(fixed.data(), WriteFixed(qvariant_cast<double>(value), 2, fixed.data()), chars.data());
+    }
+    default:
+        return nullptr;
+    }
+}
+}
+
 void FormatVariantInto(const QVariant& value, QString* text)
 {
     if (value.isNull()) {
         *text = QString();
         return;
     }
+    const int type = value.metaType().id();
     NumberChars chars;
-    const char* end = nullptr;
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
+    if (type == QMetaType::QString)
         *text = CleanBlanks(*static_cast<const QString*>(value.constData()));
-        return;
-    case QMetaType::Int:
-        end = std::to_chars(chars.data(), chars.data() + chars.size(), qvariant_cast<int>(value)).ptr;
-        break;
-    case QMetaType::LongLong:
-        end = std::to_chars(chars.data(), chars.data() + chars.size(), qvariant_cast<qlonglong>(value)).ptr;
-        break;
-    case QMetaType::Double: {
-        std::array<char, kFixedChars> fixed;
-        end = GroupThousands(fixed.data(), WriteFixed(qvariant_cast<double>(value), 2, fixed.data()), chars.data());
-        break;
-    }
-    default:
+    else if (const char* end = WriteCellNumber(value, type, chars))
+        AssignAscii(chars.data(), end, text);
+    else
         *text = FormatVariant(value);
-        return;
-    }
-    AssignAscii(chars.data(), end, text);
 }
 
 // Numbers and truth values are written without blanks to clean up.
@@ -285,16 +285,16 @@ QString FormatVariant(const QVariant& value)
 {
     if (value.isNull())
         return QString();
-    switch (value.metaType().id()) {
+    const int type = value.metaType().id();
+    NumberChars chars;
+    if (const char* end = WriteCellNumber(value, type, chars))
+        return QString::fromLatin1(chars.data(), end - chars.data());
+    switch (type) {
     case QMetaType::QString:
         // Most cells: the text itself, without a conversion.
         return CleanBlanks(*static_cast<const QString*>(value.constData()));
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Int:
-        return IntegerText(qvariant_cast<int>(value));
-    case QMetaType::LongLong:
-        return IntegerText(qvariant_cast<qlonglong>(value));
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::Short:
@@ -308,10 +308,6 @@ QString FormatVariant(const QVariant& value)
         return IntegerText(value.toULongLong());
     case QMetaType::Float:
         return FormatFixed(value.toFloat(), 6);
-    case QMetaType::Double: {
-        std::array<char, kFixedChars> buffer;
-        return GroupThousands(buffer.data(), WriteFixed(qvariant_cast<double>(value), 2, buffer.data()));
-    }
     case QMetaType::QDate:
         return value.toDate().isValid() ? CleanBlanks(FormatTime("%x", value.toDate(), QTime(0, 0)))
                                         : QString();
